@@ -11,6 +11,9 @@
 // selector names, its classes and its id, as the engine's numbers.
 struct svg_css_info
 {
+    svg_e_node *prev_elem; // the element before it among its parent's, skipped ones included
+    svg_e_node *last_elem; // the last element among its own children so far, the same
+    int kind;   // a skipped element: the sheet's number of its name, -2 when no selector has it
     int16_t id; // -1 for none
     int nclasses;
     int *classes;
@@ -40,17 +43,13 @@ svg_e_node *element(void *e)
     return n != nullptr && n->type < SVG_T_ROOT ? n : nullptr;
 }
 
+// Elements the reader skips are no nodes of the tree, but selectors still count them as
+// siblings: each leaves a stand-in, with the name's number, that only the sibling lookups meet.
 bool kind_is(const svg_e_node *n, int kind)
 {
-    return n != nullptr && (kind == -1 || n->type == kind);
-}
-
-svg_e_node *prev_element(svg_e_node *n)
-{
-    svg_e_node *s = n->prev;
-    while (s != nullptr && s->type >= SVG_T_ROOT)
-        s = s->prev;
-    return s;
+    if (n == nullptr || kind == -1)
+        return n != nullptr;
+    return n->type == SVG_T_SKIPPED ? n->css->kind == kind : n->type == kind;
 }
 
 svg_css_info *info(void *e)
@@ -107,7 +106,8 @@ const css_client_ops client_ops = {
         return kind_is(a, kind) ? a : nullptr;
     },
     [](void *, void *e, int kind) -> void * {
-        svg_e_node *s = prev_element(static_cast<svg_e_node *>(e));
+        const svg_css_info *ci = info(e);
+        svg_e_node *s = ci != nullptr ? ci->prev_elem : nullptr;
         return kind_is(s, kind) ? s : nullptr;
     },
     [](void *) -> void * { return nullptr; },
@@ -347,9 +347,18 @@ void svg_css_note_node(svg_parser *sp, svg_e_node *node, const char **atts)
     int n = 0;
     while (atts[n] != nullptr)
         n += 2;
+    svg_e_node *parent = node->parent;
+    if (parent->css == nullptr) // the root
+    {
+        parent->css = (svg_css_info *)pdc_calloc(sp->pdc, sizeof(svg_css_info), "svg_css_note_node");
+        parent->css->id = -1;
+    }
     svg_css_info *ci = (svg_css_info *)pdc_calloc(sp->pdc, sizeof *ci, "svg_css_note_node");
     node->css = ci;
     ci->id = -1;
+    ci->kind = -2;
+    ci->prev_elem = parent->css->last_elem;
+    parent->css->last_elem = node;
     size_t count = (size_t)(n / 2) + 1;
     ci->attrnums = (int *)pdc_malloc(sp->pdc, pdc_mul_size(sp->pdc, count, sizeof(int), "svg_css"),
                                      "svg_css_note_node");
@@ -397,6 +406,26 @@ void svg_css_note_node(svg_parser *sp, svg_e_node *node, const char **atts)
     }
 }
 
+void svg_css_note_skipped(svg_parser *sp, const char *local, const char **atts)
+{
+    svg_e_node *ghost = svg_e_node_new(sp, SVG_T_SKIPPED, sp->current);
+    ghost->next = sp->css_skipped; // listed for release, never linked into the tree
+    sp->css_skipped = ghost;
+    svg_css_note_node(sp, ghost, atts);
+    int kind = css_elem_name_id(sp->css, local);
+    ghost->css->kind = kind >= 0 ? kind : -2;
+}
+
+void svg_css_drop_skipped(svg_parser *sp)
+{
+    for (svg_e_node *g = sp->css_skipped; g != nullptr; g = g->next)
+    {
+        svg_css_info_free(sp->pdc, g->css);
+        g->css = nullptr;
+    }
+    sp->css_skipped = nullptr;
+}
+
 int svg_css_match(svg_parser *sp, svg_e_node *node, css_rule *const **rules)
 {
     return css_match_rules(sp->css, node, node->type, rules);
@@ -423,6 +452,7 @@ void svg_css_info_free(pdc_core *pdc, svg_css_info *ci)
 
 void svg_css_free(svg_parser *sp)
 {
+    svg_css_drop_skipped(sp);
     svg_css_reset(sp);
     pdc_free(sp->pdc, sp->css_props);
 }

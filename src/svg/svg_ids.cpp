@@ -156,7 +156,13 @@ void svg_resolve_references(svg_parser *sp)
         v->target = local_target(sp, v->text, v->index == SVG_A_HREF, buf, longest);
         // Needing a bounding box passes from the target to the element that uses it.
         if (v->target != nullptr && (v->target->flags & SVG_NF_INBBOX) != 0)
+        {
+            svg_log(sp, 6, "\t\t\t[source %p needs bbox because of target %p]\n", (void *)n,
+                    (void *)v->target);
             n->flags |= SVG_NF_BBOX;
+            if ((v->target->flags & SVG_NF_CLIPBBOX) != 0)
+                n->flags |= SVG_NF_CLIPREF;
+        }
     }
     pdc_free_tmp(sp->pdc, buf);
 }

@@ -6,6 +6,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <cstddef>
+#include <string_view>
+
 #include "core/pdc_logg.h"
 #include "core/pdc_util.h"
 #include "options/pdc_encoding.h"
@@ -102,6 +105,27 @@ bool all_blank(const char *s, int len)
     return true;
 }
 
+// ---- the pool of nodes and texts
+
+#define SVG_POOL_BLOCK 65536
+
+struct pool_head
+{
+    svg_pool_block *next;
+    size_t used, size;
+};
+
+void pool_free(svg_parser *sp)
+{
+    for (svg_pool_block **list : {&sp->pool, &sp->textpool})
+        while (*list != nullptr)
+        {
+            svg_pool_block *b = *list;
+            *list = ((pool_head *)b)->next;
+            pdc_free(sp->pdc, b);
+        }
+}
+
 // ---- error conditions
 
 int cmp_nocase(const void *a, const void *b)
@@ -126,6 +150,14 @@ const char **sorted_copy(pdc_core *pdc, const char *const *names, int n)
     return copy;
 }
 
+void drop_conditions(svg_parser *sp)
+{
+    pdc_free(sp->pdc, sp->err_elems);
+    pdc_free(sp->pdc, sp->err_props);
+    sp->err_elems = sp->err_props = nullptr;
+    sp->nerr_elems = sp->nerr_props = 0;
+}
+
 // Attributes that are neither the element's own nor properties are unsupported properties.
 void check_unsupported_props(svg_parser *sp, int type, const char **atts)
 {
@@ -144,11 +176,19 @@ void check_unsupported_props(svg_parser *sp, int type, const char **atts)
 
 void add_text_node(svg_parser *sp)
 {
-    svg_e_node *t = svg_e_node_new(sp->pdc, SVG_T_TEXT, nullptr);
+    svg_e_node *t = svg_e_node_new(sp, SVG_T_TEXT, nullptr);
     svg_append_child(sp->current, t);
+    if (sp->text_pending)
+    {
+        sp->text_pending = false;
+        sp->last_text = t;
+    }
     // Text inside a skipped subtree stays as an empty text node of the nearest supported
     // ancestor.
-    t->text = pdc_strdup(sp->pdc, sp->level < sp->skiplevel ? pdc_bs_get_cptr(sp->chardata) : "");
+    if (sp->level < sp->skiplevel)
+        t->text = svg_pool_strdup(sp, pdc_bs_get_cptr(sp->chardata), pdc_bs_length(sp->chardata));
+    else
+        t->text = svg_pool_strdup(sp, "", 0);
     pdc_bs_truncate(sp->chardata, 0);
 }
 
@@ -182,6 +222,8 @@ void start_element(svg_parser *sp, const char *name, const char **atts)
                     *prefix != 0 ? ":" : "", local);
         if (nsid == SVG_NS_SVG)
             svg_check_unsupported_elem(sp, strncmp(local, "svg:", 4) == 0 ? local + 4 : local);
+        if (sp->css != nullptr && !sp->css_pass)
+            svg_css_note_skipped(sp, local, atts);
         sp->skiplevel = sp->level;
         svg_log(sp, 6, "\t\t\t[nesting level %d, skip level %d]\n", sp->level, sp->skiplevel);
         return;
@@ -192,7 +234,7 @@ void start_element(svg_parser *sp, const char *name, const char **atts)
     if (sp->capture == SVG_T_ROOT)
         svg_capture_begin(sp, type);
     sp->types_used |= (uint64_t)1 << type;
-    svg_e_node *node = svg_e_node_new(sp->pdc, type, nullptr);
+    svg_e_node *node = svg_e_node_new(sp, type, nullptr);
     node->line = (long)XML_GetCurrentLineNumber(sp->xp);
     svg_append_child(sp->current, node);
     sp->current = node;
@@ -216,6 +258,7 @@ void start_element(svg_parser *sp, const char *name, const char **atts)
     if (sp->css != nullptr)
         svg_css_note_node(sp, node, atts);
     svg_add_attributes(sp, node, atts);
+    svg_begin_element(sp, node);
     svg_log(sp, 6, "\t\t\t[nesting level %d]\n", sp->level);
 }
 
@@ -228,6 +271,8 @@ void end_element(svg_parser *sp, const char *name)
         svg_capture_end(sp, nsid, prefix, local);
     }
     flush_text(sp);
+    if (sp->level < sp->skiplevel)
+        svg_end_element(sp, sp->current);
     if (sp->loglevel >= 3)
         trace_end_tag(sp, name);
     --sp->level;
@@ -245,9 +290,12 @@ void char_data(svg_parser *sp, const char *s, int len)
         raise_limit(sp, pdc_errprintf(sp->pdc, "character data longer than %zu bytes",
                                       sp->limits.max_chardata));
     pdc_bs_write(sp->chardata, s, (size_t)len);
+    bool blank = all_blank(s, len);
+    if (!blank)
+        sp->text_pending = true;
     if (sp->loglevel >= 3)
     {
-        if (!all_blank(s, len))
+        if (!blank)
         {
             trace_close_tag(sp);
             svg_log(sp, 4, "[%02ld]%*s%a\n", curline(sp), indent(sp, 0),
@@ -399,6 +447,8 @@ void create_parser(svg_parser *sp, int encoding)
     }
     svg_e_node_delete(pdc, sp->root);
     sp->root = nullptr;
+    svg_css_drop_skipped(sp);
+    pool_free(sp);
     svg_id_map_free(pdc, &sp->ids);
     sp->nrefs = 0;
     sp->longest_ref = 0;
@@ -414,11 +464,14 @@ void create_parser(svg_parser *sp, int encoding)
     sp->skiplevel = SVG_NO_SKIP;
     sp->types_used = 0;
     sp->elements_read = 0;
+    sp->text_level = 0;
+    sp->text_pending = false;
+    sp->last_text = nullptr;
     sp->vp_width = sp->vp_height = sp->vb_width = sp->vb_height = 0;
     if (sp->css_pass)
         svg_css_reset(sp);
     sp->failed = false;
-    sp->root = svg_e_node_new(pdc, SVG_T_ROOT, nullptr);
+    sp->root = svg_e_node_new(sp, SVG_T_ROOT, nullptr);
     sp->current = sp->root;
 
     const char *enc = encodings[encoding];
@@ -474,6 +527,75 @@ bool looks_like_xml(const char *buf, size_t len)
     return i < len && b[i] == '<';
 }
 
+// The next chunk of the input (up to SVG_CHUNK bytes) into `buf`; false after a raise.
+bool read_chunk(svg_parser *sp, pdc_file *fp, gz_stream **gz, char *buf, size_t *n, bool *last)
+{
+    pdc_core *pdc = sp->pdc;
+    if (gz != nullptr && *gz != nullptr)
+    {
+        long got = pdc_gzread(*gz, buf, SVG_CHUNK);
+        if (got < 0)
+        {
+            pdc_rethrow(pdc);
+            return false;
+        }
+        *n = (size_t)got;
+        *last = *n < SVG_CHUNK;
+        return true;
+    }
+    *n = pdc_fread(buf, 1, SVG_CHUNK, fp);
+    *last = pdc_feof(fp) != 0 || *n == 0;
+    if (*n < SVG_CHUNK && !*last)
+    {
+        pdc_error(pdc, 1056, sp->filename, nullptr, nullptr, nullptr);
+        return false;
+    }
+    return true;
+}
+
+// Whether the input may hold a style sheet: a "style" element (with or without a prefix) or
+// an xml-stylesheet instruction. A quick look at the bytes spares documents without any the
+// run that collects them; input that is not ASCII-compatible (UTF-16, UTF-32) always gets it.
+bool may_hold_sheets(svg_parser *sp, pdc_file *fp, gz_stream **gz)
+{
+    const size_t keep = 8; // "xml-" and all but the last byte of "style"
+    char *buf = (char *)pdc_malloc_tmp(sp->pdc, keep + SVG_CHUNK, "svg_parse", nullptr, nullptr);
+    size_t have = 0; // bytes kept from the chunk before
+    bool first = true, found = false;
+    for (;;)
+    {
+        size_t n;
+        bool last;
+        if (!read_chunk(sp, fp, gz, buf + have, &n, &last))
+            return true;
+        if (first && n >= 2 &&
+            (buf[0] == 0 || buf[1] == 0 || (unsigned char)buf[0] >= 0xFE))
+        {
+            found = true;
+            break;
+        }
+        first = false;
+        std::string_view text(buf, have + n);
+        for (size_t at = text.find("style"); at != std::string_view::npos;
+             at = text.find("style", at + 1))
+        {
+            char before = at > 0 ? text[at - 1] : 0;
+            if (before == '<' || before == ':' ||
+                (at >= 4 && text.compare(at - 4, 4, "xml-") == 0))
+            {
+                found = true;
+                break;
+            }
+        }
+        if (found || last)
+            break;
+        have = text.size() < keep ? text.size() : keep;
+        memmove(buf, buf + text.size() - have, have);
+    }
+    pdc_free_tmp(sp->pdc, buf);
+    return found;
+}
+
 // One run over the input; the expat error code, 0 when the document was read.
 int run(svg_parser *sp, pdc_file *fp, gz_stream **gz, bool first_run, int *errline, int *errcol)
 {
@@ -484,27 +606,8 @@ int run(svg_parser *sp, pdc_file *fp, gz_stream **gz, bool first_run, int *errli
     {
         size_t n;
         bool last;
-        if (gz != nullptr && *gz != nullptr)
-        {
-            long got = pdc_gzread(*gz, buf, SVG_CHUNK);
-            if (got < 0)
-            {
-                pdc_rethrow(pdc);
-                return -1;
-            }
-            n = (size_t)got;
-            last = n < SVG_CHUNK;
-        }
-        else
-        {
-            n = pdc_fread(buf, 1, SVG_CHUNK, fp);
-            last = pdc_feof(fp) != 0 || n == 0;
-            if (n < SVG_CHUNK && !last)
-            {
-                pdc_error(pdc, 1056, sp->filename, nullptr, nullptr, nullptr);
-                return -1;
-            }
-        }
+        if (!read_chunk(sp, fp, gz, buf, &n, &last))
+            return -1;
         if (first && first_run && !looks_like_xml(buf, n))
         {
             pdc_error(pdc, SVG_E_NOT_SVG, sp->filename, nullptr, nullptr, nullptr);
@@ -613,14 +716,20 @@ svg_e_node *svg_parse(svg_parser *sp, pdc_file *fp, gz_stream **gz, double *vp_w
     if (gz != nullptr && *gz != nullptr)
         pdc_gzset_maxsize(*gz, (pdc_off_t)sp->limits.max_inflated);
     // The style sheets first: their rules apply to each element as it is built.
-    bool nonamespaces = sp->nonamespaces;
-    sp->css_pass = true;
-    read_document(sp, fp, gz, true);
-    sp->css_pass = false;
-    sp->nonamespaces = nonamespaces;
-    svg_css_build(sp);
+    bool first_run = true;
+    if (may_hold_sheets(sp, fp, gz))
+    {
+        reset_input(sp, fp, gz);
+        bool nonamespaces = sp->nonamespaces;
+        sp->css_pass = true;
+        read_document(sp, fp, gz, true);
+        sp->css_pass = false;
+        sp->nonamespaces = nonamespaces;
+        svg_css_build(sp);
+        first_run = false;
+    }
     reset_input(sp, fp, gz);
-    if (!read_document(sp, fp, gz, false))
+    if (!read_document(sp, fp, gz, first_run))
         return nullptr;
     XML_ParserFree(sp->xp);
     sp->xp = nullptr;
@@ -655,19 +764,75 @@ void svg_log(svg_parser *sp, int level, const char *fmt, ...)
 void svg_parser_set_errorconditions(svg_parser *sp, const char *const *elements, int nelements,
                                     const char *const *properties, int nproperties)
 {
-    svg_errorconditions_free(sp);
+    drop_conditions(sp);
     sp->err_elems = sorted_copy(sp->pdc, elements, nelements);
     sp->nerr_elems = sp->err_elems != nullptr ? nelements : 0;
     sp->err_props = sorted_copy(sp->pdc, properties, nproperties);
     sp->nerr_props = sp->err_props != nullptr ? nproperties : 0;
 }
 
-void svg_errorconditions_free(svg_parser *sp)
+namespace
 {
-    pdc_free(sp->pdc, sp->err_elems);
-    pdc_free(sp->pdc, sp->err_props);
-    sp->err_elems = sp->err_props = nullptr;
-    sp->nerr_elems = sp->nerr_props = 0;
+
+// `n` bytes at a multiple of `align` (a power of two) in the pool `list`.
+void *pool_take(svg_parser *sp, svg_pool_block **list, size_t n, size_t align)
+{
+    const size_t head = (sizeof(pool_head) + alignof(std::max_align_t) - 1) /
+                        alignof(std::max_align_t) * alignof(std::max_align_t);
+    pool_head *b = (pool_head *)*list;
+    if (b != nullptr)
+    {
+        size_t at = (b->used + align - 1) & ~(align - 1);
+        if (at <= b->size && b->size - at >= n)
+        {
+            b->used = at + n;
+            return (char *)b + head + at;
+        }
+    }
+    // Large texts get a block of their own, behind the current one, which keeps its room.
+    bool own = n > SVG_POOL_BLOCK / 8;
+    size_t size = own ? n : SVG_POOL_BLOCK;
+    pool_head *nb = (pool_head *)pdc_malloc(sp->pdc, head + size, "svg_pool_alloc");
+    nb->used = n;
+    nb->size = size;
+    if (own && b != nullptr)
+    {
+        nb->next = b->next;
+        b->next = (svg_pool_block *)nb;
+    }
+    else
+    {
+        nb->next = *list;
+        *list = (svg_pool_block *)nb;
+    }
+    return (char *)nb + head;
+}
+
+} // namespace
+
+void *svg_pool_alloc(svg_parser *sp, size_t n)
+{
+    return pool_take(sp, &sp->pool, n,
+                     alignof(void *) > alignof(double) ? alignof(void *) : alignof(double));
+}
+
+char *svg_pool_strdup(svg_parser *sp, const char *s, size_t len)
+{
+    // apart from the nodes: no padding between texts and nodes
+    char *t = (char *)pool_take(sp, &sp->textpool, len + 1, 1);
+    memcpy(t, s, len);
+    t[len] = 0;
+    return t;
+}
+
+void svg_reader_free(svg_parser *sp)
+{
+    drop_conditions(sp);
+    pool_free(sp);
+    pdc_free(sp->pdc, sp->pada_cmds);
+    pdc_free(sp->pdc, sp->pada_pts);
+    sp->pada_cmds = nullptr;
+    sp->pada_pts = nullptr;
 }
 
 void svg_check_unsupported_elem(svg_parser *sp, const char *name)

@@ -40,6 +40,7 @@ struct svg_css_info;
 #define SVG_NF_SYSLANG 0x0020
 #define SVG_NF_INBBOX 0x0100
 #define SVG_NF_CLIPBBOX 0x0200
+#define SVG_NF_LASTTEXT 0x0001 // text nodes: the last with non-blank text of a "text" element
 
 // Link kinds of values.
 #define SVG_LINK_NONE 0
@@ -95,15 +96,19 @@ struct svg_e_node
 {
     int16_t type;
     uint16_t flags;
+    int nvalues; // 0 for text nodes
     svg_e_node *next;
     svg_e_node *prev;
     svg_e_node *parent;
     svg_e_node *first_child;
     svg_e_node *last_child;
-    svg_an *values;
-    int nvalues;
-    char *text; // text nodes: their characters (owned)
-    long line;  // source line of the start tag
+    // Documents hold about as many text nodes as elements: a node holds values or text.
+    union
+    {
+        svg_an *values; // elements
+        char *text;     // text nodes: their characters (in the parser's pool)
+    };
+    long line;         // source line of the start tag
     svg_css_info *css; // what style-sheet selectors ask about the element, null without sheet
 };
 

@@ -18,6 +18,9 @@ struct svg_css_prop;
 
 #define SVG_NO_SKIP 2147483647
 
+// The stand-in of a skipped element for selectors (never in the tree).
+#define SVG_T_SKIPPED 41
+
 // Unit codes of numbers.
 #define SVG_U_NONE 0
 #define SVG_U_PERCENT 12
@@ -109,11 +112,29 @@ struct svg_parser
     const char **err_props;
     int nerr_props;
     int css_nlinked; // linked sheets parsed so far
+    svg_e_node *css_skipped; // stand-ins of skipped elements (svg_css.cpp), linked by `next`
+
+    // ---- text elements (svg_procs.cpp)
+    int text_level;         // open "text" elements
+    bool text_pending;      // non-blank character data waits for its text node
+    svg_e_node *last_text;  // the last text node with non-blank text, until a "text" ends
+
+    struct svg_pool_block *pool;     // nodes, dropped with the tree
+    struct svg_pool_block *textpool; // the text of text nodes, the same
+
+    // ---- path-data recorder (svg_pada.cpp): commands and points of the path being read
+    svg_pada *pada_cmds;
+    int pada_ncmds, pada_cmdcap;
+    double *pada_pts; // x, y pairs
+    size_t pada_npts;
+    int pada_ptcap;
 };
 
 // ---- nodes and names (svg_parser.cpp)
-svg_e_node *svg_e_node_new(pdc_core *pdc, int type, svg_e_node *parent);
-// Deletes the node and its subtree without recursion. Does not raise.
+// A node from the parser's pool. Raises 1000.
+svg_e_node *svg_e_node_new(svg_parser *sp, int type, svg_e_node *parent);
+// Releases what the node and its subtree own, without recursion; the nodes themselves stay in
+// the pool. Does not raise.
 void svg_e_node_delete(pdc_core *pdc, svg_e_node *node);
 // Links `node` as the last child of `parent`.
 void svg_append_child(svg_e_node *parent, svg_e_node *node);
@@ -133,15 +154,27 @@ void svg_capture_end(svg_parser *sp, int nsid, const char *prefix, const char *l
 // Appends " in file '…', line …, element '…'" to the message of the current error.
 void svg_push_location(svg_parser *sp, const char *elem);
 
-// ---- trace and error conditions (svg_parse.cpp)
+// ---- pool, trace and error conditions (svg_parse.cpp)
+// `n` bytes (aligned for pointers and doubles) that live until the tree is dropped. Raises
+// 1000.
+void *svg_pool_alloc(svg_parser *sp, size_t n);
+// A copy of `len` bytes of `s` with a terminating zero, from the pool. Raises 1000.
+char *svg_pool_strdup(svg_parser *sp, const char *s, size_t len);
 // Writes to the log at `level` of the graphics class (formats of pdc_logg). Raises what
 // writing the log raises.
 void svg_log(svg_parser *sp, int level, const char *fmt, ...);
 // Raise 10020 or 10021 when the name is one of the caller's error conditions.
 void svg_check_unsupported_elem(svg_parser *sp, const char *name);
 void svg_check_unsupported_prop(svg_parser *sp, const char *name);
-// Frees the error-condition arrays. Does not raise.
-void svg_errorconditions_free(svg_parser *sp);
+// Frees what the reader keeps between documents: error conditions, scratch vectors. Does not
+// raise.
+void svg_reader_free(svg_parser *sp);
+
+// ---- begin and end procedures (svg_procs.cpp)
+// The work of an element's row once its values are in place, and when it ends. Raise what
+// writing the log raises.
+void svg_begin_element(svg_parser *sp, svg_e_node *node);
+void svg_end_element(svg_parser *sp, svg_e_node *node);
 
 // ---- ids and references (svg_ids.cpp)
 // Registers `id` for `node` unless the id is taken. Raises 1000.
@@ -188,6 +221,11 @@ void svg_css_reset(svg_parser *sp);
 void svg_css_build(svg_parser *sp);
 // Records what the selectors ask about a new element (sp->css set). Raises 1000.
 void svg_css_note_node(svg_parser *sp, svg_e_node *node, const char **atts);
+// Notes an element the reader skips, a child of the current node, as a sibling for the
+// selectors (sp->css set). Raises 1000.
+void svg_css_note_skipped(svg_parser *sp, const char *local, const char **atts);
+// Releases the stand-ins of skipped elements. Does not raise.
+void svg_css_drop_skipped(svg_parser *sp);
 // The rules that apply to the element, highest precedence first.
 int svg_css_match(svg_parser *sp, svg_e_node *node, css_rule *const **rules);
 // The property index and value text of a declaration's handle.

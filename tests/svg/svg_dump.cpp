@@ -69,7 +69,8 @@ std::string DumpSvg(pdc_core *pdc, const svg_parser *sp)
         std::string indent((size_t)depth * 2, ' ');
         if (n->type == SVG_T_TEXT)
         {
-            out += indent + "text " + quoted(n->text) + "\n";
+            out += indent + "text " + quoted(n->text) +
+                   ((n->flags & SVG_NF_LASTTEXT) != 0 ? " last" : "") + "\n";
             continue;
         }
         out += indent + type_name(n->type);

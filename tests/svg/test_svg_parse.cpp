@@ -87,7 +87,7 @@ TEST_F(SvgTest, TreeHoldsElementsTextAndDefaultsInStoredOrder)
                     "      lengthAdjust=\"spacing\"\n"
                     "      x=\"0\"\n"
                     "      y=\"0\"\n"
-                    "      text \"Hi\"\n");
+                    "      text \"Hi\" last\n");
 }
 
 TEST_F(SvgTest, ParentAndSiblingLinksAreSet)
@@ -362,6 +362,27 @@ TEST_F(SvgTest, TraceFollowsTheReading)
     ASSERT_NE(Tree("<svg xmlns='http://www.w3.org/2000/svg'><a:b/></svg>"), "");
     EXPECT_NE(again.Text().find("\tNew parsing without namespace handling\n"), std::string::npos)
         << again.Text();
+}
+
+// Paint servers, clip paths and masks lay out in the bounding box of their users, which learn
+// it when the reference is resolved (clip paths also mark the clip reference); the last text
+// node with non-blank text of each "text" element is marked.
+TEST_F(SvgTest, ElementsMarkWhatTheirUsersNeed)
+{
+    std::string tree = Tree(Doc(
+        "", "<defs><linearGradient id='lg'/><clipPath id='cp'/><mask id='m'/><pattern id='p'/>"
+            "<radialGradient id='rg'/></defs>"
+            "<rect fill='url(#lg)' clip-path='url(#cp)'/><rect stroke='url(#p)'/>"
+            "<rect mask='url(#m)'/><rect fill='red'/>"
+            "<text>a<tspan>b</tspan>c \n</text><text> </text><text>d<x:q xmlns:x='u'>e</x:q></text>"));
+    for (const char *line :
+         {"  linearGradient #lg flags=0x0100\n", "  clipPath #cp flags=0x0300\n",
+          "  mask #m flags=0x0100\n", "  pattern #p flags=0x0100\n",
+          "  radialGradient #rg flags=0x0100\n", "rect flags=0x0011\n    fill=\"url(#lg)\"",
+          "rect flags=0x0001\n    stroke=\"url(#p)\"", "rect flags=0x0001\n    mask=\"url(#m)\"",
+          "rect\n    fill=\"red\"", "    text \"a\"\n", "    text \"c \\n\" last\n",
+          "      text \"b\"\n", "    text \" \"\n", "    text \"d\"\n    text \"\" last\n"})
+        EXPECT_NE(tree.find(line), std::string::npos) << line << "\n" << tree;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <string>
 
@@ -84,6 +85,30 @@ TEST_F(PathDataTest, BothClientsGetTheirSegments)
             EXPECT_EQ(text.find("19"), std::string::npos) << text;
         else
             EXPECT_NE(text.find(c.warning), std::string::npos) << text;
+    }
+}
+
+// Numbers come out as the correctly rounded value of their text, short and long ones alike.
+TEST_F(PathDataTest, NumbersAreCorrectlyRounded)
+{
+    const char *numbers[] = {"0.1",      "0.7",       "-2.03125",         "123456.789012345",
+                             "1e-5",     "9.87654321e3", ".000001",       "1.2345678901234567",
+                             "3e22",     "3e23",      "0.30000000000000004", "1e-30",
+                             "20.",      "+17",       "4.40625E+2",       "12345678901234567890"};
+    for (const char *n : numbers)
+    {
+        std::string d = std::string("M") + n + " " + n;
+        double got[2] = {0, 0};
+        svg_pathdata_callbacks cb = kTrace;
+        cb.moveto = [](void *ctx, double x, double y)
+        {
+            static_cast<double *>(ctx)[0] = x;
+            static_cast<double *>(ctx)[1] = y;
+        };
+        ASSERT_EQ(VTEST_ERRNUM(pdc, svg_parse_pathdata(pdc, 0, 0, 0, d.c_str(), got, &cb)), 0)
+            << n << ": " << pdc_get_errmsg(pdc);
+        EXPECT_EQ(got[0], strtod(n, nullptr)) << n;
+        EXPECT_EQ(got[1], got[0]) << n;
     }
 }
 
