@@ -350,7 +350,8 @@ void svg_css_note_node(svg_parser *sp, svg_e_node *node, const char **atts)
     svg_e_node *parent = node->parent;
     if (parent->css == nullptr) // the root
     {
-        parent->css = (svg_css_info *)pdc_calloc(sp->pdc, sizeof(svg_css_info), "svg_css_note_node");
+        parent->css =
+            (svg_css_info *)pdc_calloc(sp->pdc, sizeof(svg_css_info), "svg_css_note_node");
         parent->css->id = -1;
     }
     svg_css_info *ci = (svg_css_info *)pdc_calloc(sp->pdc, sizeof *ci, "svg_css_note_node");

@@ -49,6 +49,11 @@ void svg_register_id(svg_parser *sp, const char *id, svg_e_node *node)
     e->id = pdc_strdup(sp->pdc, id);
     e->node = node;
     ++map->used;
+    if (sp->cur_id_node != node) // the first id an element registers names its font
+    {
+        sp->cur_id = e->id;
+        sp->cur_id_node = node;
+    }
 }
 
 void svg_id_map_free(pdc_core *pdc, svg_id_map *map)

@@ -298,8 +298,8 @@ void char_data(svg_parser *sp, const char *s, int len)
         if (!blank)
         {
             trace_close_tag(sp);
-            svg_log(sp, 4, "[%02ld]%*s%a\n", curline(sp), indent(sp, 0),
-                    "", pdc_bs_get_cptr(sp->chardata));
+            svg_log(sp, 4, "[%02ld]%*s%a\n", curline(sp), indent(sp, 0), "",
+                    pdc_bs_get_cptr(sp->chardata));
         }
         sp->trace_tag_open = false;
     }
@@ -367,8 +367,8 @@ void XMLCALL on_start_ns(void *ud, const XML_Char *prefix, const XML_Char *uri)
 {
     svg_parser *sp = static_cast<svg_parser *>(ud);
     SVG_HANDLER_BODY(sp, {
-        svg_log(sp, 3, "\t\t[push namespace \"%s\" (uri=\"%s\")]\n", prefix != nullptr ? prefix : "",
-                uri != nullptr ? uri : "");
+        svg_log(sp, 3, "\t\t[push namespace \"%s\" (uri=\"%s\")]\n",
+                prefix != nullptr ? prefix : "", uri != nullptr ? uri : "");
         svg_push_namespace(sp, uri, prefix);
         if (sp->capture != SVG_T_ROOT && sp->capdecl != nullptr)
         {
@@ -467,6 +467,9 @@ void create_parser(svg_parser *sp, int encoding)
     sp->text_level = 0;
     sp->text_pending = false;
     sp->last_text = nullptr;
+    sp->cur_id = nullptr;
+    sp->cur_id_node = nullptr;
+    svg_fonts_free(sp);
     sp->vp_width = sp->vp_height = sp->vb_width = sp->vb_height = 0;
     if (sp->css_pass)
         svg_css_reset(sp);
@@ -568,8 +571,7 @@ bool may_hold_sheets(svg_parser *sp, pdc_file *fp, gz_stream **gz)
         bool last;
         if (!read_chunk(sp, fp, gz, buf + have, &n, &last))
             return true;
-        if (first && n >= 2 &&
-            (buf[0] == 0 || buf[1] == 0 || (unsigned char)buf[0] >= 0xFE))
+        if (first && n >= 2 && (buf[0] == 0 || buf[1] == 0 || (unsigned char)buf[0] >= 0xFE))
         {
             found = true;
             break;
@@ -580,8 +582,7 @@ bool may_hold_sheets(svg_parser *sp, pdc_file *fp, gz_stream **gz)
              at = text.find("style", at + 1))
         {
             char before = at > 0 ? text[at - 1] : 0;
-            if (before == '<' || before == ':' ||
-                (at >= 4 && text.compare(at - 4, 4, "xml-") == 0))
+            if (before == '<' || before == ':' || (at >= 4 && text.compare(at - 4, 4, "xml-") == 0))
             {
                 found = true;
                 break;
@@ -614,8 +615,10 @@ int run(svg_parser *sp, pdc_file *fp, gz_stream **gz, bool first_run, int *errli
             return -1;
         }
         if (first)
-            svg_log(sp, 3, sp->css_pass ? "\n------------------------- CSS rules --------------------------\n"
-                                        : "\n------------------------- SVG file ---------------------------\n");
+            svg_log(sp, 3,
+                    sp->css_pass
+                        ? "\n------------------------- CSS rules --------------------------\n"
+                        : "\n------------------------- SVG file ---------------------------\n");
         first = false;
         enum XML_Status st = XML_Parse(sp->xp, buf, (int)n, last ? XML_TRUE : XML_FALSE);
         if (sp->failed)
@@ -740,6 +743,7 @@ svg_e_node *svg_parse(svg_parser *sp, pdc_file *fp, gz_stream **gz, double *vp_w
     }
     svg_log_ids(sp);
     svg_resolve_references(sp);
+    svg_log_fonts(sp);
     if (vp_width != nullptr)
         *vp_width = sp->vp_width;
     if (vp_height != nullptr)
@@ -828,6 +832,7 @@ char *svg_pool_strdup(svg_parser *sp, const char *s, size_t len)
 void svg_reader_free(svg_parser *sp)
 {
     drop_conditions(sp);
+    svg_fonts_free(sp);
     pool_free(sp);
     pdc_free(sp->pdc, sp->pada_cmds);
     pdc_free(sp->pdc, sp->pada_pts);

@@ -119,6 +119,21 @@ svg_e_node *svg_parse(svg_parser *sp, pdc_file *fp, gz_stream **gz, double *vp_w
 void svg_parser_set_errorconditions(svg_parser *sp, const char *const *elements, int nelements,
                                     const char *const *properties, int nproperties);
 
+// ---- SVG fonts of the document (svg_fonts.cpp)
+struct pdc_bstr;
+// The font node of the first font that matches, in a strict pass and then a relaxed one
+// (a descriptor "all" matches any wanted code only in the relaxed pass, the weight never
+// fails it), or null. `family` null: the font must list the generic family code `generic`.
+// Codes are keyword codes (weights 1 to 9 for 100 to 900). Does not raise.
+svg_e_node *svg_find_font(const svg_parser *sp, const char *family, int generic, double size,
+                          int stretch, int style, int variant, int weight);
+// The number of fonts; the font node of font `i` with its description appended to `desc`
+// (when given), or null past the end. Raises 1000.
+int svg_font_count(const svg_parser *sp);
+svg_e_node *svg_font_get(const svg_parser *sp, int i, pdc_bstr *desc);
+// The first font of the document, as svg_font_get with 0.
+svg_e_node *svg_first_font(const svg_parser *sp, pdc_bstr *desc);
+
 // The root node of the parsed tree (type 39).
 const svg_e_node *svg_root(const svg_parser *sp);
 // Bit i set when an element of type i occurs.

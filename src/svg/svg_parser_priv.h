@@ -10,6 +10,7 @@
 struct css_parser;
 struct css_rule;
 struct svg_css_prop;
+struct svg_font;
 
 #define SVG_NS_SVG 0
 #define SVG_NS_XLINK 1
@@ -145,6 +146,13 @@ struct svg_parser
     int text_level;         // open "text" elements
     bool text_pending;      // non-blank character data waits for its text node
     svg_e_node *last_text;  // the last text node with non-blank text, until a "text" ends
+    const char *cur_id;       // the id the element cur_id_node registered first (the map's)
+    const svg_e_node *cur_id_node;
+
+    // ---- SVG fonts (svg_fonts.cpp)
+    svg_font *cur_font;       // of the open "font" or "font-face" element
+    svg_font **fonts;         // in the order their "font-face" elements ended
+    int nfonts, fontcap;
 
     struct svg_pool_block *pool;     // nodes, dropped with the tree
     struct svg_pool_block *textpool; // the text of text nodes, the same
@@ -211,6 +219,21 @@ void svg_reader_free(svg_parser *sp);
 // writing the log raises.
 void svg_begin_element(svg_parser *sp, svg_e_node *node);
 void svg_end_element(svg_parser *sp, svg_e_node *node);
+
+// ---- SVG fonts (svg_fonts.cpp)
+// A new record for the font element `node`, named by the id the element registered. Raises
+// 1000.
+svg_font *svg_font_new(svg_parser *sp, svg_e_node *node);
+// Takes the descriptors of a "font-face" node into the record.
+void svg_font_fill(svg_font *f, const svg_e_node *face);
+// Appends the record to the font list (the list takes it over). Raises 1000.
+void svg_font_insert(svg_parser *sp, svg_font *f);
+// Whether the record has an id or a family: only those are listed.
+bool svg_font_named(const svg_font *f);
+// Frees the records, the list and the current record. Does not raise.
+void svg_fonts_free(svg_parser *sp);
+// Lists the fonts at log level 3. Raises what writing the log raises.
+void svg_log_fonts(svg_parser *sp);
 
 // ---- ids and references (svg_ids.cpp)
 // Registers `id` for `node` unless the id is taken. Raises 1000.

@@ -23,10 +23,11 @@ struct svg_pathdata_callbacks
 };
 
 // Modes of the parser (bits).
-#define SVG_PD_RECTIFY 1     // widen arc radii too small to join their end points
-#define SVG_PD_NO_REOPEN 2   // a drawing command after a close goes on from the subpath start
-                             // without a move of its own (the document reader's recorder);
-                             // path objects need the move: a close marks its subpath there
+#define SVG_PD_RECTIFY 1 // widen arc radii too small to join their end points
+#define SVG_PD_NO_REOPEN                                                                           \
+    2 // a drawing command after a close goes on from the subpath start
+      // without a move of its own (the document reader's recorder);
+      // path objects need the move: a close marks its subpath there
 
 // Reads `data` in one pass (time linear in its length). The origin of the data goes to
 // (x, y). An arc that cannot be constructed (radii too small without SVG_PD_RECTIFY, end point

@@ -805,7 +805,6 @@ int svg_esa_lookup(const char *name, const svg_esa *list, int n, bool nocase)
         name = "id";
     return pdc_tab_search(list, n,
                           [name, nocase](const svg_esa &e) {
-                              return nocase ? cmp_ascii_nocase(name, e.name)
-                                            : strcmp(name, e.name);
+                              return nocase ? cmp_ascii_nocase(name, e.name) : strcmp(name, e.name);
                           });
 }

@@ -254,9 +254,11 @@ TEST_F(SvgCss, LinkedSheetsKeepTheirDocumentPosition)
 TEST_F(SvgCss, SkippedElementsCountAsSiblings)
 {
     const char *css = "rect + circle{fill:red} * + circle{stroke:red} foo + circle{opacity:0.5} "
-                      ".k + circle{stroke-width:3} style + rect{fill:blue} rect ~ circle{color:red} "
-                      "bar + circle{visibility:hidden} foo ~ rect{font-size:9}";
-    std::string svg = std::string(kHead) + "<rect id='a'/><foo class='k'><g/></foo><circle id='b'/>" +
+                      ".k + circle{stroke-width:3} style + rect{fill:blue} "
+                      "rect ~ circle{color:red} bar + circle{visibility:hidden} "
+                      "foo ~ rect{font-size:9}";
+    std::string svg = std::string(kHead) +
+                      "<rect id='a'/><foo class='k'><g/></foo><circle id='b'/>" +
                       "<style>" + css + "</style><rect id='c'/><x:bar xmlns:x='urn:x'/>" +
                       "<circle id='d'/><g id='e'><rect id='f'/><circle id='h'/></g></svg>";
     std::string ours = Parse(svg);

@@ -91,10 +91,22 @@ TEST_F(PathDataTest, BothClientsGetTheirSegments)
 // Numbers come out as the correctly rounded value of their text, short and long ones alike.
 TEST_F(PathDataTest, NumbersAreCorrectlyRounded)
 {
-    const char *numbers[] = {"0.1",      "0.7",       "-2.03125",         "123456.789012345",
-                             "1e-5",     "9.87654321e3", ".000001",       "1.2345678901234567",
-                             "3e22",     "3e23",      "0.30000000000000004", "1e-30",
-                             "20.",      "+17",       "4.40625E+2",       "12345678901234567890"};
+    const char *numbers[] = {"0.1",
+                             "0.7",
+                             "-2.03125",
+                             "123456.789012345",
+                             "1e-5",
+                             "9.87654321e3",
+                             ".000001",
+                             "1.2345678901234567",
+                             "3e22",
+                             "3e23",
+                             "0.30000000000000004",
+                             "1e-30",
+                             "20.",
+                             "+17",
+                             "4.40625E+2",
+                             "12345678901234567890"};
     for (const char *n : numbers)
     {
         std::string d = std::string("M") + n + " " + n;
