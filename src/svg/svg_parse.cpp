@@ -189,6 +189,10 @@ void add_text_node(svg_parser *sp)
         t->text = svg_pool_strdup(sp, pdc_bs_get_cptr(sp->chardata), pdc_bs_length(sp->chardata));
     else
         t->text = svg_pool_strdup(sp, "", 0);
+    if (sp->loglevel >= 6)
+        svg_log(sp, 6, "\t\t\tdata[%d]%s=%T\n", (int)pdc_bs_length(sp->chardata),
+                sp->level < sp->skiplevel ? "" : "[skip]", pdc_bs_get_cptr(sp->chardata),
+                (int)pdc_bs_length(sp->chardata));
     pdc_bs_truncate(sp->chardata, 0);
 }
 

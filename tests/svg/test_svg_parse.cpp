@@ -351,7 +351,8 @@ TEST_F(SvgTest, TraceFollowsTheReading)
           "\t\t[push namespace \"x\" (uri=\"urn:x\")]\n",
           "[03]  <rect id=\"r\" width=\"1\"\n\t\t\t[supported element \"rect\"]\n", "[03]  />\n",
           "\t\t\t[unsupported element \"x:foo\"]\n", "\t\t\t[nesting level 2, skip level 2]\n",
-          "[04]    hi\n", "[04]  </g>\n", "\t\tList of all ids and names:\n",
+          "[04]    hi\n", "[04]  </g>\n", "\t\t\tdata[2]=hi\n",
+          "\t\t\tdata[14][skip]=rect{fill:red}\n", "\t\tList of all ids and names:\n",
           "--------------------------------------------------------------\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 
