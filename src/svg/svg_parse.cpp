@@ -575,6 +575,8 @@ bool may_hold_sheets(svg_parser *sp, pdc_file *fp, gz_stream **gz)
         bool last;
         if (!read_chunk(sp, fp, gz, buf + have, &n, &last))
             return true;
+        if (first && !looks_like_xml(buf, n))
+            break; // the run that follows refuses it at its first chunk
         if (first && n >= 2 && (buf[0] == 0 || buf[1] == 0 || (unsigned char)buf[0] >= 0xFE))
         {
             found = true;
