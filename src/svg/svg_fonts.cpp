@@ -165,6 +165,16 @@ void describe(const svg_parser *sp, const svg_font *f, pdc_bstr *out)
         pdc_bs_truncate(out, base);
 }
 
+// The description for the trace, in the parser's buffer (valid until the next call).
+const char *trace_description(svg_parser *sp, const svg_font *f)
+{
+    if (sp->font_desc == nullptr)
+        sp->font_desc = pdc_bs_new(sp->pdc);
+    pdc_bs_truncate(sp->font_desc, 0);
+    describe(sp, f, sp->font_desc);
+    return pdc_bs_get_cptr(sp->font_desc);
+}
+
 } // namespace
 
 svg_font *svg_font_new(svg_parser *sp, svg_e_node *node)
@@ -175,7 +185,7 @@ svg_font *svg_font_new(svg_parser *sp, svg_e_node *node)
     return f;
 }
 
-void svg_font_fill(svg_font *f, const svg_e_node *face)
+void svg_font_fill(svg_parser *sp, svg_font *f, const svg_e_node *face)
 {
     const svg_an **slots[] = {&f->family, &f->size,    &f->stretch,
                               &f->style,  &f->variant, &f->weight};
@@ -186,6 +196,9 @@ void svg_font_fill(svg_font *f, const svg_e_node *face)
         if (v != nullptr)
             *slots[i] = v;
     }
+    if (sp->loglevel >= 5)
+        svg_log(sp, 5, "\t\t\t[fill SVG font %d at %p: \"%a\"]\n", sp->nfonts, (void *)f->node,
+                trace_description(sp, f));
 }
 
 void svg_font_insert(svg_parser *sp, svg_font *f)
@@ -208,23 +221,20 @@ void svg_fonts_free(svg_parser *sp)
     sp->fonts = nullptr;
     sp->nfonts = sp->fontcap = 0;
     sp->cur_font = nullptr;
+    if (sp->font_desc != nullptr)
+        pdc_bs_delete(sp->font_desc);
+    sp->font_desc = nullptr;
 }
 
 void svg_log_fonts(svg_parser *sp)
 {
     if (sp->loglevel < 3 || sp->nfonts == 0)
         return;
-    pdc_bstr *desc = pdc_bs_new(sp->pdc);
     svg_log(sp, 3, "\t\tList of all SVG fonts:\n");
     for (int i = 0; i < sp->nfonts; ++i)
-    {
-        pdc_bs_truncate(desc, 0);
-        describe(sp, sp->fonts[i], desc);
         svg_log(sp, 3, "\t\t[%d] %p: \"%a\"\n", i, (void *)sp->fonts[i]->node,
-                pdc_bs_get_cptr(desc));
-    }
+                trace_description(sp, sp->fonts[i]));
     svg_log(sp, 3, "\n");
-    pdc_bs_delete(desc);
 }
 
 svg_e_node *svg_find_font(const svg_parser *sp, const char *family, int generic, double size,

@@ -153,6 +153,7 @@ struct svg_parser
     svg_font *cur_font;       // of the open "font" or "font-face" element
     svg_font **fonts;         // in the order their "font-face" elements ended
     int nfonts, fontcap;
+    pdc_bstr *font_desc;      // a font's description for the trace
 
     struct svg_pool_block *pool;     // nodes, dropped with the tree
     struct svg_pool_block *textpool; // the text of text nodes, the same
@@ -224,8 +225,8 @@ void svg_end_element(svg_parser *sp, svg_e_node *node);
 // A new record for the font element `node`, named by the id the element registered. Raises
 // 1000.
 svg_font *svg_font_new(svg_parser *sp, svg_e_node *node);
-// Takes the descriptors of a "font-face" node into the record.
-void svg_font_fill(svg_font *f, const svg_e_node *face);
+// Takes the descriptors of a "font-face" node into the record. Raises 1000.
+void svg_font_fill(svg_parser *sp, svg_font *f, const svg_e_node *face);
 // Appends the record to the font list (the list takes it over). Raises 1000.
 void svg_font_insert(svg_parser *sp, svg_font *f);
 // Whether the record has an id or a family: only those are listed.

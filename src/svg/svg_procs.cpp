@@ -122,8 +122,7 @@ void svg_begin_element(svg_parser *sp, svg_e_node *node)
     case SVG_BEG_font_face:
         if (sp->cur_font == nullptr)
             sp->cur_font = svg_font_new(sp, node);
-        svg_font_fill(sp->cur_font, node);
-        svg_log(sp, 5, "\t\t\t[fill SVG font %d at %p]\n", sp->nfonts, (void *)node);
+        svg_font_fill(sp, sp->cur_font, node);
         break;
     default:
         break;

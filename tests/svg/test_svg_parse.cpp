@@ -438,6 +438,8 @@ TEST_F(SvgTest, UsePositionFoldsIntoTheTransform)
 // a description.
 TEST_F(SvgTest, SvgFontsAreListedFoundAndDescribed)
 {
+    vtest::WarningLogFile log;
+    log.Start(pdc, "vecgra 5");
     svg_parser *sp =
         Kept(Doc("", "<defs><font id='f1'><font-face font-family='MyFont' font-weight='bold' "
                      "font-style='italic'/></font>"
@@ -452,6 +454,10 @@ TEST_F(SvgTest, SvgFontsAreListedFoundAndDescribed)
                         "font 3 \"Plain\" -> font-face\n"),
               std::string::npos)
         << tree;
+    std::string text = log.Text();
+    for (const char *line : {"\t\t\t[insert new SVG font 0]\n", "\t\tList of all SVG fonts:\n",
+                             ": \"MyFont_700_italic___\"]\n", ": \"f3____small-caps_10,12\"\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     ASSERT_EQ(svg_font_count(sp), 4);
     const svg_e_node *f1 = svg_font_get(sp, 0, nullptr), *face = svg_font_get(sp, 1, nullptr);
     const svg_e_node *plain = svg_font_get(sp, 3, nullptr);
