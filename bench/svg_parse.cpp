@@ -1,11 +1,19 @@
 // Reading SVG documents of paths and groups: time per input byte at three sizes (linear
 // growth), peak memory against the file size, and xmllint --noout on the same 20 MB file.
+//
+//     bench_svg_parse                   the benchmarks
+//     bench_svg_parse --make FILE [MB]  writes the document (20 MB by default)
+//     bench_svg_parse --parse FILE      one parse of FILE, its peak memory against its size
+//                                       (for callgrind beside xmllint, compare_svg.sh)
 #include <setjmp.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -94,3 +102,29 @@ void BM_XmllintNoout(benchmark::State &state)
 BENCHMARK(BM_XmllintNoout)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc >= 3 && strcmp(argv[1], "--make") == 0)
+    {
+        size_t mb = argc >= 4 ? (size_t)atol(argv[3]) : 20;
+        std::ofstream(argv[2], std::ios::binary) << Document(mb << 20);
+        return 0;
+    }
+    if (argc == 3 && strcmp(argv[1], "--parse") == 0)
+    {
+        std::ifstream in(argv[2], std::ios::binary);
+        std::stringstream buf;
+        buf << in.rdbuf();
+        std::string doc = buf.str();
+        Counter::peak = Counter::live = 0;
+        Parse(doc);
+        printf("%zu bytes, peak %zu bytes (%.3f of the file)\n", doc.size(), (size_t)Counter::peak,
+               (double)Counter::peak / (double)doc.size());
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -11,6 +11,9 @@
 // selector names, its classes and its id, as the engine's numbers.
 struct svg_css_info
 {
+    svg_e_node *prev_elem; // the element before it among its parent's, skipped ones included
+    svg_e_node *last_elem; // the last element among its own children so far, the same
+    int kind;   // a skipped element: the sheet's number of its name, -2 when no selector has it
     int16_t id; // -1 for none
     int nclasses;
     int *classes;
@@ -40,17 +43,13 @@ svg_e_node *element(void *e)
     return n != nullptr && n->type < SVG_T_ROOT ? n : nullptr;
 }
 
+// Elements the reader skips are no nodes of the tree, but selectors still count them as
+// siblings: each leaves a stand-in, with the name's number, that only the sibling lookups meet.
 bool kind_is(const svg_e_node *n, int kind)
 {
-    return n != nullptr && (kind == -1 || n->type == kind);
-}
-
-svg_e_node *prev_element(svg_e_node *n)
-{
-    svg_e_node *s = n->prev;
-    while (s != nullptr && s->type >= SVG_T_ROOT)
-        s = s->prev;
-    return s;
+    if (n == nullptr || kind == -1)
+        return n != nullptr;
+    return n->type == SVG_T_SKIPPED ? n->css->kind == kind : n->type == kind;
 }
 
 svg_css_info *info(void *e)
@@ -64,7 +63,11 @@ const css_client_ops client_ops = {
         svg_parser *sp = static_cast<svg_parser *>(client);
         int p = svg_prop_lookup(name);
         if (p < 0)
+        {
+            svg_check_unsupported_prop(sp, name);
             return nullptr;
+        }
+        svg_log(sp, 5, "\t\t\t[%a=\"%a\"]\n", name, value);
         pdc_grow(sp->pdc, &sp->css_props, &sp->css_propcap, (size_t)sp->ncss_props + 1,
                  "svg_css_add_property");
         svg_css_prop *h = (svg_css_prop *)pdc_calloc(sp->pdc, sizeof *h, "svg_css_add_property");
@@ -103,7 +106,8 @@ const css_client_ops client_ops = {
         return kind_is(a, kind) ? a : nullptr;
     },
     [](void *, void *e, int kind) -> void * {
-        svg_e_node *s = prev_element(static_cast<svg_e_node *>(e));
+        const svg_css_info *ci = info(e);
+        svg_e_node *s = ci != nullptr ? ci->prev_elem : nullptr;
         return kind_is(s, kind) ? s : nullptr;
     },
     [](void *) -> void * { return nullptr; },
@@ -204,10 +208,24 @@ void create_sheet(svg_parser *sp)
         sp->css = css_parser_new(sp->pdc, sp, &client_ops, SVG_T_ROOT - 1);
 }
 
+// The text of the "style" elements read so far goes into the sheet before a linked sheet
+// that follows them: rules keep the order in which the document gives them.
+void parse_style_text(svg_parser *sp)
+{
+    if (sp->css_text == nullptr || pdc_bs_length(sp->css_text) == 0)
+        return;
+    svg_log(sp, 3, "\tParsing internal style sheet...\n");
+    create_sheet(sp);
+    css_parse(sp->css, pdc_bs_get_cptr(sp->css_text));
+    pdc_bs_truncate(sp->css_text, 0);
+}
+
 } // namespace
 
 void svg_css_proc_instr(svg_parser *sp, const char *target, const char *data)
 {
+    svg_log(sp, 4, "[%02ld]", (long)XML_GetCurrentLineNumber(sp->xp));
+    svg_log(sp, 3, "<?%a %a?>\n", target, data);
     if (strcmp(target, "xml-stylesheet") != 0)
         return;
     char *copy = (char *)pdc_malloc_tmp(sp->pdc, strlen(data) + 1, "svg_xml_proc_instr", nullptr,
@@ -222,6 +240,7 @@ void svg_css_proc_instr(svg_parser *sp, const char *target, const char *data)
         const char *href = nullptr;
         for (int i = 0; i < npairs; i += 2)
         {
+            svg_log(sp, 6, "\t\t\t[%a: %a]\n", pairs[i], pairs[i + 1]);
             if (strcmp(pairs[i], "type") == 0 && strcmp(pairs[i + 1], "text/css") == 0)
                 css = true;
             if (strcmp(pairs[i], "href") == 0)
@@ -234,6 +253,8 @@ void svg_css_proc_instr(svg_parser *sp, const char *target, const char *data)
             sp->css_linked = css_read_file(sp->pdc, href, dir, 0);
             if (sp->css_linked != nullptr)
             {
+                parse_style_text(sp);
+                svg_log(sp, 3, "\tParsing external style sheet #%d...\n", ++sp->css_nlinked);
                 create_sheet(sp);
                 css_parse(sp->css, sp->css_linked);
                 pdc_free(sp->pdc, sp->css_linked);
@@ -247,19 +268,28 @@ void svg_css_proc_instr(svg_parser *sp, const char *target, const char *data)
 
 void svg_css_start_elem(svg_parser *sp, const char *name, const char **atts)
 {
-    const char *local;
-    if (svg_decomp_fullname(sp, name, nullptr, &local) != SVG_NS_SVG ||
+    const char *local, *prefix;
+    if (svg_decomp_fullname(sp, name, &prefix, &local) != SVG_NS_SVG ||
         (strcmp(local, "style") != 0 && strcmp(local, "svg:style") != 0))
         return;
+    const char *sep = *prefix != 0 ? ":" : "";
+    if (atts[0] == nullptr)
+    {
+        svg_log(sp, 4, "[%02ld]", (long)XML_GetCurrentLineNumber(sp->xp));
+        svg_log(sp, 3, "<%a%s%a>\n", prefix, sep, local);
+    }
     for (int i = 0; atts[i] != nullptr; i += 2)
         if (strcmp(atts[i], "type") == 0)
         {
+            svg_log(sp, 4, "[%02ld]", (long)XML_GetCurrentLineNumber(sp->xp));
+            svg_log(sp, 3, "<%a%s%a %a=\"%a\" ...>\n", prefix, sep, local, "type", atts[i + 1]);
             if (strcmp(atts[i + 1], "text/css") != 0)
                 return;
             break;
         }
     if (sp->css_text == nullptr)
         sp->css_text = pdc_bs_new(sp->pdc);
+    svg_log(sp, 3, "\tFetching internal style sheet...\n");
     sp->in_style = true;
 }
 
@@ -291,6 +321,7 @@ void svg_css_reset(svg_parser *sp)
         sp->css_text = nullptr;
     }
     sp->in_style = false;
+    sp->css_nlinked = 0;
     css_parser_delete(sp->css);
     sp->css = nullptr;
     for (int i = 0; i < sp->ncss_props; ++i)
@@ -305,8 +336,7 @@ void svg_css_build(svg_parser *sp)
 {
     if (sp->css_text != nullptr)
     {
-        create_sheet(sp);
-        css_parse(sp->css, pdc_bs_get_cptr(sp->css_text));
+        parse_style_text(sp);
         pdc_bs_delete(sp->css_text);
         sp->css_text = nullptr;
     }
@@ -317,9 +347,19 @@ void svg_css_note_node(svg_parser *sp, svg_e_node *node, const char **atts)
     int n = 0;
     while (atts[n] != nullptr)
         n += 2;
+    svg_e_node *parent = node->parent;
+    if (parent->css == nullptr) // the root
+    {
+        parent->css =
+            (svg_css_info *)pdc_calloc(sp->pdc, sizeof(svg_css_info), "svg_css_note_node");
+        parent->css->id = -1;
+    }
     svg_css_info *ci = (svg_css_info *)pdc_calloc(sp->pdc, sizeof *ci, "svg_css_note_node");
     node->css = ci;
     ci->id = -1;
+    ci->kind = -2;
+    ci->prev_elem = parent->css->last_elem;
+    parent->css->last_elem = node;
     size_t count = (size_t)(n / 2) + 1;
     ci->attrnums = (int *)pdc_malloc(sp->pdc, pdc_mul_size(sp->pdc, count, sizeof(int), "svg_css"),
                                      "svg_css_note_node");
@@ -367,6 +407,26 @@ void svg_css_note_node(svg_parser *sp, svg_e_node *node, const char **atts)
     }
 }
 
+void svg_css_note_skipped(svg_parser *sp, const char *local, const char **atts)
+{
+    svg_e_node *ghost = svg_e_node_new(sp, SVG_T_SKIPPED, sp->current);
+    ghost->next = sp->css_skipped; // listed for release, never linked into the tree
+    sp->css_skipped = ghost;
+    svg_css_note_node(sp, ghost, atts);
+    int kind = css_elem_name_id(sp->css, local);
+    ghost->css->kind = kind >= 0 ? kind : -2;
+}
+
+void svg_css_drop_skipped(svg_parser *sp)
+{
+    for (svg_e_node *g = sp->css_skipped; g != nullptr; g = g->next)
+    {
+        svg_css_info_free(sp->pdc, g->css);
+        g->css = nullptr;
+    }
+    sp->css_skipped = nullptr;
+}
+
 int svg_css_match(svg_parser *sp, svg_e_node *node, css_rule *const **rules)
 {
     return css_match_rules(sp->css, node, node->type, rules);
@@ -393,6 +453,7 @@ void svg_css_info_free(pdc_core *pdc, svg_css_info *ci)
 
 void svg_css_free(svg_parser *sp)
 {
+    svg_css_drop_skipped(sp);
     svg_css_reset(sp);
     pdc_free(sp->pdc, sp->css_props);
 }

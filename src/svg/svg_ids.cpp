@@ -49,6 +49,11 @@ void svg_register_id(svg_parser *sp, const char *id, svg_e_node *node)
     e->id = pdc_strdup(sp->pdc, id);
     e->node = node;
     ++map->used;
+    if (sp->cur_id_node != node) // the first id an element registers names its font
+    {
+        sp->cur_id = e->id;
+        sp->cur_id_node = node;
+    }
 }
 
 void svg_id_map_free(pdc_core *pdc, svg_id_map *map)
@@ -130,6 +135,17 @@ void svg_note_references(svg_parser *sp, svg_e_node *node)
     }
 }
 
+void svg_log_ids(svg_parser *sp)
+{
+    if (sp->loglevel < 5)
+        return;
+    svg_log(sp, 5, "\t\tList of all ids and names:\n");
+    for (size_t i = 0; i < sp->ids.cap; ++i)
+        if (sp->ids.slots[i].id != nullptr)
+            svg_log(sp, 5, "\t\t%p: %a\n", (void *)sp->ids.slots[i].node, sp->ids.slots[i].id);
+    svg_log(sp, 5, "\n");
+}
+
 void svg_resolve_references(svg_parser *sp)
 {
     if (sp->ids.used == 0 || sp->nrefs == 0)
@@ -145,7 +161,13 @@ void svg_resolve_references(svg_parser *sp)
         v->target = local_target(sp, v->text, v->index == SVG_A_HREF, buf, longest);
         // Needing a bounding box passes from the target to the element that uses it.
         if (v->target != nullptr && (v->target->flags & SVG_NF_INBBOX) != 0)
+        {
+            svg_log(sp, 6, "\t\t\t[source %p needs bbox because of target %p]\n", (void *)n,
+                    (void *)v->target);
             n->flags |= SVG_NF_BBOX;
+            if ((v->target->flags & SVG_NF_CLIPBBOX) != 0)
+                n->flags |= SVG_NF_CLIPREF;
+        }
     }
     pdc_free_tmp(sp->pdc, buf);
 }

@@ -12,13 +12,14 @@
 namespace
 {
 
+// The commands and points of the path being read collect in scratch vectors of the parser;
+// the finished path is one block: the record, its commands, their points.
 struct recorder
 {
     svg_parser *sp;
-    svg_path *path;
     int cmd; // current command, 0 for none
     int npoints;
-    double *points;
+    int nvertices;
 };
 
 // Appends the current command to the list; the command stays current.
@@ -26,18 +27,10 @@ void flush(recorder *r)
 {
     if (r->cmd == 0)
         return;
-    pdc_core *pdc = r->sp->pdc;
-    svg_path *path = r->path;
-    pdc_grow(pdc, &path->cmds, &path->cap, (size_t)path->ncmds + 1, "svg_pada_add_points");
-    svg_pada *e = &path->cmds[path->ncmds];
-    *e = svg_pada{(int16_t)r->cmd, (int16_t)r->npoints, nullptr};
-    ++path->ncmds;
-    if (r->npoints > 0)
-    {
-        size_t bytes = (size_t)r->npoints * 2 * sizeof(double);
-        e->points = (double *)pdc_malloc(pdc, bytes, "svg_pada_add_points");
-        memcpy(e->points, r->points, bytes);
-    }
+    svg_parser *sp = r->sp;
+    pdc_grow(sp->pdc, &sp->pada_cmds, &sp->pada_cmdcap, (size_t)sp->pada_ncmds + 1,
+             "svg_pada_add_points");
+    sp->pada_cmds[sp->pada_ncmds++] = svg_pada{(int16_t)r->cmd, (int16_t)r->npoints, nullptr};
 }
 
 void start(recorder *r, int cmd)
@@ -49,8 +42,11 @@ void start(recorder *r, int cmd)
 
 void put(recorder *r, double x, double y)
 {
-    r->points[2 * r->npoints] = x;
-    r->points[2 * r->npoints + 1] = y;
+    svg_parser *sp = r->sp;
+    if (sp->pada_npts + 2 > (size_t)sp->pada_ptcap)
+        pdc_grow(sp->pdc, &sp->pada_pts, &sp->pada_ptcap, sp->pada_npts + 2, "svg_pada_add_points");
+    sp->pada_pts[sp->pada_npts++] = x;
+    sp->pada_pts[sp->pada_npts++] = y;
     ++r->npoints;
 }
 
@@ -59,7 +55,7 @@ void on_moveto(void *ctx, double x, double y)
     recorder *r = (recorder *)ctx;
     start(r, SVG_PADA_MOVETO);
     put(r, x, y);
-    ++r->path->nvertices;
+    ++r->nvertices;
 }
 
 void on_lineto(void *ctx, double x, double y)
@@ -68,7 +64,7 @@ void on_lineto(void *ctx, double x, double y)
     if (r->cmd != SVG_PADA_LINETO || r->npoints >= SVG_PADA_MAXPOINTS)
         start(r, SVG_PADA_LINETO);
     put(r, x, y);
-    ++r->path->nvertices;
+    ++r->nvertices;
 }
 
 void on_curveto(void *ctx, double x1, double y1, double x2, double y2, double x3, double y3)
@@ -79,7 +75,7 @@ void on_curveto(void *ctx, double x1, double y1, double x2, double y2, double x3
     put(r, x1, y1);
     put(r, x2, y2);
     put(r, x3, y3);
-    r->path->nvertices += 3;
+    r->nvertices += 3;
 }
 
 void on_beziers(void *ctx, const pdc_bezier_set *set)
@@ -93,7 +89,32 @@ void on_closepath(void *ctx)
 {
     recorder *r = (recorder *)ctx;
     start(r, SVG_PADA_CLOSE);
-    ++r->path->nvertices;
+    ++r->nvertices;
+}
+
+// The recorded path as one block, or null when it records nothing. Raises 1000.
+svg_path *finish(svg_parser *sp, int nvertices)
+{
+    int n = sp->pada_ncmds;
+    if (n == 0)
+        return nullptr;
+    size_t head = sizeof(svg_path) + (size_t)n * sizeof(svg_pada);
+    size_t bytes = pdc_mul_size(sp->pdc, sp->pada_npts, sizeof(double), "svg_pada_build");
+    svg_path *path = (svg_path *)pdc_malloc(sp->pdc, head + bytes, "svg_pada_build");
+    svg_pada *cmds = (svg_pada *)(path + 1);
+    double *pts = (double *)((char *)path + head);
+    memcpy(pts, sp->pada_pts, bytes);
+    for (int i = 0; i < n; ++i)
+    {
+        cmds[i] = sp->pada_cmds[i];
+        if (cmds[i].npoints > 0)
+        {
+            cmds[i].points = pts;
+            pts += 2 * cmds[i].npoints;
+        }
+    }
+    *path = svg_path{cmds, n, n, nvertices};
+    return path;
 }
 
 constexpr svg_pathdata_callbacks recorder_callbacks = {on_closepath, on_curveto, on_beziers,
@@ -103,33 +124,27 @@ constexpr svg_pathdata_callbacks recorder_callbacks = {on_closepath, on_curveto,
 
 void svg_path_delete(pdc_core *pdc, svg_path *path)
 {
-    if (path == nullptr)
-        return;
-    for (int i = 0; i < path->ncmds; ++i)
-        pdc_free(pdc, path->cmds[i].points);
-    pdc_free(pdc, path->cmds);
     pdc_free(pdc, path);
 }
 
 void svg_pada_build(svg_parser *sp, svg_an *v, const char *elem)
 {
     pdc_core *pdc = sp->pdc;
-    if (sp->pada_points == nullptr)
-        sp->pada_points = (double *)pdc_malloc(pdc, (size_t)SVG_PADA_MAXPOINTS * 2 * sizeof(double),
-                                               "svg_pada_build");
-    v->path = (svg_path *)pdc_calloc(pdc, sizeof(svg_path), "svg_pada_build");
-    recorder r = {sp, v->path, 0, 0, sp->pada_points};
+    v->path = nullptr;
+    sp->pada_ncmds = 0;
+    sp->pada_npts = 0;
+    recorder r = {sp, 0, 0, 0};
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        svg_parse_pathdata(pdc, 0, 0, 1, v->text, &r, &recorder_callbacks);
+        svg_parse_pathdata(pdc, 0, 0, SVG_PD_RECTIFY | SVG_PD_NO_REOPEN, v->text, &r,
+                           &recorder_callbacks);
         // A single move draws nothing.
-        if (r.path->ncmds > 0 || r.npoints >= 2)
+        if (sp->pada_ncmds > 0 || r.npoints >= 2)
             flush(&r);
+        v->path = finish(sp, r.nvertices);
     }
     if (pdc_catch_intern(pdc))
     {
-        svg_path_delete(pdc, v->path);
-        v->path = nullptr;
         if (pdc_get_errnum(pdc) == 1000)
         {
             pdc_rethrow(pdc);
@@ -138,19 +153,5 @@ void svg_pada_build(svg_parser *sp, svg_an *v, const char *elem)
         // Wrong data loses the path, not the document.
         svg_push_location(sp, elem);
         pdc_warning(pdc, -1, nullptr, nullptr, nullptr, nullptr);
-        return;
-    }
-    svg_path *path = v->path;
-    if (path->ncmds == 0)
-    {
-        svg_path_delete(pdc, path);
-        v->path = nullptr;
-    }
-    else if (path->ncmds < path->cap)
-    {
-        // Documents hold many short paths: no room to spare in each.
-        path->cmds = (svg_pada *)pdc_realloc(
-            pdc, path->cmds, (size_t)path->ncmds * sizeof(svg_pada), "svg_pada_build");
-        path->cap = path->ncmds;
     }
 }

@@ -2,9 +2,16 @@
 // level; an error stops expat and is raised again once XML_Parse has returned, so no raise
 // crosses expat's frames.
 #include <setjmp.h>
+#include <stdarg.h>
+#include <stdlib.h>
 #include <string.h>
 
+#include <cstddef>
+#include <string_view>
+
+#include "core/pdc_logg.h"
 #include "core/pdc_util.h"
+#include "options/pdc_encoding.h"
 #include "options/pdc_file.h"
 #include "svg/svg_parser_priv.h"
 
@@ -31,13 +38,161 @@ void raise_limit(svg_parser *sp, const char *what)
     pdc_error(sp->pdc, 1700, what, lineno(sp), colno(sp), nullptr);
 }
 
+long curline(svg_parser *sp)
+{
+    return (long)XML_GetCurrentLineNumber(sp->xp);
+}
+
+// ---- the element dump of the trace
+
+int indent(svg_parser *sp, int less)
+{
+    int w = 2 * sp->trace_indent - less;
+    return w > 0 ? w : 0;
+}
+
+void trace_close_tag(svg_parser *sp)
+{
+    if (!sp->trace_tag_open)
+        return;
+    svg_log(sp, 5, "[%02ld]%*s>\n", curline(sp), indent(sp, 2), "");
+    sp->trace_tag_open = false;
+}
+
+void trace_start_tag(svg_parser *sp, const char *prefix, const char *local, const char **atts)
+{
+    trace_close_tag(sp);
+    svg_log(sp, 4, "[%02ld]%*s<", curline(sp), indent(sp, 0), "");
+    if (*prefix != 0)
+        svg_log(sp, 4, "%a:", prefix);
+    svg_log(sp, 4, "%a", local);
+    for (int i = 0; atts[i] != nullptr; i += 2)
+    {
+        const char *apre, *aloc;
+        svg_decomp_fullname(sp, atts[i], &apre, &aloc);
+        svg_log(sp, 4, " ");
+        if (*apre != 0)
+            svg_log(sp, 4, "%a:", apre);
+        svg_log(sp, 4, "%a=\"%a\"", aloc, atts[i + 1]);
+    }
+    svg_log(sp, 5, "\n");
+    ++sp->trace_indent;
+    sp->trace_tag_open = true;
+}
+
+void trace_end_tag(svg_parser *sp, const char *name)
+{
+    --sp->trace_indent;
+    if (sp->trace_tag_open)
+        svg_log(sp, 5, "[%02ld]%*s/>\n", curline(sp), indent(sp, 0), "");
+    else
+    {
+        const char *prefix, *local;
+        svg_decomp_fullname(sp, name, &prefix, &local);
+        svg_log(sp, 4, "[%02ld]%*s</", curline(sp), indent(sp, 0), "");
+        if (*prefix != 0)
+            svg_log(sp, 4, "%a:", prefix);
+        svg_log(sp, 4, "%a>\n", local);
+    }
+    sp->trace_tag_open = false;
+}
+
+bool all_blank(const char *s, int len)
+{
+    for (int i = 0; i < len; ++i)
+        if (s[i] != ' ' && s[i] != '\t' && s[i] != '\n' && s[i] != '\r')
+            return false;
+    return true;
+}
+
+// ---- the pool of nodes and texts
+
+#define SVG_POOL_BLOCK 65536
+
+struct pool_head
+{
+    svg_pool_block *next;
+    size_t used, size;
+};
+
+void pool_free(svg_parser *sp)
+{
+    for (svg_pool_block **list : {&sp->pool, &sp->textpool})
+        while (*list != nullptr)
+        {
+            svg_pool_block *b = *list;
+            *list = ((pool_head *)b)->next;
+            pdc_free(sp->pdc, b);
+        }
+}
+
+// ---- error conditions
+
+int cmp_nocase(const void *a, const void *b)
+{
+    return pdc_stricmp_a(*(const char *const *)a, *(const char *const *)b);
+}
+
+bool listed(const char **names, int n, const char *name)
+{
+    return n > 0 && bsearch(&name, names, (size_t)n, sizeof *names, cmp_nocase) != nullptr;
+}
+
+const char **sorted_copy(pdc_core *pdc, const char *const *names, int n)
+{
+    if (names == nullptr || n <= 0)
+        return nullptr;
+    const char **copy = (const char **)pdc_malloc(
+        pdc, pdc_mul_size(pdc, (size_t)n, sizeof *copy, "svg_parser_set_errorconditions"),
+        "svg_parser_set_errorconditions");
+    memcpy(copy, names, (size_t)n * sizeof *copy);
+    qsort(copy, (size_t)n, sizeof *copy, cmp_nocase);
+    return copy;
+}
+
+void drop_conditions(svg_parser *sp)
+{
+    pdc_free(sp->pdc, sp->err_elems);
+    pdc_free(sp->pdc, sp->err_props);
+    sp->err_elems = sp->err_props = nullptr;
+    sp->nerr_elems = sp->nerr_props = 0;
+}
+
+// Attributes that are neither the element's own nor properties are unsupported properties.
+void check_unsupported_props(svg_parser *sp, int type, const char **atts)
+{
+    const svg_elem_row *row = &svg_elem_table[type];
+    for (int i = 0; atts[i] != nullptr; i += 2)
+    {
+        const char *local;
+        int nsid = svg_decomp_fullname(sp, atts[i], nullptr, &local);
+        const char *name = nsid == SVG_NS_OTHER ? local : svg_map_attr_name(nsid, local);
+        if (nsid != SVG_NS_OTHER && svg_esa_lookup(name, row->attrs, row->nattrs, false) >= 0)
+            continue;
+        if (svg_prop_lookup(name) < 0)
+            svg_check_unsupported_prop(sp, name);
+    }
+}
+
 void add_text_node(svg_parser *sp)
 {
-    svg_e_node *t = svg_e_node_new(sp->pdc, SVG_T_TEXT, nullptr);
+    svg_e_node *t = svg_e_node_new(sp, SVG_T_TEXT, nullptr);
     svg_append_child(sp->current, t);
+    if (sp->text_pending)
+    {
+        sp->text_pending = false;
+        sp->last_text = t;
+    }
     // Text inside a skipped subtree stays as an empty text node of the nearest supported
     // ancestor.
-    t->text = pdc_strdup(sp->pdc, sp->level < sp->skiplevel ? pdc_bs_get_cptr(sp->chardata) : "");
+    if (sp->level < sp->skiplevel)
+        t->text = svg_pool_strdup(sp, pdc_bs_get_cptr(sp->chardata), pdc_bs_length(sp->chardata));
+    else
+        t->text = svg_pool_strdup(sp, "", 0);
+    if (sp->loglevel >= 6)
+        svg_log(sp, 6, "\t\t\tdata[%d]%s=%T\n", (int)pdc_bs_length(sp->chardata),
+                sp->level < sp->skiplevel ? "" : "[skip]", pdc_bs_get_cptr(sp->chardata),
+                (int)pdc_bs_length(sp->chardata));
     pdc_bs_truncate(sp->chardata, 0);
 }
 
@@ -54,6 +209,8 @@ void start_element(svg_parser *sp, const char *name, const char **atts)
     if (sp->capture != SVG_T_ROOT)
         svg_capture_start_tag(sp, prefix, local, atts);
     flush_text(sp);
+    if (sp->loglevel >= 3)
+        trace_start_tag(sp, prefix, local, atts);
     if (sp->level >= sp->limits.max_depth)
         raise_limit(sp, pdc_errprintf(sp->pdc, "elements nested deeper than %d levels",
                                       sp->limits.max_depth));
@@ -64,13 +221,24 @@ void start_element(svg_parser *sp, const char *name, const char **atts)
     int type = nsid == SVG_NS_SVG ? svg_elem_lookup(local) : -1;
     if (type < 0)
     {
+        if (sp->loglevel >= 6)
+            svg_log(sp, 6, "\t\t\t[unsupported element \"%a%s%a\"]\n", prefix,
+                    *prefix != 0 ? ":" : "", local);
+        if (nsid == SVG_NS_SVG)
+            svg_check_unsupported_elem(sp, strncmp(local, "svg:", 4) == 0 ? local + 4 : local);
+        if (sp->css != nullptr && !sp->css_pass)
+            svg_css_note_skipped(sp, local, atts);
         sp->skiplevel = sp->level;
+        svg_log(sp, 6, "\t\t\t[nesting level %d, skip level %d]\n", sp->level, sp->skiplevel);
         return;
     }
+    svg_log(sp, 6, "\t\t\t[supported element \"%a\"]\n", local);
+    if (sp->nerr_props > 0)
+        check_unsupported_props(sp, type, atts);
     if (sp->capture == SVG_T_ROOT)
         svg_capture_begin(sp, type);
     sp->types_used |= (uint64_t)1 << type;
-    svg_e_node *node = svg_e_node_new(sp->pdc, type, nullptr);
+    svg_e_node *node = svg_e_node_new(sp, type, nullptr);
     node->line = (long)XML_GetCurrentLineNumber(sp->xp);
     svg_append_child(sp->current, node);
     sp->current = node;
@@ -94,6 +262,8 @@ void start_element(svg_parser *sp, const char *name, const char **atts)
     if (sp->css != nullptr)
         svg_css_note_node(sp, node, atts);
     svg_add_attributes(sp, node, atts);
+    svg_begin_element(sp, node);
+    svg_log(sp, 6, "\t\t\t[nesting level %d]\n", sp->level);
 }
 
 void end_element(svg_parser *sp, const char *name)
@@ -105,6 +275,10 @@ void end_element(svg_parser *sp, const char *name)
         svg_capture_end(sp, nsid, prefix, local);
     }
     flush_text(sp);
+    if (sp->level < sp->skiplevel)
+        svg_end_element(sp, sp->current);
+    if (sp->loglevel >= 3)
+        trace_end_tag(sp, name);
     --sp->level;
     if (sp->level == sp->skiplevel - 1)
         sp->skiplevel = SVG_NO_SKIP;
@@ -120,6 +294,19 @@ void char_data(svg_parser *sp, const char *s, int len)
         raise_limit(sp, pdc_errprintf(sp->pdc, "character data longer than %zu bytes",
                                       sp->limits.max_chardata));
     pdc_bs_write(sp->chardata, s, (size_t)len);
+    bool blank = all_blank(s, len);
+    if (!blank)
+        sp->text_pending = true;
+    if (sp->loglevel >= 3)
+    {
+        if (!blank)
+        {
+            trace_close_tag(sp);
+            svg_log(sp, 4, "[%02ld]%*s%a\n", curline(sp), indent(sp, 0), "",
+                    pdc_bs_get_cptr(sp->chardata));
+        }
+        sp->trace_tag_open = false;
+    }
 }
 
 void stop(svg_parser *sp)
@@ -184,6 +371,8 @@ void XMLCALL on_start_ns(void *ud, const XML_Char *prefix, const XML_Char *uri)
 {
     svg_parser *sp = static_cast<svg_parser *>(ud);
     SVG_HANDLER_BODY(sp, {
+        svg_log(sp, 3, "\t\t[push namespace \"%s\" (uri=\"%s\")]\n",
+                prefix != nullptr ? prefix : "", uri != nullptr ? uri : "");
         svg_push_namespace(sp, uri, prefix);
         if (sp->capture != SVG_T_ROOT && sp->capdecl != nullptr)
         {
@@ -200,11 +389,55 @@ void XMLCALL on_start_ns(void *ud, const XML_Char *prefix, const XML_Char *uri)
     });
 }
 
-void XMLCALL on_end_ns(void *ud, const XML_Char *)
+void XMLCALL on_end_ns(void *ud, const XML_Char *prefix)
 {
     svg_parser *sp = static_cast<svg_parser *>(ud);
-    if (!sp->failed)
+    SVG_HANDLER_BODY(sp, {
+        svg_log(sp, 3, "\t\t[pop namespace \"%s\"]\n", prefix != nullptr ? prefix : "");
         svg_pop_namespace(sp);
+    });
+}
+
+// Encodings expat does not know: the ISO 8859 parts the library has tables for.
+int XMLCALL on_unknown_encoding(void *ud, const XML_Char *name, XML_Encoding *info)
+{
+    svg_parser *sp = static_cast<svg_parser *>(ud);
+    if (sp->failed || name == nullptr || strlen(name) < 9 || pdc_strincmp_a(name, "ISO", 3) != 0)
+        return XML_STATUS_ERROR;
+    const char *s = name + 3;
+    if (*s == '-')
+        ++s;
+    if (strncmp(s, "8859", 4) != 0)
+        return XML_STATUS_ERROR;
+    s += 4;
+    if (*s == '-')
+        ++s;
+    char encname[16] = "iso8859-";
+    size_t n = strlen(encname);
+    for (int i = 0; i < 2 && s[i] >= '0' && s[i] <= '9'; ++i)
+        encname[n++] = s[i];
+    encname[n] = 0;
+    if (n == 8)
+        return XML_STATUS_ERROR;
+    volatile int result = XML_STATUS_ERROR;
+    pdc_core *pdc = sp->pdc;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        int enc = pdc_get_encoding(pdc, encname, nullptr, pdc_false);
+        pdc_encoding_vector *ev = enc >= 0 ? pdc_get_encoding_vector(pdc, enc) : nullptr;
+        if (ev != nullptr)
+        {
+            for (int i = 0; i < 256; ++i)
+                info->map[i] = ev->codes[i];
+            info->data = sp;
+            info->convert = nullptr;
+            info->release = nullptr;
+            result = XML_STATUS_OK;
+        }
+    }
+    if (pdc_catch_intern(pdc))
+        stop(sp);
+    return result;
 }
 
 // A fresh expat parser for one run; the tree of an earlier run is dropped.
@@ -218,6 +451,8 @@ void create_parser(svg_parser *sp, int encoding)
     }
     svg_e_node_delete(pdc, sp->root);
     sp->root = nullptr;
+    svg_css_drop_skipped(sp);
+    pool_free(sp);
     svg_id_map_free(pdc, &sp->ids);
     sp->nrefs = 0;
     sp->longest_ref = 0;
@@ -233,11 +468,17 @@ void create_parser(svg_parser *sp, int encoding)
     sp->skiplevel = SVG_NO_SKIP;
     sp->types_used = 0;
     sp->elements_read = 0;
+    sp->text_level = 0;
+    sp->text_pending = false;
+    sp->last_text = nullptr;
+    sp->cur_id = nullptr;
+    sp->cur_id_node = nullptr;
+    svg_fonts_free(sp);
     sp->vp_width = sp->vp_height = sp->vb_width = sp->vb_height = 0;
     if (sp->css_pass)
         svg_css_reset(sp);
     sp->failed = false;
-    sp->root = svg_e_node_new(pdc, SVG_T_ROOT, nullptr);
+    sp->root = svg_e_node_new(sp, SVG_T_ROOT, nullptr);
     sp->current = sp->root;
 
     const char *enc = encodings[encoding];
@@ -249,6 +490,7 @@ void create_parser(svg_parser *sp, int encoding)
     }
     sp->xp = xp;
     XML_SetUserData(xp, sp);
+    XML_SetUnknownEncodingHandler(xp, on_unknown_encoding, sp);
     XML_SetElementHandler(xp, on_start, on_end);
     XML_SetCharacterDataHandler(xp, on_chars);
     XML_SetProcessingInstructionHandler(xp, on_pi);
@@ -292,6 +534,75 @@ bool looks_like_xml(const char *buf, size_t len)
     return i < len && b[i] == '<';
 }
 
+// The next chunk of the input (up to SVG_CHUNK bytes) into `buf`; false after a raise.
+bool read_chunk(svg_parser *sp, pdc_file *fp, gz_stream **gz, char *buf, size_t *n, bool *last)
+{
+    pdc_core *pdc = sp->pdc;
+    if (gz != nullptr && *gz != nullptr)
+    {
+        long got = pdc_gzread(*gz, buf, SVG_CHUNK);
+        if (got < 0)
+        {
+            pdc_rethrow(pdc);
+            return false;
+        }
+        *n = (size_t)got;
+        *last = *n < SVG_CHUNK;
+        return true;
+    }
+    *n = pdc_fread(buf, 1, SVG_CHUNK, fp);
+    *last = pdc_feof(fp) != 0 || *n == 0;
+    if (*n < SVG_CHUNK && !*last)
+    {
+        pdc_error(pdc, 1056, sp->filename, nullptr, nullptr, nullptr);
+        return false;
+    }
+    return true;
+}
+
+// Whether the input may hold a style sheet: a "style" element (with or without a prefix) or
+// an xml-stylesheet instruction. A quick look at the bytes spares documents without any the
+// run that collects them; input that is not ASCII-compatible (UTF-16, UTF-32) always gets it.
+bool may_hold_sheets(svg_parser *sp, pdc_file *fp, gz_stream **gz)
+{
+    const size_t keep = 8; // "xml-" and all but the last byte of "style"
+    char *buf = (char *)pdc_malloc_tmp(sp->pdc, keep + SVG_CHUNK, "svg_parse", nullptr, nullptr);
+    size_t have = 0; // bytes kept from the chunk before
+    bool first = true, found = false;
+    for (;;)
+    {
+        size_t n;
+        bool last;
+        if (!read_chunk(sp, fp, gz, buf + have, &n, &last))
+            return true;
+        if (first && !looks_like_xml(buf, n))
+            break; // the run that follows refuses it at its first chunk
+        if (first && n >= 2 && (buf[0] == 0 || buf[1] == 0 || (unsigned char)buf[0] >= 0xFE))
+        {
+            found = true;
+            break;
+        }
+        first = false;
+        std::string_view text(buf, have + n);
+        for (size_t at = text.find("style"); at != std::string_view::npos;
+             at = text.find("style", at + 1))
+        {
+            char before = at > 0 ? text[at - 1] : 0;
+            if (before == '<' || before == ':' || (at >= 4 && text.compare(at - 4, 4, "xml-") == 0))
+            {
+                found = true;
+                break;
+            }
+        }
+        if (found || last)
+            break;
+        have = text.size() < keep ? text.size() : keep;
+        memmove(buf, buf + text.size() - have, have);
+    }
+    pdc_free_tmp(sp->pdc, buf);
+    return found;
+}
+
 // One run over the input; the expat error code, 0 when the document was read.
 int run(svg_parser *sp, pdc_file *fp, gz_stream **gz, bool first_run, int *errline, int *errcol)
 {
@@ -302,32 +613,18 @@ int run(svg_parser *sp, pdc_file *fp, gz_stream **gz, bool first_run, int *errli
     {
         size_t n;
         bool last;
-        if (gz != nullptr && *gz != nullptr)
-        {
-            long got = pdc_gzread(*gz, buf, SVG_CHUNK);
-            if (got < 0)
-            {
-                pdc_rethrow(pdc);
-                return -1;
-            }
-            n = (size_t)got;
-            last = n < SVG_CHUNK;
-        }
-        else
-        {
-            n = pdc_fread(buf, 1, SVG_CHUNK, fp);
-            last = pdc_feof(fp) != 0 || n == 0;
-            if (n < SVG_CHUNK && !last)
-            {
-                pdc_error(pdc, 1056, sp->filename, nullptr, nullptr, nullptr);
-                return -1;
-            }
-        }
+        if (!read_chunk(sp, fp, gz, buf, &n, &last))
+            return -1;
         if (first && first_run && !looks_like_xml(buf, n))
         {
             pdc_error(pdc, SVG_E_NOT_SVG, sp->filename, nullptr, nullptr, nullptr);
             return -1;
         }
+        if (first)
+            svg_log(sp, 3,
+                    sp->css_pass
+                        ? "\n------------------------- CSS rules --------------------------\n"
+                        : "\n------------------------- SVG file ---------------------------\n");
         first = false;
         enum XML_Status st = XML_Parse(sp->xp, buf, (int)n, last ? XML_TRUE : XML_FALSE);
         if (sp->failed)
@@ -379,6 +676,8 @@ bool read_document(svg_parser *sp, pdc_file *fp, gz_stream **gz, bool first_run)
         int line = 0, col = 0;
         int code = run(sp, fp, gz, first_run, &line, &col);
         first_run = false;
+        if (!sp->css_pass)
+            svg_log(sp, 3, "--------------------------------------------------------------\n");
         if (code == 0)
             return true;
         if (code == XML_ERROR_INCORRECT_ENCODING && encoding < 4)
@@ -387,6 +686,7 @@ bool read_document(svg_parser *sp, pdc_file *fp, gz_stream **gz, bool first_run)
             if (!quiet)
                 xml_error(sp, code, line, col, true);
             ++encoding;
+            svg_log(sp, 3, "\tNew parsing with encoding %a\n", encodings[encoding]);
         }
         else if (!retried_ns &&
                  (code == XML_ERROR_UNBOUND_PREFIX || code == XML_ERROR_UNDECLARING_PREFIX ||
@@ -399,6 +699,7 @@ bool read_document(svg_parser *sp, pdc_file *fp, gz_stream **gz, bool first_run)
                 xml_error(sp, code, line, col, true);
             retried_ns = true;
             sp->nonamespaces = true;
+            svg_log(sp, 3, "\tNew parsing without namespace handling\n");
         }
         else
         {
@@ -418,19 +719,26 @@ svg_e_node *svg_parse(svg_parser *sp, pdc_file *fp, gz_stream **gz, double *vp_w
                       double *vp_height, double *vb_width, double *vb_height)
 {
     pdc_core *pdc = sp->pdc;
+    sp->loglevel = pdc_logg_get_level(pdc, trc_vecgra);
     if (sp->chardata == nullptr)
         sp->chardata = pdc_bs_new(pdc);
     if (gz != nullptr && *gz != nullptr)
         pdc_gzset_maxsize(*gz, (pdc_off_t)sp->limits.max_inflated);
     // The style sheets first: their rules apply to each element as it is built.
-    bool nonamespaces = sp->nonamespaces;
-    sp->css_pass = true;
-    read_document(sp, fp, gz, true);
-    sp->css_pass = false;
-    sp->nonamespaces = nonamespaces;
-    svg_css_build(sp);
+    bool first_run = true;
+    if (may_hold_sheets(sp, fp, gz))
+    {
+        reset_input(sp, fp, gz);
+        bool nonamespaces = sp->nonamespaces;
+        sp->css_pass = true;
+        read_document(sp, fp, gz, true);
+        sp->css_pass = false;
+        sp->nonamespaces = nonamespaces;
+        svg_css_build(sp);
+        first_run = false;
+    }
     reset_input(sp, fp, gz);
-    if (!read_document(sp, fp, gz, false))
+    if (!read_document(sp, fp, gz, first_run))
         return nullptr;
     XML_ParserFree(sp->xp);
     sp->xp = nullptr;
@@ -439,7 +747,9 @@ svg_e_node *svg_parse(svg_parser *sp, pdc_file *fp, gz_stream **gz, double *vp_w
         pdc_error(pdc, SVG_E_NOT_SVG, sp->filename, nullptr, nullptr, nullptr);
         return nullptr;
     }
+    svg_log_ids(sp);
     svg_resolve_references(sp);
+    svg_log_fonts(sp);
     if (vp_width != nullptr)
         *vp_width = sp->vp_width;
     if (vp_height != nullptr)
@@ -449,4 +759,102 @@ svg_e_node *svg_parse(svg_parser *sp, pdc_file *fp, gz_stream **gz, double *vp_w
     if (vb_height != nullptr)
         *vb_height = sp->vb_height;
     return sp->root->first_child;
+}
+
+void svg_log(svg_parser *sp, int level, const char *fmt, ...)
+{
+    if (sp->loglevel < level || !pdc_logg_is_enabled(sp->pdc, level, trc_vecgra))
+        return;
+    va_list ap;
+    va_start(ap, fmt);
+    pdc_logg_output(sp->pdc, fmt, ap);
+    va_end(ap);
+}
+
+void svg_parser_set_errorconditions(svg_parser *sp, const char *const *elements, int nelements,
+                                    const char *const *properties, int nproperties)
+{
+    drop_conditions(sp);
+    sp->err_elems = sorted_copy(sp->pdc, elements, nelements);
+    sp->nerr_elems = sp->err_elems != nullptr ? nelements : 0;
+    sp->err_props = sorted_copy(sp->pdc, properties, nproperties);
+    sp->nerr_props = sp->err_props != nullptr ? nproperties : 0;
+}
+
+namespace
+{
+
+// `n` bytes at a multiple of `align` (a power of two) in the pool `list`.
+void *pool_take(svg_parser *sp, svg_pool_block **list, size_t n, size_t align)
+{
+    const size_t head = (sizeof(pool_head) + alignof(std::max_align_t) - 1) /
+                        alignof(std::max_align_t) * alignof(std::max_align_t);
+    pool_head *b = (pool_head *)*list;
+    if (b != nullptr)
+    {
+        size_t at = (b->used + align - 1) & ~(align - 1);
+        if (at <= b->size && b->size - at >= n)
+        {
+            b->used = at + n;
+            return (char *)b + head + at;
+        }
+    }
+    // Large texts get a block of their own, behind the current one, which keeps its room.
+    bool own = n > SVG_POOL_BLOCK / 8;
+    size_t size = own ? n : SVG_POOL_BLOCK;
+    pool_head *nb = (pool_head *)pdc_malloc(sp->pdc, head + size, "svg_pool_alloc");
+    nb->used = n;
+    nb->size = size;
+    if (own && b != nullptr)
+    {
+        nb->next = b->next;
+        b->next = (svg_pool_block *)nb;
+    }
+    else
+    {
+        nb->next = *list;
+        *list = (svg_pool_block *)nb;
+    }
+    return (char *)nb + head;
+}
+
+} // namespace
+
+void *svg_pool_alloc(svg_parser *sp, size_t n)
+{
+    return pool_take(sp, &sp->pool, n,
+                     alignof(void *) > alignof(double) ? alignof(void *) : alignof(double));
+}
+
+char *svg_pool_strdup(svg_parser *sp, const char *s, size_t len)
+{
+    // apart from the nodes: no padding between texts and nodes
+    char *t = (char *)pool_take(sp, &sp->textpool, len + 1, 1);
+    memcpy(t, s, len);
+    t[len] = 0;
+    return t;
+}
+
+void svg_reader_free(svg_parser *sp)
+{
+    drop_conditions(sp);
+    svg_fonts_free(sp);
+    pool_free(sp);
+    pdc_free(sp->pdc, sp->pada_cmds);
+    pdc_free(sp->pdc, sp->pada_pts);
+    sp->pada_cmds = nullptr;
+    sp->pada_pts = nullptr;
+}
+
+void svg_check_unsupported_elem(svg_parser *sp, const char *name)
+{
+    if (listed(sp->err_elems, sp->nerr_elems, name))
+        pdc_error(sp->pdc, SVG_E_UNSUPPORTED_ELEM, sp->filename, name, nullptr, nullptr);
+}
+
+void svg_check_unsupported_prop(svg_parser *sp, const char *name)
+{
+    svg_log(sp, 5, "\t\t\t[property \"%a\" unsupported]\n", name);
+    if (listed(sp->err_props, sp->nerr_props, name))
+        pdc_error(sp->pdc, SVG_E_UNSUPPORTED_PROP, sp->filename, name, nullptr, nullptr);
 }

@@ -41,9 +41,10 @@ void svg_init_errors(pdc_core *pdc)
 
 // ---- nodes
 
-svg_e_node *svg_e_node_new(pdc_core *pdc, int type, svg_e_node *parent)
+svg_e_node *svg_e_node_new(svg_parser *sp, int type, svg_e_node *parent)
 {
-    svg_e_node *n = (svg_e_node *)pdc_calloc(pdc, sizeof *n, "svg_e_node_new");
+    svg_e_node *n = (svg_e_node *)svg_pool_alloc(sp, sizeof *n);
+    memset(n, 0, sizeof *n);
     n->type = (int16_t)type;
     n->parent = parent;
     return n;
@@ -62,12 +63,13 @@ void svg_append_child(svg_e_node *parent, svg_e_node *node)
 
 static void free_node(pdc_core *pdc, svg_e_node *n)
 {
+    if (n->type == SVG_T_TEXT)
+        return;
     for (int i = 0; i < n->nvalues; ++i)
         svg_an_release(pdc, &n->values[i]);
     pdc_free(pdc, n->values);
-    pdc_free(pdc, n->text);
     svg_css_info_free(pdc, n->css);
-    pdc_free(pdc, n);
+    // the node and a text node's text belong to the parser's pool
 }
 
 void svg_e_node_delete(pdc_core *pdc, svg_e_node *node)
@@ -148,6 +150,7 @@ void svg_parser_delete(svg_parser *sp)
     pdc_free(pdc, sp->refs);
     svg_e_node_delete(pdc, sp->root);
     svg_css_free(sp);
+    svg_reader_free(sp);
     svg_values_free(sp);
     pdc_free(pdc, sp->pada_points);
     pdc_free(pdc, sp);

@@ -41,6 +41,7 @@ struct svg_css_info;
 #define SVG_NF_SYSLANG 0x0020
 #define SVG_NF_INBBOX 0x0100
 #define SVG_NF_CLIPBBOX 0x0200
+#define SVG_NF_LASTTEXT 0x0001 // text nodes: the last with non-blank text of a "text" element
 
 // Commands of recorded path data.
 #define SVG_PADA_MOVETO 1
@@ -70,15 +71,19 @@ struct svg_e_node
 {
     int16_t type;
     uint16_t flags;
+    int nvalues; // 0 for text nodes
     svg_e_node *next;
     svg_e_node *prev;
     svg_e_node *parent;
     svg_e_node *first_child;
     svg_e_node *last_child;
-    svg_an *values;
-    int nvalues;
-    char *text; // text nodes: their characters (owned)
-    long line;  // source line of the start tag
+    // Documents hold about as many text nodes as elements: a node holds values or text.
+    union
+    {
+        svg_an *values; // elements
+        char *text;     // text nodes: their characters (in the parser's pool)
+    };
+    long line;         // source line of the start tag
     svg_css_info *css; // what style-sheet selectors ask about the element, null without sheet
 };
 
@@ -107,6 +112,27 @@ void svg_parser_delete(svg_parser *sp);
 // leaves what was built to svg_parser_delete.
 svg_e_node *svg_parse(svg_parser *sp, pdc_file *fp, gz_stream **gz, double *vp_width,
                       double *vp_height, double *vb_width, double *vb_height);
+
+// Element names (10020) and property names (10021) whose occurrence in the document ends the
+// parse; compared without regard to ASCII case. The names stay the caller's and must outlive
+// the parse; a second call replaces the lists. Raises 1000.
+void svg_parser_set_errorconditions(svg_parser *sp, const char *const *elements, int nelements,
+                                    const char *const *properties, int nproperties);
+
+// ---- SVG fonts of the document (svg_fonts.cpp)
+struct pdc_bstr;
+// The font node of the first font that matches, in a strict pass and then a relaxed one
+// (a descriptor "all" matches any wanted code only in the relaxed pass, the weight never
+// fails it), or null. `family` null: the font must list the generic family code `generic`.
+// Codes are keyword codes (weights 1 to 9 for 100 to 900). Does not raise.
+svg_e_node *svg_find_font(const svg_parser *sp, const char *family, int generic, double size,
+                          int stretch, int style, int variant, int weight);
+// The number of fonts; the font node of font `i` with its description appended to `desc`
+// (when given), or null past the end. Raises 1000.
+int svg_font_count(const svg_parser *sp);
+svg_e_node *svg_font_get(const svg_parser *sp, int i, pdc_bstr *desc);
+// The first font of the document, as svg_font_get with 0.
+svg_e_node *svg_first_font(const svg_parser *sp, pdc_bstr *desc);
 
 // The root node of the parsed tree (type 39).
 const svg_e_node *svg_root(const svg_parser *sp);

@@ -10,6 +10,7 @@
 struct css_parser;
 struct css_rule;
 struct svg_css_prop;
+struct svg_font;
 
 #define SVG_NS_SVG 0
 #define SVG_NS_XLINK 1
@@ -17,6 +18,9 @@ struct svg_css_prop;
 #define SVG_NS_OTHER 3
 
 #define SVG_NO_SKIP 2147483647
+
+// The stand-in of a skipped element for selectors (never in the tree).
+#define SVG_T_SKIPPED 41
 
 struct svg_nsp
 {
@@ -135,6 +139,40 @@ struct svg_parser
 
     double *pada_points; // the point buffer of the path-data recorder, made on first use
 
+    // ---- reader state (svg_parse.cpp)
+    int loglevel;         // of the graphics class, read when the parse starts
+    int trace_indent;     // depth of the element dump
+    bool trace_tag_open;  // a dumped start tag waits for ">" or "/>"
+    const char **err_elems; // error-condition names, sorted without regard to case (owned
+    int nerr_elems;         // arrays, the names are the caller's)
+    const char **err_props;
+    int nerr_props;
+    int css_nlinked; // linked sheets parsed so far
+    svg_e_node *css_skipped; // stand-ins of skipped elements (svg_css.cpp), linked by `next`
+
+    // ---- text elements (svg_procs.cpp)
+    int text_level;         // open "text" elements
+    bool text_pending;      // non-blank character data waits for its text node
+    svg_e_node *last_text;  // the last text node with non-blank text, until a "text" ends
+    const char *cur_id;       // the id the element cur_id_node registered first (the map's)
+    const svg_e_node *cur_id_node;
+
+    // ---- SVG fonts (svg_fonts.cpp)
+    svg_font *cur_font;       // of the open "font" or "font-face" element
+    svg_font **fonts;         // in the order their "font-face" elements ended
+    int nfonts, fontcap;
+    pdc_bstr *font_desc;      // a font's description for the trace
+
+    struct svg_pool_block *pool;     // nodes, dropped with the tree
+    struct svg_pool_block *textpool; // the text of text nodes, the same
+
+    // ---- path-data recorder (svg_pada.cpp): commands and points of the path being read
+    svg_pada *pada_cmds;
+    int pada_ncmds, pada_cmdcap;
+    double *pada_pts; // x, y pairs
+    size_t pada_npts;
+    int pada_ptcap;
+
     svg_scan scan;
     bool keep_value;       // a value error ends the document rather than drop the value
     bool in_style_attr;    // the value is a declaration of a "style" attribute
@@ -148,8 +186,10 @@ struct svg_parser
 };
 
 // ---- nodes and names (svg_parser.cpp)
-svg_e_node *svg_e_node_new(pdc_core *pdc, int type, svg_e_node *parent);
-// Deletes the node and its subtree without recursion. Does not raise.
+// A node from the parser's pool. Raises 1000.
+svg_e_node *svg_e_node_new(svg_parser *sp, int type, svg_e_node *parent);
+// Releases what the node and its subtree own, without recursion; the nodes themselves stay in
+// the pool. Does not raise.
 void svg_e_node_delete(pdc_core *pdc, svg_e_node *node);
 // Links `node` as the last child of `parent`.
 void svg_append_child(svg_e_node *parent, svg_e_node *node);
@@ -169,12 +209,51 @@ void svg_capture_end(svg_parser *sp, int nsid, const char *prefix, const char *l
 // Appends " in file '…', line …, element '…'" to the message of the current error.
 void svg_push_location(svg_parser *sp, const char *elem);
 
+// ---- pool, trace and error conditions (svg_parse.cpp)
+// `n` bytes (aligned for pointers and doubles) that live until the tree is dropped. Raises
+// 1000.
+void *svg_pool_alloc(svg_parser *sp, size_t n);
+// A copy of `len` bytes of `s` with a terminating zero, from the pool. Raises 1000.
+char *svg_pool_strdup(svg_parser *sp, const char *s, size_t len);
+// Writes to the log at `level` of the graphics class (formats of pdc_logg). Raises what
+// writing the log raises.
+void svg_log(svg_parser *sp, int level, const char *fmt, ...);
+// Raise 10020 or 10021 when the name is one of the caller's error conditions.
+void svg_check_unsupported_elem(svg_parser *sp, const char *name);
+void svg_check_unsupported_prop(svg_parser *sp, const char *name);
+// Frees what the reader keeps between documents: error conditions, scratch vectors. Does not
+// raise.
+void svg_reader_free(svg_parser *sp);
+
+// ---- begin and end procedures (svg_procs.cpp)
+// The work of an element's row once its values are in place, and when it ends. Raise what
+// writing the log raises.
+void svg_begin_element(svg_parser *sp, svg_e_node *node);
+void svg_end_element(svg_parser *sp, svg_e_node *node);
+
+// ---- SVG fonts (svg_fonts.cpp)
+// A new record for the font element `node`, named by the id the element registered. Raises
+// 1000.
+svg_font *svg_font_new(svg_parser *sp, svg_e_node *node);
+// Takes the descriptors of a "font-face" node into the record. Raises 1000.
+void svg_font_fill(svg_parser *sp, svg_font *f, const svg_e_node *face);
+// Appends the record to the font list (the list takes it over). Raises 1000.
+void svg_font_insert(svg_parser *sp, svg_font *f);
+// Whether the record has an id or a family: only those are listed.
+bool svg_font_named(const svg_font *f);
+// Frees the records, the list and the current record. Does not raise.
+void svg_fonts_free(svg_parser *sp);
+// Lists the fonts at log level 3. Raises what writing the log raises.
+void svg_log_fonts(svg_parser *sp);
+
 // ---- ids and references (svg_ids.cpp)
 // Registers `id` for `node` unless the id is taken. Raises 1000.
 void svg_register_id(svg_parser *sp, const char *id, svg_e_node *node);
 void svg_id_map_free(pdc_core *pdc, svg_id_map *map);
 // Notes the values of a finished node that may name an id. Raises 1000.
 void svg_note_references(svg_parser *sp, svg_e_node *node);
+// Lists the ids at log level 5.
+void svg_log_ids(svg_parser *sp);
 // Points every local reference of the tree at its target.
 void svg_resolve_references(svg_parser *sp);
 // Reads the link of an "xlink:href" value of the element `elem`: a local reference, a file
@@ -251,6 +330,11 @@ void svg_css_reset(svg_parser *sp);
 void svg_css_build(svg_parser *sp);
 // Records what the selectors ask about a new element (sp->css set). Raises 1000.
 void svg_css_note_node(svg_parser *sp, svg_e_node *node, const char **atts);
+// Notes an element the reader skips, a child of the current node, as a sibling for the
+// selectors (sp->css set). Raises 1000.
+void svg_css_note_skipped(svg_parser *sp, const char *local, const char **atts);
+// Releases the stand-ins of skipped elements. Does not raise.
+void svg_css_drop_skipped(svg_parser *sp);
 // The rules that apply to the element, highest precedence first.
 int svg_css_match(svg_parser *sp, svg_e_node *node, css_rule *const **rules);
 // The property index and value text of a declaration's handle.

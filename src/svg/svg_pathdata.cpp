@@ -2,6 +2,7 @@
 #include "svg/svg_pathdata.h"
 
 #include <math.h>
+#include <stdint.h>
 #include <string.h>
 
 #include "core/pdc_core.h"
@@ -31,14 +32,18 @@ bool is_digit(char c)
     return c >= '0' && c <= '9';
 }
 
+// The text ends with a zero byte, which is neither a separator nor part of a number: the
+// scans below stop there without testing for the end.
 void skip_separators(scanner *sc)
 {
-    while (sc->s < sc->end && is_space(*sc->s))
-        ++sc->s;
-    if (sc->s < sc->end && *sc->s == ',')
-        ++sc->s;
-    while (sc->s < sc->end && is_space(*sc->s))
-        ++sc->s;
+    const char *p = sc->s;
+    while (is_space(*p))
+        ++p;
+    if (*p == ',')
+        ++p;
+    while (is_space(*p))
+        ++p;
+    sc->s = p;
 }
 
 // Whether a number (or flag) can start here, after separators.
@@ -62,48 +67,65 @@ void raise_number(scanner *sc, const char *at)
     sc->s = sc->end;
 }
 
+// Exact powers of ten as doubles.
+constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 double read_number(scanner *sc)
 {
     skip_separators(sc);
     const char *start = sc->s;
     const char *q = start;
-    if (q < sc->end && (*q == '-' || *q == '+'))
-        ++q;
-    const char *digits = q;
-    while (q < sc->end && is_digit(*q))
-        ++q;
-    bool any = q > digits;
+    bool neg = false;
+    if (*q == '-' || *q == '+')
+        neg = *q++ == '-';
+    // The digits go into an integer as they are read; with at most 15 of them and a small
+    // exponent one exact operation on exact operands gives the correctly rounded value (the
+    // usual case: coordinates as editors write them).
+    uint64_t m = 0;
+    int ndigits = 0, scale = 0;
+    for (; is_digit(*q); ++q, ++ndigits)
+        m = m * 10 + (uint64_t)(*q - '0');
+    bool any = ndigits > 0;
     const char *bare_point = nullptr; // "20." is a number; the converter wants no bare point
-    if (q < sc->end && *q == '.')
+    if (*q == '.')
     {
-        ++q;
-        const char *frac = q;
-        while (q < sc->end && is_digit(*q))
-            ++q;
+        const char *frac = ++q;
+        for (; is_digit(*q); ++q, ++ndigits, --scale)
+            m = m * 10 + (uint64_t)(*q - '0');
         if (q == frac)
             bare_point = frac - 1;
         any = any || q > frac;
     }
-    if (any && q < sc->end && (*q == 'e' || *q == 'E'))
+    if (any && (*q == 'e' || *q == 'E'))
     {
         const char *e = q + 1;
-        if (e < sc->end && (*e == '-' || *e == '+'))
-            ++e;
-        if (e < sc->end && is_digit(*e))
+        bool eneg = false;
+        if (*e == '-' || *e == '+')
+            eneg = *e++ == '-';
+        if (is_digit(*e))
         {
-            q = e;
-            while (q < sc->end && is_digit(*q))
-                ++q;
+            int x = 0;
+            for (q = e; is_digit(*q); ++q)
+                if (x < 1000)
+                    x = x * 10 + (*q - '0');
+            scale += eneg ? -x : x;
         }
     }
-    char buf[SVG_MAX_NUMBER + 1];
     size_t len = static_cast<size_t>(q - start);
-    double value = 0;
     if (!any || len > SVG_MAX_NUMBER)
     {
         raise_number(sc, start);
         return 0;
     }
+    double value = 0;
+    if (ndigits <= 15 && scale >= -22 && scale <= 22)
+    {
+        value = scale < 0 ? (double)m / pow10[-scale] : (double)m * pow10[scale];
+        sc->s = q;
+        return neg ? -value : value;
+    }
+    char buf[SVG_MAX_NUMBER + 1];
     if (bare_point != nullptr)
     {
         size_t head = static_cast<size_t>(bare_point - start);
@@ -137,9 +159,10 @@ int read_flag(scanner *sc)
 
 } // namespace
 
-void svg_parse_pathdata(pdc_core *pdc, double x, double y, int rectify, const char *data, void *ctx,
+void svg_parse_pathdata(pdc_core *pdc, double x, double y, int mode, const char *data, void *ctx,
                         const svg_pathdata_callbacks *cb)
 {
+    int rectify = (mode & SVG_PD_RECTIFY) != 0;
     svg_init_errors(pdc);
     scanner sc = {pdc, data, data + strlen(data)};
     pdc_vector cur = {0, 0}, start = {0, 0};
@@ -171,7 +194,7 @@ void svg_parse_pathdata(pdc_core *pdc, double x, double y, int rectify, const ch
             cb->closepath(ctx);
             cur = start;
             prevcmd = 'Z';
-            reopen = true;
+            reopen = (mode & SVG_PD_NO_REOPEN) == 0;
             continue;
         }
         if (reopen && up != 'M')
@@ -186,6 +209,13 @@ void svg_parse_pathdata(pdc_core *pdc, double x, double y, int rectify, const ch
             {
             case 'M':
             {
+                if (first && prevcmd == 0 && !number_follows(&sc))
+                {
+                    // a bare first move goes to the origin
+                    cur = start = pdc_vector{0, 0};
+                    cb->moveto(ctx, x, y);
+                    break;
+                }
                 double px = read_number(&sc) + base.x, py = read_number(&sc) + base.y;
                 cur = {px, py};
                 if (first)
@@ -270,18 +300,20 @@ void svg_parse_pathdata(pdc_core *pdc, double x, double y, int rectify, const ch
                 e.x = read_number(&sc) + base.x;
                 e.y = read_number(&sc) + base.y;
                 pdc_vector P1 = {cur.x + x, cur.y + y}, P2 = {e.x + x, e.y + y};
+                int rc = 1;
                 pdc_bezier_set set;
-                int rc = pdc_elliptical_arc_to_bezier(&set, nullptr, &P1, &P2, rx, ry,
+                if (rx >= 1e-6 && ry >= 1e-6)
+                {
+                    rc = pdc_elliptical_arc_to_bezier(&set, nullptr, &P1, &P2, rx, ry,
                                                       pdc_normalize_degrees(phi) * PDC_DEG2RAD,
                                                       large, sweep, rectify);
-                if (rc == 1917)
-                {
-                    pdc_error(pdc, 1917, nullptr, nullptr, nullptr, nullptr);
-                    return;
+                    if (rc != 0)
+                        pdc_warning(pdc, rc, nullptr, nullptr, nullptr, nullptr);
                 }
-                // coincident end points draw nothing
                 if (rc == 0 && set.n > 0)
                     cb->beziers(ctx, &set);
+                else if (rc != 0)
+                    cb->lineto(ctx, P2.x, P2.y); // an arc that cannot be drawn joins its ends
                 cur = e;
                 break;
             }

@@ -22,10 +22,18 @@ struct svg_pathdata_callbacks
     void (*moveto)(void *ctx, double x, double y);
 };
 
+// Modes of the parser (bits).
+#define SVG_PD_RECTIFY 1 // widen arc radii too small to join their end points
+#define SVG_PD_NO_REOPEN                                                                           \
+    2 // a drawing command after a close goes on from the subpath start
+      // without a move of its own (the document reader's recorder);
+      // path objects need the move: a close marks its subpath there
+
 // Reads `data` in one pass (time linear in its length). The origin of the data goes to
-// (x, y); `rectify` widens arc radii too small to join their end points instead of refusing.
-// Raises 10100, 10102, 10104, 1917 and what the callbacks raise.
-void svg_parse_pathdata(pdc_core *pdc, double x, double y, int rectify, const char *data, void *ctx,
+// (x, y). An arc that cannot be constructed (radii too small without SVG_PD_RECTIFY, end point
+// on the current point) is warning 1917 or 1919 and becomes a line; near-zero radii draw a line.
+// Raises 10100, 10102, 10104 and what the callbacks raise.
+void svg_parse_pathdata(pdc_core *pdc, double x, double y, int mode, const char *data, void *ctx,
                         const svg_pathdata_callbacks *cb);
 
 #endif

@@ -1,6 +1,8 @@
 // The keyword, element and attribute tables of the SVG reader.
 #include "svg/svg_tables.h"
 
+#include <string.h>
+
 #include "core/pdc_util.h"
 #include "options/pdc_unicode.h"
 
@@ -763,27 +765,46 @@ static_assert(tables_in_shape(), "SVG tables out of order or inconsistent");
 
 } // namespace
 
+namespace
+{
+
+// Byte comparison without regard to ASCII case, inline: lookups run for every attribute.
+int cmp_ascii_nocase(const char *a, const char *b)
+{
+    for (;; ++a, ++b)
+    {
+        unsigned char x = (unsigned char)*a, y = (unsigned char)*b;
+        if ((unsigned)(x - 'A') < 26u)
+            x = (unsigned char)(x + 32);
+        if ((unsigned)(y - 'A') < 26u)
+            y = (unsigned char)(y + 32);
+        if (x != y || x == 0)
+            return (int)x - (int)y;
+    }
+}
+
+} // namespace
+
 int svg_elem_lookup(const char *name)
 {
     if (name[0] == 's' && name[1] == 'v' && name[2] == 'g' && name[3] == ':')
         name += 4;
     return pdc_tab_search(svg_elem_table, SVG_ELEM_COUNT,
-                          [name](const svg_elem_row &r) { return pdc_strcmp(name, r.name); });
+                          [name](const svg_elem_row &r) { return strcmp(name, r.name); });
 }
 
 int svg_prop_lookup(const char *name)
 {
     return pdc_tab_search(svg_attr_table, SVG_PROP_COUNT,
-                          [name](const svg_attr_row &r) { return pdc_stricmp_a(name, r.name); });
+                          [name](const svg_attr_row &r) { return cmp_ascii_nocase(name, r.name); });
 }
 
 int svg_esa_lookup(const char *name, const svg_esa *list, int n, bool nocase)
 {
-    if (pdc_strcmp(name, "xml:id") == 0)
+    if (name[0] == 'x' && strcmp(name, "xml:id") == 0)
         name = "id";
     return pdc_tab_search(list, n,
                           [name, nocase](const svg_esa &e) {
-                              return nocase ? pdc_stricmp_a(name, e.name)
-                                            : pdc_strcmp(name, e.name);
+                              return nocase ? cmp_ascii_nocase(name, e.name) : strcmp(name, e.name);
                           });
 }

@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include "core/pdc_string.h"
 #include "options/pdc_file.h"
 #include "options/pdc_virtfile.h"
 
@@ -219,7 +220,8 @@ std::string DumpSvg(pdc_core *pdc, const svg_parser *sp)
         std::string indent((size_t)depth * 2, ' ');
         if (n->type == SVG_T_TEXT)
         {
-            out += indent + "text " + quoted(n->text) + "\n";
+            out += indent + "text " + quoted(n->text) +
+                   ((n->flags & SVG_NF_LASTTEXT) != 0 ? " last" : "") + "\n";
             continue;
         }
         out += indent + type_name(n->type);
@@ -270,11 +272,21 @@ std::string DumpSvg(pdc_core *pdc, const svg_parser *sp)
             out += "\n";
         }
     }
+    // the document's own fonts, as the renderer names them
+    pdc_bstr *desc = pdc_bs_new(pdc);
+    for (int i = 0; i < svg_font_count(sp); ++i)
+    {
+        pdc_bs_truncate(desc, 0);
+        const svg_e_node *node = svg_font_get(sp, i, desc);
+        out += "font " + std::to_string(i) + " " + quoted(pdc_bs_get_cptr(desc)) + " -> " +
+               type_name(node->type) + "\n";
+    }
+    pdc_bs_delete(desc);
     return out;
 }
 
 SvgParse ParseSvg(pdc_core *pdc, const std::string &bytes, const std::string &name,
-                  const svg_limits *limits)
+                  const svg_limits *limits, const SvgConditions *conds)
 {
     SvgParse r;
     svg_parser *volatile sp = nullptr;
@@ -284,6 +296,9 @@ SvgParse ParseSvg(pdc_core *pdc, const std::string &bytes, const std::string &na
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         sp = svg_parser_new(pdc, 0, name.c_str(), limits);
+        if (conds != nullptr)
+            svg_parser_set_errorconditions(sp, conds->elements.data(), (int)conds->elements.size(),
+                                           conds->properties.data(), (int)conds->properties.size());
         fp = pdc_fopen(pdc, name.c_str(), nullptr, (const pdc_byte *)bytes.data(), bytes.size(),
                        PDC_FILE_READ);
         if (fp == nullptr)

@@ -5,6 +5,7 @@
 #define VELLOX_TESTS_SVG_SVG_DUMP_H
 
 #include <string>
+#include <vector>
 
 #include "core/pdc_core.h"
 #include "svg/svg_parser.h"
@@ -21,9 +22,15 @@ struct SvgParse
     long elements = 0;
 };
 
+// Element and property names that end a parse (10020, 10021).
+struct SvgConditions
+{
+    std::vector<const char *> elements, properties;
+};
+
 // Parses `bytes` as the file `name`; the result of the parse and, after success, the dump.
 SvgParse ParseSvg(pdc_core *pdc, const std::string &bytes, const std::string &name = "test.svg",
-                  const svg_limits *limits = nullptr);
+                  const svg_limits *limits = nullptr, const SvgConditions *conds = nullptr);
 
 // The dump of a parsed document.
 std::string DumpSvg(pdc_core *pdc, const svg_parser *sp);

@@ -232,6 +232,85 @@ TEST_F(SvgCss, LinkedAndInternalSheetsJoinInDocumentOrder)
     EXPECT_NE(ours.find("r2: fill=blue stroke=yellow stroke-width=8"), std::string::npos) << ours;
 }
 
+// A sheet linked between two "style" elements comes between their rules: a later rule of
+// equal specificity wins over an earlier one.
+TEST_F(SvgCss, LinkedSheetsKeepTheirDocumentPosition)
+{
+    std::ofstream(dir + "/c.css") << "rect{fill:blue} circle{fill:red}";
+    const char *style1 = "rect{fill:red} circle{stroke:red}";
+    const char *style2 = "circle{fill:green}";
+    std::string svg = std::string(kHead) + "<style>" + style1 + "</style>" +
+                      "<?xml-stylesheet type='text/css' href='c.css'?>" + kBody + "<style>" +
+                      style2 + "</style></svg>";
+    std::string css = std::string(style1) + "\nrect{fill:blue} circle{fill:red}\n" + style2;
+    std::string ours = Parse(svg);
+    EXPECT_EQ(ours, Reference(dir, css, svg));
+    EXPECT_NE(ours.find("r2: fill=blue"), std::string::npos) << ours;
+    EXPECT_NE(ours.find("c1: fill=green fill-opacity=0.5 stroke=red"), std::string::npos) << ours;
+}
+
+// Elements the reader skips (unknown, foreign, "style") still stand between their siblings
+// for the sibling combinators, and their names and classes match.
+TEST_F(SvgCss, SkippedElementsCountAsSiblings)
+{
+    const char *css = "rect + circle{fill:red} * + circle{stroke:red} foo + circle{opacity:0.5} "
+                      ".k + circle{stroke-width:3} style + rect{fill:blue} "
+                      "rect ~ circle{color:red} bar + circle{visibility:hidden} "
+                      "foo ~ rect{font-size:9}";
+    std::string svg = std::string(kHead) +
+                      "<rect id='a'/><foo class='k'><g/></foo><circle id='b'/>" +
+                      "<style>" + css + "</style><rect id='c'/><x:bar xmlns:x='urn:x'/>" +
+                      "<circle id='d'/><g id='e'><rect id='f'/><circle id='h'/></g></svg>";
+    std::string ours = Parse(svg);
+    EXPECT_EQ(ours, Reference(dir, css, svg));
+    EXPECT_NE(ours.find("b: color=red opacity=0.5 stroke=red stroke-width=3\n"), std::string::npos)
+        << ours;
+    EXPECT_NE(ours.find("h: color=red fill=red stroke=red\n"), std::string::npos) << ours;
+}
+
+// Only documents that may hold a sheet get the run that collects sheets: one that names a
+// "style" element where the reader's chunks meet, a prefixed one, and documents in UTF-16,
+// whose bytes hide the names, still find their rules; "style" attributes alone do not count.
+TEST_F(SvgCss, SheetsAreFoundWhereverTheyStand)
+{
+    std::string rule = "rect{fill:red}";
+    std::ofstream(dir + "/c.css") << "rect{fill:blue}";
+    std::string body = std::string(kBody) + "</svg>";
+    // "<st" ends the first chunk of 8192 bytes, "yle" starts the second
+    std::string pad = "<!--" + std::string(8192 - 3 - 4 - 3 - strlen(kHead), 'x') + "-->";
+    std::string utf16 = "\xFF\xFE";
+    for (char c : kHead + ("<style>" + rule + "</style>") + body)
+        utf16 += std::string(1, c) + '\0';
+    struct Case
+    {
+        const char *what;
+        std::string svg;
+        const char *expected; // in the winners; null: the sheet must be missing
+    } cases[] = {
+        {"a style element across the chunk boundary",
+         kHead + pad + "<style>" + rule + "</style>" + body, "r2: fill=red"},
+        {"a prefixed style element",
+         "<s:svg xmlns:s='http://www.w3.org/2000/svg' id='root'><s:style>" + rule +
+             "</s:style><s:rect id='r9'/></s:svg>",
+         "r9: fill=red"},
+        {"an xml-stylesheet link across the chunk boundary",
+         std::string("<?xml-stylesheet type='text/css' href='c.css'?>").insert(0, 8192 - 7, ' ') +
+             kHead + body,
+         "r2: fill=blue"},
+        {"UTF-16", utf16, "r2: fill=red"},
+        {"style attributes only", kHead + body, nullptr},
+    };
+    for (const Case &c : cases)
+    {
+        std::string ours = Parse(c.svg);
+        if (c.expected != nullptr)
+            EXPECT_NE(ours.find(c.expected), std::string::npos) << c.what << "\n" << ours;
+        else
+            EXPECT_EQ(ours.find("r2: fill=red"), std::string::npos) << c.what << "\n" << ours;
+        EXPECT_EQ(ours.find("error"), std::string::npos) << c.what << "\n" << ours;
+    }
+}
+
 // A linked sheet that cannot be read is reported and left out, never waited for; the rest of
 // the document keeps its sheet.
 TEST_F(SvgCss, UnreadableLinkedSheetsAreReportedAndSkipped)

@@ -176,4 +176,78 @@ TEST_F(SvgErrors, WarningsGoToTheLogAndTheDocumentIsRead)
     }
 }
 
+// Names the caller lists end the parse when the document uses them, whatever their case; the
+// list comes sorted byte by byte. Names of other namespaces and unlisted ones are skipped.
+TEST_F(SvgErrors, ListedElementsAndPropertiesEndTheParse)
+{
+    vtest::SvgConditions conds;
+    conds.elements = {"SET", "animate", "foreignObject"};
+    conds.properties = {"Enable-Background", "filter"};
+    std::string svg = kSvg;
+    std::vector<Refused> refused = {
+        {"listed element", svg + "<g><foreignObject/></g></svg>", 10020,
+         "File 'test.svg' contains unsupported element 'foreignObject'"},
+        {"listed element in another case", svg + "<set/></svg>", 10020,
+         "File 'test.svg' contains unsupported element 'set'"},
+        {"listed element with the svg prefix read without namespaces",
+         "<svg:svg xmlns:svg='http://www.w3.org/2000/svg'><svg:animate/><a:b/></svg:svg>", 10020,
+         "File 'test.svg' contains unsupported element 'animate'"},
+        {"listed presentation attribute", svg + "<rect enable-background='new'/></svg>", 10021,
+         "File 'test.svg' contains unsupported property 'enable-background'"},
+        {"listed attribute of another namespace",
+         "<svg xmlns='http://www.w3.org/2000/svg' xmlns:x='urn:x'><g x:filter='y'/></svg>", 10021,
+         "File 'test.svg' contains unsupported property 'filter'"},
+        {"listed property in a style sheet", svg + "<style>rect{filter:url(#f)}</style></svg>",
+         10021, "File 'test.svg' contains unsupported property 'filter'"},
+    };
+    for (const Refused &c : refused)
+    {
+        vtest::SvgParse r = vtest::ParseSvg(pdc, c.doc, "test.svg", nullptr, &conds);
+        EXPECT_EQ(r.errnum, c.errnum) << c.fault << ": " << r.errmsg;
+        EXPECT_EQ(r.errmsg, c.message) << c.fault;
+    }
+    const char *accepted[] = {
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:x='urn:x'><x:foreignObject/></svg>",
+        "<svg xmlns='http://www.w3.org/2000/svg'><animateMotion/><rect clip='auto' f='1'/>"
+        "<style>rect{stroke-width:1;zoom:2}</style></svg>",
+    };
+    for (const char *doc : accepted)
+    {
+        vtest::SvgParse r = vtest::ParseSvg(pdc, doc, "test.svg", nullptr, &conds);
+        EXPECT_EQ(r.errnum, 0) << doc << ": " << r.errmsg;
+        // without lists nothing is refused
+        EXPECT_EQ(vtest::ParseSvg(pdc, refused[0].doc).errnum, 0);
+    }
+}
+
+// Encodings that expat does not know are read through the library's ISO 8859 tables.
+TEST_F(SvgErrors, IsoEncodingsExpatLacksAreReadThroughTheLibrarysTables)
+{
+    struct Case
+    {
+        const char *encoding;
+        std::string byte; // a byte of the encoding in a title
+        const char *utf8;
+    } cases[] = {
+        {"ISO-8859-2", "\xA3", "\\xC5\\x81"}, // L with stroke, as the dump writes it
+        {"iso8859-5", "\xD0", "\\xD0\\xB0"},  // Cyrillic a
+        {"ISO_8859-7", "", nullptr},          // not a name the reader accepts: expat's error
+        {"ISO-8859-99", "", nullptr},         // no such table
+    };
+    for (const Case &c : cases)
+    {
+        std::string doc = std::string("<?xml version='1.0' encoding='") + c.encoding + "'?>" +
+                          kSvg + "<title>x" + c.byte + "</title></svg>";
+        vtest::SvgParse r = vtest::ParseSvg(pdc, doc);
+        if (c.utf8 == nullptr)
+        {
+            EXPECT_EQ(r.errnum, 1700) << c.encoding;
+            EXPECT_NE(r.errmsg.find("unknown encoding"), std::string::npos) << r.errmsg;
+            continue;
+        }
+        ASSERT_EQ(r.errnum, 0) << c.encoding << ": " << r.errmsg;
+        EXPECT_NE(r.tree.find(std::string("x") + c.utf8), std::string::npos) << r.tree;
+    }
+}
+
 } // namespace

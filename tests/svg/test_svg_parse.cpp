@@ -87,7 +87,7 @@ TEST_F(SvgTest, TreeHoldsElementsTextAndDefaultsInStoredOrder)
                     "      lengthAdjust=\"spacing\"\n"
                     "      x=\"0\"\n"
                     "      y=\"0\"\n"
-                    "      text \"Hi\"\n");
+                    "      text \"Hi\" last\n");
 }
 
 TEST_F(SvgTest, ParentAndSiblingLinksAreSet)
@@ -278,6 +278,8 @@ TEST_F(SvgTest, PathDataIsRecordedAsCommands)
         {"M0 0 Q 3 3 6 0", " -> moveto 0,0 curveto 2,2 4,2 6,0 (4 vertices)"},
         {"M 0 0 L 1 1 2 2 3 3", " -> moveto 0,0 lineto 1,1 2,2 3,3 (4 vertices)"},
         {"M0 0 z", " -> moveto 0,0 close (2 vertices)"},
+        {"M1 1 L5 1 Z L3 3", " -> moveto 1,1 lineto 5,1 close lineto 3,3 (4 vertices)"},
+        {"M0 0 A 0 5 0 0 1 10 0", " -> moveto 0,0 lineto 10,0 (2 vertices)"},
         {"M 5 5", ""},
         {"", ""},
     };
@@ -329,6 +331,159 @@ TEST_F(SvgTest, LongRunsSplitAndWrongDataLosesOnlyThePath)
             << r.tree;
         EXPECT_NE(log.Text().find(c.warning), std::string::npos) << log.Text();
     }
+}
+
+// The trace of the graphics class follows the reading: passes, style sheets, the elements
+// with their attributes and text, what is skipped, namespaces and ids.
+TEST_F(SvgTest, TraceFollowsTheReading)
+{
+    vtest::WarningLogFile log;
+    log.Start(pdc, "vecgra 6");
+    std::string doc = std::string("<svg xmlns='http://www.w3.org/2000/svg' xmlns:x='urn:x'>\n") +
+                      "<style>rect{fill:red}</style>\n<rect id='r' width='1'/>\n"
+                      "<x:foo/><g>hi</g></svg>";
+    ASSERT_NE(Tree(doc), "");
+    std::string text = log.Text();
+    for (const char *line :
+         {"\n------------------------- CSS rules --------------------------\n",
+          "<style>\n\tFetching internal style sheet...\n", "\tParsing internal style sheet...\n",
+          "\n------------------------- SVG file ---------------------------\n",
+          "\t\t[push namespace \"x\" (uri=\"urn:x\")]\n",
+          "[03]  <rect id=\"r\" width=\"1\"\n\t\t\t[supported element \"rect\"]\n", "[03]  />\n",
+          "\t\t\t[unsupported element \"x:foo\"]\n", "\t\t\t[nesting level 2, skip level 2]\n",
+          "[04]    hi\n", "[04]  </g>\n", "\t\t\tdata[2]=hi\n",
+          "\t\t\tdata[14][skip]=rect{fill:red}\n", "\t\tList of all ids and names:\n",
+          "--------------------------------------------------------------\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+
+    // A retry says why.
+    vtest::WarningLogFile again;
+    again.Start(pdc, "vecgra 3");
+    ASSERT_NE(Tree("<svg xmlns='http://www.w3.org/2000/svg'><a:b/></svg>"), "");
+    EXPECT_NE(again.Text().find("\tNew parsing without namespace handling\n"), std::string::npos)
+        << again.Text();
+}
+
+// Paint servers, clip paths and masks lay out in the bounding box of their users, which learn
+// it when the reference is resolved (clip paths also mark the clip reference); the last text
+// node with non-blank text of each "text" element is marked.
+TEST_F(SvgTest, ElementsMarkWhatTheirUsersNeed)
+{
+    std::string tree = Tree(Doc(
+        "",
+        "<defs><linearGradient id='lg'/><clipPath id='cp'/><mask id='m'/><pattern id='p'/>"
+        "<radialGradient id='rg'/></defs>"
+        "<rect fill='url(#lg)' clip-path='url(#cp)'/><rect stroke='url(#p)'/>"
+        "<rect mask='url(#m)'/><rect fill='red'/>"
+        "<text>a<tspan>b</tspan>c \n</text><text> </text><text>d<x:q xmlns:x='u'>e</x:q></text>"));
+    for (const char *line :
+         {"  linearGradient #lg flags=0x0100\n", "  clipPath #cp flags=0x0300\n",
+          "  mask #m flags=0x0100\n", "  pattern #p flags=0x0100\n",
+          "  radialGradient #rg flags=0x0100\n", "rect flags=0x0011\n    fill=\"url(#lg)\"",
+          "rect flags=0x0001\n    stroke=\"url(#p)\"", "rect flags=0x0001\n    mask=\"url(#m)\"",
+          "rect\n    fill=\"red\"", "    text \"a\"\n", "    text \"c \\n\" last\n",
+          "      text \"b\"\n", "    text \" \"\n", "    text \"d\"\n    text \"\" last\n"})
+        EXPECT_NE(tree.find(line), std::string::npos) << line << "\n" << tree;
+}
+
+// The position of "use" goes into its transform, first: a transform value of its own, or added
+// to a translation, or a matrix that moves by the position before the transform applies.
+TEST_F(SvgTest, UsePositionFoldsIntoTheTransform)
+{
+    struct Case
+    {
+        const char *attrs;
+        int kind; // -1: no transform
+        double p[6];
+    } cases[] = {
+        {"x='10'", 7, {10, 0}},
+        {"x='10' y='5' transform='translate(1,2)'", 8, {11, 7}},
+        {"x='10' transform='translate(1)'", 7, {11}},
+        {"x='10' y='5' transform='translate(3)'", 0, {1, 0, 0, 1, 13, 5}},
+        {"x='10' transform='scale(2)'", 0, {2, 0, 0, 2, 20, 0}},
+        {"x='1' y='2' transform='matrix(1 2 3 4 5 6)'", 0, {1, 2, 3, 4, 12, 16}},
+        {"y='1' transform='rotate(90)'", 0, {0, 1, -1, 0, -1, 0}},
+        {"x='1e-7' y='0'", -1, {}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.attrs);
+        svg_parser *sp = Kept(Doc("", std::string("<rect id='r'/><use xlink:href='#r' ") + c.attrs +
+                                          " fill='red'/>"));
+        ASSERT_NE(sp, nullptr);
+        const svg_e_node *use = svg_root(sp)->first_child->last_child;
+        const svg_an *t = svg_node_value(use, 109);
+        if (c.kind < 0)
+            EXPECT_EQ(t, nullptr);
+        else
+        {
+            ASSERT_NE(t, nullptr);
+            ASSERT_NE(t->u.trafo, nullptr);
+            EXPECT_EQ(t->u.trafo->kind, c.kind);
+            int n = c.kind == 0 ? 6 : c.kind == 8 ? 2 : 1;
+            for (int i = 0; i < n; ++i)
+                EXPECT_NEAR(t->u.trafo->p[i], c.p[i], 1e-12) << i;
+            // the values stay in the order of their rows
+            for (int i = 1; i < use->nvalues; ++i)
+                EXPECT_LE(svg_attr_table[use->values[i - 1].index].order,
+                          svg_attr_table[use->values[i].index].order);
+            EXPECT_NE(svg_node_value(use, SVG_A_HREF), nullptr);
+        }
+        DropKept();
+    }
+}
+
+// Fonts of the document: listed when their "font-face" ends with an id or a family, found by
+// family, generic family and descriptors in a strict pass and then a relaxed one, and named by
+// a description.
+TEST_F(SvgTest, SvgFontsAreListedFoundAndDescribed)
+{
+    vtest::WarningLogFile log;
+    log.Start(pdc, "vecgra 5");
+    svg_parser *sp =
+        Kept(Doc("", "<defs><font id='f1'><font-face font-family='MyFont' font-weight='bold' "
+                     "font-style='italic'/></font>"
+                     "<font-face font-family='serif, Other' font-style='oblique'/><font-face/>"
+                     "<font id='f3'><font-face font-size='10,12' font-variant='small-caps'/></font>"
+                     "<font-face id='f4' font-family='Plain'/></defs>"));
+    ASSERT_NE(sp, nullptr);
+    std::string tree = vtest::DumpSvg(pdc, sp);
+    EXPECT_NE(tree.find("font 0 \"MyFont_700_italic___\" -> font\n"
+                        "font 1 \"serif,Other__oblique___\" -> font-face\n"
+                        "font 2 \"f3____small-caps_10,12\" -> font\n"
+                        "font 3 \"Plain\" -> font-face\n"),
+              std::string::npos)
+        << tree;
+    std::string text = log.Text();
+    for (const char *line : {"\t\t\t[insert new SVG font 0]\n", "\t\tList of all SVG fonts:\n",
+                             ": \"MyFont_700_italic___\"]\n", ": \"f3____small-caps_10,12\"\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    ASSERT_EQ(svg_font_count(sp), 4);
+    const svg_e_node *f1 = svg_font_get(sp, 0, nullptr), *face = svg_font_get(sp, 1, nullptr);
+    const svg_e_node *plain = svg_font_get(sp, 3, nullptr);
+    EXPECT_EQ(svg_first_font(sp, nullptr), f1);
+    EXPECT_EQ(svg_font_get(sp, 4, nullptr), nullptr);
+    const int normal = 66, italic = 46, oblique = 68, serif = 89, sans = 84;
+    struct Case
+    {
+        const char *what;
+        const char *family;
+        int generic, style, weight;
+        const svg_e_node *found;
+    } cases[] = {
+        {"family, style and weight 700 against bold", "MyFont", 0, italic, 7, f1},
+        {"weight 400 passes only the relaxed pass", "MyFont", 0, italic, 4, f1},
+        {"oblique is italic in the strict pass", "Other", 0, italic, 4, face},
+        {"generic family, style that does not fit", nullptr, serif, normal, 4, nullptr},
+        {"generic family and oblique", nullptr, serif, oblique, 4, face},
+        {"generic family no font lists", nullptr, sans, normal, 4, nullptr},
+        {"style all fits italic in the relaxed pass", "Plain", 0, italic, 9, plain},
+        {"unknown family", "Nope", 0, normal, 4, nullptr},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(svg_find_font(sp, c.family, c.generic, 12, normal, c.style, normal, c.weight),
+                  c.found)
+            << c.what;
 }
 
 } // namespace
