@@ -446,3 +446,44 @@ TEST_F(RawFill, BlindFillsWriteNothingAndKeepTheMatrix)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(TextBlockAlloc, EveryFailingAllocationOfAFillIsReleased)
+{
+    std::string src = vtest::TempPath("alloc-src.pdf");
+    btest::WriteBlockPage(src, {TextBlock("line", 50, 100, 250, 130,
+                                          {{"backgroundcolor", "type=color value={gray 0.8}"},
+                                           {"charspacing", "type=percentage value=5%"}}),
+                                TextBlock("flow", 50, 150, 250, 250,
+                                          {{"textflow", "type=boolean value=true"},
+                                           {"leading", "type=percentage value=120%"}})});
+    std::string path = vtest::TempPath("alloc-fill.pdf");
+    int filled = 0; // fills of the last run that returned 1
+    vtest::AllocationSweep(path, 60000, [&](PDF *p) {
+        filled = 0;
+        return VTEST_PDF_ERRNUM(p, {
+            if (PDF_begin_document(p, path.c_str(), 0, "removefragments") == -1)
+            {
+                int recorded = PDF_get_errnum(p);
+                pdf_exit_try(p);
+                return recorded;
+            }
+            int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+            PDF_begin_page_ext(p, 400, 300, "");
+            int page = PDF_open_wex_page(p, doc, 1, "");
+            PDF_fit_wex_page(p, page, 0, 0, "");
+            filled += PDF_fill_textblock(p, page, "line", "A line", 0, "fontsize=10") == 1;
+            filled += PDF_fill_textblock(p, page, "flow", "Some words that flow into the box", 0,
+                                         "") == 1;
+            PDF_end_page_ext(p, "");
+            PDF_close_wex_document(p, doc);
+            PDF_end_document(p, "");
+        });
+    });
+    // the run without a failure filled both
+    EXPECT_EQ(2, filled);
+}
+
+} // namespace
