@@ -6,7 +6,7 @@
 // A fill goes:
 //     pdf_block *b = pdf_block_new(p, &pdf_textblock_fill);      // before the try level
 //     if (setjmp(pdc_jbuf(pdc, 0)) == 0) {
-//         pdf_block_begin(p, b, page, name, optlist);            // options, lookup, properties
+//         pdf_block_begin(p, b, pg, name, optlist);              // options, lookup, properties
 //         if (nothing to place) ... else {
 //             pdf_block_place(p, b);                             // q cm, background, border
 //             ... the content, with pdf_block_optlist(b, list) as each callee's options ...
@@ -137,12 +137,9 @@ static_assert(std::is_trivially_destructible_v<pdf_block_page>);
 #define PDF_BLOCK_TFHANDLE 0x4000
 #define PDF_BLOCK_REFPOINT 0x10000
 #define PDF_BLOCK_BOXSIZE 0x20000
-#define PDF_BLOCK_BLIND 0x40000
 #define PDF_BLOCK_DEFAULTTEXT 0x80000
 #define PDF_BLOCK_FONTSIZE 0x100000
 #define PDF_BLOCK_FONTNAME 0x200000
-#define PDF_BLOCK_FONT 0x400000     // the call gave a font handle
-#define PDF_BLOCK_ENCODING 0x800000
 #define PDF_BLOCK_DEFAULTFILE 0x1000000
 #define PDF_BLOCK_MARGIN 0x2000000
 #define PDF_BLOCK_ROTATE 0x4000000
@@ -191,16 +188,11 @@ struct pdf_block
     int defaulttext_call; // the call's option gave it (text in the call's format)
     const char *defaultfile; // defaultimage / defaultpdf / defaultgraphics (UTF-8)
     int defaultpdfpage;      // 0 none
-    const char *shadow;      // the Block's shadow as an option list (temporary memory)
-    int font;                // font handle of the call (PDF_BLOCK_FONT), -1 none
-    const char *textformat;  // the call's textformat keyword, null none
 
     // option lists per callee: Block properties, then the call's options; owned
     pdc_bstr *props[pdf_bl_count];
     pdc_bstr *call[pdf_bl_count];
     pdc_bstr *scratch; // a value being built (lists of a property); owned
-    int nprops_seen;
-    unsigned char *seen; // properties already taken (first of two equal keys wins)
 
     // the call's options
     pdc_option_result *callres; // its Block-level options (temporary memory), null for none

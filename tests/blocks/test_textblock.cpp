@@ -487,3 +487,43 @@ TEST(TextBlockAlloc, EveryFailingAllocationOfAFillIsReleased)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(TextBlockTest, BackgroundAndBorderAreALayoutArtifactInTaggedPages)
+{
+    src = Path("src.pdf");
+    out = Path("tagged.pdf");
+    btest::WriteBlockPage(src, {TextBlock("b1", 50, 100, 250, 130,
+                                          {{"backgroundcolor", "type=color value={gray 0.8}"},
+                                           {"bordercolor", "type=color value={gray 0}"}})});
+    ASSERT_EQ(1, PDF_begin_document(p, out.c_str(), 0, "tagged=true"));
+    PDF_set_option(p, "compress=0");
+    int root = PDF_begin_item(p, "Document", "");
+    int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+    PDF_begin_page_ext(p, 400, 300, "");
+    int page = PDF_open_wex_page(p, doc, 1, "usetags=false");
+    ASSERT_GE(page, 0) << PDF_get_errmsg(p);
+    int fig = PDF_begin_item(p, "Figure", "Alt={the form}");
+    PDF_fit_wex_page(p, page, 0, 0, "");
+    PDF_end_item(p, fig);
+    int para = PDF_begin_item(p, "P", "");
+    EXPECT_EQ(1, PDF_fill_textblock(p, page, "b1", "Tagged", 0, "")) << PDF_get_errmsg(p);
+    PDF_end_item(p, para);
+    PDF_end_page_ext(p, "");
+    PDF_end_item(p, root);
+    PDF_close_wex_document(p, doc);
+    PDF_end_document(p, "");
+    EXPECT_QPDF_OK(out);
+    std::string qdf = btest::Qdf(out);
+    size_t art = qdf.find("/Artifact <</Type /Layout");
+    if (art == std::string::npos)
+        art = qdf.find("/Artifact<</Type/Layout");
+    ASSERT_NE(std::string::npos, art) << qdf.substr(0, 4000);
+    size_t fill = qdf.find(" re\nf\n", art), emc = qdf.find("EMC", art);
+    EXPECT_LT(fill, emc) << "the background inside the artifact";
+    EXPECT_EQ("Tagged", btest::Words(out));
+}
+
+} // namespace
