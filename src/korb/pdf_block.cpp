@@ -114,6 +114,22 @@ static int version_error(PDF *p, wex_context *ctx, const char **vtext)
     return 0;
 }
 
+int pdf_page_has_blocks(PDF *p, wex_context *ctx, int pageobj)
+{
+    pdc_core *pdc = p->pdc;
+    volatile int has = 0;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        has = goto_private(ctx, pageobj) && wex_dict_get(ctx, "Blocks");
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_check_rethrow(pdc);
+        return 0;
+    }
+    return has;
+}
+
 int pdf_check_block_version(PDF *p, wex_context *ctx, int pageobj, int pagenum)
 {
     pdc_core *pdc = p->pdc;

@@ -230,6 +230,10 @@ int pdf_block_dict_key(wex_context *ctx);
 // 4302 and the reader's errors.
 void pdf_read_block_props(PDF *p, pdf_block *b);
 
+// 1 when the source page `pageobj` has a Blocks dictionary, else 0; a damaged one counts as
+// none here (the fill reports it). Raises only 1000.
+int pdf_page_has_blocks(PDF *p, wex_context *ctx, int pageobj);
+
 // 1 when the page's Block format version is a number whose integer part is at most 10, else
 // 0 with 2280 or 2260 recorded. For the import of Blocks with a page. Raises the reader's
 // errors.

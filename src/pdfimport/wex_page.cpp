@@ -8,6 +8,7 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_params.h"
 #include "core/pdc_logg.h"
+#include "core/pdc_vector.h"
 #include "document/pdf_document.h"
 #include "pdfimport/wex_form.h"
 #include "pdfimport/wex_intent.h"
@@ -489,6 +490,7 @@ void record_page(PDF *p, const page_open *po, int objid, double w, double h)
     wp->width = w;
     wp->height = h;
     wp->placed = 0;
+    pdc_identity_matrix(&wp->blockmatrix);
 }
 
 } // namespace
@@ -572,11 +574,20 @@ void pdf__fit_wex_page(PDF *p, int page, double x, double y, const char *optlist
         return;
     }
     pdf_fit_xobject(p, page, x, y, optlist);
+    pdf_wexpage *wp = pdf_wexpage_of(p, page, NULL);
+    wp->placed = 1;
+    if (!pdf_page_has_blocks(p, d->ctx, wp->srcpage))
+        return;
     // for the page's Blocks: the same placement measured at the origin, moved to x y (the
     // placement keeps its matrix only where it needs it); the measured matrix maps the unit
     // square, the XObject's coordinates run over its width and height
     pdc_matrix ctm = *pdf_current_ctm(p), inv, S, T, F, A, B;
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    int nbox = ppt != NULL && ppt->mboxes != NULL ? pdc_vtr_size(ppt->mboxes) : 0;
     pdf_info_xobject_placement(p, page, 20, optlist);
+    // measuring adds the placement's matchbox once more: that one goes
+    if (ppt != NULL && ppt->mboxes != NULL && pdc_vtr_size(ppt->mboxes) > nbox)
+        pdc_vtr_resize(ppt->mboxes, nbox);
     const pdf_image *img = pdf_image_at(p, page);
     if (fabs(img->width) > 1e-9 && fabs(img->height) > 1e-9)
     {
@@ -589,9 +600,7 @@ void pdf__fit_wex_page(PDF *p, int page, double x, double y, const char *optlist
     pdc_translation_matrix(x, y, &T);
     pdc_multiply_matrix3(&A, &F, &inv);
     pdc_multiply_matrix3(&B, &A, &T);
-    pdf_wexpage *wp = pdf_wexpage_of(p, page, NULL);
     pdc_multiply_matrix3(&wp->blockmatrix, &B, &ctm);
-    wp->placed = 1;
 }
 
 void pdf_wex_block_page(PDF *p, int page, pdf_block_page *out)

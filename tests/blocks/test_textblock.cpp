@@ -527,3 +527,17 @@ TEST_F(TextBlockTest, BackgroundAndBorderAreALayoutArtifactInTaggedPages)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(TextBlockTest, APlacementWithAMatchboxMakesOneMatchbox)
+{
+    // the placement is measured again for the Blocks: that must not add a second matchbox
+    ASSERT_TRUE(Prepare({TextBlock("b1", 50, 100, 250, 130)}, "matchbox={name=placed}"));
+    EXPECT_EQ(1, PDF_info_matchbox(p, "placed", 0, 0, "count"));
+    EXPECT_EQ(1, PDF_fill_textblock(p, fp.page, "b1", "Boxed", 0, "")) << PDF_get_errmsg(p);
+    fp.End();
+}
+
+} // namespace
