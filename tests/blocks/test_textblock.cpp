@@ -541,3 +541,23 @@ TEST_F(TextBlockTest, APlacementWithAMatchboxMakesOneMatchbox)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(RawFill, UnderReturnOnlyErrorsBeforeThePlacementGiveMinusOne)
+{
+    // the font is loaded before the Block is placed; the textflow is made inside its frame
+    const std::string blocks = "<< /b1 << /Subtype /Text /Rect [50 100 250 130] /fontname "
+                               "(Helvetica) /fontsize 12 /textflow true >> >>";
+    std::string err;
+    EXPECT_EQ(-1, Fill(blocks, "b1", "x", "fontname=NoSuchFontAtAll encoding=unicode", &err));
+    EXPECT_NE(std::string::npos, err.find("NoSuchFontAtAll")) << err;
+    std::string msg;
+    int errnum = Errnum([&] { Fill(blocks, "b1", "x", "locale=abcdefghijklmnopqrstuvwxyz", &err); },
+                        &msg);
+    EXPECT_NE(0, errnum) << "raised to the client";
+    EXPECT_NE(std::string::npos, msg.find("locale")) << msg;
+}
+
+} // namespace
