@@ -81,7 +81,9 @@ std::string WriteRawBlockPage(const std::string &name, const std::string &blocks
     fwrite(bytes.data(), 1, bytes.size(), f);
     fclose(f);
     if (!damaged)
+    {
         EXPECT_QPDF_OK(path);
+    }
     return path;
 }
 
@@ -166,13 +168,16 @@ std::string Words(const std::string &pdf)
                                          << Words(pdf) << ")";
 }
 
-long PixelAt(const std::string &pdf, double x, double y, double pageh)
+long PixelAt(const std::string &pdf, double x, double y, double pageh, bool mupdf)
 {
-    std::string base = pdf + ".px";
+    std::string base = pdf + (mupdf ? ".mu" : ".px");
     std::string out;
-    if (vtest::RunCommand("pdftoppm -r 72 -f 1 -l 1 -singlefile " + vtest::ShellQuote(pdf) + " " +
-                              vtest::ShellQuote(base),
-                          &out) != 0)
+    std::string command =
+        mupdf ? "mutool draw -q -r 72 -o " + vtest::ShellQuote(base + ".ppm") + " " +
+                    vtest::ShellQuote(pdf) + " 1"
+              : "pdftoppm -r 72 -f 1 -l 1 -singlefile " + vtest::ShellQuote(pdf) + " " +
+                    vtest::ShellQuote(base);
+    if (vtest::RunCommand(command, &out) != 0)
         return -1;
     std::string ppm = vtest::ReadFile(base + ".ppm");
     // P6 width height maxval, then RGB bytes

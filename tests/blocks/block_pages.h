@@ -70,9 +70,9 @@ std::string Words(const std::string &pdf);
                                        double llx, double lly, double urx, double ury,
                                        double pageh, double slack = 3);
 
-// The colour of the pixel at x y (PDF coordinates, y up) of page 1 rendered by pdftoppm at
-// 72 dpi, as 0xRRGGBB; -1 when rendering fails.
-long PixelAt(const std::string &pdf, double x, double y, double pageh);
+// The colour of the pixel at x y (PDF coordinates, y up) of page 1 rendered at 72 dpi by
+// pdftoppm (or with `mupdf` by mutool draw), as 0xRRGGBB; -1 when rendering fails.
+long PixelAt(const std::string &pdf, double x, double y, double pageh, bool mupdf = false);
 
 // The file in qpdf's QDF form: every stream uncompressed, one object after the other.
 std::string Qdf(const std::string &pdf);

@@ -89,11 +89,14 @@ TEST_F(TextBlockTest, ThePlacementOfThePageCarriesTheBlock)
         fp.End();
         EXPECT_TRUE(btest::WordsInside(out, "Placed text", row.box[0], row.box[1], row.box[2],
                                        row.box[3], 300));
-        // the background fills the placed Block: inside blue, outside white
+        // the background fills the placed Block: blue inside, white beside it (poppler and MuPDF)
         double cy = (row.box[1] + row.box[3]) / 2;
-        long px = btest::PixelAt(out, row.box[2] - 2, row.box[3] - 2, 300);
-        EXPECT_TRUE(px == 0x0000FF || px == 0xFFFFFF) << std::hex << px;
-        EXPECT_EQ(0xFFFFFFL, btest::PixelAt(out, row.box[2] + 4, cy, 300));
+        for (bool mupdf : {false, true})
+        {
+            EXPECT_EQ(0x0000FFL, btest::PixelAt(out, row.box[2] - 1.5, row.box[3] - 1.5, 300, mupdf))
+                << (mupdf ? "mutool" : "pdftoppm");
+            EXPECT_EQ(0xFFFFFFL, btest::PixelAt(out, row.box[2] + 4, cy, 300, mupdf));
+        }
     }
 }
 
