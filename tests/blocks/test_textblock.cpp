@@ -564,3 +564,25 @@ TEST_F(RawFill, UnderReturnOnlyErrorsBeforeThePlacementGiveMinusOne)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(TextBlockTest, ABlockRotatedByItsPropertyTurnsAroundItsLowerLeftCorner)
+{
+    // [50 100 250 130] turned by 90 degrees around (50, 100): x 20 to 50, y 100 to 300
+    ASSERT_TRUE(Prepare({TextBlock("b1", 50, 100, 250, 130,
+                                   {{"backgroundcolor", "type=color value={rgb 0 0 1}"},
+                                    {"rotate", "type=float value=90"}})}));
+    EXPECT_EQ(1, PDF_fill_textblock(p, fp.page, "b1", "Up", 0, "fillcolor={rgb 1 1 1}"))
+        << PDF_get_errmsg(p);
+    fp.End();
+    for (bool mupdf : {false, true})
+    {
+        EXPECT_EQ(0x0000FFL, btest::PixelAt(out, 35, 280, 300, mupdf)) << "turned box";
+        EXPECT_EQ(0xFFFFFFL, btest::PixelAt(out, 200, 115, 300, mupdf)) << "not where it was";
+    }
+    EXPECT_EQ("Up", btest::Words(out));
+}
+
+} // namespace
