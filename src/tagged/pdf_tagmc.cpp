@@ -263,7 +263,7 @@ void pdf_tagged_check_content(PDF *p, int kind, const char *caller)
     pdf_struct_item *it = pdf_item_at(p, t->active);
     pdc_logg_cond(pdc, 3, trc_tagging, "\tContent kind %d from %s\n", kind,
                   caller != nullptr ? caller : "");
-    if (it == nullptr || it->tagname == nullptr)
+    if (it == nullptr || it->tagname == nullptr || t->placing_import)
         return;
     // asked without recording a scope error: content in other scopes is no fault
     if (pdf_get_state(p) == pdf_state_page && t->checktags != 0)

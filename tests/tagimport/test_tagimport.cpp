@@ -1,0 +1,163 @@
+// Structure import from sources of other writers: hand-made trees with MCR dictionaries,
+// object references, Document elements, role maps and attribute dictionaries, imported into
+// tagged documents and read back by poppler, qpdf and the parent-tree walk.
+#include "tagimport_util.h"
+
+#include <regex>
+
+namespace
+{
+
+const std::vector<std::string> kTexts = {"Heading one", "First paragraph", "linked words",
+                                         "Custom words", "Figure words"};
+
+// Document > H1, P (with a Link holding an OBJR and MCID 2), a role-mapped custom element
+// whose MCID is an MCR without /Pg, a Figure with Alt and an /A dictionary.
+std::vector<std::string> RichTree()
+{
+    return {
+        "<< /Type /StructElem /S /Document /P 5 0 R /K [8 0 R 9 0 R 11 0 R 12 0 R] >>",
+        "<< /Type /StructElem /S /H1 /P 7 0 R /Pg 3 0 R /K 0 >>",
+        "<< /Type /StructElem /S /P /P 7 0 R /Pg 3 0 R /K [1 10 0 R] >>",
+        "<< /Type /StructElem /S /Link /P 9 0 R /Pg 3 0 R /K [<< /Type /OBJR /Obj 13 0 R >> 2] >>",
+        "<< /Type /StructElem /S /Custom /P 7 0 R /Pg 3 0 R /K [<< /Type /MCR /MCID 3 >>] "
+        "/Lang (de) >>",
+        "<< /Type /StructElem /S /Figure /P 7 0 R /Pg 3 0 R /Alt (A drawn figure) "
+        "/A << /O /Layout /BBox [10 10 100 100] /Placement /Block >> /K 4 >>",
+        "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] >>",
+    };
+}
+
+std::string Rich(const std::string &name, bool objstm = true)
+{
+    return itest::TaggedSource(name, kTexts, "[7 0 R]", RichTree(), "/RoleMap << /Custom /P >>",
+                               "/Lang (en)", objstm);
+}
+
+// The structure lines from the client's Document down, as one text.
+std::string Tree(const std::string &pdf)
+{
+    std::string all;
+    for (const std::string &l : itest::StructLines(pdf))
+        all += l + "\n";
+    return all;
+}
+
+TEST(TagImport, OtherWritersTreeKeepsItsTagsTextsAndOrder)
+{
+    std::string src = Rich("rich.pdf");
+    struct Case
+    {
+        const char *what;
+        const char *openopts;
+        const char *tree; // poppler's view below the client's Document
+        const char *rolemap; // expected in the output's role map
+    };
+    const Case cases[] = {
+        {"object references dissolved", "",
+         "Document\n  H1 (block)\n    \"Heading one\"\n  P (block)\n    \"First paragraph\"\n"
+         "    \"linked words\"\n  P (block)\n    \"Custom words\"\n  Figure:\n    \"Figure words\"\n",
+         "/Custom /P"},
+        {"object references kept by name", "processtags={removeOBJRparent=false}",
+         "Document\n  H1 (block)\n    \"Heading one\"\n  P (block)\n    \"First paragraph\"\n"
+         "    P (block)\n      \"linked words\"\n  P (block)\n    \"Custom words\"\n"
+         "  Figure:\n    \"Figure words\"\n",
+         "/Vlox_Link_removed /P"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string out = vtest::TempPath("rich-out.pdf");
+        itest::ImportRun r = itest::ImportPages(out, src, "lang=en", c.openopts);
+        ASSERT_EQ(r.errnum, 0) << r.msg;
+        ASSERT_QPDF_OK(out);
+        EXPECT_EQ(Tree(out), c.tree);
+        EXPECT_EQ(itest::ParentTreeWalk(out).substr(0, 3), "ok ") << itest::ParentTreeWalk(out);
+        std::string qdf = vtest::QdfText(out);
+        EXPECT_NE(qdf.find(c.rolemap), std::string::npos);
+        // entries and attributes of the source elements come along; the inherited Lang of a
+        // topmost element from the source catalog too
+        std::string fig = vtest::QdfObjectWith(qdf, "/S /Figure");
+        EXPECT_NE(fig.find("/Alt (A drawn figure)"), std::string::npos) << fig;
+        EXPECT_TRUE(std::regex_search(fig, std::regex("/O /Layout[^>]*/Placement /Block"))) << fig;
+        EXPECT_NE(fig.find("/Lang (en)"), std::string::npos) << fig;
+        EXPECT_NE(vtest::QdfObjectWith(qdf, "/Lang (de)"), "");
+    }
+}
+
+// The source's MCIDs stay those of the page content, which the XObject carries: the
+// elements refer to them through MCRs with /Stm and the XObject has a parent-tree entry.
+TEST(TagImport, MarkedContentPointsIntoTheFormXObject)
+{
+    std::string src = Rich("rich-mcr.pdf", false);
+    std::string out = vtest::TempPath("rich-mcr-out.pdf");
+    itest::ImportRun r = itest::ImportPages(out, src, "");
+    ASSERT_EQ(r.errnum, 0) << r.msg;
+    ASSERT_QPDF_OK(out);
+    std::string qdf = vtest::QdfText(out);
+    std::string h1 = vtest::QdfObjectWith(qdf, "/S /H1");
+    EXPECT_TRUE(std::regex_search(h1, std::regex("/K <<\\s+/MCID 0\\s+/Pg \\d+ 0 R\\s+/Stm \\d+ 0 R\\s+/Type /MCR\\s+>>")))
+        << h1;
+    EXPECT_TRUE(std::regex_search(qdf, std::regex("/StructParents 0\\s+/Subtype /Form"))) << qdf;
+    EXPECT_EQ(itest::ParentTreeWalk(out).substr(0, 3), "ok ") << itest::ParentTreeWalk(out);
+}
+
+// Hostile trees: loops, shared kids and depth end in a tree the output can hold, or in the
+// format error for a tree nested too deep; never a crash, a hang or a wrong parent tree.
+TEST(TagImport, HostileTreesAreReadOnceAndBounded)
+{
+    std::string deep;
+    {
+        // 300 nested elements, the innermost holding MCID 0
+        std::vector<std::string> chain;
+        for (int i = 0; i < 300; ++i)
+            chain.push_back(i + 1 < 300 ? "<< /S /Div /K " + std::to_string(8 + i) + " 0 R >>"
+                                        : "<< /S /P /Pg 3 0 R /K 0 >>");
+        deep = itest::TaggedSource("deep.pdf", {"deep"}, "7 0 R", chain);
+    }
+    struct Case
+    {
+        const char *what;
+        std::string src;
+        int errnum;
+        const char *tree;
+    };
+    const Case cases[] = {
+        {"a kid that is its own ancestor",
+         itest::TaggedSource("loop.pdf", {"looped"}, "[7 0 R]",
+                             {"<< /S /Sect /K [8 0 R] >>", "<< /S /P /Pg 3 0 R /K [0 7 0 R 8 0 R] >>"}),
+         0, "Document\n  Sect\n    P (block)\n      \"looped\"\n"},
+        {"a kid shared by two parents",
+         itest::TaggedSource("shared.pdf", {"shared", "own"}, "[7 0 R 8 0 R]",
+                             {"<< /S /Sect /K [9 0 R] >>", "<< /S /Div /K [9 0 R 10 0 R] >>",
+                              "<< /S /P /Pg 3 0 R /K 0 >>", "<< /S /P /Pg 3 0 R /K 1 >>"}),
+         0, "Document\n  Sect\n    P (block)\n      \"shared\"\n  Div\n    P (block)\n      \"own\"\n"},
+        {"the root among the kids", itest::TaggedSource("rootkid.pdf", {"text"}, "[7 0 R 5 0 R]",
+                                                        {"<< /S /P /Pg 3 0 R /K [0 5 0 R] >>"}),
+         0, "Document\n  P (block)\n    \"text\"\n"},
+        {"entries of no use", itest::TaggedSource("junk.pdf", {"kept"}, "[7 0 R 8 0 R 9 0 R (x) 10 0 R]",
+                                                  {"<< /S /P /Pg 3 0 R /K [0 << /Type /MCR >> (s) null] >>",
+                                                   "<< /S /P /K (no kids) >>", "<< /S 12 /K 7 >>",
+                                                   "<< /S /Span /Pg 4 0 R /K [<< /Type /MCR /MCID 5 /Pg 6 0 R >>] >>"},
+                                                  "/RoleMap << /A 1 /B /B >>"),
+         0, "Document\n  P (block)\n    \"kept\"\n"},
+        {"a tree nested too deep", deep, 4302, nullptr},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string out = vtest::TempPath("hostile-out.pdf");
+        itest::ImportRun r = itest::ImportPages(out, c.src, "");
+        EXPECT_EQ(r.errnum, c.errnum) << r.msg;
+        if (c.errnum != 0)
+        {
+            EXPECT_NE(r.msg.find(c.src), std::string::npos) << r.msg;
+            continue;
+        }
+        ASSERT_QPDF_OK(out);
+        EXPECT_EQ(Tree(out), c.tree);
+        EXPECT_EQ(itest::ParentTreeWalk(out).substr(0, 3), "ok ") << itest::ParentTreeWalk(out);
+    }
+}
+
+} // namespace
