@@ -18,19 +18,33 @@ namespace itest
 // 3 0 R, the StructTreeRoot 5 0 R); `rootk` the root's /K, `rootextra` more root entries
 // (a /RoleMap), `catalogextra` more catalog entries (a /Lang). With `objstm` the file is
 // rewritten by qpdf with object streams.
+// A PDF/UA-1 claim in the XMP of the catalog (an object after the elements).
+enum
+{
+    kPlain = 0,
+    kObjectStreams = 1,
+    kClaimsUa = 2,
+    kUntagged = 4 // no StructTreeRoot in the catalog
+};
+
 inline std::string TaggedSource(const std::string &name, const std::vector<std::string> &texts,
                                 const std::string &rootk, const std::vector<std::string> &elements,
                                 const std::string &rootextra = "",
-                                const std::string &catalogextra = "/Lang (en)", bool objstm = false)
+                                const std::string &catalogextra = "/Lang (en)", int flags = kPlain)
 {
+    const bool objstm = (flags & kObjectStreams) != 0;
+    std::string catalog = catalogextra;
+    if (!(flags & kUntagged))
+        catalog += " /StructTreeRoot 5 0 R /MarkInfo << /Marked true >>";
+    if (flags & kClaimsUa)
+        catalog += " /Metadata " + std::to_string(7 + elements.size()) + " 0 R";
     std::string content;
     for (size_t i = 0; i < texts.size(); ++i)
         content += "/Span <</MCID " + std::to_string(i) + ">> BDC BT /F1 10 Tf 20 " +
                    std::to_string(280 - 15 * (int)i) + " Td (" + texts[i] + ") Tj ET EMC\n";
     content += "/Artifact BMC 0 0 m 300 0 l S EMC\n";
     std::vector<std::string> objs = {
-        "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 5 0 R /MarkInfo << /Marked true >> " +
-            catalogextra + " >>",
+        "<< /Type /Catalog /Pages 2 0 R " + catalog + " >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R /StructParents 0 "
         "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
@@ -40,6 +54,16 @@ inline std::string TaggedSource(const std::string &name, const std::vector<std::
         "<< /Nums [] >>",
     };
     objs.insert(objs.end(), elements.begin(), elements.end());
+    if (flags & kClaimsUa)
+    {
+        std::string xmp =
+            "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+            "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+            "rdf:about=\"\" xmlns:pdfuaid=\"http://www.aiim.org/pdfua/ns/id/\"><pdfuaid:part>1"
+            "</pdfuaid:part></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+        objs.push_back("<< /Type /Metadata /Subtype /XML /Length " + std::to_string(xmp.size()) +
+                       " >>\nstream\n" + xmp + "\nendstream");
+    }
     std::string path = wtest::WriteObjects(objstm ? "plain-" + name : name, "1.7", objs,
                                            "/Root 1 0 R");
     if (!objstm)
@@ -95,6 +119,7 @@ inline ImportRun ImportPages(const std::string &out, const std::string &source,
     PDF_TRY(p)
     {
         PDF_begin_document(p, out.c_str(), 0, ("tagged=true " + docopts).c_str());
+        PDF_set_info(p, "Title", "Structure import");
         int top = PDF_begin_item(p, "Document", "");
         int doc = PDF_open_wex_document(p, source.c_str(), 0,
                                         ("errorpolicy=exception " + openopts).c_str());

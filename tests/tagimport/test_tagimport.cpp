@@ -31,7 +31,7 @@ std::vector<std::string> RichTree()
 std::string Rich(const std::string &name, bool objstm = true)
 {
     return itest::TaggedSource(name, kTexts, "[7 0 R]", RichTree(), "/RoleMap << /Custom /P >>",
-                               "/Lang (en)", objstm);
+                               "/Lang (en)", objstm ? itest::kObjectStreams : itest::kPlain);
 }
 
 // The structure lines from the client's Document down, as one text.
