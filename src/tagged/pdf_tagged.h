@@ -148,7 +148,7 @@ int pdf_tagged_import_start(PDF *p, int doc, int checktags, const char *processt
 // raise.
 int pdf_tagged_import_stop(PDF *p, int doc);
 // Whether page `pageno` of `doc` may be opened with its structure: 1, or 0 with 12022,
-// 3076, 12206, 12050, 12012, 12008, 12009, 12218 recorded. Raises 1118 and the query's errors.
+// 3076, 12206, 12050, 12012, 12008, 12010, 12218 recorded. Raises 1118 and the query's errors.
 int pdf_tagged_check_page_import(PDF *p, const char *filename, int doc, int pageno);
 // 1 when the page carries structure that placing it turns into items (xobject: the key of
 // an opened page, or -1). Raises 1118 and the query's errors.

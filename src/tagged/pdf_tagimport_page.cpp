@@ -28,11 +28,11 @@ const char *num_text(PDF *p, int n)
     return pdc_errprintf(p->pdc, "%d", n);
 }
 
-// The import of doc when structure items are enabled, else null. Raises 1118 for a bad
-// handle.
+// The import of doc in tagged output, else null; also before the first item is begun, so
+// that a page opened early keeps its structure. Raises 1118 for a bad handle.
 pdf_tag_import *import_of(PDF *p, int doc)
 {
-    if (!pdf_tagged_items_enabled(p) || p->tags->import_count == 0)
+    if (!pdf_tagged_is_active(p) || p->tags->import_count == 0)
         return nullptr;
     pdf_wexdoc_of(p, doc);
     return pdf_tagged_find_import(p, doc);
@@ -230,7 +230,8 @@ int placed_category(PDF *p, const tag_import_item *it, const char *name)
         return tag_grouping;
     if (it->tagname == nullptr)
         return tag_grouping;
-    if (it->category != tag_unknown)
+    // a mapping that contradicts the document's gives way to it
+    if (it->category != tag_unknown && it->category != tag_importconflict)
         return it->category;
     pdf_role_entry *e = pdf_tagged_find_role_map(p, name);
     return e != nullptr ? e->category : tag_unknown;
@@ -503,7 +504,7 @@ void check_topmost_parents(PDF *p, pdf_tag_import *imp, int pageid)
 int pdf_tagged_check_page_import(PDF *p, const char *filename, int doc, int pageno)
 {
     pdc_core *pdc = p->pdc;
-    if (!pdf_tagged_items_enabled(p))
+    if (!pdf_tagged_is_active(p))
         return 1;
     pdf_wexdoc_of(p, doc);
     pdf_tag_import *imp = pdf_tagged_find_import(p, doc);
@@ -581,7 +582,7 @@ int pdf_tagged_register_page_xobject(PDF *p, int doc, int pageno, int xobject, i
 int pdf_tagged_import_placed_page(PDF *p, int doc, int pageno, int xobject, const char *docname)
 {
     pdc_core *pdc = p->pdc;
-    pdf_tag_import *imp = import_of(p, doc);
+    pdf_tag_import *imp = pdf_tagged_items_enabled(p) ? import_of(p, doc) : nullptr;
     if (!has_structure(imp) || pdf_get_state(p) != pdf_state_page)
         return 0;
     tag_import_obj *o = find_opened(imp, xobject);
@@ -667,7 +668,7 @@ double pdf_tagged_import_info_number(PDF *p, int keyword, int doc, int pageno, i
     const bool enabled = pdf_tagged_items_enabled(p);
     if (keyword == 52)
     {
-        pdf_tag_import *imp = enabled ? pdf_tagged_find_import(p, doc) : nullptr;
+        pdf_tag_import *imp = pdf_tagged_is_active(p) ? pdf_tagged_find_import(p, doc) : nullptr;
         tag_import_obj *o = imp != nullptr ? find_opened(imp, xobject) : nullptr;
         if (o == nullptr || !o->usetags)
             return 0;

@@ -115,17 +115,20 @@ inline ImportRun ImportPages(const std::string &out, const std::string &source,
                              const std::string &pageopts = "", int pages = 1, int placements = 1)
 {
     ImportRun r;
+    // made before the try: a raise skips the destructors of the frames it leaves
+    const std::string dopts = "tagged=true " + docopts;
+    const std::string oopts = "errorpolicy=exception " + openopts;
+    const std::string popts = "errorpolicy=exception " + pageopts;
     PDF *p = PDF_new();
     PDF_TRY(p)
     {
-        PDF_begin_document(p, out.c_str(), 0, ("tagged=true " + docopts).c_str());
+        PDF_begin_document(p, out.c_str(), 0, dopts.c_str());
         PDF_set_info(p, "Title", "Structure import");
         int top = PDF_begin_item(p, "Document", "");
-        int doc = PDF_open_wex_document(p, source.c_str(), 0,
-                                        ("errorpolicy=exception " + openopts).c_str());
+        int doc = PDF_open_wex_document(p, source.c_str(), 0, oopts.c_str());
         for (int i = 1; i <= pages; ++i)
         {
-            int pg = PDF_open_wex_page(p, doc, i, ("errorpolicy=exception " + pageopts).c_str());
+            int pg = PDF_open_wex_page(p, doc, i, popts.c_str());
             PDF_begin_page_ext(p, 300, 300, "");
             for (int k = 0; k < placements; ++k)
                 PDF_fit_wex_page(p, pg, 0, 0, "");

@@ -85,6 +85,35 @@ TEST(TagImport, OtherWritersTreeKeepsItsTagsTextsAndOrder)
     }
 }
 
+// A page opened before the document has any item keeps its structure all the same.
+TEST(TagImport, APageOpenedBeforeTheFirstItemKeepsItsStructure)
+{
+    std::string src = Rich("rich-early.pdf");
+    std::string out = vtest::TempPath("rich-early-out.pdf");
+    PDF *p = PDF_new();
+    PDF_TRY(p)
+    {
+        PDF_begin_document(p, out.c_str(), 0, "tagged=true");
+        int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+        int pg = PDF_open_wex_page(p, doc, 1, "");
+        EXPECT_EQ(PDF_info_wex_page(p, pg, "topleveltagcount", ""), 4);
+        int top = PDF_begin_item(p, "Document", "");
+        PDF_begin_page_ext(p, 300, 300, "");
+        PDF_fit_wex_page(p, pg, 0, 0, "");
+        PDF_end_page_ext(p, "");
+        PDF_end_item(p, top);
+        PDF_end_document(p, "");
+    }
+    PDF_CATCH(p)
+    {
+        ADD_FAILURE() << PDF_get_errmsg(p);
+    }
+    PDF_delete(p);
+    ASSERT_QPDF_OK(out);
+    EXPECT_EQ(itest::StructLines(out).size(), 10u) << Tree(out);
+    EXPECT_EQ(itest::ParentTreeWalk(out).substr(0, 3), "ok ") << itest::ParentTreeWalk(out);
+}
+
 // The source's MCIDs stay those of the page content, which the XObject carries: the
 // elements refer to them through MCRs with /Stm and the XObject has a parent-tree entry.
 TEST(TagImport, MarkedContentPointsIntoTheFormXObject)

@@ -33,6 +33,7 @@ TEST(TagImportChecks, RefusedPagesNameTheirReason)
         int placements;
         int errnum;
         const char *msg;
+        const char *rolemap = nullptr; // the output's role map holds it
     };
     const std::string uadoc = "pdfua=PDF/UA-1 lang=en";
     const Case cases[] = {
@@ -50,12 +51,12 @@ TEST(TagImportChecks, RefusedPagesNameTheirReason)
         {"PDF/UA: a role map against the document's",
          TaggedSource("ua-conflict.pdf", {"x"}, "[7 0 R]", {"<< /S /Custom /P 5 0 R /Pg 3 0 R /K 0 >>"},
                       "/RoleMap << /Custom /P >>", "/Lang (en)", ua),
-         uadoc + " rolemap={{Custom Span}}", "", 1, 12206,
-         "Rolemap conflict for custom element type 'Custom' ('Span' vs. 'P')"},
+         uadoc + " rolemap={{Custom Div}}", "", 1, 12206,
+         "Rolemap conflict for custom element type 'Custom' ('Div' vs. 'P')"},
         {"the same conflict outside PDF/UA keeps the document's mapping",
          TaggedSource("conflict.pdf", {"x"}, "[7 0 R]", {"<< /S /Custom /P 5 0 R /Pg 3 0 R /K 0 >>"},
                       "/RoleMap << /Custom /P >>"),
-         "rolemap={{Custom Span}}", "", 1, 0, ""},
+         "rolemap={{Custom Div}}", "", 1, 0, "", "/Custom /Div"},
         {"PDF/UA, strong structure: a topmost H1",
          TaggedSource("ua-h1.pdf", {"x"}, "[7 0 R]", {"<< /S /H1 /P 5 0 R /Pg 3 0 R /K 0 >>"}, "", "/Lang (en)", ua),
          uadoc + " structuretype=strong", "", 1, 12012,
@@ -89,6 +90,10 @@ TEST(TagImportChecks, RefusedPagesNameTheirReason)
             EXPECT_QPDF_OK(out);
             EXPECT_EQ(itest::ParentTreeWalk(out).substr(0, 3), "ok ") << itest::ParentTreeWalk(out);
         }
+        if (c.rolemap != nullptr)
+        {
+            EXPECT_NE(vtest::QdfText(out).find(c.rolemap), std::string::npos);
+        }
     }
 }
 
@@ -100,10 +105,11 @@ std::string Ask(const std::string &src, const std::string &keyword, const std::s
                 const std::string &pageopts = "", int placed = 0)
 {
     std::string answer;
+    const std::string out = vtest::TempPath("ask-out.pdf");
     PDF *p = PDF_new();
     PDF_TRY(p)
     {
-        PDF_begin_document(p, vtest::TempPath("ask-out.pdf").c_str(), 0, "tagged=true");
+        PDF_begin_document(p, out.c_str(), 0, "tagged=true");
         PDF_begin_item(p, "Document", "");
         int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
         int pg = PDF_open_wex_page(p, doc, 1, pageopts.c_str());
