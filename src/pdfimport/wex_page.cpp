@@ -583,29 +583,27 @@ void pdf__fit_wex_page(PDF *p, int page, double x, double y, const char *optlist
                   pdc_errprintf(p->pdc, "%.256s", wex_get_filename(d->ctx)), NULL, NULL, NULL);
         return;
     }
-    // a page kept with its structure brings its items along; its drawing is theirs
+    // a page kept with its structure brings its items along where its drawing begins
     pdf_wexpage *wp = pdf_wexpage_of(p, page, NULL);
-    int structured = pdf_tagged_is_active(p) &&
-                     pdf_tagged_import_placed_page(p, doc, wp->pagenum, pdf_image_at(p, page)->xobjid,
-                                                   wex_get_filename(d->ctx));
-    if (!structured)
+    if (!pdf_tagged_is_active(p))
     {
         pdf_fit_xobject(p, page, x, y, optlist);
         return;
     }
     pdc_core *pdc = p->pdc;
-    pdf_tagged_set_import_drawing(p, 1);
+    pdf_tagged_expect_import(p, 1, doc, wp->pagenum, pdf_image_at(p, page)->xobjid,
+                             wex_get_filename(d->ctx));
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         pdf_fit_xobject(p, page, x, y, optlist);
     }
     if (pdc_catch_intern(pdc))
     {
-        pdf_tagged_set_import_drawing(p, 0);
+        pdf_tagged_expect_import(p, 0, -1, 0, -1, NULL);
         pdc_rethrow(pdc);
         return;
     }
-    pdf_tagged_set_import_drawing(p, 0);
+    pdf_tagged_expect_import(p, 0, -1, 0, -1, NULL);
 }
 
 void pdf__close_wex_page(PDF *p, int page)

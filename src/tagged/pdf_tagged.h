@@ -158,13 +158,17 @@ int pdf_tagged_prepare_page_import(PDF *p, int doc, int pageno, int xobject);
 // 1, or 0 with 12214 recorded. Raises 1000.
 int pdf_tagged_register_page_xobject(PDF *p, int doc, int pageno, int xobject, int usetags,
                                      int ptkey, const char *filename);
-// Before XObject `xobject` of page `pageno` is drawn on the current page: makes the items of
-// its structure under the active item. 1 when it did (the drawing then goes through
-// pdf_tagged_set_import_drawing), 0 when the page has no structure to place. Raises 12214
-// for a second placement, the PDF/UA and nesting errors, 3008 and 1000.
+// When XObject `xobject` of page `pageno` of `doc` is drawn on the current page: makes the
+// items of its structure under the active item. 1 when it did, 0 when the page has no
+// structure to place. Raises 12214 for a second placement, the PDF/UA and nesting errors,
+// 3008 and 1000.
 int pdf_tagged_import_placed_page(PDF *p, int doc, int pageno, int xobject, const char *docname);
-// While on, the content gate leaves the drawing alone: its marked content is the XObject's.
-void pdf_tagged_set_import_drawing(PDF *p, int on);
+// Announces the drawing of an imported page (on 1) or ends it (on 0, also after a raise):
+// when the content gate meets the XObject, the page's structure is placed under the item
+// active then (the placing call's "tag" item included), and the drawing stays outside the
+// marked content of the page. Does not raise.
+void pdf_tagged_expect_import(PDF *p, int on, int doc, int pageno, int xobject,
+                              const char *docname);
 // The page queries "lang" (50) and "topleveltag" (51): a text valid until ten further
 // queries, or null. Raises 1410 for a bad "index", 1118 and the option errors.
 const char *pdf_tagged_import_info_string(PDF *p, int keyword, int doc, int xobject,

@@ -272,7 +272,9 @@ struct pdf_tags
     int path_on_page; // the path is drawn on the page, not into a template or pattern
     struct pdf_tag_import **imports; // structure imports of open source documents: they
     int import_count, import_capacity; // outlive the document being written
-    int placing_import; // an imported page with its structure is being drawn
+    // an imported page whose structure the next XObject content of the gate brings along
+    int import_pending, import_doc, import_pageno, import_xobject;
+    const char *import_docname; // borrowed for the placing call
 };
 static_assert(std::is_trivially_destructible_v<pdf_tags>);
 

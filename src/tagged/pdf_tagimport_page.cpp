@@ -610,10 +610,17 @@ int pdf_tagged_import_placed_page(PDF *p, int doc, int pageno, int xobject, cons
     return 1;
 }
 
-void pdf_tagged_set_import_drawing(PDF *p, int on)
+void pdf_tagged_expect_import(PDF *p, int on, int doc, int pageno, int xobject,
+                              const char *docname)
 {
-    if (p->tags != nullptr)
-        p->tags->placing_import = on;
+    pdf_tags *t = pdf_tags_of(p);
+    if (t == nullptr)
+        return;
+    t->import_pending = on;
+    t->import_doc = doc;
+    t->import_pageno = pageno;
+    t->import_xobject = xobject;
+    t->import_docname = on ? docname : nullptr;
 }
 
 // ---- queries ------------------------------------------------------------------------------------

@@ -103,7 +103,7 @@ inline std::string ParentTreeWalk(const std::string &pdf)
 
 // The result of a tagged import: the document is begun with `docopts` under a Document item,
 // the source opened with `openopts`, `pages` of it opened with `pageopts` and placed, each on a
-// page of its own. Error number and message of the first raise (0 and "" without one).
+// page of its own (with `fitopts`, after a blind placement). Error number and message of the first raise (0 and "" without one).
 struct ImportRun
 {
     int errnum = 0;
@@ -112,7 +112,8 @@ struct ImportRun
 
 inline ImportRun ImportPages(const std::string &out, const std::string &source,
                              const std::string &docopts, const std::string &openopts = "",
-                             const std::string &pageopts = "", int pages = 1, int placements = 1)
+                             const std::string &pageopts = "", int pages = 1, int placements = 1,
+                             const std::string &fitopts = "")
 {
     ImportRun r;
     // made before the try: a raise skips the destructors of the frames it leaves
@@ -130,8 +131,11 @@ inline ImportRun ImportPages(const std::string &out, const std::string &source,
         {
             int pg = PDF_open_wex_page(p, doc, i, popts.c_str());
             PDF_begin_page_ext(p, 300, 300, "");
+            // a blind placement first, when asked for: it draws nothing
+            if (!fitopts.empty())
+                PDF_fit_wex_page(p, pg, 0, 0, "blind");
             for (int k = 0; k < placements; ++k)
-                PDF_fit_wex_page(p, pg, 0, 0, "");
+                PDF_fit_wex_page(p, pg, 0, 0, fitopts.c_str());
             PDF_end_page_ext(p, "");
             PDF_close_wex_page(p, pg);
         }

@@ -85,6 +85,21 @@ TEST(TagImport, OtherWritersTreeKeepsItsTagsTextsAndOrder)
     }
 }
 
+// The item of the placement's "tag" option holds the page's structure; a blind placement
+// makes nothing.
+TEST(TagImport, ThePlacementsTagItemHoldsThePagesStructure)
+{
+    std::string src = Rich("rich-tagopt.pdf");
+    std::string out = vtest::TempPath("rich-tagopt-out.pdf");
+    itest::ImportRun r = itest::ImportPages(out, src, "", "", "", 1, 1, "tag={tagname=Sect}");
+    ASSERT_EQ(r.errnum, 0) << r.msg;
+    ASSERT_QPDF_OK(out);
+    const std::string head = "Document\n  Sect\n    H1 (block)\n      \"Heading one\"\n";
+    EXPECT_EQ(Tree(out).substr(0, head.size()), head);
+    EXPECT_EQ(itest::StructLines(out).size(), 11u) << Tree(out);
+    EXPECT_EQ(itest::ParentTreeWalk(out).substr(0, 3), "ok ") << itest::ParentTreeWalk(out);
+}
+
 // A page opened before the document has any item keeps its structure all the same.
 TEST(TagImport, APageOpenedBeforeTheFirstItemKeepsItsStructure)
 {
