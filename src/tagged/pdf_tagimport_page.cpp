@@ -116,7 +116,8 @@ int merge_rolemap(PDF *p, pdf_tag_import *imp, int pageid, int commit)
                 return true;
             const pdf_role_entry *e = &imp->roles[it->rm_index];
             const pdf_role_entry *d = pdf_tagged_find_role_map(p, e->name);
-            if (e->category == tag_importconflict)
+            // a conflict with a mapping of an earlier document that this one lacks is none
+            if (e->category == tag_importconflict && d != nullptr)
             {
                 if (ua)
                 {
@@ -129,8 +130,12 @@ int merge_rolemap(PDF *p, pdf_tag_import *imp, int pageid, int commit)
             if (d == nullptr && commit)
             {
                 pdf_tags *t = p->tags;
+                int code = e->code;
+                int cat = e->category == tag_importconflict
+                              ? pdf_get_standard_tag_category(e->mapped, &code)
+                              : e->category;
                 pdf_tagged_append_role(p, &t->rolemap, &t->role_count, &t->role_capacity, e->name,
-                                       e->mapped, e->code, e->category);
+                                       e->mapped, code, cat);
             }
             return true;
         });

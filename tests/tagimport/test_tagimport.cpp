@@ -100,6 +100,51 @@ TEST(TagImport, ThePlacementsTagItemHoldsThePagesStructure)
     EXPECT_EQ(itest::ParentTreeWalk(out).substr(0, 3), "ok ") << itest::ParentTreeWalk(out);
 }
 
+// A source stays open over documents written one after the other: each document gets the
+// page with its structure, its XObject numbers count anew, and a source mapping that
+// contradicted the first document's role map is taken by a second document without one.
+TEST(TagImport, ASourceServesDocumentsInTurn)
+{
+    std::string src = itest::TaggedSource("turns.pdf", {"x"}, "[7 0 R]",
+                                          {"<< /S /Custom /P 5 0 R /Pg 3 0 R /K 0 >>"},
+                                          "/RoleMap << /Custom /P >>");
+    const std::string outs[] = {vtest::TempPath("turn-1.pdf"), vtest::TempPath("turn-2.pdf")};
+    const char *docopts[] = {"tagged=true rolemap={{Custom Div}}", "tagged=true"};
+    PDF *p = PDF_new();
+    PDF_TRY(p)
+    {
+        int doc = -1;
+        for (int i = 0; i < 2; ++i)
+        {
+            PDF_begin_document(p, outs[i].c_str(), 0, docopts[i]);
+            int top = PDF_begin_item(p, "Document", "");
+            if (doc == -1)
+                doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+            int pg = PDF_open_wex_page(p, doc, 1, "errorpolicy=exception");
+            PDF_begin_page_ext(p, 300, 300, "");
+            PDF_fit_wex_page(p, pg, 0, 0, "");
+            PDF_end_page_ext(p, "");
+            PDF_end_item(p, top);
+            PDF_end_document(p, "");
+        }
+        PDF_close_wex_document(p, doc);
+    }
+    PDF_CATCH(p)
+    {
+        ADD_FAILURE() << PDF_get_errmsg(p);
+    }
+    PDF_delete(p);
+    const char *mapped[] = {"/Custom /Div", "/Custom /P"};
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(outs[i]);
+        ASSERT_QPDF_OK(outs[i]);
+        EXPECT_NE(vtest::QdfText(outs[i]).find(mapped[i]), std::string::npos);
+        EXPECT_EQ(itest::StructLines(outs[i]).size(), 3u) << Tree(outs[i]);
+        EXPECT_EQ(itest::ParentTreeWalk(outs[i]).substr(0, 3), "ok ") << itest::ParentTreeWalk(outs[i]);
+    }
+}
+
 // A page opened before the document has any item keeps its structure all the same.
 TEST(TagImport, APageOpenedBeforeTheFirstItemKeepsItsStructure)
 {
@@ -187,20 +232,24 @@ TEST(TagImport, HostileTreesAreReadOnceAndBounded)
          0, "Document\n  P (block)\n    \"kept\"\n"},
         {"a tree nested too deep", deep, 4302, nullptr},
     };
-    for (const Case &c : cases)
+    // the nesting checks of a strict opening walk the same records
+    for (const char *openopts : {"", "checktags=strict"})
     {
-        SCOPED_TRACE(c.what);
-        std::string out = vtest::TempPath("hostile-out.pdf");
-        itest::ImportRun r = itest::ImportPages(out, c.src, "");
-        EXPECT_EQ(r.errnum, c.errnum) << r.msg;
-        if (c.errnum != 0)
+        for (const Case &c : cases)
         {
-            EXPECT_NE(r.msg.find(c.src), std::string::npos) << r.msg;
-            continue;
+            SCOPED_TRACE(std::string(c.what) + " " + openopts);
+            std::string out = vtest::TempPath("hostile-out.pdf");
+            itest::ImportRun r = itest::ImportPages(out, c.src, "", openopts);
+            EXPECT_EQ(r.errnum, c.errnum) << r.msg;
+            if (c.errnum != 0)
+            {
+                EXPECT_NE(r.msg.find(c.src), std::string::npos) << r.msg;
+                continue;
+            }
+            ASSERT_QPDF_OK(out);
+            EXPECT_EQ(Tree(out), c.tree);
+            EXPECT_EQ(itest::ParentTreeWalk(out).substr(0, 3), "ok ") << itest::ParentTreeWalk(out);
         }
-        ASSERT_QPDF_OK(out);
-        EXPECT_EQ(Tree(out), c.tree);
-        EXPECT_EQ(itest::ParentTreeWalk(out).substr(0, 3), "ok ") << itest::ParentTreeWalk(out);
     }
 }
 

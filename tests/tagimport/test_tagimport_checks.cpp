@@ -75,6 +75,8 @@ TEST(TagImportChecks, RefusedPagesNameTheirReason)
          TaggedSource("nesting-none.pdf", {"x"}, "[7 0 R]",
                       {"<< /S /Table /P 5 0 R /Pg 3 0 R /K [8 0 R] >>", "<< /S /P /P 7 0 R /Pg 3 0 R /K 0 >>"}),
          "", "", 1, 0, ""},
+        {"a bad processtags list", TaggedSource("badopts.pdf", {"x"}, "[7 0 R]", {P("0")}), "",
+         "processtags={bogus=true}", 1, 1400, "Unknown option 'bogus'"},
         {"a page placed twice", TaggedSource("twice.pdf", {"x"}, "[7 0 R]", {P("0")}), "", "", 2, 12214,
          "Page '1' of Tagged PDF document '$F' can be placed only once with usetags=true"},
     };
