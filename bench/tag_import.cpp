@@ -26,8 +26,10 @@ std::string Source(int n, bool wide)
         content += "/P <</MCID " + std::to_string(i) + ">> BDC EMC\n";
         kids += wide ? std::to_string(i) + " " : std::to_string(7 + i) + " 0 R ";
     }
-    objs[3] = "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream";
-    objs.push_back(wide ? "<< /S /P /Pg 3 0 R /K [" + kids + "] >>" : "<< /S /Sect /K [" + kids + "] >>");
+    objs[3] =
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream";
+    objs.push_back(wide ? "<< /S /P /Pg 3 0 R /K [" + kids + "] >>"
+                        : "<< /S /Sect /K [" + kids + "] >>");
     for (int i = 0; !wide && i < n; ++i)
         objs.push_back("<< /S /P /Pg 3 0 R /K " + std::to_string(i) + " >>");
     std::string out = "%PDF-1.7\n";

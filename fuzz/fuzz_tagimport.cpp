@@ -11,12 +11,14 @@ namespace
 {
 void Import(PDF *p, const uint8_t *data, size_t size, int mode)
 {
-    PDF_begin_document(p, "", 0, (mode & 1) != 0 ? "tagged=true pdfua=PDF/UA-1 lang=en" : "tagged=true");
+    PDF_begin_document(p, "", 0,
+                       (mode & 1) != 0 ? "tagged=true pdfua=PDF/UA-1 lang=en" : "tagged=true");
     PDF_set_info(p, "Title", "fuzz");
     PDF_create_lorv(p, "source.pdf", 0, data, size, "");
     int top = PDF_begin_item(p, "Document", "");
     char opts[128];
-    snprintf(opts, sizeof opts, "errorpolicy=exception checktags=%s processtags={removeOBJRparent=%s}",
+    snprintf(opts, sizeof opts,
+             "errorpolicy=exception checktags=%s processtags={removeOBJRparent=%s}",
              (mode & 2) != 0 ? "strict" : "none", (mode & 4) != 0 ? "false" : "true");
     int doc = PDF_open_wex_document(p, "source.pdf", 0, opts);
     int pages = (int)PDF_get_wex_value(p, "/Root/Pages/Count", doc, -1, 0);
@@ -41,7 +43,7 @@ void Import(PDF *p, const uint8_t *data, size_t size, int mode)
     PDF_end_item(p, top);
     PDF_end_document(p, "");
     long len = 0;
-    (void) PDF_get_buffer(p, &len);
+    (void)PDF_get_buffer(p, &len);
 }
 } // namespace
 

@@ -384,8 +384,8 @@ double pdf__info_wex_page(PDF *p, int page, const char *keyword, const char *opt
     case 50:
     case 51:
     {
-        const char *text = pdf_tagged_import_info_string(p, code, doc,
-                                                         pdf_image_at(p, page)->xobjid, optlist);
+        const char *text =
+            pdf_tagged_import_info_string(p, code, doc, pdf_image_at(p, page)->xobjid, optlist);
         return text != NULL ? pdf_insert_utilstring(p, text, 1) : -1;
     }
     default: return pdf_info_xobject_placement(p, page, code, optlist);

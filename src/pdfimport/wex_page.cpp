@@ -427,9 +427,8 @@ int write_page_xobject(PDF *p, page_open *po, const pdf_refxobj *refrec)
         pdc_error(p->pdc, -1, NULL, NULL, NULL, NULL);
         return -1;
     }
-    if (!po->d->infomode &&
-        !pdf_tagged_register_page_xobject(p, po->doc, po->pagenumber, objid, po->usetags, po->ptkey,
-                                          po->fname))
+    if (!po->d->infomode && !pdf_tagged_register_page_xobject(p, po->doc, po->pagenumber, objid,
+                                                              po->usetags, po->ptkey, po->fname))
     {
         pdf_release_image(p, po->handle);
         pdc_error(p->pdc, -1, NULL, NULL, NULL, NULL);

@@ -270,7 +270,7 @@ struct pdf_tags
     double pathbox[4]; // the points of the path being built, in user space
     int has_pathbox;
     int path_on_page; // the path is drawn on the page, not into a template or pattern
-    struct pdf_tag_import **imports; // structure imports of open source documents: they
+    struct pdf_tag_import **imports;   // structure imports of open source documents: they
     int import_count, import_capacity; // outlive the document being written
     // an imported page whose structure the next XObject content of the gate brings along
     int import_pending, import_doc, import_pageno, import_xobject;

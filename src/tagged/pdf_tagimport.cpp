@@ -19,8 +19,7 @@ namespace
 {
 
 constexpr pdc_option_def pdf_processtags_options[] = {
-    {"removeOBJRparent", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    PDC_OPT_TERMINATE};
+    {"removeOBJRparent", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0}, PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_processtags_options));
 
 // ---- a map of object ids to ints in temporary memory ----------------------------------------
@@ -145,7 +144,8 @@ void import_rolemap(PDF *p, pdf_tag_import *imp, wex_korb *k)
         if (korb_getnum(k, "type:objects[%d]/[%d].val", imp->rolemapid, i) != korb_t_name)
             continue;
         // both texts outlive the next ten string requests only as copies
-        const char *key = pdc_strdup_tmp(pdc, korb_getstr(k, "objects[%d]/[%d].key", imp->rolemapid, i));
+        const char *key =
+            pdc_strdup_tmp(pdc, korb_getstr(k, "objects[%d]/[%d].key", imp->rolemapid, i));
         const char *val = korb_getstr(k, "objects[%d]/[%d].val", imp->rolemapid, i);
         if (pdc_strcmp(key, val) == 0 || find_import_role(imp, key) != -1)
             continue;
@@ -182,16 +182,17 @@ struct tree_reader
     PDF *p;
     pdf_tag_import *imp;
     wex_korb *k;
-    id_map seen;     // object ids read
+    id_map seen; // object ids read
     read_frame *stack;
     int depth, cap;
-    char path[64];   // the kid being looked at
+    char path[64]; // the kid being looked at
 };
 
 void add_mc(PDF *p, pdf_tag_import *imp, int item, int mcid, int page, int stream)
 {
     tag_import_item *it = &imp->items[item];
-    pdf_tagged_grow_t(p, &it->mc, &it->mccap, it->nmc, 4, "pdf_tagged_import_acquire_item_structure");
+    pdf_tagged_grow_t(p, &it->mc, &it->mccap, it->nmc, 4,
+                      "pdf_tagged_import_acquire_item_structure");
     it->mc[it->nmc++] = {it->nextkid++, mcid, page, stream};
     it->content++;
 }
@@ -199,7 +200,8 @@ void add_mc(PDF *p, pdf_tag_import *imp, int item, int mcid, int page, int strea
 void add_kid(PDF *p, pdf_tag_import *imp, int holder, int kid)
 {
     tag_import_item *h = &imp->items[holder];
-    pdf_tagged_grow_t(p, &h->kids, &h->kidcap, h->nkids, 4, "pdf_tagged_import_acquire_item_structure");
+    pdf_tagged_grow_t(p, &h->kids, &h->kidcap, h->nkids, 4,
+                      "pdf_tagged_import_acquire_item_structure");
     h->kids[h->nkids++] = kid;
     imp->items[kid].holder = holder;
     imp->items[kid].seq = h->nextkid++;
@@ -321,8 +323,8 @@ void finish_objref(PDF *p, pdf_tag_import *imp, int i)
     int h = it->holder;
     if (!imp->remove_objr || h < 0 || imp->items[h].category == tag_treeroot)
     {
-        const char *name = pdc_errprintf(p->pdc, "Vlox_%s_removed",
-                                         it->tagname != nullptr ? it->tagname : "");
+        const char *name =
+            pdc_errprintf(p->pdc, "Vlox_%s_removed", it->tagname != nullptr ? it->tagname : "");
         int r = find_import_role(imp, name);
         if (r == -1)
             r = add_import_role(p, imp, name, "P", tc_P, tag_paragraph);
@@ -337,7 +339,8 @@ void finish_objref(PDF *p, pdf_tag_import *imp, int i)
     {
         tag_import_mc mc = imp->items[i].mc[m];
         tag_import_item *hi = &imp->items[h];
-        pdf_tagged_grow_t(p, &hi->mc, &hi->mccap, hi->nmc, 4, "pdf_tagged_import_acquire_item_structure");
+        pdf_tagged_grow_t(p, &hi->mc, &hi->mccap, hi->nmc, 4,
+                          "pdf_tagged_import_acquire_item_structure");
         mc.seq = hi->nextkid++;
         hi->mc[hi->nmc++] = mc;
         hi->content++;
@@ -451,12 +454,14 @@ void collect_pages(PDF *p, pdf_tag_import *imp)
     for (int i = imp->nitems - 1; i >= 0; --i)
     {
         tag_import_item *it = &imp->items[i];
-        auto add = [&](int page) {
+        auto add = [&](int page)
+        {
             if (page == -1 || map_get(&stamp, page, -1) == i)
                 return;
             map_put(pdc, &stamp, page, i);
             tag_import_item *x = &imp->items[i];
-            pdf_tagged_grow_t(p, &x->pages, &x->pagecap, x->npages, 4, "pdf_tagged_import_collect_pages");
+            pdf_tagged_grow_t(p, &x->pages, &x->pagecap, x->npages, 4,
+                              "pdf_tagged_import_collect_pages");
             x->pages[x->npages++] = page;
         };
         for (int m = 0; m < it->nmc; ++m)
@@ -506,9 +511,11 @@ void find_topmost(PDF *p, pdf_tag_import *imp)
         {
             if (depth == cap)
             {
-                frame *s = (frame *)pdc_malloc_tmp(
-                    pdc, pdc_mul_size(pdc, (size_t)cap * 2, sizeof(frame), "pdf_tagged_import_find_topmost"),
-                    "pdf_tagged_import_find_topmost", nullptr, nullptr);
+                frame *s =
+                    (frame *)pdc_malloc_tmp(pdc,
+                                            pdc_mul_size(pdc, (size_t)cap * 2, sizeof(frame),
+                                                         "pdf_tagged_import_find_topmost"),
+                                            "pdf_tagged_import_find_topmost", nullptr, nullptr);
                 memcpy(s, stack, sizeof(frame) * (size_t)cap);
                 stack = s;
                 cap *= 2;

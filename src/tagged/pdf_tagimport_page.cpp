@@ -96,49 +96,52 @@ int merge_rolemap(PDF *p, pdf_tag_import *imp, int pageid, int commit)
     const bool ua = pdf_tagged_is_pdfua(p);
     for (int n = 0; n < pe->n; ++n)
     {
-        bool ok = walk_page(imp, pe->items[n], pageid, [&](int i) {
-            const tag_import_item *it = &imp->items[i];
-            if (it->category == tag_treeroot || (it->code == tc_Document && it->nmc == 0) ||
-                it->content <= 0)
-                return true;
-            if (it->rm_index == -1)
+        bool ok = walk_page(
+            imp, pe->items[n], pageid,
+            [&](int i)
             {
-                if (ua && it->code == tc_unknown && it->category == tag_unknown)
+                const tag_import_item *it = &imp->items[i];
+                if (it->category == tag_treeroot || (it->code == tc_Document && it->nmc == 0) ||
+                    it->content <= 0)
+                    return true;
+                if (it->rm_index == -1)
                 {
-                    pdc_set_errmsg(pdc, PDF_E_TAG_CUSTOM_ELEMENT_TYPE_REQUIRES,
-                                   it->tagname != nullptr ? it->tagname : "", nullptr, nullptr,
-                                   nullptr);
-                    return false;
+                    if (ua && it->code == tc_unknown && it->category == tag_unknown)
+                    {
+                        pdc_set_errmsg(pdc, PDF_E_TAG_CUSTOM_ELEMENT_TYPE_REQUIRES,
+                                       it->tagname != nullptr ? it->tagname : "", nullptr, nullptr,
+                                       nullptr);
+                        return false;
+                    }
+                    return true;
+                }
+                if (it->rm_source != 0)
+                    return true;
+                const pdf_role_entry *e = &imp->roles[it->rm_index];
+                const pdf_role_entry *d = pdf_tagged_find_role_map(p, e->name);
+                // a conflict with a mapping of an earlier document that this one lacks is none
+                if (e->category == tag_importconflict && d != nullptr)
+                {
+                    if (ua)
+                    {
+                        pdc_set_errmsg(pdc, PDF_E_TAG_ROLEMAP_CONFLICT_CUSTOM, e->name,
+                                       d != nullptr ? d->mapped : "", e->mapped, nullptr);
+                        return false;
+                    }
+                    return true;
+                }
+                if (d == nullptr && commit)
+                {
+                    pdf_tags *t = p->tags;
+                    int code = e->code;
+                    int cat = e->category == tag_importconflict
+                                  ? pdf_get_standard_tag_category(e->mapped, &code)
+                                  : e->category;
+                    pdf_tagged_append_role(p, &t->rolemap, &t->role_count, &t->role_capacity,
+                                           e->name, e->mapped, code, cat);
                 }
                 return true;
-            }
-            if (it->rm_source != 0)
-                return true;
-            const pdf_role_entry *e = &imp->roles[it->rm_index];
-            const pdf_role_entry *d = pdf_tagged_find_role_map(p, e->name);
-            // a conflict with a mapping of an earlier document that this one lacks is none
-            if (e->category == tag_importconflict && d != nullptr)
-            {
-                if (ua)
-                {
-                    pdc_set_errmsg(pdc, PDF_E_TAG_ROLEMAP_CONFLICT_CUSTOM, e->name,
-                                   d != nullptr ? d->mapped : "", e->mapped, nullptr);
-                    return false;
-                }
-                return true;
-            }
-            if (d == nullptr && commit)
-            {
-                pdf_tags *t = p->tags;
-                int code = e->code;
-                int cat = e->category == tag_importconflict
-                              ? pdf_get_standard_tag_category(e->mapped, &code)
-                              : e->category;
-                pdf_tagged_append_role(p, &t->rolemap, &t->role_count, &t->role_capacity, e->name,
-                                       e->mapped, code, cat);
-            }
-            return true;
-        });
+            });
         if (!ok)
             return 0;
     }
@@ -160,7 +163,8 @@ int check_pdfua(PDF *p, pdf_tag_import *imp, int pageid, int pageno, int heading
         const tag_import_item *it = &imp->items[i];
         const char *name = pdf_tagged_import_item_name(imp, i);
         if (lang && korb_getnum(k, "type:objects[%d]/Lang", it->objid) != korb_t_string &&
-            (it->parent < 0 || pdf_tagged_import_get_inherited(p, imp, it->parent, "Lang") == nullptr) &&
+            (it->parent < 0 ||
+             pdf_tagged_import_get_inherited(p, imp, it->parent, "Lang") == nullptr) &&
             (it->parent >= 0 || korb_getnum(k, "type:/Root/Lang") != korb_t_string))
         {
             pdc_set_errmsg(pdc, PDF_E_PDFUA_CANNOT_IMPORT_PAGE_LANGUAGE,
@@ -189,20 +193,26 @@ int check_pdfua(PDF *p, pdf_tag_import *imp, int pageid, int pageno, int heading
 int check_nesting(PDF *p, pdf_tag_import *imp, int pageid, int pageno)
 {
     pdc_core *pdc = p->pdc;
-    return walk_page(imp, 0, pageid, [&](int i) {
-        const tag_import_item *it = &imp->items[i];
-        int h = it->holder;
-        if (h <= 0)
-            return true;
-        const tag_import_item *hi = &imp->items[h];
-        if (pdf_tagged_check_parent_child(p, imp->checktags, 0, it->code, it->category, 1, hi->code,
-                                          hi->category, 1))
-            return true;
-        pdc_set_errmsg(pdc, PDF_E_TAG_ELEMENT_TYPE_PAGE, pdf_tagged_import_item_name(imp, h),
-                       num_text(p, pageno), pdf_tagged_import_filename(p, imp),
-                       pdf_tagged_import_item_name(imp, i));
-        return false;
-    }) ? 1 : 0;
+    return walk_page(imp, 0, pageid,
+                     [&](int i)
+                     {
+                         const tag_import_item *it = &imp->items[i];
+                         int h = it->holder;
+                         if (h <= 0)
+                             return true;
+                         const tag_import_item *hi = &imp->items[h];
+                         if (pdf_tagged_check_parent_child(p, imp->checktags, 0, it->code,
+                                                           it->category, 1, hi->code, hi->category,
+                                                           1))
+                             return true;
+                         pdc_set_errmsg(pdc, PDF_E_TAG_ELEMENT_TYPE_PAGE,
+                                        pdf_tagged_import_item_name(imp, h), num_text(p, pageno),
+                                        pdf_tagged_import_filename(p, imp),
+                                        pdf_tagged_import_item_name(imp, i));
+                         return false;
+                     })
+               ? 1
+               : 0;
 }
 
 // The tag name a placed element gets: "Vlox_Sect" for a Document with content of its
@@ -254,23 +264,26 @@ void import_property(PDF *p, pdf_tag_import *imp, wex_korb *k, const char *vpath
         pdc_logg_cond(pdc, 4, trc_tagging, "\t Skip property %s for imported item\n", key);
         return;
     }
-    auto number_text = [&](double v) {
-        return pdc_strdup(pdc, v == floor(v) && fabs(v) < 2147483647.0 ? pdc_errprintf(pdc, "%d", (int)v)
-                                                                        : pdc_errprintf(pdc, "%f", v));
+    auto number_text = [&](double v)
+    {
+        return pdc_strdup(pdc, v == floor(v) && fabs(v) < 2147483647.0
+                                   ? pdc_errprintf(pdc, "%d", (int)v)
+                                   : pdc_errprintf(pdc, "%f", v));
     };
     int type = (int)korb_getnum(k, "type:%s", vpath);
     switch (type)
     {
     case korb_t_number:
-        pdf_add_attribute(p, &t->pending, key, number_text(korb_getnum(k, "%s", vpath)), attr_number, owner);
+        pdf_add_attribute(p, &t->pending, key, number_text(korb_getnum(k, "%s", vpath)),
+                          attr_number, owner);
         break;
     case korb_t_string:
-        pdf_add_attribute(p, &t->pending, key, pdc_strdup(pdc, korb_getstr(k, "%s", vpath)), attr_text,
-                          owner);
+        pdf_add_attribute(p, &t->pending, key, pdc_strdup(pdc, korb_getstr(k, "%s", vpath)),
+                          attr_text, owner);
         break;
     case korb_t_name:
-        pdf_add_attribute(p, &t->pending, key, pdc_strdup(pdc, korb_getstr(k, "%s", vpath)), attr_name,
-                          owner);
+        pdf_add_attribute(p, &t->pending, key, pdc_strdup(pdc, korb_getstr(k, "%s", vpath)),
+                          attr_name, owner);
         break;
     case korb_t_array:
     {
@@ -328,7 +341,8 @@ void import_attributes(PDF *p, pdf_tag_import *imp, wex_korb *k, int objid)
         const char *key = pdc_strdup_tmp(p->pdc, korb_getstr(k, "objects[%d]/[%d].key", objid, i));
         if (strcmp(key, "O") == 0)
             continue;
-        import_property(p, imp, k, pdc_errprintf(p->pdc, "objects[%d]/[%d].val", objid, i), key, owner);
+        import_property(p, imp, k, pdc_errprintf(p->pdc, "objects[%d]/[%d].val", objid, i), key,
+                        owner);
     }
 }
 
@@ -348,8 +362,8 @@ void element_attributes(PDF *p, pdf_tag_import *imp, int i)
     int objid = it->objid;
     if (it->topmost && korb_getnum(k, "type:objects[%d]/Lang", objid) != korb_t_string)
     {
-        const char *lang = it->parent >= 0 ? pdf_tagged_import_get_inherited(p, imp, it->parent, "Lang")
-                                           : nullptr;
+        const char *lang =
+            it->parent >= 0 ? pdf_tagged_import_get_inherited(p, imp, it->parent, "Lang") : nullptr;
         if (lang != nullptr)
             pdf_add_attribute(p, &t->pending, "Lang", pdc_strdup(pdc, lang), attr_text, 0);
     }
@@ -363,7 +377,8 @@ void element_attributes(PDF *p, pdf_tag_import *imp, int i)
             skip = skip || strcmp(key, s) == 0;
         if (skip)
             continue;
-        const char *vpath = pdc_strdup_tmp(pdc, pdc_errprintf(pdc, "objects[%d]/[%d].val", objid, e));
+        const char *vpath =
+            pdc_strdup_tmp(pdc, pdc_errprintf(pdc, "objects[%d]/[%d].val", objid, e));
         if (strcmp(key, "A") != 0)
         {
             import_property(p, imp, k, vpath, key, 0);
@@ -414,7 +429,8 @@ void place_elements(PDF *p, pdf_tag_import *imp, int pageid, int xobject, int pt
     frame stack[TAG_IMPORT_MAX_DEPTH + 2];
     int depth = 0;
     int page = pdf_get_curpage_id(p);
-    auto enter = [&](int i) {
+    auto enter = [&](int i)
+    {
         const tag_import_item *it = &imp->items[i];
         frame f = {i, 0, 0, t->active, t->active, 0};
         if (makes_item(it))
@@ -491,7 +507,7 @@ void check_topmost_parents(PDF *p, pdf_tag_import *imp, int pageid)
         const tag_import_item *it = &imp->items[i];
         if (!placed_on(imp, i, pageid) || !makes_item(it))
             continue;
-        const char *name = it->code == tc_Document ? "Vlox_Sect"
+        const char *name = it->code == tc_Document  ? "Vlox_Sect"
                            : it->tagname == nullptr ? "NonStruct"
                                                     : it->tagname;
         int code = tc_unknown;
@@ -615,8 +631,7 @@ int pdf_tagged_import_placed_page(PDF *p, int doc, int pageno, int xobject, cons
     return 1;
 }
 
-void pdf_tagged_expect_import(PDF *p, int on, int doc, int pageno, int xobject,
-                              const char *docname)
+void pdf_tagged_expect_import(PDF *p, int on, int doc, int pageno, int xobject, const char *docname)
 {
     pdf_tags *t = pdf_tags_of(p);
     if (t == nullptr)
@@ -723,10 +738,12 @@ double pdf_tagged_import_info_number(PDF *p, int keyword, int doc, int pageno, i
     }
     pdf_tag_import *imp = pdf_tagged_find_import(p, doc);
     tag_import_obj *o = imp != nullptr ? find_opened(imp, xobject) : nullptr;
-    auto direct = [&]() -> double {
+    auto direct = [&]() -> double
+    {
         if (pcat < 0 || t->checktags == 0)
             return 1;
-        return pdf_tagged_check_direct_content(p, pcat, pcode, pname != nullptr ? pname : "") ? 1 : 0;
+        return pdf_tagged_check_direct_content(p, pcat, pcode, pname != nullptr ? pname : "") ? 1
+                                                                                              : 0;
     };
     if (imp == nullptr)
         return direct();
@@ -781,8 +798,8 @@ double pdf_tagged_import_info_number(PDF *p, int keyword, int doc, int pageno, i
         }
         if (fromtag && it->code - t->deepest_heading > 1)
         {
-            pdc_set_errmsg(pdc, PDF_E_PDFUA_HEADING_LEVEL_NOT, pdc_errprintf(pdc, "H%d", it->code - tc_H0),
-                           nullptr, nullptr, nullptr);
+            pdc_set_errmsg(pdc, PDF_E_PDFUA_HEADING_LEVEL_NOT,
+                           pdc_errprintf(pdc, "H%d", it->code - tc_H0), nullptr, nullptr, nullptr);
             return 0;
         }
         if (!pdf_tagged_check_ua_heading(p, pdf_tagged_import_item_name(imp, i), it->code))

@@ -14,7 +14,7 @@ struct wex_korb;
 // One marked-content reference of a source element.
 struct tag_import_mc
 {
-    int seq;    // position among the element's kids
+    int seq; // position among the element's kids
     int mcid;
     int page;   // object id of its page, -1 unknown
     int stream; // object id of the content stream of an MCR's /Stm, -1 the page's content
@@ -23,28 +23,28 @@ struct tag_import_mc
 // One source structure element (or the StructTreeRoot, the first record).
 struct tag_import_item
 {
-    int removed;    // dissolved into its parent: creates nothing
-    int rm_source;  // 0: rm_index is into the import's role map, 1: into the document's
-    int objref;     // holds an object reference
+    int removed;   // dissolved into its parent: creates nothing
+    int rm_source; // 0: rm_index is into the import's role map, 1: into the document's
+    int objref;    // holds an object reference
     int topmost;
-    int heading;    // it or a descendant is an H element
-    int rm_index;   // -1 none
-    int code;       // standard code, tc_unknown
-    int category;   // tag_unknown, tag_treeroot for the root
+    int heading;  // it or a descendant is an H element
+    int rm_index; // -1 none
+    int code;     // standard code, tc_unknown
+    int category; // tag_unknown, tag_treeroot for the root
     int objid;
-    int pageid;     // its /Pg or the nearest ancestor's, -1
-    int parent;     // record index of the parent it was read under, -1 for the root
-    int holder;     // record index of the element whose kid list holds it, -1 for the root
-    int content;    // marked-content references, its descendants' included after reading
-    int nextkid;    // sequence numbers given
-    int seq;        // its sequence number among the holder's kids, -1 for the root
-    int *kids;      // record indices
+    int pageid;  // its /Pg or the nearest ancestor's, -1
+    int parent;  // record index of the parent it was read under, -1 for the root
+    int holder;  // record index of the element whose kid list holds it, -1 for the root
+    int content; // marked-content references, its descendants' included after reading
+    int nextkid; // sequence numbers given
+    int seq;     // its sequence number among the holder's kids, -1 for the root
+    int *kids;   // record indices
     int nkids, kidcap;
     tag_import_mc *mc;
     int nmc, mccap;
-    int *pages;     // sorted page ids on which it or a descendant has content
+    int *pages; // sorted page ids on which it or a descendant has content
     int npages, pagecap;
-    char *tagname;  // its /S, null for none
+    char *tagname; // its /S, null for none
 };
 static_assert(std::is_trivially_destructible_v<tag_import_item>);
 
@@ -63,7 +63,7 @@ struct tag_import_obj
     int xobject; // its object number: the search key
     int usetags;
     int placed;
-    int ptkey;   // parent-tree key of the XObject, -1 none
+    int ptkey; // parent-tree key of the XObject, -1 none
 };
 
 struct pdf_tag_import
@@ -71,7 +71,7 @@ struct pdf_tag_import
     int doc;
     int rootid;
     int rolemapid;
-    int alt_flag;  // the page being placed lies inside an item with Alt or ActualText
+    int alt_flag; // the page being placed lies inside an item with Alt or ActualText
     int remove_objr;
     int checktags;
     tag_import_page *pages;
@@ -80,7 +80,7 @@ struct pdf_tag_import
     int nopened, openedcap;
     tag_import_item *items; // null when the StructTreeRoot has no /K
     int nitems, itemcap;
-    pdf_role_entry *roles;  // mappings of the source the document lacks; category 13: conflict
+    pdf_role_entry *roles; // mappings of the source the document lacks; category 13: conflict
     int nroles, rolecap;
 };
 static_assert(std::is_trivially_destructible_v<pdf_tag_import>);

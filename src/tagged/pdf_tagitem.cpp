@@ -249,8 +249,8 @@ static int nearest_block(PDF *p, int id)
 // The parent of a new item that is no pseudo item, after the checks of parent and nesting:
 // the explicit parent of props, else the block-level item around the active one. Raises
 // 3008 and the nesting errors.
-static int checked_parent(PDF *p, const char *tagname, const pdf_item_props *props, int code,
-                          int c, int m)
+static int checked_parent(PDF *p, const char *tagname, const pdf_item_props *props, int code, int c,
+                          int m)
 {
     pdc_core *pdc = p->pdc;
     pdf_tags *t = p->tags;

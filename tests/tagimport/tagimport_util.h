@@ -57,15 +57,16 @@ inline std::string TaggedSource(const std::string &name, const std::vector<std::
     if (flags & kClaimsUa)
     {
         std::string xmp =
-            "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+            "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta "
+            "xmlns:x=\"adobe:ns:meta/\">"
             "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
             "rdf:about=\"\" xmlns:pdfuaid=\"http://www.aiim.org/pdfua/ns/id/\"><pdfuaid:part>1"
             "</pdfuaid:part></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
         objs.push_back("<< /Type /Metadata /Subtype /XML /Length " + std::to_string(xmp.size()) +
                        " >>\nstream\n" + xmp + "\nendstream");
     }
-    std::string path = wtest::WriteObjects(objstm ? "plain-" + name : name, "1.7", objs,
-                                           "/Root 1 0 R");
+    std::string path =
+        wtest::WriteObjects(objstm ? "plain-" + name : name, "1.7", objs, "/Root 1 0 R");
     if (!objstm)
         return path;
     std::string out = vtest::TempPath(name), log;
@@ -96,46 +97,59 @@ inline std::string ParentTreeWalk(const std::string &pdf)
 {
     std::string script = std::string(VELLOX_FIXTURES) + "/../tagimport/parenttree_walk.py";
     std::string out;
-    vtest::RunCommand("/usr/bin/python3 " + vtest::ShellQuote(script) + " " + vtest::ShellQuote(pdf),
-                      &out);
+    vtest::RunCommand(
+        "/usr/bin/python3 " + vtest::ShellQuote(script) + " " + vtest::ShellQuote(pdf), &out);
     return out;
 }
 
-// The result of a tagged import: the document is begun with `docopts` under a Document item,
-// the source opened with `openopts`, `pages` of it opened with `pageopts` and placed, each on a
-// page of its own (with `fitopts`, after a blind placement). Error number and message of the first raise (0 and "" without one).
+// How a tagged import runs: the document is begun with `docopts` (after `setup`, which may
+// load what the output needs), the source opened with `openopts`, `pages` of it opened with
+// `pageopts` (before the document's Document item with `early`) and placed `placements` times
+// with `fitopts` (after a blind placement when they are given), each on a page of its own.
+struct ImportSpec
+{
+    std::string docopts, openopts, pageopts, fitopts;
+    int pages = 1, placements = 1;
+    bool early = false;
+    void (*setup)(PDF *p) = nullptr;
+};
+
+// Error number and message of the first raise (0 and "" without one), and the
+// "topleveltagcount" of the last page opened.
 struct ImportRun
 {
     int errnum = 0;
     std::string msg;
+    int toplevel = -1;
 };
 
-inline ImportRun ImportPages(const std::string &out, const std::string &source,
-                             const std::string &docopts, const std::string &openopts = "",
-                             const std::string &pageopts = "", int pages = 1, int placements = 1,
-                             const std::string &fitopts = "")
+inline ImportRun ImportPages(const std::string &out, const std::string &source, const ImportSpec &s)
 {
     ImportRun r;
     // made before the try: a raise skips the destructors of the frames it leaves
-    const std::string dopts = "tagged=true " + docopts;
-    const std::string oopts = "errorpolicy=exception " + openopts;
-    const std::string popts = "errorpolicy=exception " + pageopts;
+    const std::string dopts = "tagged=true " + s.docopts;
+    const std::string oopts = "errorpolicy=exception " + s.openopts;
+    const std::string popts = "errorpolicy=exception " + s.pageopts;
     PDF *p = PDF_new();
     PDF_TRY(p)
     {
         PDF_begin_document(p, out.c_str(), 0, dopts.c_str());
         PDF_set_info(p, "Title", "Structure import");
-        int top = PDF_begin_item(p, "Document", "");
+        if (s.setup != nullptr)
+            s.setup(p);
+        int top = s.early ? -1 : PDF_begin_item(p, "Document", "");
         int doc = PDF_open_wex_document(p, source.c_str(), 0, oopts.c_str());
-        for (int i = 1; i <= pages; ++i)
+        for (int i = 1; i <= s.pages; ++i)
         {
             int pg = PDF_open_wex_page(p, doc, i, popts.c_str());
+            r.toplevel = (int)PDF_info_wex_page(p, pg, "topleveltagcount", "");
+            if (top == -1)
+                top = PDF_begin_item(p, "Document", "");
             PDF_begin_page_ext(p, 300, 300, "");
-            // a blind placement first, when asked for: it draws nothing
-            if (!fitopts.empty())
+            if (!s.fitopts.empty())
                 PDF_fit_wex_page(p, pg, 0, 0, "blind");
-            for (int k = 0; k < placements; ++k)
-                PDF_fit_wex_page(p, pg, 0, 0, fitopts.c_str());
+            for (int k = 0; k < s.placements; ++k)
+                PDF_fit_wex_page(p, pg, 0, 0, s.fitopts.c_str());
             PDF_end_page_ext(p, "");
             PDF_close_wex_page(p, pg);
         }

@@ -50,13 +50,14 @@ TEST(TagImport, OtherWritersTreeKeepsItsTagsTextsAndOrder)
     {
         const char *what;
         const char *openopts;
-        const char *tree; // poppler's view below the client's Document
+        const char *tree;    // poppler's view below the client's Document
         const char *rolemap; // expected in the output's role map
     };
     const Case cases[] = {
         {"object references dissolved", "",
          "Document\n  H1 (block)\n    \"Heading one\"\n  P (block)\n    \"First paragraph\"\n"
-         "    \"linked words\"\n  P (block)\n    \"Custom words\"\n  Figure:\n    \"Figure words\"\n",
+         "    \"linked words\"\n  P (block)\n    \"Custom words\"\n  Figure:\n    \"Figure "
+         "words\"\n",
          "/Custom /P"},
         {"object references kept by name", "processtags={removeOBJRparent=false}",
          "Document\n  H1 (block)\n    \"Heading one\"\n  P (block)\n    \"First paragraph\"\n"
@@ -68,7 +69,7 @@ TEST(TagImport, OtherWritersTreeKeepsItsTagsTextsAndOrder)
     {
         SCOPED_TRACE(c.what);
         std::string out = vtest::TempPath("rich-out.pdf");
-        itest::ImportRun r = itest::ImportPages(out, src, "lang=en", c.openopts);
+        itest::ImportRun r = itest::ImportPages(out, src, {"lang=en", c.openopts, "", ""});
         ASSERT_EQ(r.errnum, 0) << r.msg;
         ASSERT_QPDF_OK(out);
         EXPECT_EQ(Tree(out), c.tree);
@@ -91,7 +92,7 @@ TEST(TagImport, ThePlacementsTagItemHoldsThePagesStructure)
 {
     std::string src = Rich("rich-tagopt.pdf");
     std::string out = vtest::TempPath("rich-tagopt-out.pdf");
-    itest::ImportRun r = itest::ImportPages(out, src, "", "", "", 1, 1, "tag={tagname=Sect}");
+    itest::ImportRun r = itest::ImportPages(out, src, {"", "", "", "tag={tagname=Sect}"});
     ASSERT_EQ(r.errnum, 0) << r.msg;
     ASSERT_QPDF_OK(out);
     const std::string head = "Document\n  Sect\n    H1 (block)\n      \"Heading one\"\n";
@@ -141,7 +142,8 @@ TEST(TagImport, ASourceServesDocumentsInTurn)
         ASSERT_QPDF_OK(outs[i]);
         EXPECT_NE(vtest::QdfText(outs[i]).find(mapped[i]), std::string::npos);
         EXPECT_EQ(itest::StructLines(outs[i]).size(), 3u) << Tree(outs[i]);
-        EXPECT_EQ(itest::ParentTreeWalk(outs[i]).substr(0, 3), "ok ") << itest::ParentTreeWalk(outs[i]);
+        EXPECT_EQ(itest::ParentTreeWalk(outs[i]).substr(0, 3), "ok ")
+            << itest::ParentTreeWalk(outs[i]);
     }
 }
 
@@ -150,25 +152,11 @@ TEST(TagImport, APageOpenedBeforeTheFirstItemKeepsItsStructure)
 {
     std::string src = Rich("rich-early.pdf");
     std::string out = vtest::TempPath("rich-early-out.pdf");
-    PDF *p = PDF_new();
-    PDF_TRY(p)
-    {
-        PDF_begin_document(p, out.c_str(), 0, "tagged=true");
-        int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
-        int pg = PDF_open_wex_page(p, doc, 1, "");
-        EXPECT_EQ(PDF_info_wex_page(p, pg, "topleveltagcount", ""), 4);
-        int top = PDF_begin_item(p, "Document", "");
-        PDF_begin_page_ext(p, 300, 300, "");
-        PDF_fit_wex_page(p, pg, 0, 0, "");
-        PDF_end_page_ext(p, "");
-        PDF_end_item(p, top);
-        PDF_end_document(p, "");
-    }
-    PDF_CATCH(p)
-    {
-        ADD_FAILURE() << PDF_get_errmsg(p);
-    }
-    PDF_delete(p);
+    itest::ImportSpec spec;
+    spec.early = true;
+    itest::ImportRun r = itest::ImportPages(out, src, spec);
+    ASSERT_EQ(r.errnum, 0) << r.msg;
+    EXPECT_EQ(r.toplevel, 4);
     ASSERT_QPDF_OK(out);
     EXPECT_EQ(itest::StructLines(out).size(), 10u) << Tree(out);
     EXPECT_EQ(itest::ParentTreeWalk(out).substr(0, 3), "ok ") << itest::ParentTreeWalk(out);
@@ -180,12 +168,13 @@ TEST(TagImport, MarkedContentPointsIntoTheFormXObject)
 {
     std::string src = Rich("rich-mcr.pdf", false);
     std::string out = vtest::TempPath("rich-mcr-out.pdf");
-    itest::ImportRun r = itest::ImportPages(out, src, "");
+    itest::ImportRun r = itest::ImportPages(out, src, {});
     ASSERT_EQ(r.errnum, 0) << r.msg;
     ASSERT_QPDF_OK(out);
     std::string qdf = vtest::QdfText(out);
     std::string h1 = vtest::QdfObjectWith(qdf, "/S /H1");
-    EXPECT_TRUE(std::regex_search(h1, std::regex("/K <<\\s+/MCID 0\\s+/Pg \\d+ 0 R\\s+/Stm \\d+ 0 R\\s+/Type /MCR\\s+>>")))
+    EXPECT_TRUE(std::regex_search(
+        h1, std::regex("/K <<\\s+/MCID 0\\s+/Pg \\d+ 0 R\\s+/Stm \\d+ 0 R\\s+/Type /MCR\\s+>>")))
         << h1;
     EXPECT_TRUE(std::regex_search(qdf, std::regex("/StructParents 0\\s+/Subtype /Form"))) << qdf;
     EXPECT_EQ(itest::ParentTreeWalk(out).substr(0, 3), "ok ") << itest::ParentTreeWalk(out);
@@ -213,22 +202,27 @@ TEST(TagImport, HostileTreesAreReadOnceAndBounded)
     };
     const Case cases[] = {
         {"a kid that is its own ancestor",
-         itest::TaggedSource("loop.pdf", {"looped"}, "[7 0 R]",
-                             {"<< /S /Sect /K [8 0 R] >>", "<< /S /P /Pg 3 0 R /K [0 7 0 R 8 0 R] >>"}),
+         itest::TaggedSource(
+             "loop.pdf", {"looped"}, "[7 0 R]",
+             {"<< /S /Sect /K [8 0 R] >>", "<< /S /P /Pg 3 0 R /K [0 7 0 R 8 0 R] >>"}),
          0, "Document\n  Sect\n    P (block)\n      \"looped\"\n"},
         {"a kid shared by two parents",
          itest::TaggedSource("shared.pdf", {"shared", "own"}, "[7 0 R 8 0 R]",
                              {"<< /S /Sect /K [9 0 R] >>", "<< /S /Div /K [9 0 R 10 0 R] >>",
                               "<< /S /P /Pg 3 0 R /K 0 >>", "<< /S /P /Pg 3 0 R /K 1 >>"}),
-         0, "Document\n  Sect\n    P (block)\n      \"shared\"\n  Div\n    P (block)\n      \"own\"\n"},
-        {"the root among the kids", itest::TaggedSource("rootkid.pdf", {"text"}, "[7 0 R 5 0 R]",
-                                                        {"<< /S /P /Pg 3 0 R /K [0 5 0 R] >>"}),
+         0,
+         "Document\n  Sect\n    P (block)\n      \"shared\"\n  Div\n    P (block)\n      "
+         "\"own\"\n"},
+        {"the root among the kids",
+         itest::TaggedSource("rootkid.pdf", {"text"}, "[7 0 R 5 0 R]",
+                             {"<< /S /P /Pg 3 0 R /K [0 5 0 R] >>"}),
          0, "Document\n  P (block)\n    \"text\"\n"},
-        {"entries of no use", itest::TaggedSource("junk.pdf", {"kept"}, "[7 0 R 8 0 R 9 0 R (x) 10 0 R]",
-                                                  {"<< /S /P /Pg 3 0 R /K [0 << /Type /MCR >> (s) null] >>",
-                                                   "<< /S /P /K (no kids) >>", "<< /S 12 /K 7 >>",
-                                                   "<< /S /Span /Pg 4 0 R /K [<< /Type /MCR /MCID 5 /Pg 6 0 R >>] >>"},
-                                                  "/RoleMap << /A 1 /B /B >>"),
+        {"entries of no use",
+         itest::TaggedSource("junk.pdf", {"kept"}, "[7 0 R 8 0 R 9 0 R (x) 10 0 R]",
+                             {"<< /S /P /Pg 3 0 R /K [0 << /Type /MCR >> (s) null] >>",
+                              "<< /S /P /K (no kids) >>", "<< /S 12 /K 7 >>",
+                              "<< /S /Span /Pg 4 0 R /K [<< /Type /MCR /MCID 5 /Pg 6 0 R >>] >>"},
+                             "/RoleMap << /A 1 /B /B >>"),
          0, "Document\n  P (block)\n    \"kept\"\n"},
         {"a tree nested too deep", deep, 4302, nullptr},
     };
@@ -239,7 +233,7 @@ TEST(TagImport, HostileTreesAreReadOnceAndBounded)
         {
             SCOPED_TRACE(std::string(c.what) + " " + openopts);
             std::string out = vtest::TempPath("hostile-out.pdf");
-            itest::ImportRun r = itest::ImportPages(out, c.src, "", openopts);
+            itest::ImportRun r = itest::ImportPages(out, c.src, {"", openopts, "", ""});
             EXPECT_EQ(r.errnum, c.errnum) << r.msg;
             if (c.errnum != 0)
             {

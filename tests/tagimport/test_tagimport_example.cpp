@@ -5,13 +5,7 @@
 
 #include "../support/example_run.h"
 
-#define main tagged_example_main
-#include "../../examples/tagged.c"
-#undef main
-#undef LEFT
-#undef RIGHT
-#undef TOP
-#undef BOTTOM
+#include "../tagged/tagged_example_main.h"
 #define main tagged_import_example_main
 #include "../../examples/tagged_import.c"
 #undef main

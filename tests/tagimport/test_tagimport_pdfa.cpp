@@ -44,34 +44,11 @@ std::string PdfASource(const std::string &name, const std::string &docopts)
     return path;
 }
 
-// Places page 1 of `src` into the PDF/A-1a document `out`: the error number of a raise
-// (its message in *msg), else 0.
-int ImportA1a(const std::string &out, const std::string &src, std::string *msg)
+// What PDF/A output needs before the import: the font outline and the output intent.
+void PdfAOutput(PDF *p)
 {
-    volatile int errnum = 0;
-    PDF *p = PDF_new();
-    PDF_TRY(p)
-    {
-        PDF_set_option(p, kFont);
-        PDF_begin_document(p, out.c_str(), 0, "pdfa=PDF/A-1a:2005 tagged=true");
-        PDF_set_info(p, "Title", "PDF/A output");
-        PDF_load_iccprofile(p, "sRGB", 0, "usage=outputintent");
-        int top = PDF_begin_item(p, "Document", "Lang=en");
-        int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
-        int pg = PDF_open_wex_page(p, doc, 1, "errorpolicy=exception");
-        PDF_begin_page_ext(p, 300, 300, "");
-        PDF_fit_wex_page(p, pg, 0, 0, "");
-        PDF_end_page_ext(p, "");
-        PDF_end_item(p, top);
-        PDF_end_document(p, "");
-    }
-    PDF_CATCH(p)
-    {
-        errnum = PDF_get_errnum(p);
-        *msg = PDF_get_errmsg(p);
-    }
-    PDF_delete(p);
-    return errnum;
+    PDF_set_option(p, kFont);
+    PDF_load_iccprofile(p, "sRGB", 0, "usage=outputintent");
 }
 
 TEST(TagImportPdfA, PdfA1aOutputTakesTheStructureOfPdfA1aSources)
@@ -94,8 +71,12 @@ TEST(TagImportPdfA, PdfA1aOutputTakesTheStructureOfPdfA1aSources)
     {
         SCOPED_TRACE(c.what);
         std::string out = vtest::TempPath("a1a-out.pdf");
-        std::string msg;
-        int errnum = ImportA1a(out, c.src, &msg);
+        itest::ImportSpec spec;
+        spec.docopts = "pdfa=PDF/A-1a:2005";
+        spec.setup = PdfAOutput;
+        itest::ImportRun r = itest::ImportPages(out, c.src, spec);
+        const int errnum = r.errnum;
+        const std::string &msg = r.msg;
         EXPECT_EQ(errnum, c.errnum) << msg;
         EXPECT_EQ(msg, c.msg);
         if (c.errnum != 0)
