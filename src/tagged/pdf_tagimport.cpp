@@ -713,7 +713,8 @@ int pdf_tagged_import_stop(PDF *p, int doc)
     for (int i = 0; i < t->import_count; ++i)
         if (t->imports[i]->doc == doc)
         {
-            pdc_logg_cond(p->pdc, 3, trc_tagging, "\tStop import of document %d\n", doc);
+            pdc_logg_cond(p->pdc, 3, trc_tagging, "\tStop import of %s\n",
+                          pdf_tagged_import_filename(p, t->imports[i]));
             free_import(p, t->imports[i]);
             memmove(&t->imports[i], &t->imports[i + 1],
                     sizeof(pdf_tag_import *) * (size_t)(t->import_count - i - 1));
