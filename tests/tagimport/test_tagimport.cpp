@@ -147,6 +147,27 @@ TEST(TagImport, ASourceServesDocumentsInTurn)
     }
 }
 
+// Document elements with content of their own become sections mapped once to Sect; one
+// without is looked through.
+TEST(TagImport, DocumentsWithContentBecomeSections)
+{
+    std::string src = itest::TaggedSource(
+        "docs.pdf", {"first", "second", "third"}, "[7 0 R 8 0 R 9 0 R]",
+        {"<< /S /Document /P 5 0 R /Pg 3 0 R /K 0 >>", "<< /S /Document /P 5 0 R /Pg 3 0 R /K 1 >>",
+         "<< /S /Document /P 5 0 R /K [10 0 R] >>", "<< /S /P /P 9 0 R /Pg 3 0 R /K 2 >>"});
+    std::string out = vtest::TempPath("docs-out.pdf");
+    itest::ImportRun r = itest::ImportPages(out, src, {});
+    ASSERT_EQ(r.errnum, 0) << r.msg;
+    ASSERT_QPDF_OK(out);
+    EXPECT_EQ(Tree(out), "Document\n  Sect\n    \"first\"\n  Sect\n    \"second\"\n  P (block)\n"
+                         "    \"third\"\n");
+    std::string qdf = vtest::QdfText(out);
+    size_t at = qdf.find("/Vlox_Sect /Sect");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(qdf.find("/Vlox_Sect /Sect", at + 1), std::string::npos);
+    EXPECT_EQ(itest::ParentTreeWalk(out).substr(0, 3), "ok ") << itest::ParentTreeWalk(out);
+}
+
 // A page opened before the document has any item keeps its structure all the same.
 TEST(TagImport, APageOpenedBeforeTheFirstItemKeepsItsStructure)
 {
