@@ -117,11 +117,10 @@ struct page_open
     const char *fname;
 };
 
-// The options that decide the XObject's box and the error policy. False with the reason
-// recorded when the page's structure is asked for.
-bool read_page_request(PDF *p, pdc_option_result *res, page_open *po)
+// The options that decide the XObject's box, the error policy and whether the page keeps
+// its structure.
+void read_page_request(PDF *p, pdc_option_result *res, page_open *po)
 {
-    pdc_core *pdc = p->pdc;
     int warn = 0;
     pdc_get_optvalues("wexwarning", res, &warn, NULL);
     po->raise = pdf_get_errorpolicy(p, res, warn ? 1 : 0) != 0;
@@ -154,8 +153,6 @@ bool read_page_request(PDF *p, pdc_option_result *res, page_open *po)
     po->usetags = pdf_tagged_is_active(p);
     if (po->usetags)
         pdc_get_optvalues("usetags", res, &po->usetags, NULL);
-    (void)pdc;
-    return true;
 }
 
 // Whether the source's version fits the output's; false with the reason recorded.
@@ -523,8 +520,7 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
     pdc_option_result *res = NULL;
     if (optlist != NULL && *optlist != 0)
         res = pdc_parse_optionlist(pdc, optlist, pdf_open_wex_page_options, pdc_true);
-    if (!read_page_request(p, res, &po))
-        return open_failed(p, po.raise);
+    read_page_request(p, res, &po);
     po.fname = wex_get_filename(po.d->ctx);
     if (!version_fits(p, res, &po))
         return open_failed(p, po.raise);
