@@ -4,8 +4,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include "fuzz_core.h"
-#include "vellox.h"
+#include "fuzz_pdf.h"
 
 namespace
 {
@@ -27,25 +26,10 @@ void Write3D(PDF *p, const uint8_t *data, size_t size, int mode)
     long len = 0;
     (void) PDF_get_buffer(p, &len);
 }
-// The document in a frame of its own, so that nothing the caller holds meets the jump.
-void Run(const uint8_t *data, size_t size, int mode)
-{
-    PDF *p = PDF_new();
-    if (p == nullptr)
-        return;
-    PDF_TRY(p)
-    {
-        Write3D(p, data, size, mode);
-    }
-    PDF_CATCH(p) {}
-    PDF_delete(p);
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    vfuzz::Input in{data, size};
-    int mode = in.Byte();
-    Run(in.data, in.size, mode);
+    vfuzz::RunDocument(data, size, Write3D);
     return 0;
 }

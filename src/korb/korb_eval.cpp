@@ -179,7 +179,13 @@ void goto_array_elem(wex_korb *k, korb_result *r, const char *rest, int n)
     else
     {
         k->cache_obj = -1;
-        if (!wex_goto_object(ctx, n))
+        // a direct array (a pseudo id) is walked through the same cache
+        if (n >= k->firstid && n < k->firstid + k->nids)
+        {
+            wex_set_fileloc(ctx, &k->ids[n - k->firstid]);
+            wex_deref(ctx, NULL);
+        }
+        else if (!wex_goto_object(ctx, n))
             return;
         if (wex_tok_type(ctx) != wex_t_arr_open)
         {
@@ -218,14 +224,7 @@ void objects_path(wex_korb *k, korb_result *r, const char *rest)
     const char *after = korb_parse_index(k->pdc, rest, &n, r->path);
     if (*after == '[')
     {
-        if (n >= k->firstid && n < k->firstid + k->nids)
-        {
-            wex_set_fileloc(k->ctx, &k->ids[n - k->firstid]);
-            wex_deref(k->ctx, NULL);
-            korb_goto_objpath(r, after);
-        }
-        else
-            goto_array_elem(k, r, after, n);
+        goto_array_elem(k, r, after, n);
         return;
     }
     if (n >= k->firstid && n < k->firstid + k->nids)

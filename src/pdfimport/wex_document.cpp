@@ -22,7 +22,6 @@
 #include "tagged/pdf_tagged.h"
 
 #define WEX_INITIAL_SLOTS 16
-#define UNSUP PDC_OPTF_UNSUPPORTED
 
 namespace
 {
@@ -33,11 +32,10 @@ constexpr pdc_keyword_entry reqmode_keylist[] = {{"minimum", 0}, {"full", 2}, {n
 constexpr pdc_keyword_entry repair_keylist[] = {
     {"force", wex_repair_force}, {"auto", wex_repair_auto}, {"none", wex_repair_none}, {nullptr, 0}};
 
-// Structure import of source documents is not built: its options are refused.
 constexpr pdc_option_def pdf_open_wex_options[] = {
-    {"checktags", pdc_keywordlist, UNSUP, 1, 1, 0.0, 0.0, checktags_keylist, 0},
+    {"checktags", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, checktags_keylist, 0},
     {"usetags", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"processtags", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"processtags", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"uselayers", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"parenttitle", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"parentlayer", pdc_layerhandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -57,6 +55,8 @@ static_assert(pdc_check_option_table(pdf_open_wex_options));
 struct open_opts
 {
     int usetags;
+    int checktags;
+    const char *processtags; // in the option result
     int infomode;
     int inmemory;
     int strict;
@@ -115,6 +115,10 @@ void read_options(PDF *p, const char *optlist, open_opts *o)
     o->raise = pdf_get_errorpolicy(p, res, warn ? 1 : 0) != 0;
     o->usetags = pdf_tagged_is_active(p);
     pdc_get_optvalues("usetags", res, &o->usetags, NULL);
+    o->checktags = 0;
+    pdc_get_optvalues("checktags", res, &o->checktags, NULL);
+    char **ptags = NULL;
+    o->processtags = pdc_get_optvalues("processtags", res, NULL, &ptags) > 0 ? ptags[0] : NULL;
     o->inmemory = 0;
     pdc_get_optvalues("inmemory", res, &o->inmemory, NULL);
     o->strict = p->wexstrict;
@@ -290,6 +294,9 @@ int open_wex_internal(PDF *p, const char *filename, const client_procs *cb, open
         wipe_password(&o);
         if (ok)
             ok = check_source(p, d, &o);
+        // the source's structure is read once, now
+        if (ok && o.usetags && o.reqmode == wex_korb_full && d->korb != NULL)
+            pdf_tagged_import_start(p, slot, o.checktags, o.processtags);
     }
     if (pdc_catch_intern(pdc))
     {
@@ -375,6 +382,7 @@ int pdf__open_wex_callback(PDF *p, void *opaque, long filesize,
 void pdf__close_wex_document(PDF *p, int doc)
 {
     pdf_wex *d = pdf_wexdoc_of(p, doc);
+    pdf_tagged_import_stop(p, doc);
     pdf_layer_import_close_doc(p, doc);
     pdf_wex_close_pages(p, doc);
     release_wexdoc(p, d);

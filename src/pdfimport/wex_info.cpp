@@ -14,6 +14,8 @@
 #include "core/pdc_util.h"
 #include "options/pdc_optlist.h"
 #include "pdfimport/wex_import.h"
+#include "api/pdf_strlist.h"
+#include "tagged/pdf_tagged.h"
 
 namespace
 {
@@ -354,7 +356,8 @@ static_assert(pdc_keytable_ok(pdf_info_keylist));
 double pdf__info_wex_page(PDF *p, int page, const char *keyword, const char *optlist)
 {
     pdc_core *pdc = p->pdc;
-    pdf_wexpage *wp = pdf_wexpage_of(p, page, NULL);
+    int doc = -1;
+    pdf_wexpage *wp = pdf_wexpage_of(p, page, &doc);
     if (keyword == NULL || *keyword == 0)
     {
         pdc_error(pdc, 1100, "keyword", NULL, NULL, NULL);
@@ -375,12 +378,16 @@ double pdf__info_wex_page(PDF *p, int page, const char *keyword, const char *opt
         // imported pages carry no XObject identifier without PDF/VT
         return -1;
     case 49:
+    case 52:
+        return pdf_tagged_import_info_number(p, code, doc, wp->pagenum,
+                                             pdf_image_at(p, page)->xobjid, optlist);
     case 50:
     case 51:
-    case 52:
-        // these answer from the structure import of source documents, not built
-        pdc_error(pdc, 1439, pdc_errprintf(pdc, "%.256s", keyword), NULL, NULL, NULL);
-        return 0;
+    {
+        const char *text =
+            pdf_tagged_import_info_string(p, code, doc, pdf_image_at(p, page)->xobjid, optlist);
+        return text != NULL ? pdf_insert_utilstring(p, text, 1) : -1;
+    }
     default: return pdf_info_xobject_placement(p, page, code, optlist);
     }
 }

@@ -109,6 +109,7 @@ struct page_open
     wex_page_standards standards;
     int owngroup;
     int raise, strict, usetags;
+    int ptkey; // parent-tree key of the XObject when the page keeps its structure, else -1
     double forced[4], expand[4];
     int nforced, nexpand;
     int handle, pageobj, quarter;
@@ -118,11 +119,10 @@ struct page_open
     const char *fname;
 };
 
-// The options that decide the XObject's box and the error policy. False with the reason
-// recorded when the page's structure is asked for.
-bool read_page_request(PDF *p, pdc_option_result *res, page_open *po)
+// The options that decide the XObject's box, the error policy and whether the page keeps
+// its structure.
+void read_page_request(PDF *p, pdc_option_result *res, page_open *po)
 {
-    pdc_core *pdc = p->pdc;
     int warn = 0;
     pdc_get_optvalues("wexwarning", res, &warn, NULL);
     po->raise = pdf_get_errorpolicy(p, res, warn ? 1 : 0) != 0;
@@ -151,16 +151,10 @@ bool read_page_request(PDF *p, pdc_option_result *res, page_open *po)
             pdc_get_optvalues("clippingarea", res, &po->xo.clipbox, NULL);
     }
 
+    // in untagged output a page has no structure to keep
     po->usetags = pdf_tagged_is_active(p);
     if (po->usetags)
         pdc_get_optvalues("usetags", res, &po->usetags, NULL);
-    if (po->usetags)
-    {
-        // the structure of imported pages is not built
-        pdc_set_errmsg(pdc, 1439, "usetags", NULL, NULL, NULL);
-        return false;
-    }
-    return true;
 }
 
 // Whether the source's version fits the output's; false with the reason recorded.
@@ -417,11 +411,23 @@ int write_page_xobject(PDF *p, page_open *po, const pdf_refxobj *refrec)
     pdc_channel_push_plain(p->out);
     po->xo.ref = pdf_write_refxobj(p, refrec);
     pdf_wex_write_page_objects(p, po->doc, po->pagenumber, po->handle, &po->xo, &po->ex);
+    // the structure's marked content in the XObject is found through its own key
+    po->ptkey = po->xo.structure ? pdf_tagged_add_parenttree_slot(p) : -1;
+    po->pg->structparents = po->ptkey;
+    po->xo.structure = po->ptkey >= 0;
     int objid = wex_page_xobject(po->d->ctx, p->out, po->pageobj, po->strict, &po->xo);
+    po->pg->structparents = -1;
     pdc_channel_pop(p->out);
     if (suspended)
         pdf_begin_contents_section(p);
     if (objid == -1)
+    {
+        pdf_release_image(p, po->handle);
+        pdc_error(p->pdc, -1, NULL, NULL, NULL, NULL);
+        return -1;
+    }
+    if (!po->d->infomode && !pdf_tagged_register_page_xobject(p, po->doc, po->pagenumber, objid,
+                                                              po->usetags, po->ptkey, po->fname))
     {
         pdf_release_image(p, po->handle);
         pdc_error(p->pdc, -1, NULL, NULL, NULL, NULL);
@@ -507,6 +513,7 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
     po.d = pdf_wexdoc_of(p, doc);
     po.doc = doc;
     po.pagenumber = pagenumber;
+    po.ptkey = -1;
     if (p->pdfx != 0)
         pdf_check_pdfx_outputintent(p);
     po.choice = {p->wexusebox != 0 ? p->wexusebox : wex_box_crop, 0, 0};
@@ -517,14 +524,15 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
     pdc_option_result *res = NULL;
     if (optlist != NULL && *optlist != 0)
         res = pdc_parse_optionlist(pdc, optlist, pdf_open_wex_page_options, pdc_true);
-    if (!read_page_request(p, res, &po))
-        return open_failed(p, po.raise);
+    read_page_request(p, res, &po);
     po.fname = wex_get_filename(po.d->ctx);
     if (!version_fits(p, res, &po))
         return open_failed(p, po.raise);
     // the records of the options hang on the handle from here: every failure releases it
     po.handle = pdf_new_image(p);
     if (!prepare_page(p, res, &po))
+        return open_failed(p, po.raise, po.handle);
+    if (po.usetags && !pdf_tagged_check_page_import(p, po.fname, doc, pagenumber))
         return open_failed(p, po.raise, po.handle);
     po.quarter = wex_pg_rotation(po.pg) % 180 == 90;
     po.fboxp = forced_box(&po);
@@ -536,6 +544,7 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
     int objid = -1;
     if (!po.d->infomode)
     {
+        po.xo.structure = po.usetags && pdf_tagged_prepare_page_import(p, doc, pagenumber, -1);
         if (!page_copy_ok(p, &po))
             return open_failed(p, po.raise, po.handle);
         // the copy takes the content stream the check kept open; whatever it left goes
@@ -573,8 +582,27 @@ void pdf__fit_wex_page(PDF *p, int page, double x, double y, const char *optlist
                   pdc_errprintf(p->pdc, "%.256s", wex_get_filename(d->ctx)), NULL, NULL, NULL);
         return;
     }
-    pdf_fit_xobject(p, page, x, y, optlist);
     pdf_wexpage *wp = pdf_wexpage_of(p, page, NULL);
+    if (!pdf_tagged_is_active(p))
+        pdf_fit_xobject(p, page, x, y, optlist);
+    else
+    {
+        // a page kept with its structure brings its items along where its drawing begins
+        pdc_core *pdc = p->pdc;
+        pdf_tagged_expect_import(p, 1, doc, wp->pagenum, pdf_image_at(p, page)->xobjid,
+                                 wex_get_filename(d->ctx));
+        if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+        {
+            pdf_fit_xobject(p, page, x, y, optlist);
+        }
+        if (pdc_catch_intern(pdc))
+        {
+            pdf_tagged_expect_import(p, 0, -1, 0, -1, NULL);
+            pdc_rethrow(pdc);
+            return;
+        }
+        pdf_tagged_expect_import(p, 0, -1, 0, -1, NULL);
+    }
     wp->placed = 1;
     if (!pdf_page_has_blocks(p, d->ctx, wp->srcpage))
         return;

@@ -136,6 +136,48 @@ int pdf_tagged_add_parenttree_slot(PDF *p);
 // resolved at the end of this page. Does nothing for an unknown or resolved key.
 void pdf_tagged_place_parenttree_slot(PDF *p, int key);
 
+// ---- structure import of source documents -----------------------------------------------------
+
+// When a source document `doc` is opened with usetags: reads its role map and structure tree
+// (checktags: none 0, strict 1, relaxed 2 for the nesting checks of its pages; processtags:
+// an option list or null). 1 when an import was started, 0 for an untagged source or without
+// tagging state. Raises the option errors, 4302 for a tree nested too deep, the query's
+// errors and 1000; nothing is kept after a raise.
+int pdf_tagged_import_start(PDF *p, int doc, int checktags, const char *processtags);
+// Ends the import of a source document that is closed: 1, or 0 when it had none. Does not
+// raise.
+int pdf_tagged_import_stop(PDF *p, int doc);
+// Whether page `pageno` of `doc` may be opened with its structure: 1, or 0 with 12022,
+// 3076, 12206, 12050, 12012, 12008, 12010, 12218 recorded. Raises 1118 and the query's errors.
+int pdf_tagged_check_page_import(PDF *p, const char *filename, int doc, int pageno);
+// 1 when the page carries structure that placing it turns into items (xobject: the key of
+// an opened page, or -1). Raises 1118 and the query's errors.
+int pdf_tagged_prepare_page_import(PDF *p, int doc, int pageno, int xobject);
+// Registers the Form XObject made of the page (usetags: opened with its structure, ptkey: its
+// parent-tree key or -1) and copies the role mappings the page uses into the document's:
+// 1, or 0 with 12214 recorded. Raises 1000.
+int pdf_tagged_register_page_xobject(PDF *p, int doc, int pageno, int xobject, int usetags,
+                                     int ptkey, const char *filename);
+// When XObject `xobject` of page `pageno` of `doc` is drawn on the current page: makes the
+// items of its structure under the active item. 1 when it did, 0 when the page has no
+// structure to place. Raises 12214 for a second placement, the PDF/UA and nesting errors,
+// 3008 and 1000.
+int pdf_tagged_import_placed_page(PDF *p, int doc, int pageno, int xobject, const char *docname);
+// Announces the drawing of an imported page (on 1) or ends it (on 0, also after a raise):
+// when the content gate meets the XObject, the page's structure is placed under the item
+// active then (the placing call's "tag" item included), and the drawing stays outside the
+// marked content of the page. Does not raise.
+void pdf_tagged_expect_import(PDF *p, int on, int doc, int pageno, int xobject,
+                              const char *docname);
+// The page queries "lang" (50) and "topleveltag" (51): a text valid until ten further
+// queries, or null. Raises 1410 for a bad "index", 1118 and the option errors.
+const char *pdf_tagged_import_info_string(PDF *p, int keyword, int doc, int xobject,
+                                          const char *optlist);
+// "fittingpossible" (49, 0 with the reason recorded) and "topleveltagcount" (52). Raises
+// 1118 and the option errors.
+double pdf_tagged_import_info_number(PDF *p, int keyword, int doc, int pageno, int xobject,
+                                     const char *optlist);
+
 // Table cells: the tagging options of one cell (owned by the cell).
 struct pdf_tbcell_item_options
 {

@@ -270,6 +270,11 @@ struct pdf_tags
     double pathbox[4]; // the points of the path being built, in user space
     int has_pathbox;
     int path_on_page; // the path is drawn on the page, not into a template or pattern
+    struct pdf_tag_import **imports;   // structure imports of open source documents: they
+    int import_count, import_capacity; // outlive the document being written
+    // an imported page whose structure the next XObject content of the gate brings along
+    int import_pending, import_doc, import_pageno, import_xobject;
+    const char *import_docname; // borrowed for the placing call
 };
 static_assert(std::is_trivially_destructible_v<pdf_tags>);
 
@@ -326,6 +331,17 @@ int pdf_parse_item_property_options(PDF *p, const char *tagname, pdc_option_resu
 int pdf_tagged_optlist_is_inline(PDF *p, const char *tagname, const char *optlist);
 
 void pdf_tagged_release_item(PDF *p, int keep_if_ids, int id);
+// Begins an item of category c (inline f, imported m) under the active item and makes it
+// the active one; takes the pending attributes. Returns its id. Raises the item errors.
+int pdf_begin_parsed_item(PDF *p, const char *tagname, const pdf_item_props *props, int c, int f,
+                          int m);
+// The checks of parent and nesting a new item of category c (imported m) meets under the
+// active item, without making it. Raises 3008 and the nesting errors.
+void pdf_tagged_check_item_parent(PDF *p, const char *tagname, int code, int c, int m);
+// Frees every structure import (when the state goes), or forgets the XObjects of the
+// document that ended. Do not raise.
+void pdf_tagged_end_imports(PDF *p);
+void pdf_tagged_imports_end_document(PDF *p);
 void pdf_add_kid_item(PDF *p, int child, int parent, int index);
 void pdf_remove_kid_item(PDF *p, int child, int parent);
 void pdf_add_child_category(PDF *p, int id, int kind);

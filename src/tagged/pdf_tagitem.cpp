@@ -246,8 +246,67 @@ static int nearest_block(PDF *p, int id)
     return pdf_tagged_get_block_item(p, id);
 }
 
-static int begin_parsed_item(PDF *p, const char *tagname, const pdf_item_props *props, int c,
-                             int f, int m)
+// The parent of a new item that is no pseudo item, after the checks of parent and nesting:
+// the explicit parent of props, else the block-level item around the active one. Raises
+// 3008 and the nesting errors.
+static int checked_parent(PDF *p, const char *tagname, const pdf_item_props *props, int code, int c,
+                          int m)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_tags *t = p->tags;
+    int parent = -1;
+    if (props->parent != -1)
+    {
+        parent = props->parent;
+        check_parent(p, tagname, code, c, m, parent);
+    }
+    else if (t->item_count == 0)
+        parent = 0;
+    else if (t->active < 0)
+    {
+        raise_3008(p, tagname, -1);
+        return -1;
+    }
+    else
+    {
+        check_parent(p, tagname, code, c, m, t->active);
+        parent = nearest_block(p, t->active);
+    }
+    if (!m && !pdf_tagged_item_is_open(p, parent))
+    {
+        raise_3008(p, tagname, parent);
+        return -1;
+    }
+    // 6. nesting
+    pdf_struct_item *par = pdf_item_at(p, parent);
+    if (par != nullptr && t->checktags != 0 && !par->imported && c != tag_unknown)
+    {
+        int pcode = 0;
+        int pcat = pdf_tagged_item_category(p, par->tagname, &pcode);
+        if (pcode == tc_Form)
+        {
+            pdc_error(pdc, PDF_E_TAG_ELEMENT_TYPE_CANNOT_DESCENDANTS, "Form", nullptr, nullptr,
+                      nullptr);
+            return -1;
+        }
+        if (pdf_tagged_is_pdfua(p) && pcode > tc_H0 && pcode <= tc_H0 + 6)
+        {
+            pdc_error(pdc, PDF_E_PDFUA_ELEMENT_TYPE_CANNOT, par->tagname, nullptr, nullptr,
+                      nullptr);
+            return -1;
+        }
+        if (t->active >= 0 &&
+            !pdf_tagged_check_parent_child(p, t->checktags, 0, code, c, m, pcode, pcat, 0))
+        {
+            pdc_error(pdc, PDF_E_TAG_ELEMENT_TYPE_NOT, par->tagname, "item", tagname, nullptr);
+            return -1;
+        }
+    }
+    return parent;
+}
+
+int pdf_begin_parsed_item(PDF *p, const char *tagname, const pdf_item_props *props, int c, int f,
+                          int m)
 {
     pdc_core *pdc = p->pdc;
     pdf_tags *t = p->tags;
@@ -341,53 +400,9 @@ static int begin_parsed_item(PDF *p, const char *tagname, const pdf_item_props *
     }
     else
     {
-        if (props->parent != -1)
-        {
-            parent = props->parent;
-            check_parent(p, tagname, code, c, m, parent);
-        }
-        else if (t->item_count == 0)
-            parent = 0;
-        else if (t->active < 0)
-        {
-            raise_3008(p, tagname, -1);
+        parent = checked_parent(p, tagname, props, code, c, m);
+        if (parent < 0)
             return -1;
-        }
-        else
-        {
-            check_parent(p, tagname, code, c, m, t->active);
-            parent = nearest_block(p, t->active);
-        }
-        if (!m && !pdf_tagged_item_is_open(p, parent))
-        {
-            raise_3008(p, tagname, parent);
-            return -1;
-        }
-        // 6. nesting
-        pdf_struct_item *par = pdf_item_at(p, parent);
-        if (par != nullptr && t->checktags != 0 && !par->imported && c != tag_unknown)
-        {
-            int pcode = 0;
-            int pcat = pdf_tagged_item_category(p, par->tagname, &pcode);
-            if (pcode == tc_Form)
-            {
-                pdc_error(pdc, PDF_E_TAG_ELEMENT_TYPE_CANNOT_DESCENDANTS, "Form", nullptr, nullptr,
-                          nullptr);
-                return -1;
-            }
-            if (pdf_tagged_is_pdfua(p) && pcode > tc_H0 && pcode <= tc_H0 + 6)
-            {
-                pdc_error(pdc, PDF_E_PDFUA_ELEMENT_TYPE_CANNOT, par->tagname, nullptr, nullptr,
-                          nullptr);
-                return -1;
-            }
-            if (t->active >= 0 &&
-                !pdf_tagged_check_parent_child(p, t->checktags, 0, code, c, m, pcode, pcat, 0))
-            {
-                pdc_error(pdc, PDF_E_TAG_ELEMENT_TYPE_NOT, par->tagname, "item", tagname, nullptr);
-                return -1;
-            }
-        }
     }
 
     // 7. a slot: a released one, else the next
@@ -463,6 +478,12 @@ static int begin_parsed_item(PDF *p, const char *tagname, const pdf_item_props *
     if (f && enclosing == -1)
         pdf_tagged_item_begin_mc(p);
     return id;
+}
+
+void pdf_tagged_check_item_parent(PDF *p, const char *tagname, int code, int c, int m)
+{
+    pdf_item_props props = {-1, -1};
+    checked_parent(p, tagname, &props, code, c, m);
 }
 
 int pdf__begin_item(PDF *p, const char *tagname, const char *optlist)
@@ -548,7 +569,7 @@ int pdf__begin_item(PDF *p, const char *tagname, const char *optlist)
         pdc_error(pdc, PDF_E_TAG_ELEMENT_PDF15, name, nullptr, nullptr, nullptr);
         return -1;
     }
-    int id = begin_parsed_item(p, name, &props, cat, f, 0);
+    int id = pdf_begin_parsed_item(p, name, &props, cat, f, 0);
 
     // 10. bookmark
     int bm = 0;

@@ -263,6 +263,14 @@ void pdf_tagged_check_content(PDF *p, int kind, const char *caller)
     pdf_struct_item *it = pdf_item_at(p, t->active);
     pdc_logg_cond(pdc, 3, trc_tagging, "\tContent kind %d from %s\n", kind,
                   caller != nullptr ? caller : "");
+    if (kind == pdf_content_xobject && t->import_pending)
+    {
+        // once: the page's own marked content is what the XObject draws
+        t->import_pending = 0;
+        if (pdf_tagged_import_placed_page(p, t->import_doc, t->import_pageno, t->import_xobject,
+                                          t->import_docname))
+            return;
+    }
     if (it == nullptr || it->tagname == nullptr)
         return;
     // asked without recording a scope error: content in other scopes is no fault

@@ -260,9 +260,14 @@ void pdf_tagged_begin_document(PDF *p, int tagged, int checktags)
 {
     pdf_init_tagged(p);
     pdf_tags *t = p->tags;
-    // whatever a previous document left goes first
+    // whatever a previous document left goes first; the imports stay with their sources
     pdf_cleanup_tagged(p);
+    pdf_tag_import **imports = t->imports;
+    int icount = t->import_count, icap = t->import_capacity;
     memset(t, 0, sizeof *t);
+    t->imports = imports;
+    t->import_count = icount;
+    t->import_capacity = icap;
     t->tagged = tagged;
     t->enabled = 1;
     t->checktags = checktags;
@@ -308,6 +313,7 @@ void pdf_cleanup_tagged(PDF *p)
     free_idents(pdc, t->headers, t->hdr_count, t->hdr_capacity);
     pdf_tagged_free_array(pdc, t->closed_pages, t->closed_count, t->closed_capacity);
     pdf_tagged_free_array(pdc, t->placed_keys, t->placed_count, t->placed_capacity);
+    pdf_tagged_imports_end_document(p);
     t->enabled = 0;
 }
 
@@ -316,6 +322,7 @@ void pdf_delete_tagged(PDF *p)
     if (p->tags == nullptr)
         return;
     pdf_cleanup_tagged(p);
+    pdf_tagged_end_imports(p);
     pdc_free(p->pdc, p->tags);
     p->tags = nullptr;
 }

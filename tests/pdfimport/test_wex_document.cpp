@@ -91,7 +91,8 @@ TEST_F(WexDocument, FailuresFollowTheErrorPolicy)
          0, 0},
         {"wrong password, minimum mode, infomode false", Encrypted(),
          "password=x requiredmode=minimum infomode=false", -1, 3204},
-        {"structure import is not built", Source(), "processtags={x}", -1439, 1439},
+        {"structure options outside tagged output", Source(),
+         "checktags=strict processtags={removeOBJRparent=false}", 0, 0},
     };
     for (const Case &c : cases)
     {

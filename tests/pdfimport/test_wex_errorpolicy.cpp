@@ -12,21 +12,23 @@ const std::string &Source()
     return path;
 }
 
-// Until the structure of imported pages is built, asking for it in tagged output is an
-// error of the page, which the policy decides, not a raise of its own.
+// An untagged source in tagged output: its pages place as content of the active item,
+// whatever "usetags" says; a page that fails is an error the policy decides.
 TEST(WexErrorPolicy, StructureImportInTaggedOutputFollowsThePolicy)
 {
     struct Row
     {
         const char *what;
         const char *pageopts;
+        int page;
         int result; // 1 a handle, -1 returned, else the error raised
         int errnum;
     } rows[] = {
-        {"default options, policy return", "errorpolicy=return", -1, 1439},
-        {"default options, policy exception", "errorpolicy=exception", 1439, 1439},
-        {"usetags=true, policy return", "errorpolicy=return usetags=true", -1, 1439},
-        {"usetags=false", "errorpolicy=return usetags=false", 1, 0},
+        {"default options", "errorpolicy=return", 1, 1, 0},
+        {"usetags=true", "errorpolicy=return usetags=true", 1, 1, 0},
+        {"usetags=false", "errorpolicy=return usetags=false", 1, 1, 0},
+        {"page 9 of 2, policy return", "errorpolicy=return", 9, -1, 4100},
+        {"page 9 of 2, policy exception", "errorpolicy=exception", 9, 4100, 4100},
     };
     for (const Row &r : rows)
     {
@@ -41,12 +43,13 @@ TEST(WexErrorPolicy, StructureImportInTaggedOutputFollowsThePolicy)
             PDF_begin_item(p, "Document", "");
             int doc = PDF_open_wex_document(p, Source().c_str(), 0, "");
             PDF_begin_page_ext(p, 300, 300, "");
-            int pg = PDF_open_wex_page(p, doc, 1, r.pageopts);
+            int pg = PDF_open_wex_page(p, doc, r.page, r.pageopts);
             result = pg >= 0 ? 1 : pg;
             EXPECT_EQ(PDF_get_errnum(p), r.errnum) << PDF_get_errmsg(p);
             if (pg == -1)
             {
-                EXPECT_STREQ(PDF_get_errmsg(p), "Option 'usetags' not supported in this configuration");
+                EXPECT_EQ(std::string(PDF_get_errmsg(p)),
+                          "Bad page number 9 in PDF file '" + Source() + "'");
             }
             else
             {

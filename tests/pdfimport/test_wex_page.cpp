@@ -425,6 +425,9 @@ TEST(WexPage, PageInformationByKeyword)
                     100.0 * 620 / 820, 1e-4);
         EXPECT_EQ(PDF_get_wex_value(p, "version", doc, -1, 0), 17);
         EXPECT_STREQ(PDF_get_wex_parameter(p, "pdfx", doc, -1, 0, nullptr), "none");
+        // untagged output: no structure to describe
+        EXPECT_EQ(PDF_info_wex_page(p, pg, "topleveltag", ""), -1);
+        EXPECT_EQ(PDF_info_wex_page(p, pg, "topleveltagcount", ""), 0);
         PDF_fit_wex_page(p, pg, 0, 0, "");
         PDF_end_page_ext(p, "");
         PDF_end_document(p, "");
@@ -449,7 +452,6 @@ TEST(WexPage, PageInformationByKeyword)
         {"empty keyword", 0, "", 1100, "Parameter 'keyword' is empty"},
         {"no such page handle", 7, "pagewidth", 1118,
          "Handle parameter or option of type 'WEX page' has bad value 7"},
-        {"structure import", 0, "topleveltag", 1439, nullptr},
     };
     for (const Case &c : cases)
     {

@@ -11,14 +11,7 @@
 
 #include "../support/example_run.h"
 
-// the example program, its main renamed
-#define main tagged_example_main
-#include "../../examples/tagged.c"
-#undef main
-#undef LEFT
-#undef RIGHT
-#undef TOP
-#undef BOTTOM
+#include "tagged_example_main.h"
 
 namespace
 {

@@ -1,0 +1,745 @@
+// Structure import of source documents, reading: when a tagged source is opened, its role
+// map and its whole structure tree are read once through the object query into records,
+// the pages each element has content on are collected and the topmost elements of every
+// page are found. The tree comes from outside: it is walked without recursion, every
+// object is read once (loops and shared kids end there) and the depth is capped.
+#include "tagged/pdf_tagimport_priv.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "api/pdf_errtab.h"
+#include "core/pdc_logg.h"
+#include "korb/korb.h"
+#include "options/pdc_keyword.h"
+#include "pdfimport/pdf_wex.h"
+
+namespace
+{
+
+constexpr pdc_option_def pdf_processtags_options[] = {
+    {"removeOBJRparent", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0}, PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(pdf_processtags_options));
+
+// ---- a map of object ids to ints in temporary memory ----------------------------------------
+
+struct id_map
+{
+    int *keys;
+    int *vals;
+    size_t cap; // a power of two
+    size_t count;
+};
+
+constexpr int map_empty = INT_MIN;
+
+size_t map_slot(const id_map *m, int key)
+{
+    size_t h = ((size_t)(unsigned)key * 2654435761u) & (m->cap - 1);
+    while (m->keys[h] != map_empty && m->keys[h] != key)
+        h = (h + 1) & (m->cap - 1);
+    return h;
+}
+
+void map_alloc(pdc_core *pdc, id_map *m, size_t cap)
+{
+    m->keys = (int *)pdc_malloc_tmp(pdc, pdc_mul_size(pdc, cap, sizeof(int), "tag_import_map"),
+                                    "tag_import_map", nullptr, nullptr);
+    m->vals = (int *)pdc_malloc_tmp(pdc, pdc_mul_size(pdc, cap, sizeof(int), "tag_import_map"),
+                                    "tag_import_map", nullptr, nullptr);
+    for (size_t i = 0; i < cap; ++i)
+        m->keys[i] = map_empty;
+    m->cap = cap;
+    m->count = 0;
+}
+
+// The value stored for key, or `none`.
+int map_get(const id_map *m, int key, int none)
+{
+    size_t h = map_slot(m, key);
+    return m->keys[h] == key ? m->vals[h] : none;
+}
+
+void map_put(pdc_core *pdc, id_map *m, int key, int val)
+{
+    if (2 * (m->count + 1) > m->cap)
+    {
+        id_map old = *m;
+        map_alloc(pdc, m, old.cap * 2);
+        for (size_t i = 0; i < old.cap; ++i)
+            if (old.keys[i] != map_empty)
+            {
+                size_t h = map_slot(m, old.keys[i]);
+                m->keys[h] = old.keys[i];
+                m->vals[h] = old.vals[i];
+                m->count++;
+            }
+        pdc_free_tmp(pdc, old.keys);
+        pdc_free_tmp(pdc, old.vals);
+    }
+    size_t h = map_slot(m, key);
+    if (m->keys[h] != key)
+    {
+        m->keys[h] = key;
+        m->count++;
+    }
+    m->vals[h] = val;
+}
+
+// ---- records -----------------------------------------------------------------------------------
+
+void free_import(PDF *p, pdf_tag_import *imp)
+{
+    if (imp == nullptr)
+        return;
+    pdc_core *pdc = p->pdc;
+    for (int i = 0; i < imp->npages; ++i)
+        pdc_free(pdc, imp->pages[i].items);
+    pdc_free(pdc, imp->pages);
+    pdc_free(pdc, imp->opened);
+    for (int i = 0; i < imp->nroles; ++i)
+    {
+        pdc_free(pdc, imp->roles[i].name);
+        pdc_free(pdc, imp->roles[i].mapped);
+    }
+    pdc_free(pdc, imp->roles);
+    for (int i = 0; i < imp->nitems; ++i)
+    {
+        tag_import_item *it = &imp->items[i];
+        pdc_free(pdc, it->kids);
+        pdc_free(pdc, it->mc);
+        pdc_free(pdc, it->pages);
+        pdc_free(pdc, it->tagname);
+    }
+    pdc_free(pdc, imp->items);
+    pdc_free(pdc, imp);
+}
+
+// The index of the import role-map entry of `name`, -1 for none.
+int find_import_role(const pdf_tag_import *imp, const char *name)
+{
+    for (int i = 0; i < imp->nroles; ++i)
+        if (pdc_strcmp(imp->roles[i].name, name) == 0)
+            return i;
+    return -1;
+}
+
+int add_import_role(PDF *p, pdf_tag_import *imp, const char *name, const char *mapped, int code,
+                    int category)
+{
+    return pdf_tagged_append_role(p, &imp->roles, &imp->nroles, &imp->rolecap, name, mapped, code,
+                                  category);
+}
+
+// Reads the source RoleMap into the import's role map. Raises the query's errors and 1000.
+void import_rolemap(PDF *p, pdf_tag_import *imp, wex_korb *k)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_logg_cond(pdc, 3, trc_tagging, "\t%s, acquire rolemap table\n",
+                  pdf_tagged_import_filename(p, imp));
+    int n = (int)korb_getnum(k, "length:objects[%d]", imp->rolemapid);
+    for (int i = 0; i < n; ++i)
+    {
+        if (korb_getnum(k, "type:objects[%d]/[%d].val", imp->rolemapid, i) != korb_t_name)
+            continue;
+        // both texts outlive the next ten string requests only as copies
+        const char *key =
+            pdc_strdup_tmp(pdc, korb_getstr(k, "objects[%d]/[%d].key", imp->rolemapid, i));
+        const char *val = korb_getstr(k, "objects[%d]/[%d].val", imp->rolemapid, i);
+        if (pdc_strcmp(key, val) == 0 || find_import_role(imp, key) != -1)
+            continue;
+        pdf_role_entry *doc = pdf_tagged_find_role_map(p, key);
+        if (doc == nullptr)
+        {
+            int code = tc_unknown;
+            int cat = pdf_get_standard_tag_category(val, &code);
+            add_import_role(p, imp, key, val, code, cat);
+            pdc_logg_cond(pdc, 3, trc_tagging, "\t  %s rolemap to %s\n", key, val);
+        }
+        else if (pdc_strcmp(doc->mapped, val) != 0)
+        {
+            add_import_role(p, imp, key, val, -1, tag_importconflict);
+            pdc_logg_cond(pdc, 3, trc_tagging, "\t  conflict found: %s rolemap to %s\n", key, val);
+        }
+    }
+}
+
+// ---- reading the tree ------------------------------------------------------------------------
+
+// One element whose kids are being read: its /K array (or single dictionary) and the next
+// entry.
+struct read_frame
+{
+    int item;
+    int karr; // object id of the /K array, -1 for a single dictionary at /K
+    int n;
+    int next;
+};
+
+struct tree_reader
+{
+    PDF *p;
+    pdf_tag_import *imp;
+    wex_korb *k;
+    id_map seen; // object ids read
+    read_frame *stack;
+    int depth, cap;
+    char path[64]; // the kid being looked at
+};
+
+void add_mc(PDF *p, pdf_tag_import *imp, int item, int mcid, int page, int stream)
+{
+    tag_import_item *it = &imp->items[item];
+    pdf_tagged_grow_t(p, &it->mc, &it->mccap, it->nmc, 4,
+                      "pdf_tagged_import_acquire_item_structure");
+    it->mc[it->nmc++] = {it->nextkid++, mcid, page, stream};
+    it->content++;
+}
+
+void add_kid(PDF *p, pdf_tag_import *imp, int holder, int kid)
+{
+    tag_import_item *h = &imp->items[holder];
+    pdf_tagged_grow_t(p, &h->kids, &h->kidcap, h->nkids, 4,
+                      "pdf_tagged_import_acquire_item_structure");
+    h->kids[h->nkids++] = kid;
+    imp->items[kid].holder = holder;
+    imp->items[kid].seq = h->nextkid++;
+}
+
+// Resolves the tag of record i through the import's role map, the standard names and the
+// document's role map.
+void resolve_tag(PDF *p, pdf_tag_import *imp, int i)
+{
+    tag_import_item *it = &imp->items[i];
+    if (it->tagname == nullptr)
+        return;
+    int r = find_import_role(imp, it->tagname);
+    if (r != -1)
+    {
+        it->code = imp->roles[r].code;
+        it->category = imp->roles[r].category;
+        it->rm_source = 0;
+        it->rm_index = r;
+        return;
+    }
+    it->category = pdf_get_standard_tag_category(it->tagname, &it->code);
+    pdf_tags *t = pdf_tags_of(p);
+    if (it->category == tag_unknown && t->rolemap != nullptr)
+    {
+        pdf_role_entry *e = pdf_tagged_find_role_map(p, it->tagname);
+        if (e != nullptr)
+        {
+            it->code = e->code;
+            it->category = e->category;
+            it->rm_source = 1;
+            it->rm_index = (int)(e - t->rolemap);
+        }
+    }
+}
+
+// Reads element objid as a kid of record `parent` (-1 for the root): appends its record and,
+// when it has kids to read, a frame. Elements read before, and elements without a usable /K,
+// add nothing. Raises 4302 beyond the depth cap, the query's errors and 1000.
+void read_element(tree_reader *r, int parent, int objid)
+{
+    PDF *p = r->p;
+    pdc_core *pdc = p->pdc;
+    pdf_tag_import *imp = r->imp;
+    wex_korb *k = r->k;
+    if (objid < 0 || map_get(&r->seen, objid, 0))
+        return;
+    map_put(pdc, &r->seen, objid, 1);
+    if (r->depth >= TAG_IMPORT_MAX_DEPTH)
+    {
+        wex_format_error(wex_korb_context(k), "pdf_tagged_import", 1);
+        return;
+    }
+    const bool root = parent == -1;
+    int ktype = (int)korb_getnum(k, "type:objects[%d]/K", objid);
+    if (!(ktype == korb_t_array || ktype == korb_t_dict || (ktype == korb_t_number && !root)))
+        return;
+    pdf_tagged_grow_t(p, &imp->items, &imp->itemcap, imp->nitems, 64,
+                      "pdf_tagged_import_acquire_item_structure");
+    int i = imp->nitems;
+    tag_import_item *it = &imp->items[i];
+    memset(it, 0, sizeof *it);
+    it->rm_index = -1;
+    it->code = tc_unknown;
+    it->category = root ? tag_treeroot : tag_unknown;
+    it->objid = objid;
+    it->parent = it->holder = parent;
+    it->seq = -1;
+    it->pageid = -1;
+    imp->nitems++;
+    if (korb_getnum(k, "type:objects[%d]/Pg", objid) == korb_t_dict)
+        it->pageid = (int)korb_getnum(k, "korbid:objects[%d]/Pg", objid);
+    else
+        for (int a = parent; a >= 0 && it->pageid == -1; a = imp->items[a].parent)
+            it->pageid = imp->items[a].pageid;
+    if (!root && korb_getnum(k, "type:objects[%d]/S", objid) == korb_t_name)
+    {
+        const char *s = korb_getstr(k, "objects[%d]/S", objid);
+        pdc_logg_cond(pdc, 4, trc_tagging, "\t Obtain tag name for object %d: %s\n", objid, s);
+        imp->items[i].tagname = pdc_strdup(pdc, s);
+        resolve_tag(p, imp, i);
+    }
+    if (!root)
+    {
+        add_kid(p, imp, parent, i);
+        pdc_logg_cond(pdc, 4, trc_tagging, "\t Add imported item %s: id: %d, parent_id: %d\n",
+                      pdf_tagged_import_item_name(imp, i), objid, imp->items[parent].objid);
+    }
+    if (ktype == korb_t_number)
+    {
+        add_mc(p, imp, i, (int)korb_getnum(k, "objects[%d]/K", objid), imp->items[i].pageid, -1);
+        return;
+    }
+    read_frame f = {i, -1, 1, 0};
+    if (ktype == korb_t_array)
+    {
+        f.karr = (int)korb_getnum(k, "korbid:objects[%d]/K", objid);
+        f.n = f.karr < 0 ? 0 : (int)korb_getnum(k, "length:objects[%d]", f.karr);
+    }
+    if (r->depth == r->cap)
+    {
+        int cap = r->cap * 2;
+        read_frame *s = (read_frame *)pdc_malloc_tmp(
+            pdc, pdc_mul_size(pdc, (size_t)cap, sizeof(read_frame), "pdf_tagged_import_start"),
+            "pdf_tagged_import_start", nullptr, nullptr);
+        memcpy(s, r->stack, sizeof(read_frame) * (size_t)r->depth);
+        pdc_free_tmp(pdc, r->stack);
+        r->stack = s;
+        r->cap = cap;
+    }
+    r->stack[r->depth++] = f;
+}
+
+// An element whose kids are all read and that holds an object reference: dissolved into the
+// element holding it, or kept under a derived name mapped to P.
+void finish_objref(PDF *p, pdf_tag_import *imp, int i)
+{
+    tag_import_item *it = &imp->items[i];
+    int h = it->holder;
+    if (!imp->remove_objr || h < 0 || imp->items[h].category == tag_treeroot)
+    {
+        const char *name =
+            pdc_errprintf(p->pdc, "Vlox_%s_removed", it->tagname != nullptr ? it->tagname : "");
+        int r = find_import_role(imp, name);
+        if (r == -1)
+            r = add_import_role(p, imp, name, "P", tc_P, tag_paragraph);
+        it = &imp->items[i];
+        it->code = tc_P;
+        it->category = tag_paragraph;
+        it->rm_source = 0;
+        it->rm_index = r;
+        return;
+    }
+    for (int m = 0; m < it->nmc; ++m)
+    {
+        tag_import_mc mc = imp->items[i].mc[m];
+        tag_import_item *hi = &imp->items[h];
+        pdf_tagged_grow_t(p, &hi->mc, &hi->mccap, hi->nmc, 4,
+                          "pdf_tagged_import_acquire_item_structure");
+        mc.seq = hi->nextkid++;
+        hi->mc[hi->nmc++] = mc;
+        hi->content++;
+    }
+    for (int c = 0; c < imp->items[i].nkids; ++c)
+        add_kid(p, imp, h, imp->items[i].kids[c]);
+    it = &imp->items[i];
+    it->nmc = it->nkids = 0;
+    it->content = 0;
+    it->removed = 1;
+}
+
+// Looks at entry `next` of the top frame. Raises what read_element raises.
+void read_kid(tree_reader *r)
+{
+    PDF *p = r->p;
+    pdf_tag_import *imp = r->imp;
+    wex_korb *k = r->k;
+    read_frame *f = &r->stack[r->depth - 1];
+    int item = f->item;
+    if (f->karr >= 0)
+        snprintf(r->path, sizeof r->path, "objects[%d][%d]", f->karr, f->next);
+    else
+        snprintf(r->path, sizeof r->path, "objects[%d]/K", imp->items[item].objid);
+    f->next++;
+    const bool root = imp->items[item].category == tag_treeroot && item == 0;
+    int type = (int)korb_getnum(k, "type:%s", r->path);
+    if (type == korb_t_number)
+    {
+        if (!root)
+            add_mc(p, imp, item, (int)korb_getnum(k, "%s", r->path), imp->items[item].pageid, -1);
+        return;
+    }
+    if (type != korb_t_dict)
+        return;
+    int ttype = (int)korb_getnum(k, "type:%s/Type", r->path);
+    if (ttype != korb_t_name && korb_getnum(k, "type:%s/S", r->path) != korb_t_name)
+        return;
+    if (ttype == korb_t_name)
+    {
+        const char *type_name = korb_getstr(k, "%s/Type", r->path);
+        if (strcmp(type_name, "MCR") == 0)
+        {
+            // a reference straight under the root belongs to no element
+            if (root || korb_getnum(k, "type:%s/MCID", r->path) != korb_t_number)
+                return;
+            int mcid = (int)korb_getnum(k, "%s/MCID", r->path);
+            // without /Pg the reference is on the element's page
+            int page = korb_getnum(k, "type:%s/Pg", r->path) == korb_t_dict
+                           ? (int)korb_getnum(k, "korbid:%s/Pg", r->path)
+                           : imp->items[item].pageid;
+            int stm = korb_getnum(k, "type:%s/Stm", r->path) == korb_t_stream
+                          ? (int)korb_getnum(k, "korbid:%s/Stm", r->path)
+                          : -1;
+            add_mc(p, imp, item, mcid, page, stm);
+            return;
+        }
+        if (strcmp(type_name, "OBJR") == 0)
+        {
+            imp->items[item].objref = 1;
+            return;
+        }
+        if (strcmp(type_name, "StructElem") != 0 && strcmp(type_name, "StructTreeRoot") != 0)
+            return;
+    }
+    read_element(r, item, (int)korb_getnum(k, "korbid:%s", r->path));
+}
+
+// Reads the whole tree from the StructTreeRoot. Raises what read_element raises.
+void read_tree(PDF *p, pdf_tag_import *imp, wex_korb *k)
+{
+    pdc_core *pdc = p->pdc;
+    tree_reader r;
+    r.p = p;
+    r.imp = imp;
+    r.k = k;
+    map_alloc(pdc, &r.seen, 256);
+    r.cap = 32;
+    r.depth = 0;
+    r.stack = (read_frame *)pdc_malloc_tmp(pdc, sizeof(read_frame) * (size_t)r.cap,
+                                           "pdf_tagged_import_start", nullptr, nullptr);
+    read_element(&r, -1, imp->rootid);
+    while (r.depth > 0)
+    {
+        read_frame *f = &r.stack[r.depth - 1];
+        if (f->next < f->n)
+        {
+            read_kid(&r);
+            continue;
+        }
+        int item = f->item;
+        r.depth--;
+        if (f->karr >= 0 && imp->items[item].objref)
+            finish_objref(p, imp, item);
+    }
+}
+
+int compare_ids(const void *a, const void *b)
+{
+    int x = *(const int *)a, y = *(const int *)b;
+    return x < y ? -1 : x > y;
+}
+
+// The pages and content counts of every element, kids before their holders: a record's
+// kids always come after it.
+void collect_pages(PDF *p, pdf_tag_import *imp)
+{
+    pdc_core *pdc = p->pdc;
+    id_map stamp;
+    map_alloc(pdc, &stamp, 64);
+    for (int i = imp->nitems - 1; i >= 0; --i)
+    {
+        tag_import_item *it = &imp->items[i];
+        auto add = [&](int page)
+        {
+            if (page == -1 || map_get(&stamp, page, -1) == i)
+                return;
+            map_put(pdc, &stamp, page, i);
+            tag_import_item *x = &imp->items[i];
+            pdf_tagged_grow_t(p, &x->pages, &x->pagecap, x->npages, 4,
+                              "pdf_tagged_import_collect_pages");
+            x->pages[x->npages++] = page;
+        };
+        for (int m = 0; m < it->nmc; ++m)
+            add(imp->items[i].mc[m].page);
+        for (int c = 0; c < imp->items[i].nkids; ++c)
+        {
+            const tag_import_item *kid = &imp->items[imp->items[i].kids[c]];
+            imp->items[i].content += kid->content;
+            imp->items[i].heading |= kid->heading;
+            for (int g = 0; g < kid->npages; ++g)
+                add(kid->pages[g]);
+        }
+        it = &imp->items[i];
+        it->heading |= it->code == tc_H;
+        if (it->npages > 1)
+            qsort(it->pages, (size_t)it->npages, sizeof(int), compare_ids);
+    }
+}
+
+// Records the topmost elements of every page: the kids of the root, with Document elements
+// without content of their own looked through.
+void find_topmost(PDF *p, pdf_tag_import *imp)
+{
+    pdc_core *pdc = p->pdc;
+    id_map index; // page id -> page-list entry
+    map_alloc(pdc, &index, 64);
+    struct frame
+    {
+        int item, next;
+    };
+    frame local[32];
+    frame *stack = local;
+    int cap = 32, depth = 0;
+    stack[depth++] = {0, 0};
+    while (depth > 0)
+    {
+        frame *f = &stack[depth - 1];
+        const tag_import_item *it = &imp->items[f->item];
+        if (f->next >= it->nkids)
+        {
+            --depth;
+            continue;
+        }
+        int kid = it->kids[f->next++];
+        const tag_import_item *ki = &imp->items[kid];
+        if (ki->code == tc_Document && ki->nmc == 0)
+        {
+            if (depth == cap)
+            {
+                frame *s =
+                    (frame *)pdc_malloc_tmp(pdc,
+                                            pdc_mul_size(pdc, (size_t)cap * 2, sizeof(frame),
+                                                         "pdf_tagged_import_find_topmost"),
+                                            "pdf_tagged_import_find_topmost", nullptr, nullptr);
+                memcpy(s, stack, sizeof(frame) * (size_t)cap);
+                stack = s;
+                cap *= 2;
+            }
+            stack[depth++] = {kid, 0};
+            continue;
+        }
+        for (int g = 0; g < imp->items[kid].npages; ++g)
+        {
+            int page = imp->items[kid].pages[g];
+            int e = map_get(&index, page, -1);
+            if (e == -1)
+            {
+                pdf_tagged_grow_t(p, &imp->pages, &imp->pagecap, imp->npages, 8,
+                                  "pdf_tagged_import_find_topmost");
+                e = imp->npages;
+                imp->pages[e] = {page, nullptr, 0, 0};
+                imp->npages++;
+                map_put(pdc, &index, page, e);
+            }
+            tag_import_page *pe = &imp->pages[e];
+            pdf_tagged_grow_t(p, &pe->items, &pe->cap, pe->n, 4, "pdf_tagged_import_find_topmost");
+            pe->items[pe->n++] = kid;
+            imp->items[kid].topmost = 1;
+            pdc_logg_cond(pdc, 3, trc_tagging, "\t Topmost item %s found: id %d,  page id: %d\n",
+                          pdf_tagged_import_item_name(imp, kid), imp->items[kid].objid, page);
+        }
+    }
+}
+
+// Fills a new import from its source. Raises the option, query and reader errors and 1000.
+void fill_import(PDF *p, pdf_tag_import *imp, wex_korb *k, const char *processtags)
+{
+    pdc_core *pdc = p->pdc;
+    if (processtags != nullptr && *processtags != 0)
+    {
+        pdc_option_result *res =
+            pdc_parse_optionlist(pdc, processtags, pdf_processtags_options, pdc_true);
+        pdc_get_optvalues("removeOBJRparent", res, &imp->remove_objr, nullptr);
+    }
+    imp->rolemapid = (int)korb_getnum(k, "korbid:/Root/StructTreeRoot/RoleMap");
+    if (imp->rolemapid != -1)
+        import_rolemap(p, imp, k);
+    if (korb_getnum(k, "type:/Root/StructTreeRoot/K") == korb_t_null)
+        return;
+    read_tree(p, imp, k);
+    if (imp->nitems == 0)
+        return;
+    collect_pages(p, imp);
+    if (imp->items[0].nkids > 0)
+        find_topmost(p, imp);
+}
+
+} // namespace
+
+// ---- shared with the page operations ------------------------------------------------------------
+
+int pdf_tagged_append_role(PDF *p, pdf_role_entry **roles, int *count, int *cap, const char *name,
+                           const char *mapped, int code, int category)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_tagged_grow_t(p, roles, cap, *count, 8, "pdf_tagged_import_rolemap");
+    pdf_role_entry *e = &(*roles)[*count];
+    memset(e, 0, sizeof *e);
+    e->code = code;
+    e->category = category;
+    // counted once the name exists: the cleanup frees what a counted entry holds
+    e->name = pdc_strdup(pdc, name);
+    ++*count;
+    e->mapped = pdc_strdup(pdc, mapped);
+    return *count - 1;
+}
+
+pdf_tag_import *pdf_tagged_find_import(PDF *p, int doc)
+{
+    pdf_tags *t = pdf_tags_of(p);
+    if (t == nullptr)
+        return nullptr;
+    for (int i = 0; i < t->import_count; ++i)
+        if (t->imports[i]->doc == doc)
+            return t->imports[i];
+    return nullptr;
+}
+
+wex_korb *pdf_tagged_import_korb(PDF *p, const pdf_tag_import *imp)
+{
+    return pdf_get_wex_korb(p, imp->doc);
+}
+
+const char *pdf_tagged_import_filename(PDF *p, const pdf_tag_import *imp)
+{
+    return wex_get_filename(pdf_wexdoc_of(p, imp->doc)->ctx);
+}
+
+int pdf_tagged_import_page_id(PDF *p, const pdf_tag_import *imp, int pageno)
+{
+    return (int)korb_getnum(pdf_tagged_import_korb(p, imp), "korbid:pages[%d]", pageno - 1);
+}
+
+const char *pdf_tagged_import_item_name(const pdf_tag_import *imp, int i)
+{
+    const tag_import_item *it = &imp->items[i];
+    if (it->category == tag_treeroot && i == 0)
+        return "StructTreeRoot";
+    return it->tagname != nullptr ? it->tagname : "";
+}
+
+int pdf_tagged_import_item_on_page(const pdf_tag_import *imp, int i, int pageid)
+{
+    const tag_import_item *it = &imp->items[i];
+    if (it->npages > 0)
+        return bsearch(&pageid, it->pages, (size_t)it->npages, sizeof(int), compare_ids) != nullptr;
+    if (it->nmc > 0)
+    {
+        for (int m = 0; m < it->nmc; ++m)
+            if (it->mc[m].page == pageid)
+                return 1;
+        return 0;
+    }
+    return it->pageid == pageid;
+}
+
+tag_import_page *pdf_tagged_import_page_entry(pdf_tag_import *imp, int pageid)
+{
+    for (int i = 0; i < imp->npages; ++i)
+        if (imp->pages[i].pageid == pageid)
+            return imp->pages[i].n > 0 ? &imp->pages[i] : nullptr;
+    return nullptr;
+}
+
+int pdf_tagged_import_has_heading(const pdf_tag_import *imp, int i)
+{
+    return imp->items[i].heading;
+}
+
+const char *pdf_tagged_import_get_inherited(PDF *p, const pdf_tag_import *imp, int i,
+                                            const char *key)
+{
+    wex_korb *k = pdf_tagged_import_korb(p, imp);
+    for (int a = i; a >= 0; a = imp->items[a].parent)
+        if (korb_getnum(k, "type:objects[%d]/%s", imp->items[a].objid, key) == korb_t_string)
+            return korb_getstr(k, "objects[%d]/%s", imp->items[a].objid, key);
+    if (korb_getnum(k, "type:/Root/%s", key) == korb_t_string)
+        return korb_getstr(k, "/Root/%s", key);
+    return nullptr;
+}
+
+// ---- start and stop ----------------------------------------------------------------------------
+
+int pdf_tagged_import_start(PDF *p, int doc, int checktags, const char *processtags)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_tags *t = pdf_tags_of(p);
+    if (t == nullptr)
+        return 0;
+    pdf_wex *d = pdf_wexdoc_of(p, doc);
+    wex_korb *k = d->korb;
+    if (k == nullptr)
+        return 0;
+    int root = (int)korb_getnum(k, "korbid:/Root/StructTreeRoot");
+    if (root == -1)
+        return 0;
+    pdc_logg_cond(pdc, 3, trc_tagging, "\tStart import of %s: optlist={%s}\n",
+                  wex_get_filename(d->ctx), processtags != nullptr ? processtags : "");
+    // room in the list first: once filled, the record goes in without a failure
+    pdf_tagged_grow_t(p, &t->imports, &t->import_capacity, t->import_count, 4,
+                      "pdf_tagged_import_start");
+    pdc_try_room(pdc);
+    pdf_tag_import *volatile imp =
+        (pdf_tag_import *)pdc_calloc(pdc, sizeof(pdf_tag_import), "pdf_tagged_import_start");
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        imp->doc = doc;
+        imp->checktags = checktags;
+        imp->remove_objr = 1;
+        imp->rootid = root;
+        imp->rolemapid = -1;
+        fill_import(p, imp, k, processtags);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        free_import(p, imp);
+        pdc_rethrow(pdc);
+        return 0;
+    }
+    t->imports[t->import_count++] = imp;
+    return 1;
+}
+
+int pdf_tagged_import_stop(PDF *p, int doc)
+{
+    pdf_tags *t = pdf_tags_of(p);
+    if (t == nullptr)
+        return 0;
+    for (int i = 0; i < t->import_count; ++i)
+        if (t->imports[i]->doc == doc)
+        {
+            pdc_logg_cond(p->pdc, 3, trc_tagging, "\tStop import of %s\n",
+                          pdf_tagged_import_filename(p, t->imports[i]));
+            free_import(p, t->imports[i]);
+            memmove(&t->imports[i], &t->imports[i + 1],
+                    sizeof(pdf_tag_import *) * (size_t)(t->import_count - i - 1));
+            t->import_count--;
+            return 1;
+        }
+    return 0;
+}
+
+void pdf_tagged_end_imports(PDF *p)
+{
+    pdf_tags *t = pdf_tags_of(p);
+    if (t == nullptr)
+        return;
+    for (int i = 0; i < t->import_count; ++i)
+        free_import(p, t->imports[i]);
+    pdf_tagged_free_array(p->pdc, t->imports, t->import_count, t->import_capacity);
+}
+
+void pdf_tagged_imports_end_document(PDF *p)
+{
+    pdf_tags *t = pdf_tags_of(p);
+    if (t == nullptr)
+        return;
+    // the XObjects belong to the document that ended: their numbers come back in the next
+    for (int i = 0; i < t->import_count; ++i)
+        t->imports[i]->nopened = 0;
+}

@@ -1,0 +1,811 @@
+// Structure import of source documents, pages: the checks when a page of a tagged source is
+// opened with its structure, the registration of its Form XObject, the page queries, and
+// the structure items made when the page is placed. Refusals are recorded messages with
+// the answer 0; the caller raises them.
+#include "tagged/pdf_tagimport_priv.h"
+
+#include <math.h>
+#include <string.h>
+
+#include "api/pdf_errtab.h"
+#include "core/pdc_logg.h"
+#include "document/pdf_document.h"
+#include "korb/korb.h"
+#include "options/pdc_keyword.h"
+#include "pdfimport/pdf_wex.h"
+
+namespace
+{
+
+constexpr pdc_option_def pdf_tagged_import_info_options[] = {
+    {"index", pdc_integerlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"tag", pdc_stringlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(pdf_tagged_import_info_options));
+
+const char *num_text(PDF *p, int n)
+{
+    return pdc_errprintf(p->pdc, "%d", n);
+}
+
+// The import of doc in tagged output, else null; also before the first item is begun, so
+// that a page opened early keeps its structure. Raises 1118 for a bad handle.
+pdf_tag_import *import_of(PDF *p, int doc)
+{
+    if (!pdf_tagged_is_active(p) || p->tags->import_count == 0)
+        return nullptr;
+    pdf_wexdoc_of(p, doc);
+    return pdf_tagged_find_import(p, doc);
+}
+
+// Whether the source has a structure with content.
+bool has_structure(const pdf_tag_import *imp)
+{
+    return imp != nullptr && imp->nitems > 0 && imp->items[0].content > 0;
+}
+
+tag_import_obj *find_opened(pdf_tag_import *imp, int xobject)
+{
+    for (int i = 0; i < imp->nopened; ++i)
+        if (imp->opened[i].xobject == xobject)
+            return &imp->opened[i];
+    return nullptr;
+}
+
+// Visits element `start` and its descendants with content on the page, holders before
+// their kids, until `f` answers false; answers whether every visit answered true.
+template <typename F> bool walk_page(const pdf_tag_import *imp, int start, int pageid, F f)
+{
+    struct frame
+    {
+        int item, next;
+    };
+    // records nest no deeper than the reading allowed
+    frame stack[TAG_IMPORT_MAX_DEPTH + 2];
+    int depth = 0;
+    if (!f(start))
+        return false;
+    stack[depth++] = {start, 0};
+    while (depth > 0)
+    {
+        frame *fr = &stack[depth - 1];
+        const tag_import_item *it = &imp->items[fr->item];
+        if (fr->next >= it->nkids || depth == TAG_IMPORT_MAX_DEPTH + 2)
+        {
+            --depth;
+            continue;
+        }
+        int kid = it->kids[fr->next++];
+        if (imp->items[kid].removed || !pdf_tagged_import_item_on_page(imp, kid, pageid))
+            continue;
+        if (!f(kid))
+            return false;
+        stack[depth++] = {kid, 0};
+    }
+    return true;
+}
+
+// The role mappings the elements of the page use, checked (commit 0) or copied into the
+// document's role map (commit 1). 0 with 3076 or 12206 recorded. Raises 1000.
+int merge_rolemap(PDF *p, pdf_tag_import *imp, int pageid, int commit)
+{
+    pdc_core *pdc = p->pdc;
+    tag_import_page *pe = pdf_tagged_import_page_entry(imp, pageid);
+    if (pe == nullptr)
+        return 1;
+    const bool ua = pdf_tagged_is_pdfua(p);
+    for (int n = 0; n < pe->n; ++n)
+    {
+        bool ok = walk_page(
+            imp, pe->items[n], pageid,
+            [&](int i)
+            {
+                const tag_import_item *it = &imp->items[i];
+                if (it->category == tag_treeroot || (it->code == tc_Document && it->nmc == 0) ||
+                    it->content <= 0)
+                    return true;
+                if (it->rm_index == -1)
+                {
+                    if (ua && it->code == tc_unknown && it->category == tag_unknown)
+                    {
+                        pdc_set_errmsg(pdc, PDF_E_TAG_CUSTOM_ELEMENT_TYPE_REQUIRES,
+                                       it->tagname != nullptr ? it->tagname : "", nullptr, nullptr,
+                                       nullptr);
+                        return false;
+                    }
+                    return true;
+                }
+                if (it->rm_source != 0)
+                    return true;
+                const pdf_role_entry *e = &imp->roles[it->rm_index];
+                const pdf_role_entry *d = pdf_tagged_find_role_map(p, e->name);
+                // a conflict with a mapping of an earlier document that this one lacks is none
+                if (e->category == tag_importconflict && d != nullptr)
+                {
+                    if (ua)
+                    {
+                        pdc_set_errmsg(pdc, PDF_E_TAG_ROLEMAP_CONFLICT_CUSTOM, e->name,
+                                       d != nullptr ? d->mapped : "", e->mapped, nullptr);
+                        return false;
+                    }
+                    return true;
+                }
+                if (d == nullptr && commit)
+                {
+                    pdf_tags *t = p->tags;
+                    int code = e->code;
+                    int cat = e->category == tag_importconflict
+                                  ? pdf_get_standard_tag_category(e->mapped, &code)
+                                  : e->category;
+                    pdf_tagged_append_role(p, &t->rolemap, &t->role_count, &t->role_capacity,
+                                           e->name, e->mapped, code, cat);
+                }
+                return true;
+            });
+        if (!ok)
+            return 0;
+    }
+    return 1;
+}
+
+// The PDF/UA rules of the page's topmost elements: their language (lang) and headings
+// (headings: the heading sequence of the document). 0 with the reason recorded.
+int check_pdfua(PDF *p, pdf_tag_import *imp, int pageid, int pageno, int headings, int lang)
+{
+    pdc_core *pdc = p->pdc;
+    wex_korb *k = pdf_tagged_import_korb(p, imp);
+    tag_import_page *pe = pdf_tagged_import_page_entry(imp, pageid);
+    if (pe == nullptr)
+        return 1;
+    for (int n = 0; n < pe->n; ++n)
+    {
+        int i = pe->items[n];
+        const tag_import_item *it = &imp->items[i];
+        const char *name = pdf_tagged_import_item_name(imp, i);
+        if (lang && korb_getnum(k, "type:objects[%d]/Lang", it->objid) != korb_t_string &&
+            (it->parent < 0 ||
+             pdf_tagged_import_get_inherited(p, imp, it->parent, "Lang") == nullptr) &&
+            (it->parent >= 0 || korb_getnum(k, "type:/Root/Lang") != korb_t_string))
+        {
+            pdc_set_errmsg(pdc, PDF_E_PDFUA_CANNOT_IMPORT_PAGE_LANGUAGE,
+                           pdf_tagged_import_filename(p, imp), num_text(p, pageno), name, nullptr);
+            return 0;
+        }
+        if (it->category == tag_treeroot)
+            continue;
+        if (it->code > tc_H0 && it->code <= tc_H0 + 6)
+        {
+            if (pdf_tagged_strong_structure(p))
+            {
+                pdc_set_errmsg(pdc, PDF_E_PDFUA_ELEMENT_NOT_USED, name, nullptr, nullptr, nullptr);
+                return 0;
+            }
+            if (headings && !pdf_tagged_check_ua_heading(p, name, it->code))
+                return 0;
+        }
+        else if (pdf_tagged_import_has_heading(imp, i) && !pdf_tagged_check_ua_h(p))
+            return 0;
+    }
+    return 1;
+}
+
+// The nesting rules among the page's elements. 0 with 12218 recorded.
+int check_nesting(PDF *p, pdf_tag_import *imp, int pageid, int pageno)
+{
+    pdc_core *pdc = p->pdc;
+    return walk_page(imp, 0, pageid,
+                     [&](int i)
+                     {
+                         const tag_import_item *it = &imp->items[i];
+                         int h = it->holder;
+                         if (h <= 0)
+                             return true;
+                         const tag_import_item *hi = &imp->items[h];
+                         if (pdf_tagged_check_parent_child(p, imp->checktags, 0, it->code,
+                                                           it->category, 1, hi->code, hi->category,
+                                                           1))
+                             return true;
+                         pdc_set_errmsg(pdc, PDF_E_TAG_ELEMENT_TYPE_PAGE,
+                                        pdf_tagged_import_item_name(imp, h), num_text(p, pageno),
+                                        pdf_tagged_import_filename(p, imp),
+                                        pdf_tagged_import_item_name(imp, i));
+                         return false;
+                     })
+               ? 1
+               : 0;
+}
+
+// The tag name a placed element gets: "Vlox_Sect" for a Document with content of its
+// own (mapped to Sect in the document's role map), the derived name of an element kept
+// with an object reference, "NonStruct" for one without /S, else its /S. Raises 1000.
+const char *placed_name(PDF *p, const tag_import_item *it)
+{
+    pdc_core *pdc = p->pdc;
+    if (it->code == tc_Document)
+    {
+        if (pdf_tagged_find_role_map(p, "Vlox_Sect") == nullptr)
+        {
+            pdf_tags *t = p->tags;
+            pdf_tagged_append_role(p, &t->rolemap, &t->role_count, &t->role_capacity, "Vlox_Sect",
+                                   "Sect", 5, tag_grouping);
+        }
+        return "Vlox_Sect";
+    }
+    if (it->tagname == nullptr)
+        return "NonStruct";
+    if (it->objref)
+        return pdc_strdup_tmp(pdc, pdc_errprintf(pdc, "Vlox_%s_removed", it->tagname));
+    return it->tagname;
+}
+
+// The category an element's item is made with.
+int placed_category(PDF *p, const tag_import_item *it, const char *name)
+{
+    if (it->code == tc_Document)
+        return tag_grouping;
+    if (it->tagname == nullptr)
+        return tag_grouping;
+    // a mapping that contradicts the document's gives way to it
+    if (it->category != tag_unknown && it->category != tag_importconflict)
+        return it->category;
+    pdf_role_entry *e = pdf_tagged_find_role_map(p, name);
+    return e != nullptr ? e->category : tag_unknown;
+}
+
+// One entry of the source at `vpath` as a pending attribute named key (owner as given).
+// Raises the query's errors and 1000.
+void import_property(PDF *p, pdf_tag_import *imp, wex_korb *k, const char *vpath, const char *key,
+                     int owner)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_tags *t = p->tags;
+    if (imp->alt_flag && (strcmp(key, "Alt") == 0 || strcmp(key, "ActualText") == 0))
+    {
+        pdc_logg_cond(pdc, 4, trc_tagging, "\t Skip property %s for imported item\n", key);
+        return;
+    }
+    auto number_text = [&](double v)
+    {
+        return pdc_strdup(pdc, v == floor(v) && fabs(v) < 2147483647.0
+                                   ? pdc_errprintf(pdc, "%d", (int)v)
+                                   : pdc_errprintf(pdc, "%f", v));
+    };
+    int type = (int)korb_getnum(k, "type:%s", vpath);
+    switch (type)
+    {
+    case korb_t_number:
+        pdf_add_attribute(p, &t->pending, key, number_text(korb_getnum(k, "%s", vpath)),
+                          attr_number, owner);
+        break;
+    case korb_t_string:
+        pdf_add_attribute(p, &t->pending, key, pdc_strdup(pdc, korb_getstr(k, "%s", vpath)),
+                          attr_text, owner);
+        break;
+    case korb_t_name:
+        pdf_add_attribute(p, &t->pending, key, pdc_strdup(pdc, korb_getstr(k, "%s", vpath)),
+                          attr_name, owner);
+        break;
+    case korb_t_array:
+    {
+        pdf_item_attribute *e = pdf_add_attribute(p, &t->pending, key, nullptr, attr_array, owner);
+        int n = (int)korb_getnum(k, "length:%s", vpath);
+        e->array_count = 0;
+        if (n <= 0)
+            break;
+        e->array = (pdf_attr_value *)pdc_calloc(
+            pdc, pdc_mul_size(pdc, (size_t)n, sizeof(pdf_attr_value), "pdf_tagged_import_property"),
+            "pdf_tagged_import_property");
+        for (int j = 0; j < n; ++j)
+        {
+            int et = (int)korb_getnum(k, "type:%s[%d]", vpath, j);
+            pdf_attr_value v = {nullptr, -1};
+            if (et == korb_t_string || et == korb_t_name)
+                v = {pdc_strdup(pdc, korb_getstr(k, "%s[%d]", vpath, j)),
+                     et == korb_t_string ? attr_text : attr_name};
+            else if (et == korb_t_number)
+                v = {number_text(korb_getnum(k, "%s[%d]", vpath, j)), attr_number};
+            // the entry may have moved while the text was made
+            e = &t->pending.entries[t->pending.count - 1];
+            e->array[e->array_count++] = v;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// The owner code of an /A dictionary's /O.
+int attribute_owner(wex_korb *k, int objid)
+{
+    static constexpr pdc_keyword_entry owners[] = {
+        {"Layout", 1},    {"List", 2},      {"PrintField", 3}, {"Table", 4},    {"Link", 5},
+        {"XML-1.00", 6},  {"HTML-3.20", 7}, {"HTML-4.01", 8},  {"OEB-1.00", 9}, {"RTF-1.05", 10},
+        {"CSS-1.00", 11}, {"CSS-2.00", 12}, {nullptr, 0}};
+    if (korb_getnum(k, "type:objects[%d]/O", objid) != korb_t_name)
+        return 13;
+    int code = pdc_get_keycode(korb_getstr(k, "objects[%d]/O", objid), owners);
+    return code == PDC_KEY_NOTFOUND ? 13 : code;
+}
+
+void import_attributes(PDF *p, pdf_tag_import *imp, wex_korb *k, int objid)
+{
+    if (objid < 0)
+        return;
+    int n = (int)korb_getnum(k, "length:objects[%d]", objid);
+    if (n <= 0)
+        return;
+    int owner = attribute_owner(k, objid);
+    for (int i = 0; i < n; ++i)
+    {
+        const char *key = pdc_strdup_tmp(p->pdc, korb_getstr(k, "objects[%d]/[%d].key", objid, i));
+        if (strcmp(key, "O") == 0)
+            continue;
+        import_property(p, imp, k, pdc_errprintf(p->pdc, "objects[%d]/[%d].val", objid, i), key,
+                        owner);
+    }
+}
+
+// The pending attributes of element i: its entries, its /A dictionaries and, for a topmost
+// element, the inherited Lang. Raises the query's errors and 1000.
+void element_attributes(PDF *p, pdf_tag_import *imp, int i)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_tags *t = p->tags;
+    wex_korb *k = pdf_tagged_import_korb(p, imp);
+    if (!t->pending.taken)
+        pdf_free_item_properties(pdc, &t->pending);
+    t->pending.entries = nullptr;
+    t->pending.count = t->pending.capacity = 0;
+    t->pending.taken = 0;
+    const tag_import_item *it = &imp->items[i];
+    int objid = it->objid;
+    if (it->topmost && korb_getnum(k, "type:objects[%d]/Lang", objid) != korb_t_string)
+    {
+        const char *lang =
+            it->parent >= 0 ? pdf_tagged_import_get_inherited(p, imp, it->parent, "Lang") : nullptr;
+        if (lang != nullptr)
+            pdf_add_attribute(p, &t->pending, "Lang", pdc_strdup(pdc, lang), attr_text, 0);
+    }
+    static const char *const skipped[] = {"Type", "Pg", "K", "C", "P", "S"};
+    int n = (int)korb_getnum(k, "length:objects[%d]", objid);
+    for (int e = 0; e < n; ++e)
+    {
+        const char *key = pdc_strdup_tmp(pdc, korb_getstr(k, "objects[%d]/[%d].key", objid, e));
+        bool skip = false;
+        for (const char *s : skipped)
+            skip = skip || strcmp(key, s) == 0;
+        if (skip)
+            continue;
+        const char *vpath =
+            pdc_strdup_tmp(pdc, pdc_errprintf(pdc, "objects[%d]/[%d].val", objid, e));
+        if (strcmp(key, "A") != 0)
+        {
+            import_property(p, imp, k, vpath, key, 0);
+            continue;
+        }
+        int at = (int)korb_getnum(k, "type:%s", vpath);
+        if (at == korb_t_dict)
+            import_attributes(p, imp, k, (int)korb_getnum(k, "korbid:%s", vpath));
+        else if (at == korb_t_array)
+        {
+            int m = (int)korb_getnum(k, "length:%s", vpath);
+            for (int j = 0; j < m; ++j)
+                if (korb_getnum(k, "type:%s[%d]", vpath, j) == korb_t_dict)
+                    import_attributes(p, imp, k, (int)korb_getnum(k, "korbid:%s[%d]", vpath, j));
+        }
+    }
+}
+
+// Whether element i makes an item of its own: not the root, no Document without content of
+// its own, nothing dissolved.
+bool makes_item(const tag_import_item *it)
+{
+    return it->category != tag_treeroot && !(it->code == tc_Document && it->nmc == 0);
+}
+
+// Whether element i is placed on the page at all.
+bool placed_on(const pdf_tag_import *imp, int i, int pageid)
+{
+    const tag_import_item *it = &imp->items[i];
+    if (i != 0 && it->removed)
+        return false;
+    if (!pdf_tagged_import_item_on_page(imp, i, pageid))
+        return false;
+    return !(it->objref && it->nmc == 0);
+}
+
+// The items of the page's elements under the active item, with the marked content of the
+// XObject `xobject` under parent-tree key ptkey. Raises the item errors and 1000.
+void place_elements(PDF *p, pdf_tag_import *imp, int pageid, int xobject, int ptkey)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_tags *t = p->tags;
+    wex_context *ctx = pdf_wexdoc_of(p, imp->doc)->ctx;
+    struct frame
+    {
+        int item, ms, ks, saved, cur, own;
+    };
+    frame stack[TAG_IMPORT_MAX_DEPTH + 2];
+    int depth = 0;
+    int page = pdf_get_curpage_id(p);
+    auto enter = [&](int i)
+    {
+        const tag_import_item *it = &imp->items[i];
+        frame f = {i, 0, 0, t->active, t->active, 0};
+        if (makes_item(it))
+        {
+            element_attributes(p, imp, i);
+            it = &imp->items[i];
+            const char *name = placed_name(p, it);
+            pdc_logg_cond(pdc, 4, trc_tagging, "\t Create imported item %s\n", name);
+            pdf_item_props props = {-1, -1};
+            f.cur = pdf_begin_parsed_item(p, name, &props, placed_category(p, it, name), 0, 1);
+            pdf_item_at(p, f.cur)->ptree_key = ptkey;
+            f.own = 1;
+        }
+        stack[depth++] = f;
+    };
+    enter(0);
+    while (depth > 0)
+    {
+        frame *f = &stack[depth - 1];
+        const tag_import_item *it = &imp->items[f->item];
+        bool mc_next = f->ms < it->nmc &&
+                       (f->ks >= it->nkids || it->mc[f->ms].seq < imp->items[it->kids[f->ks]].seq);
+        if (mc_next)
+        {
+            const tag_import_mc mc = it->mc[f->ms++];
+            if (mc.page != -1 && mc.page != pageid)
+                continue;
+            int stream = xobject;
+            if (mc.stream != -1)
+            {
+                // marked content of a stream the page's resources brought along
+                stream = mc.stream > 0 && mc.stream < wex_get_srcfile(ctx)->size
+                             ? wex_xref_get_outid(ctx, mc.stream)
+                             : 0;
+                if (stream <= 0)
+                    continue;
+            }
+            pdf_struct_item *cur = pdf_item_at(p, f->cur);
+            pdf_tagged_grow_t(p, &cur->mc, &cur->mc_capacity, cur->mc_count, 4,
+                              "pdf_tagged_import_page_item");
+            cur->mc[cur->mc_count++] = {page, stream, mc.mcid, 1};
+            pdf_add_child_category(p, f->cur, kid_mc);
+            pdc_logg_cond(pdc, 4, trc_tagging, "\t Add MC %d for imported item %s\n", mc.mcid,
+                          pdf_tagged_import_item_name(imp, f->item));
+            continue;
+        }
+        if (f->ks < it->nkids)
+        {
+            int kid = it->kids[f->ks++];
+            if (placed_on(imp, kid, pageid) && depth < TAG_IMPORT_MAX_DEPTH + 2)
+            {
+                pdc_logg_cond(pdc, 4, trc_tagging, "\t Found kid for imported item %s: %s id: %d\n",
+                              pdf_tagged_import_item_name(imp, f->item),
+                              pdf_tagged_import_item_name(imp, kid), imp->items[kid].objid);
+                enter(kid);
+            }
+            continue;
+        }
+        if (f->own)
+            pdf_item_at(p, f->cur)->closed = 1;
+        t->active = f->saved;
+        --depth;
+    }
+}
+
+// The elements of the page that become kids of the active item, checked against it before
+// anything is made. Raises 3008 and the nesting errors.
+void check_topmost_parents(PDF *p, pdf_tag_import *imp, int pageid)
+{
+    tag_import_page *pe = pdf_tagged_import_page_entry(imp, pageid);
+    for (int n = 0; pe != nullptr && n < pe->n; ++n)
+    {
+        int i = pe->items[n];
+        const tag_import_item *it = &imp->items[i];
+        if (!placed_on(imp, i, pageid) || !makes_item(it))
+            continue;
+        const char *name = it->code == tc_Document  ? "Vlox_Sect"
+                           : it->tagname == nullptr ? "NonStruct"
+                                                    : it->tagname;
+        int code = tc_unknown;
+        int cat = placed_category(p, it, name);
+        if (cat != tag_unknown)
+            pdf_tagged_item_category(p, name, &code);
+        pdf_tagged_check_item_parent(p, name, code, cat, 1);
+    }
+}
+
+} // namespace
+
+// ---- opening ------------------------------------------------------------------------------------
+
+int pdf_tagged_check_page_import(PDF *p, const char *filename, int doc, int pageno)
+{
+    pdc_core *pdc = p->pdc;
+    if (!pdf_tagged_is_active(p))
+        return 1;
+    pdf_wexdoc_of(p, doc);
+    pdf_tag_import *imp = pdf_tagged_find_import(p, doc);
+    if (imp == nullptr)
+    {
+        // untagged content breaks PDF/UA, whatever other sources were opened
+        if (pdf_tagged_is_pdfua(p))
+        {
+            pdc_set_errmsg(pdc, PDF_E_PDFUA_CANNOT_IMPORT_PAGE_TAGGED, num_text(p, pageno),
+                           filename, nullptr, nullptr);
+            return 0;
+        }
+        return 1;
+    }
+    if (!has_structure(imp))
+        return 1;
+    int pageid = pdf_tagged_import_page_id(p, imp, pageno);
+    if (!merge_rolemap(p, imp, pageid, 0))
+        return 0;
+    if (pdf_tagged_is_pdfua(p) && !check_pdfua(p, imp, pageid, pageno, 0, 1))
+        return 0;
+    if ((imp->checktags != 0 || pdf_tagged_is_pdfua(p)) && imp->items[0].nkids > 0)
+        return check_nesting(p, imp, pageid, pageno);
+    return 1;
+}
+
+int pdf_tagged_prepare_page_import(PDF *p, int doc, int pageno, int xobject)
+{
+    pdf_tag_import *imp = import_of(p, doc);
+    if (imp == nullptr)
+        return 0;
+    if (xobject != -1)
+    {
+        tag_import_obj *o = find_opened(imp, xobject);
+        if (o != nullptr && !o->usetags)
+            return 0;
+    }
+    if (!has_structure(imp))
+        return 0;
+    int pageid = pdf_tagged_import_page_id(p, imp, pageno);
+    for (int i = 1; i < imp->nitems; ++i)
+        if (!imp->items[i].removed && pdf_tagged_import_item_on_page(imp, i, pageid))
+            return 1;
+    return 0;
+}
+
+int pdf_tagged_register_page_xobject(PDF *p, int doc, int pageno, int xobject, int usetags,
+                                     int ptkey, const char *filename)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_tag_import *imp = import_of(p, doc);
+    if (imp == nullptr)
+        return 1;
+    int pageid = pdf_tagged_import_page_id(p, imp, pageno);
+    tag_import_obj *o = find_opened(imp, xobject);
+    if (o != nullptr)
+    {
+        if (o->pageid != pageid || !(o->usetags || usetags))
+            return 1;
+        pdc_set_errmsg(pdc, PDF_E_TAG_PAGE_TAGGED_PDF, num_text(p, pageno), filename, nullptr,
+                       nullptr);
+        return 0;
+    }
+    // the page's mappings join the document only now that the page is there
+    if (usetags && ptkey >= 0)
+        merge_rolemap(p, imp, pageid, 1);
+    pdf_tagged_grow_t(p, &imp->opened, &imp->openedcap, imp->nopened, 8,
+                      "pdf_tagged_register_page_xobject");
+    imp->opened[imp->nopened++] = {pageid, xobject, usetags && ptkey >= 0, 0, ptkey};
+    return 1;
+}
+
+// ---- placing --------------------------------------------------------------------------------
+
+int pdf_tagged_import_placed_page(PDF *p, int doc, int pageno, int xobject, const char *docname)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_tag_import *imp = pdf_tagged_items_enabled(p) ? import_of(p, doc) : nullptr;
+    if (!has_structure(imp) || pdf_get_state(p) != pdf_state_page)
+        return 0;
+    tag_import_obj *o = find_opened(imp, xobject);
+    if (o == nullptr || !o->usetags || o->ptkey < 0)
+        return 0;
+    if (o->placed)
+    {
+        pdc_error(pdc, PDF_E_TAG_PAGE_TAGGED_PDF, num_text(p, pageno), docname, nullptr, nullptr);
+        return 0;
+    }
+    int pageid = o->pageid;
+    int ptkey = o->ptkey;
+    if (pdf_tagged_is_pdfua(p) && !check_pdfua(p, imp, pageid, pageno, 1, 0))
+    {
+        pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+        return 0;
+    }
+    check_topmost_parents(p, imp, pageid);
+    imp->alt_flag = pdf_tagged_has_alt_or_actualtext(p) != nullptr;
+    // the sequence of the active item ends before the XObject is drawn
+    pdf_tagged_item_end_mc(p);
+    place_elements(p, imp, pageid, xobject, ptkey);
+    find_opened(imp, xobject)->placed = 1;
+    pdf_tagged_place_parenttree_slot(p, ptkey);
+    return 1;
+}
+
+void pdf_tagged_expect_import(PDF *p, int on, int doc, int pageno, int xobject, const char *docname)
+{
+    pdf_tags *t = pdf_tags_of(p);
+    if (t == nullptr)
+        return;
+    t->import_pending = on;
+    t->import_doc = doc;
+    t->import_pageno = pageno;
+    t->import_xobject = xobject;
+    t->import_docname = on ? docname : nullptr;
+}
+
+// ---- queries ------------------------------------------------------------------------------------
+
+const char *pdf_tagged_import_info_string(PDF *p, int keyword, int doc, int xobject,
+                                          const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_tag_import *imp = import_of(p, doc);
+    if (imp == nullptr)
+        return nullptr;
+    tag_import_obj *o = find_opened(imp, xobject);
+    if (o == nullptr || !o->usetags)
+        return nullptr;
+    tag_import_page *pe = pdf_tagged_import_page_entry(imp, o->pageid);
+    if (pe == nullptr)
+        return nullptr;
+    pdc_option_result *res = nullptr;
+    if (optlist != nullptr && *optlist != 0)
+        res = pdc_parse_optionlist(pdc, optlist, pdf_tagged_import_info_options, pdc_true);
+    int index = 0;
+    pdc_get_optvalues("index", res, &index, nullptr);
+    if (index >= pe->n)
+    {
+        pdc_error(pdc, 1410, "index", num_text(p, index), nullptr, nullptr);
+        return nullptr;
+    }
+    int i = pe->items[index];
+    const tag_import_item *it = &imp->items[i];
+    if (keyword == 50)
+    {
+        wex_korb *k = pdf_tagged_import_korb(p, imp);
+        if (korb_getnum(k, "type:objects[%d]/Lang", it->objid) == korb_t_string)
+            return korb_getstr(k, "objects[%d]/Lang", it->objid);
+        return pdf_tagged_import_get_inherited(p, imp, i, "Lang");
+    }
+    if (it->category != tag_unknown)
+    {
+        const char *name = pdf_get_reserved_tag(p, it->category, it->code);
+        if (name != nullptr)
+            return name;
+    }
+    return it->tagname;
+}
+
+double pdf_tagged_import_info_number(PDF *p, int keyword, int doc, int pageno, int xobject,
+                                     const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_wexdoc_of(p, doc);
+    pdf_tags *t = pdf_tags_of(p);
+    const bool enabled = pdf_tagged_items_enabled(p);
+    if (keyword == 52)
+    {
+        pdf_tag_import *imp = pdf_tagged_is_active(p) ? pdf_tagged_find_import(p, doc) : nullptr;
+        tag_import_obj *o = imp != nullptr ? find_opened(imp, xobject) : nullptr;
+        if (o == nullptr || !o->usetags)
+            return 0;
+        tag_import_page *pe = pdf_tagged_import_page_entry(imp, o->pageid);
+        return pe != nullptr ? pe->n : 0;
+    }
+    // fittingpossible
+    if (!enabled)
+    {
+        pdc_set_errmsg(pdc, PDF_E_TAG_NO_ROOT_ELEMENT, nullptr, nullptr, nullptr, nullptr);
+        return 0;
+    }
+    pdc_option_result *res = nullptr;
+    if (optlist != nullptr && *optlist != 0)
+        res = pdc_parse_optionlist(pdc, optlist, pdf_tagged_import_info_options, pdc_true);
+    char **tag = nullptr;
+    int pcode = tc_unknown, pcat = -1;
+    const char *pname = nullptr;
+    bool fromtag = false;
+    if (pdc_get_optvalues("tag", res, nullptr, &tag) > 0)
+    {
+        pdc_option_result *tr =
+            pdc_parse_optionlist(pdc, tag[0], pdf_item_property_options, pdc_true);
+        char **tn = nullptr;
+        if (pdc_get_optvalues("tagname", tr, nullptr, &tn) > 0)
+        {
+            pname = pdc_strdup_tmp(pdc, tn[0]);
+            pcat = pdf_tagged_get_tag_category(p, pname, &pcode);
+            fromtag = true;
+        }
+    }
+    if (!fromtag)
+    {
+        const pdf_struct_item *a = pdf_item_at(p, t->active);
+        if (a != nullptr && a->tagname != nullptr)
+        {
+            pcat = pdf_tagged_item_category(p, a->tagname, &pcode);
+            pname = a->tagname;
+        }
+    }
+    pdf_tag_import *imp = pdf_tagged_find_import(p, doc);
+    tag_import_obj *o = imp != nullptr ? find_opened(imp, xobject) : nullptr;
+    auto direct = [&]() -> double
+    {
+        if (pcat < 0 || t->checktags == 0)
+            return 1;
+        return pdf_tagged_check_direct_content(p, pcat, pcode, pname != nullptr ? pname : "") ? 1
+                                                                                              : 0;
+    };
+    if (imp == nullptr)
+        return direct();
+    if (o == nullptr)
+        return 1;
+    if (o->usetags && o->placed)
+    {
+        pdc_set_errmsg(pdc, PDF_E_TAG_PAGE_TAGGED_PDF, num_text(p, pageno),
+                       pdf_tagged_import_filename(p, imp), nullptr, nullptr);
+        return 0;
+    }
+    if (t->checktags == 0)
+        return 1;
+    tag_import_page *pe = o->usetags ? pdf_tagged_import_page_entry(imp, o->pageid) : nullptr;
+    if (pe == nullptr)
+        return direct();
+    if (pcat < 0)
+        return 1;
+    for (int n = 0; n < pe->n; ++n)
+    {
+        int i = pe->items[n];
+        const tag_import_item *it = &imp->items[i];
+        if (it->category == tag_treeroot)
+            continue;
+        if (!pdf_tagged_check_parent_child(p, imp->checktags, 1, it->code, it->category, 1, pcode,
+                                           pcat, 1))
+        {
+            pdc_set_errmsg(pdc, PDF_E_TAG_ELEMENT_TYPE_PAGE, pname != nullptr ? pname : "",
+                           num_text(p, pageno), pdf_tagged_import_filename(p, imp),
+                           pdf_tagged_import_item_name(imp, i));
+            return 0;
+        }
+        if (!pdf_tagged_is_pdfua(p))
+            continue;
+        if (pcode > tc_H0)
+        {
+            pdc_set_errmsg(pdc, PDF_E_PDFUA_ELEMENT_TYPE_CANNOT, pname, nullptr, nullptr, nullptr);
+            return 0;
+        }
+        if (it->code <= tc_H0)
+        {
+            if (!it->heading)
+                continue;
+            if (fromtag && pcode == tc_H)
+            {
+                pdc_set_errmsg(pdc, PDF_E_PDFUA_ELEMENT_NOT_DESCENDANT, "H", "H", nullptr, nullptr);
+                return 0;
+            }
+            if (!pdf_tagged_check_ua_h(p))
+                return 0;
+            continue;
+        }
+        if (fromtag && it->code - t->deepest_heading > 1)
+        {
+            pdc_set_errmsg(pdc, PDF_E_PDFUA_HEADING_LEVEL_NOT,
+                           pdc_errprintf(pdc, "H%d", it->code - tc_H0), nullptr, nullptr, nullptr);
+            return 0;
+        }
+        if (!pdf_tagged_check_ua_heading(p, pdf_tagged_import_item_name(imp, i), it->code))
+            return 0;
+        if (it->code > t->deepest_heading)
+            t->deepest_heading = it->code;
+    }
+    return 1;
+}

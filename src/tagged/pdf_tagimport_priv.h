@@ -1,0 +1,113 @@
+// Structure import of source documents: the records read from a source's structure tree
+// when it is opened, shared by the reading (pdf_tagimport.cpp) and by the opening, queries
+// and placement of its pages (pdf_tagimport_page.cpp).
+#ifndef VELLOX_PDF_TAGIMPORT_PRIV_H
+#define VELLOX_PDF_TAGIMPORT_PRIV_H
+
+#include "tagged/pdf_tagged_priv.h"
+
+struct wex_korb;
+
+// Deepest element nesting read from a source; a deeper tree is damaged (4302).
+#define TAG_IMPORT_MAX_DEPTH 256
+
+// One marked-content reference of a source element.
+struct tag_import_mc
+{
+    int seq; // position among the element's kids
+    int mcid;
+    int page;   // object id of its page, -1 unknown
+    int stream; // object id of the content stream of an MCR's /Stm, -1 the page's content
+};
+
+// One source structure element (or the StructTreeRoot, the first record).
+struct tag_import_item
+{
+    int removed;   // dissolved into its parent: creates nothing
+    int rm_source; // 0: rm_index is into the import's role map, 1: into the document's
+    int objref;    // holds an object reference
+    int topmost;
+    int heading;  // it or a descendant is an H element
+    int rm_index; // -1 none
+    int code;     // standard code, tc_unknown
+    int category; // tag_unknown, tag_treeroot for the root
+    int objid;
+    int pageid;  // its /Pg or the nearest ancestor's, -1
+    int parent;  // record index of the parent it was read under, -1 for the root
+    int holder;  // record index of the element whose kid list holds it, -1 for the root
+    int content; // marked-content references, its descendants' included after reading
+    int nextkid; // sequence numbers given
+    int seq;     // its sequence number among the holder's kids, -1 for the root
+    int *kids;   // record indices
+    int nkids, kidcap;
+    tag_import_mc *mc;
+    int nmc, mccap;
+    int *pages; // sorted page ids on which it or a descendant has content
+    int npages, pagecap;
+    char *tagname; // its /S, null for none
+};
+static_assert(std::is_trivially_destructible_v<tag_import_item>);
+
+// The topmost elements of one source page.
+struct tag_import_page
+{
+    int pageid;
+    int *items;
+    int n, cap;
+};
+
+// One Form XObject made from a page of the source.
+struct tag_import_obj
+{
+    int pageid;
+    int xobject; // its object number: the search key
+    int usetags;
+    int placed;
+    int ptkey; // parent-tree key of the XObject, -1 none
+};
+
+struct pdf_tag_import
+{
+    int doc;
+    int rootid;
+    int rolemapid;
+    int alt_flag; // the page being placed lies inside an item with Alt or ActualText
+    int remove_objr;
+    int checktags;
+    tag_import_page *pages;
+    int npages, pagecap;
+    tag_import_obj *opened;
+    int nopened, openedcap;
+    tag_import_item *items; // null when the StructTreeRoot has no /K
+    int nitems, itemcap;
+    pdf_role_entry *roles; // mappings of the source the document lacks; category 13: conflict
+    int nroles, rolecap;
+};
+static_assert(std::is_trivially_destructible_v<pdf_tag_import>);
+
+// Appends {name, mapped, code, category} (texts copied) to a role map; its index. Raises 1000.
+int pdf_tagged_append_role(PDF *p, pdf_role_entry **roles, int *count, int *cap, const char *name,
+                           const char *mapped, int code, int category);
+// The import of document handle `doc`, null for none. Does not raise.
+pdf_tag_import *pdf_tagged_find_import(PDF *p, int doc);
+// The query context and the file name of the import's source.
+wex_korb *pdf_tagged_import_korb(PDF *p, const pdf_tag_import *imp);
+const char *pdf_tagged_import_filename(PDF *p, const pdf_tag_import *imp);
+// 1 when item `i` has content on page `pageid`. Does not raise.
+int pdf_tagged_import_item_on_page(const pdf_tag_import *imp, int i, int pageid);
+// The topmost elements of a source page, null for none. Does not raise.
+tag_import_page *pdf_tagged_import_page_entry(pdf_tag_import *imp, int pageid);
+// 1 when the element or one of its descendants is an H element. Does not raise.
+int pdf_tagged_import_has_heading(const pdf_tag_import *imp, int i);
+// The string value of `key` of the element or its nearest ancestor holding one as a string,
+// else of the source catalog; null for none (valid until ten further queries). Raises the
+// query's errors.
+const char *pdf_tagged_import_get_inherited(PDF *p, const pdf_tag_import *imp, int i,
+                                            const char *key);
+// The object id of source page `pageno` (1-based), -1 for none.
+int pdf_tagged_import_page_id(PDF *p, const pdf_tag_import *imp, int pageno);
+// The tag name an element is shown by in messages: its /S, "StructTreeRoot" for the root,
+// else the empty text.
+const char *pdf_tagged_import_item_name(const pdf_tag_import *imp, int i);
+
+#endif

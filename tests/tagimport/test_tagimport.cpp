@@ -1,0 +1,271 @@
+// Structure import from sources of other writers: hand-made trees with MCR dictionaries,
+// object references, Document elements, role maps and attribute dictionaries, imported into
+// tagged documents and read back by poppler, qpdf and the parent-tree walk.
+#include "tagimport_util.h"
+
+#include <regex>
+
+namespace
+{
+
+const std::vector<std::string> kTexts = {"Heading one", "First paragraph", "linked words",
+                                         "Custom words", "Figure words"};
+
+// Document > H1, P (with a Link holding an OBJR and MCID 2), a role-mapped custom element
+// whose MCID is an MCR without /Pg, a Figure with Alt and an /A dictionary.
+std::vector<std::string> RichTree()
+{
+    return {
+        "<< /Type /StructElem /S /Document /P 5 0 R /K [8 0 R 9 0 R 11 0 R 12 0 R] >>",
+        "<< /Type /StructElem /S /H1 /P 7 0 R /Pg 3 0 R /K 0 >>",
+        "<< /Type /StructElem /S /P /P 7 0 R /Pg 3 0 R /K [1 10 0 R] >>",
+        "<< /Type /StructElem /S /Link /P 9 0 R /Pg 3 0 R /K [<< /Type /OBJR /Obj 13 0 R >> 2] >>",
+        "<< /Type /StructElem /S /Custom /P 7 0 R /Pg 3 0 R /K [<< /Type /MCR /MCID 3 >>] "
+        "/Lang (de) >>",
+        "<< /Type /StructElem /S /Figure /P 7 0 R /Pg 3 0 R /Alt (A drawn figure) "
+        "/A << /O /Layout /BBox [10 10 100 100] /Placement /Block >> /K 4 >>",
+        "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] >>",
+    };
+}
+
+std::string Rich(const std::string &name, bool objstm = true)
+{
+    return itest::TaggedSource(name, kTexts, "[7 0 R]", RichTree(), "/RoleMap << /Custom /P >>",
+                               "/Lang (en)", objstm ? itest::kObjectStreams : itest::kPlain);
+}
+
+// The structure lines from the client's Document down, as one text.
+std::string Tree(const std::string &pdf)
+{
+    std::string all;
+    for (const std::string &l : itest::StructLines(pdf))
+        all += l + "\n";
+    return all;
+}
+
+TEST(TagImport, OtherWritersTreeKeepsItsTagsTextsAndOrder)
+{
+    std::string src = Rich("rich.pdf");
+    struct Case
+    {
+        const char *what;
+        const char *openopts;
+        const char *tree;    // poppler's view below the client's Document
+        const char *rolemap; // expected in the output's role map
+    };
+    const Case cases[] = {
+        {"object references dissolved", "",
+         "Document\n  H1 (block)\n    \"Heading one\"\n  P (block)\n    \"First paragraph\"\n"
+         "    \"linked words\"\n  P (block)\n    \"Custom words\"\n  Figure:\n    \"Figure "
+         "words\"\n",
+         "/Custom /P"},
+        {"object references kept by name", "processtags={removeOBJRparent=false}",
+         "Document\n  H1 (block)\n    \"Heading one\"\n  P (block)\n    \"First paragraph\"\n"
+         "    P (block)\n      \"linked words\"\n  P (block)\n    \"Custom words\"\n"
+         "  Figure:\n    \"Figure words\"\n",
+         "/Vlox_Link_removed /P"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string out = vtest::TempPath("rich-out.pdf");
+        itest::ImportRun r = itest::ImportPages(out, src, {"lang=en", c.openopts, "", ""});
+        ASSERT_EQ(r.errnum, 0) << r.msg;
+        ASSERT_QPDF_OK(out);
+        EXPECT_EQ(Tree(out), c.tree);
+        EXPECT_EQ(itest::ParentTreeWalk(out).substr(0, 3), "ok ") << itest::ParentTreeWalk(out);
+        std::string qdf = vtest::QdfText(out);
+        EXPECT_NE(qdf.find(c.rolemap), std::string::npos);
+        // entries and attributes of the source elements come along; the inherited Lang of a
+        // topmost element from the source catalog too
+        std::string fig = vtest::QdfObjectWith(qdf, "/S /Figure");
+        EXPECT_NE(fig.find("/Alt (A drawn figure)"), std::string::npos) << fig;
+        EXPECT_TRUE(std::regex_search(fig, std::regex("/O /Layout[^>]*/Placement /Block"))) << fig;
+        EXPECT_NE(fig.find("/Lang (en)"), std::string::npos) << fig;
+        EXPECT_NE(vtest::QdfObjectWith(qdf, "/Lang (de)"), "");
+    }
+}
+
+// The item of the placement's "tag" option holds the page's structure; a blind placement
+// makes nothing.
+TEST(TagImport, ThePlacementsTagItemHoldsThePagesStructure)
+{
+    std::string src = Rich("rich-tagopt.pdf");
+    std::string out = vtest::TempPath("rich-tagopt-out.pdf");
+    itest::ImportRun r = itest::ImportPages(out, src, {"", "", "", "tag={tagname=Sect}"});
+    ASSERT_EQ(r.errnum, 0) << r.msg;
+    ASSERT_QPDF_OK(out);
+    const std::string head = "Document\n  Sect\n    H1 (block)\n      \"Heading one\"\n";
+    EXPECT_EQ(Tree(out).substr(0, head.size()), head);
+    EXPECT_EQ(itest::StructLines(out).size(), 11u) << Tree(out);
+    EXPECT_EQ(itest::ParentTreeWalk(out).substr(0, 3), "ok ") << itest::ParentTreeWalk(out);
+}
+
+// A source stays open over documents written one after the other: each document gets the
+// page with its structure, its XObject numbers count anew, and a source mapping that
+// contradicted the first document's role map is taken by a second document without one.
+TEST(TagImport, ASourceServesDocumentsInTurn)
+{
+    std::string src = itest::TaggedSource("turns.pdf", {"x"}, "[7 0 R]",
+                                          {"<< /S /Custom /P 5 0 R /Pg 3 0 R /K 0 >>"},
+                                          "/RoleMap << /Custom /P >>");
+    const std::string outs[] = {vtest::TempPath("turn-1.pdf"), vtest::TempPath("turn-2.pdf")};
+    const char *docopts[] = {"tagged=true rolemap={{Custom Div}}", "tagged=true"};
+    PDF *p = PDF_new();
+    PDF_TRY(p)
+    {
+        int doc = -1;
+        for (int i = 0; i < 2; ++i)
+        {
+            PDF_begin_document(p, outs[i].c_str(), 0, docopts[i]);
+            int top = PDF_begin_item(p, "Document", "");
+            if (doc == -1)
+                doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+            int pg = PDF_open_wex_page(p, doc, 1, "errorpolicy=exception");
+            PDF_begin_page_ext(p, 300, 300, "");
+            PDF_fit_wex_page(p, pg, 0, 0, "");
+            PDF_end_page_ext(p, "");
+            PDF_end_item(p, top);
+            PDF_end_document(p, "");
+        }
+        PDF_close_wex_document(p, doc);
+    }
+    PDF_CATCH(p)
+    {
+        ADD_FAILURE() << PDF_get_errmsg(p);
+    }
+    PDF_delete(p);
+    const char *mapped[] = {"/Custom /Div", "/Custom /P"};
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(outs[i]);
+        ASSERT_QPDF_OK(outs[i]);
+        EXPECT_NE(vtest::QdfText(outs[i]).find(mapped[i]), std::string::npos);
+        EXPECT_EQ(itest::StructLines(outs[i]).size(), 3u) << Tree(outs[i]);
+        EXPECT_EQ(itest::ParentTreeWalk(outs[i]).substr(0, 3), "ok ")
+            << itest::ParentTreeWalk(outs[i]);
+    }
+}
+
+// Document elements with content of their own become sections mapped once to Sect; one
+// without is looked through.
+TEST(TagImport, DocumentsWithContentBecomeSections)
+{
+    std::string src = itest::TaggedSource(
+        "docs.pdf", {"first", "second", "third"}, "[7 0 R 8 0 R 9 0 R]",
+        {"<< /S /Document /P 5 0 R /Pg 3 0 R /K 0 >>", "<< /S /Document /P 5 0 R /Pg 3 0 R /K 1 >>",
+         "<< /S /Document /P 5 0 R /K [10 0 R] >>", "<< /S /P /P 9 0 R /Pg 3 0 R /K 2 >>"});
+    std::string out = vtest::TempPath("docs-out.pdf");
+    itest::ImportRun r = itest::ImportPages(out, src, {});
+    ASSERT_EQ(r.errnum, 0) << r.msg;
+    ASSERT_QPDF_OK(out);
+    EXPECT_EQ(Tree(out), "Document\n  Sect\n    \"first\"\n  Sect\n    \"second\"\n  P (block)\n"
+                         "    \"third\"\n");
+    std::string qdf = vtest::QdfText(out);
+    size_t at = qdf.find("/Vlox_Sect /Sect");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(qdf.find("/Vlox_Sect /Sect", at + 1), std::string::npos);
+    EXPECT_EQ(itest::ParentTreeWalk(out).substr(0, 3), "ok ") << itest::ParentTreeWalk(out);
+}
+
+// A page opened before the document has any item keeps its structure all the same.
+TEST(TagImport, APageOpenedBeforeTheFirstItemKeepsItsStructure)
+{
+    std::string src = Rich("rich-early.pdf");
+    std::string out = vtest::TempPath("rich-early-out.pdf");
+    itest::ImportSpec spec;
+    spec.early = true;
+    itest::ImportRun r = itest::ImportPages(out, src, spec);
+    ASSERT_EQ(r.errnum, 0) << r.msg;
+    EXPECT_EQ(r.toplevel, 4);
+    ASSERT_QPDF_OK(out);
+    EXPECT_EQ(itest::StructLines(out).size(), 10u) << Tree(out);
+    EXPECT_EQ(itest::ParentTreeWalk(out).substr(0, 3), "ok ") << itest::ParentTreeWalk(out);
+}
+
+// The source's MCIDs stay those of the page content, which the XObject carries: the
+// elements refer to them through MCRs with /Stm and the XObject has a parent-tree entry.
+TEST(TagImport, MarkedContentPointsIntoTheFormXObject)
+{
+    std::string src = Rich("rich-mcr.pdf", false);
+    std::string out = vtest::TempPath("rich-mcr-out.pdf");
+    itest::ImportRun r = itest::ImportPages(out, src, {});
+    ASSERT_EQ(r.errnum, 0) << r.msg;
+    ASSERT_QPDF_OK(out);
+    std::string qdf = vtest::QdfText(out);
+    std::string h1 = vtest::QdfObjectWith(qdf, "/S /H1");
+    EXPECT_TRUE(std::regex_search(
+        h1, std::regex("/K <<\\s+/MCID 0\\s+/Pg \\d+ 0 R\\s+/Stm \\d+ 0 R\\s+/Type /MCR\\s+>>")))
+        << h1;
+    EXPECT_TRUE(std::regex_search(qdf, std::regex("/StructParents 0\\s+/Subtype /Form"))) << qdf;
+    EXPECT_EQ(itest::ParentTreeWalk(out).substr(0, 3), "ok ") << itest::ParentTreeWalk(out);
+}
+
+// Hostile trees: loops, shared kids and depth end in a tree the output can hold, or in the
+// format error for a tree nested too deep; never a crash, a hang or a wrong parent tree.
+TEST(TagImport, HostileTreesAreReadOnceAndBounded)
+{
+    std::string deep;
+    {
+        // 300 nested elements, the innermost holding MCID 0
+        std::vector<std::string> chain;
+        for (int i = 0; i < 300; ++i)
+            chain.push_back(i + 1 < 300 ? "<< /S /Div /K " + std::to_string(8 + i) + " 0 R >>"
+                                        : "<< /S /P /Pg 3 0 R /K 0 >>");
+        deep = itest::TaggedSource("deep.pdf", {"deep"}, "7 0 R", chain);
+    }
+    struct Case
+    {
+        const char *what;
+        std::string src;
+        int errnum;
+        const char *tree;
+    };
+    const Case cases[] = {
+        {"a kid that is its own ancestor",
+         itest::TaggedSource(
+             "loop.pdf", {"looped"}, "[7 0 R]",
+             {"<< /S /Sect /K [8 0 R] >>", "<< /S /P /Pg 3 0 R /K [0 7 0 R 8 0 R] >>"}),
+         0, "Document\n  Sect\n    P (block)\n      \"looped\"\n"},
+        {"a kid shared by two parents",
+         itest::TaggedSource("shared.pdf", {"shared", "own"}, "[7 0 R 8 0 R]",
+                             {"<< /S /Sect /K [9 0 R] >>", "<< /S /Div /K [9 0 R 10 0 R] >>",
+                              "<< /S /P /Pg 3 0 R /K 0 >>", "<< /S /P /Pg 3 0 R /K 1 >>"}),
+         0,
+         "Document\n  Sect\n    P (block)\n      \"shared\"\n  Div\n    P (block)\n      "
+         "\"own\"\n"},
+        {"the root among the kids",
+         itest::TaggedSource("rootkid.pdf", {"text"}, "[7 0 R 5 0 R]",
+                             {"<< /S /P /Pg 3 0 R /K [0 5 0 R] >>"}),
+         0, "Document\n  P (block)\n    \"text\"\n"},
+        {"entries of no use",
+         itest::TaggedSource("junk.pdf", {"kept"}, "[7 0 R 8 0 R 9 0 R (x) 10 0 R]",
+                             {"<< /S /P /Pg 3 0 R /K [0 << /Type /MCR >> (s) null] >>",
+                              "<< /S /P /K (no kids) >>", "<< /S 12 /K 7 >>",
+                              "<< /S /Span /Pg 4 0 R /K [<< /Type /MCR /MCID 5 /Pg 6 0 R >>] >>"},
+                             "/RoleMap << /A 1 /B /B >>"),
+         0, "Document\n  P (block)\n    \"kept\"\n"},
+        {"a tree nested too deep", deep, 4302, nullptr},
+    };
+    // the nesting checks of a strict opening walk the same records
+    for (const char *openopts : {"", "checktags=strict"})
+    {
+        for (const Case &c : cases)
+        {
+            SCOPED_TRACE(std::string(c.what) + " " + openopts);
+            std::string out = vtest::TempPath("hostile-out.pdf");
+            itest::ImportRun r = itest::ImportPages(out, c.src, {"", openopts, "", ""});
+            EXPECT_EQ(r.errnum, c.errnum) << r.msg;
+            if (c.errnum != 0)
+            {
+                EXPECT_NE(r.msg.find(c.src), std::string::npos) << r.msg;
+                continue;
+            }
+            ASSERT_QPDF_OK(out);
+            EXPECT_EQ(Tree(out), c.tree);
+            EXPECT_EQ(itest::ParentTreeWalk(out).substr(0, 3), "ok ") << itest::ParentTreeWalk(out);
+        }
+    }
+}
+
+} // namespace
