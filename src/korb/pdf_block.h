@@ -1,0 +1,247 @@
+// Blocks of imported pages: named rectangles with properties that a page of a source document
+// carries in /PieceInfo/Vellox/Private/Blocks, looked up on a placed imported page, read into
+// a Block record and option lists for the calls that fill them, and the frame every fill runs
+// in (placement in the page's coordinates, background, border, graphics state).
+//
+// A fill goes:
+//     pdf_block *b = pdf_block_new(p, &pdf_textblock_fill);      // before the try level
+//     if (setjmp(pdc_jbuf(pdc, 0)) == 0) {
+//         pdf_block_begin(p, b, page, name, optlist);            // options, lookup, properties
+//         if (nothing to place) ... else {
+//             pdf_block_place(p, b);                             // q cm, background, border
+//             ... the content, with pdf_block_optlist(b, list) as each callee's options ...
+//         }
+//         pdc_exit_try(pdc);
+//         pdf_block_end(p, b);                                   // Q (or the blind matrix back)
+//     }
+//     if (pdc_catch_intern(pdc))
+//         return pdf_block_fail(p, b);                           // -1 or the error again
+// Everything a record holds is temporary memory of the call or freed by pdf_block_end and
+// pdf_block_fail, so no cleanup is left to the caller.
+#ifndef VELLOX_PDF_BLOCK_H
+#define VELLOX_PDF_BLOCK_H
+
+#include "api/pdf_lib.h"
+#include "api/pdf_params.h"
+#include "color/pdf_color.h"
+#include "core/pdc_geom.h"
+#include "options/pdc_optlist.h"
+#include "pdfread/pdp_reader.h"
+
+struct pdc_bstr;
+struct wex_page;
+
+// The highest Block format version read (its integer part).
+#define PDF_BLOCK_VERSION_MAX 10
+
+// Block kinds (the Subtype keywords Graphics, Image, PDF, Text).
+enum pdf_block_kind
+{
+    pdf_block_graphics = 0,
+    pdf_block_image = 1,
+    pdf_block_pdf = 2,
+    pdf_block_text = 3
+};
+extern const pdc_keyword_entry pdf_block_kind_keylist[];
+
+// Block status keywords.
+enum pdf_block_status
+{
+    pdf_bstatus_active = 1,
+    pdf_bstatus_ignore = 2,
+    pdf_bstatus_static = 4,
+    pdf_bstatus_ignoredefault = 9
+};
+extern const pdc_keyword_entry pdf_block_status_keylist[];
+
+// The option lists of the calls a fill hands its work to. Each receives only options of its
+// own table: first what the Block's properties give, then what the fill call gave (which
+// therefore wins).
+enum pdf_block_list
+{
+    pdf_bl_font = 0,     // pdf__load_font (fontname and encoding included)
+    pdf_bl_textline = 1, // pdf__fit_textline: text and fitting options
+    pdf_bl_tfcreate = 2, // pdf__create_textflow
+    pdf_bl_tffit = 3,    // pdf__fit_textflow
+    pdf_bl_gstate = 4,   // pdf__create_gstate: opacityfill, opacitystroke, blendmode
+    pdf_bl_imageload = 5, // the image loader: alphachannelname, clippingpathname, ignoremask
+    pdf_bl_xobject = 6,  // placing an image, page or graphics: fitting and XObject options
+    pdf_bl_count = 7
+};
+
+// What a fill call's options may hold besides its Block-level options: for each callee list
+// that the fill uses, the option table of that callee. An option of the call in none of them
+// (nor in the Block-level table) is 1400.
+struct pdf_block_callee
+{
+    int list; // pdf_block_list
+    const pdc_option_def *defs;
+};
+
+// The description of one kind of fill.
+struct pdf_block_fill
+{
+    int kind;                        // pdf_block_kind the fill fills
+    const char *kindname;            // "Text", "Image", "PDF", "Graphics" (messages)
+    const pdc_option_def *blockopts; // the Block-level options of the call (pdf_block_options)
+    const pdf_block_callee *callees;
+    int ncallees;
+    int textflow_permitted; // textflow and textflowhandle may be given
+};
+
+// The Block-level options every fill call accepts; a fill's own table starts with these rows.
+// refpoint, boxsize and rotate are taken by the placement; blind and margin are handed to the
+// content's callee by the fill itself (pdf_block_optlist's `extra`).
+#define PDF_BLOCK_OPTION_ROWS                                                                      \
+    {"Rect", pdc_scalarlist, 0, 4, 4, -1e18, 1e18, nullptr, 0},                                    \
+        {"Status", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_block_status_keylist, 0},               \
+        {"backgroundcolor", pdc_stringlist, 0, 1, 5, 0.0, 127.0, nullptr, 0},                      \
+        {"bordercolor", pdc_stringlist, 0, 1, 5, 0.0, 127.0, nullptr, 0},                          \
+        {"linewidth", pdc_scalarlist, 0, 1, 1, 0.000015, 1e18, nullptr, 0},                        \
+        {"wexwarning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                            \
+        {"refpoint", pdc_scalarlist, 0, 2, 2, -1e18, 1e18, nullptr, 0},                            \
+        {"boxsize", pdc_scalarlist, 0, 2, 2, 0.0, 1e18, nullptr, 0},                               \
+        {"rotate", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, nullptr, 0},                              \
+        {"blind", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                                 \
+        {"margin", pdc_scalarlist, 0, 1, 2, 0.0, 1e18, nullptr, 0},                                \
+        {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0}
+
+// Given-mask bits of the Block record: set for a standard property the call or the Block gave.
+#define PDF_BLOCK_RECT 0x1
+#define PDF_BLOCK_STATUS 0x2
+#define PDF_BLOCK_SUBTYPE 0x4
+#define PDF_BLOCK_BGCOLOR 0x8
+#define PDF_BLOCK_BORDERCOLOR 0x10
+#define PDF_BLOCK_LINEWIDTH 0x20
+#define PDF_BLOCK_TEXTFLOW 0x2000
+#define PDF_BLOCK_TFHANDLE 0x4000
+#define PDF_BLOCK_REFPOINT 0x10000
+#define PDF_BLOCK_BOXSIZE 0x20000
+#define PDF_BLOCK_BLIND 0x40000
+#define PDF_BLOCK_DEFAULTTEXT 0x80000
+#define PDF_BLOCK_FONTSIZE 0x100000
+#define PDF_BLOCK_FONTNAME 0x200000
+#define PDF_BLOCK_FONT 0x400000     // the call gave a font handle
+#define PDF_BLOCK_ENCODING 0x800000
+#define PDF_BLOCK_DEFAULTFILE 0x1000000
+
+// The Block record of one fill.
+struct pdf_block
+{
+    const pdf_block_fill *fill;
+    // what the lookup found
+    int wexdoc;            // document of the page handle
+    int page;              // the page handle (0-based)
+    int pagenum;           // the source page number (messages)
+    const char *name;      // the Block name as found (temporary memory)
+    const char *filename;  // the source's name (messages; borrowed from the import context)
+    wex_context *ctx;      // the source, its cursor on the Block dictionary after the lookup
+    wex_page *srcpage;     // borrowed from the context
+
+    // standard properties
+    double rect[4]; // llx lly urx ury in the page's own coordinates
+    int status;
+    int subtype; // pdf_block_kind, -1 before it is read
+    pdf_coloropt bgcolor, bordercolor;
+    double linewidth;
+    pdc_uint32 given; // PDF_BLOCK_* of what the call or the Block gave
+    int textflow;
+    int tfhandle; // -32767 not given, -1 create and return, else a textflow to continue
+
+    // placement state
+    int errorpolicy; // pdf_errpol_keylist code: 0 return, 1 exception, ...
+    int blind;
+    double refpoint[2], boxsize[2], rotate, margin[2];
+    int saved_level;  // graphics-state level when the fill began
+    int saved_ydir;   // y direction of the content state when the fill began
+    int placed;       // pdf_block_place opened a save level (or set the blind matrix)
+    pdc_matrix saved_ctm; // blind: the matrix to put back
+
+    // defaults from the Block or the call (temporary memory, null for none)
+    const char *defaulttext; // raw bytes of the Block's PDF string or the call's text
+    int defaulttext_len;
+    int defaulttext_call; // the call's option gave it (text in the call's format)
+    const char *defaultfile; // defaultimage / defaultpdf / defaultgraphics (UTF-8)
+    int defaultpdfpage;      // 0 none
+    const char *shadow;      // the Block's shadow as an option list (temporary memory)
+    int font;                // font handle of the call (PDF_BLOCK_FONT), -1 none
+    const char *textformat;  // the call's textformat keyword, null none
+
+    // option lists per callee: Block properties, then the call's options; owned
+    pdc_bstr *props[pdf_bl_count];
+    pdc_bstr *call[pdf_bl_count];
+    int nprops_seen;
+    unsigned char *seen; // properties already taken (first of two equal keys wins)
+};
+static_assert(std::is_trivially_destructible_v<pdf_block>);
+
+// A new record in temporary memory for a fill of the given kind; nothing is looked up yet.
+// Raises 1000.
+pdf_block *pdf_block_new(PDF *p, const pdf_block_fill *fill);
+
+// Parses the call's options (1400 for one no list of the fill takes, the option errors),
+// finds the Block on the placed imported page and reads its properties; 2261 when its kind
+// is not the fill's. Raises 1100, 1118, 2260, 2261, 2262, 2264, 2266, 2268, 2270, 2271, 2272,
+// 2278, 2280, 4302 and the reader's errors.
+void pdf_block_begin(PDF *p, pdf_block *b, int page, const char *name, const char *optlist);
+
+// Finds Block `name` on the imported page `page` (0-based handle): the name is a literal key
+// of the /Blocks dictionary (also tried with a UTF-8 byte order mark in front). Fills wexdoc,
+// page, pagenum, name, filename, ctx and srcpage of the record and leaves the cursor on the
+// Block dictionary; returns 1, or 0 when the Block is absent and `required` is 0. Raises 1100,
+// 1118, 2260, 2266, 2268 (when required), 2272, 2280 and the reader's errors.
+int pdf_find_block(PDF *p, pdf_block *b, int page, const char *name, int required);
+
+// Reads the Block dictionary at the cursor into the record and its option lists (a property
+// the record already has from an earlier key is skipped). Raises 2262, 2264, 2270, 2271, 2278,
+// 4302 and the reader's errors.
+void pdf_read_block_props(PDF *p, pdf_block *b);
+
+// 1 when the page's Block format version is a number whose integer part is at most 10, else
+// 0 with 2280 or 2260 recorded. For the import of Blocks with a page. Raises the reader's
+// errors.
+int pdf_check_block_version(PDF *p, wex_context *ctx, const wex_page *pg);
+
+// The option list for callee `list`: the Block's properties, then the call's options, then
+// `extra` (null for none), which the fill adds last so that it wins. Temporary memory.
+// Raises 1000.
+const char *pdf_block_optlist(PDF *p, pdf_block *b, int list, const char *extra);
+
+// 1 when the call's options gave the option `name` (as the fill's tables spell it).
+int pdf_block_call_gave(const pdf_block *b, const char *name);
+
+// Sets up the Block's coordinate system on the page (save, the page's placement matrix,
+// rotation around the reference point), computes refpoint and boxsize, draws background and
+// border inside a layout artifact and applies the graphics-state properties. Blind: only the
+// matrix, nothing is written. Raises the graphics and colour errors.
+void pdf_place_block(PDF *p, pdf_block *b);
+
+// After a fill: restores the y direction and the graphics state the placement changed, and
+// frees the option lists. Raises the graphics errors of the restore.
+void pdf_block_end(PDF *p, pdf_block *b);
+
+// In the handler of a failed fill: frees what the record owns, restores the y direction and
+// the graphics levels, and returns -1 under errorpolicy=return; otherwise (and for out of
+// memory) raises the error again.
+int pdf_block_fail(PDF *p, pdf_block *b);
+
+// Messages about the record's Block name a file and a page: $1 and $2 of the Block errors.
+const char *pdf_block_filename(const pdf_block *b);
+const char *pdf_block_pagetext(PDF *p, const pdf_block *b);
+
+// Appends " name[N]={text}" to a list: the length-prefixed form, so that the text is taken as
+// it stands (a "}" in it cannot end the value). Raises 1000.
+void pdf_optlist_add_text(pdc_bstr *list, const char *name, const char *text, size_t len);
+// Appends " name=v" ("%g"), or " name=v%" with v times 100 when `percent` is set.
+void pdf_optlist_add_number(pdc_bstr *list, const char *name, double v, int percent);
+// Appends " name={v1 v2 ...}", value i as a percentage when bit i of `pctmask` is set.
+void pdf_optlist_add_numbers(pdc_bstr *list, const char *name, const double *v, int n,
+                             unsigned pctmask);
+
+// The text fill behind PDF_fill_textblock (handles 0-based): 1 after a fill or when nothing
+// is to be placed, the textflow's handle when the call gave textflowhandle, -1 on failure
+// under errorpolicy=return.
+int pdf__fill_textblock(PDF *p, int page, const char *blockname, const char *text, int len,
+                        const char *optlist);
+
+#endif
