@@ -678,6 +678,18 @@ void PDF_nubo_remove(PDF *p, int container, const char *optlist);
 /* Deletes a container; "recursive=true" also the containers it holds. */
 void PDF_nubo_delete(PDF *p, int container, const char *optlist);
 
+/* ---- Blocks of imported pages ----------------------------------------------------------- */
+
+/* Fills the text Block "blockname" of an imported page placed on the current page with
+ * `text` (len 0: up to its null), as one line or, for a Block with the property textflow, as
+ * a textflow. The options override the Block's properties (fontsize, fontname, fillcolor,
+ * ...); "textflowhandle=-1" returns a new textflow handle that a later call continues into
+ * another Block. Returns 1 (also when the Block's status places nothing), the textflow's
+ * handle with textflowhandle, or -1 under errorpolicy=return for errors found before the
+ * Block is placed (PDF_get_errmsg tells which). */
+int PDF_fill_textblock(PDF *p, int page, const char *blockname, const char *text, int len,
+                       const char *optlist);
+
 /* Parameters and global options */
 
 /* Global settings from an option list, for example "errorpolicy=return SearchPath={fonts}".

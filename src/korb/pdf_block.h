@@ -11,7 +11,6 @@
 //             pdf_block_place(p, b);                             // q cm, background, border
 //             ... the content, with pdf_block_optlist(b, list) as each callee's options ...
 //         }
-//         pdc_exit_try(pdc);
 //         pdf_block_end(p, b);                                   // Q (or the blind matrix back)
 //     }
 //     if (pdc_catch_intern(pdc))
@@ -29,7 +28,6 @@
 #include "pdfread/pdp_reader.h"
 
 struct pdc_bstr;
-struct wex_page;
 
 // The highest Block format version read (its integer part).
 #define PDF_BLOCK_VERSION_MAX 10
@@ -42,7 +40,9 @@ enum pdf_block_kind
     pdf_block_pdf = 2,
     pdf_block_text = 3
 };
-extern const pdc_keyword_entry pdf_block_kind_keylist[];
+constexpr pdc_keyword_entry pdf_block_kind_keylist[] = {
+    {"Graphics", pdf_block_graphics}, {"Image", pdf_block_image}, {"PDF", pdf_block_pdf},
+    {"Text", pdf_block_text},         {nullptr, 0}};
 
 // Block status keywords.
 enum pdf_block_status
@@ -52,7 +52,12 @@ enum pdf_block_status
     pdf_bstatus_static = 4,
     pdf_bstatus_ignoredefault = 9
 };
-extern const pdc_keyword_entry pdf_block_status_keylist[];
+constexpr pdc_keyword_entry pdf_block_status_keylist[] = {
+    {"active", pdf_bstatus_active},
+    {"ignore", pdf_bstatus_ignore},
+    {"static", pdf_bstatus_static},
+    {"ignoredefault", pdf_bstatus_ignoredefault},
+    {nullptr, 0}};
 
 // The option lists of the calls a fill hands its work to. Each receives only options of its
 // own table: first what the Block's properties give, then what the fill call gave (which
@@ -87,7 +92,22 @@ struct pdf_block_fill
     const pdf_block_callee *callees;
     int ncallees;
     int textflow_permitted; // textflow and textflowhandle may be given
+    const char *leads[pdf_bl_count]; // defaults of the fill that properties and call override
 };
+
+// What the import tells a fill about the imported page of a page handle (the API entries of
+// the fills live with the import, which knows its pages; the fills know only this).
+struct pdf_block_page
+{
+    int handle;       // the page handle, 0-based
+    wex_context *ctx; // the page's source document
+    int pageobj;      // object number of the source page
+    int pagenum;      // its page number
+    int placed;       // placed on a page: the matrices hold
+    pdc_matrix M;     // the placed page's coordinates to the page's default coordinates
+    pdc_matrix P;     // the source page's own coordinates to the placed page's
+};
+static_assert(std::is_trivially_destructible_v<pdf_block_page>);
 
 // The Block-level options every fill call accepts; a fill's own table starts with these rows.
 // refpoint, boxsize and rotate are taken by the placement; blind and margin are handed to the
@@ -124,19 +144,27 @@ struct pdf_block_fill
 #define PDF_BLOCK_FONT 0x400000     // the call gave a font handle
 #define PDF_BLOCK_ENCODING 0x800000
 #define PDF_BLOCK_DEFAULTFILE 0x1000000
+#define PDF_BLOCK_MARGIN 0x2000000
+#define PDF_BLOCK_ROTATE 0x4000000
+
+// One option of the call as it went to the callees: its name as written and its value text
+// (null for a bare boolean). Temporary memory.
+struct pdf_block_given
+{
+    const char *name;
+    const char *value;
+};
 
 // The Block record of one fill.
 struct pdf_block
 {
     const pdf_block_fill *fill;
     // what the lookup found
-    int wexdoc;            // document of the page handle
-    int page;              // the page handle (0-based)
+    const pdf_block_page *pg; // the page (the caller's record)
     int pagenum;           // the source page number (messages)
     const char *name;      // the Block name as found (temporary memory)
     const char *filename;  // the source's name (messages; borrowed from the import context)
     wex_context *ctx;      // the source, its cursor on the Block dictionary after the lookup
-    wex_page *srcpage;     // borrowed from the context
 
     // standard properties
     double rect[4]; // llx lly urx ury in the page's own coordinates
@@ -170,8 +198,15 @@ struct pdf_block
     // option lists per callee: Block properties, then the call's options; owned
     pdc_bstr *props[pdf_bl_count];
     pdc_bstr *call[pdf_bl_count];
+    pdc_bstr *scratch; // a value being built (lists of a property); owned
     int nprops_seen;
     unsigned char *seen; // properties already taken (first of two equal keys wins)
+
+    // the call's options
+    pdc_option_result *callres; // its Block-level options (temporary memory), null for none
+    pdf_block_given *givens;    // every option it gave to a callee
+    int ngiven, capgiven;
+    int utf8list; // its list was marked UTF-8: so are the callees' lists
 };
 static_assert(std::is_trivially_destructible_v<pdf_block>);
 
@@ -183,14 +218,20 @@ pdf_block *pdf_block_new(PDF *p, const pdf_block_fill *fill);
 // finds the Block on the placed imported page and reads its properties; 2261 when its kind
 // is not the fill's. Raises 1100, 1118, 2260, 2261, 2262, 2264, 2266, 2268, 2270, 2271, 2272,
 // 2278, 2280, 4302 and the reader's errors.
-void pdf_block_begin(PDF *p, pdf_block *b, int page, const char *name, const char *optlist);
+void pdf_block_begin(PDF *p, pdf_block *b, const pdf_block_page *pg, const char *name,
+                     const char *optlist);
 
-// Finds Block `name` on the imported page `page` (0-based handle): the name is a literal key
-// of the /Blocks dictionary (also tried with a UTF-8 byte order mark in front). Fills wexdoc,
-// page, pagenum, name, filename, ctx and srcpage of the record and leaves the cursor on the
-// Block dictionary; returns 1, or 0 when the Block is absent and `required` is 0. Raises 1100,
-// 1118, 2260, 2266, 2268 (when required), 2272, 2280 and the reader's errors.
-int pdf_find_block(PDF *p, pdf_block *b, int page, const char *name, int required);
+// Finds Block `name` on the imported page `pg`: the name is a literal key of the /Blocks
+// dictionary (also tried with a UTF-8 byte order mark in front). Fills pg, pagenum, name,
+// filename and ctx of the record and leaves the cursor on the Block dictionary; returns 1, or
+// 0 when the Block is absent and `required` is 0. Raises 1100, 2260, 2266, 2268 (when
+// required), 2272, 2280 and the reader's errors.
+int pdf_find_block(PDF *p, pdf_block *b, const pdf_block_page *pg, const char *name,
+                   int required);
+
+// Inside a dictionary of the source: 1 with the cursor at a key, 0 at ">>". Raises 4362 at
+// the end of the data and 4302 for a key that is not a name.
+int pdf_block_dict_key(wex_context *ctx);
 
 // Reads the Block dictionary at the cursor into the record and its option lists (a property
 // the record already has from an earlier key is skipped). Raises 2262, 2264, 2270, 2271, 2278,
@@ -200,20 +241,28 @@ void pdf_read_block_props(PDF *p, pdf_block *b);
 // 1 when the page's Block format version is a number whose integer part is at most 10, else
 // 0 with 2280 or 2260 recorded. For the import of Blocks with a page. Raises the reader's
 // errors.
-int pdf_check_block_version(PDF *p, wex_context *ctx, const wex_page *pg);
+int pdf_check_block_version(PDF *p, wex_context *ctx, int pageobj, int pagenum);
 
 // The option list for callee `list`: the Block's properties, then the call's options, then
 // `extra` (null for none), which the fill adds last so that it wins. Temporary memory.
 // Raises 1000.
 const char *pdf_block_optlist(PDF *p, pdf_block *b, int list, const char *extra);
 
-// 1 when the call's options gave the option `name` (as the fill's tables spell it).
-int pdf_block_call_gave(const pdf_block *b, const char *name);
+// 1 when the call's options gave the option `name` to a callee (ASCII case ignored); its
+// value text (null for a bare boolean) in *value when given. Does not raise.
+int pdf_block_call_gave(const pdf_block *b, const char *name, const char **value);
+
+// The callee lists (bits 1 << pdf_block_list) of the fill that take option `name` (`len`
+// bytes, "no" + a boolean's name included): the font loader alone for its own options.
+// Does not raise.
+unsigned pdf_block_route(const pdf_block *b, const char *name, size_t len);
 
 // Sets up the Block's coordinate system on the page (save, the page's placement matrix,
 // rotation around the reference point), computes refpoint and boxsize, draws background and
 // border inside a layout artifact and applies the graphics-state properties. Blind: only the
-// matrix, nothing is written. Raises the graphics and colour errors.
+// matrix, nothing is written. Switches the record's error policy to exception: what goes
+// wrong from the placement on reaches the client also under errorpolicy=return. Raises the
+// graphics and colour errors.
 void pdf_place_block(PDF *p, pdf_block *b);
 
 // After a fill: restores the y direction and the graphics state the placement changed, and
@@ -241,7 +290,7 @@ void pdf_optlist_add_numbers(pdc_bstr *list, const char *name, const double *v, 
 // The text fill behind PDF_fill_textblock (handles 0-based): 1 after a fill or when nothing
 // is to be placed, the textflow's handle when the call gave textflowhandle, -1 on failure
 // under errorpolicy=return.
-int pdf__fill_textblock(PDF *p, int page, const char *blockname, const char *text, int len,
-                        const char *optlist);
+int pdf__fill_textblock(PDF *p, const pdf_block_page *pg, const char *blockname,
+                        const char *text, int len, const char *optlist);
 
 #endif

@@ -19,6 +19,8 @@ struct pdf_wexpage
     int clone;    // opened with cloneboxes
     int rotation; // the source page's rotation in degrees
     double width, height;
+    int placed;   // fitted at least once (its Blocks can be filled)
+    pdc_matrix blockmatrix; // the last placement: XObject coordinates to the page's
 };
 static_assert(std::is_trivially_destructible_v<pdf_wexpage>);
 
@@ -77,6 +79,12 @@ void pdf_wex_close_pages(PDF *p, int doc);
 int pdf_validate_wexpage(PDF *p, int page);
 // The record of a page handle and its document (1118 for a bad one).
 pdf_wexpage *pdf_wexpage_of(PDF *p, int page, int *doc);
+
+// What a Block fill needs of imported page `page`: its source, page object and number, and
+// the matrices of its last placement (the page XObject's coordinates to the page's default
+// coordinates, the source page's own to the XObject's). Raises 1118 for a bad handle.
+struct pdf_block_page;
+void pdf_wex_block_page(PDF *p, int page, pdf_block_page *out);
 
 // ---- placements with cloneboxes ------------------------------------------------------------
 // Whether the imported page `handle` was opened with cloneboxes. Does not raise.

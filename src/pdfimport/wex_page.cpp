@@ -16,6 +16,7 @@
 
 #include "api/pdf_api.h"
 #include "image/pdf_image_priv.h"
+#include "korb/pdf_block.h"
 #include "layers/pdf_layerimport.h"
 #include "options/pdc_optlist.h"
 
@@ -487,6 +488,7 @@ void record_page(PDF *p, const page_open *po, int objid, double w, double h)
     wp->rotation = po->choice.rotation;
     wp->width = w;
     wp->height = h;
+    wp->placed = 0;
 }
 
 } // namespace
@@ -570,6 +572,43 @@ void pdf__fit_wex_page(PDF *p, int page, double x, double y, const char *optlist
         return;
     }
     pdf_fit_xobject(p, page, x, y, optlist);
+    // for the page's Blocks: the same placement measured at the origin, moved to x y (the
+    // placement keeps its matrix only where it needs it); the measured matrix maps the unit
+    // square, the XObject's coordinates run over its width and height
+    pdc_matrix ctm = *pdf_current_ctm(p), inv, S, T, F, A, B;
+    pdf_info_xobject_placement(p, page, 20, optlist);
+    const pdf_image *img = pdf_image_at(p, page);
+    if (fabs(img->width) > 1e-9 && fabs(img->height) > 1e-9)
+    {
+        pdc_scale_matrix(1 / img->width, 1 / img->height, &S);
+        pdc_multiply_matrix3(&F, &S, &img->unit_matrix);
+    }
+    else
+        F = img->place_matrix;
+    pdc_invert_matrix(p->pdc, &inv, &ctm);
+    pdc_translation_matrix(x, y, &T);
+    pdc_multiply_matrix3(&A, &F, &inv);
+    pdc_multiply_matrix3(&B, &A, &T);
+    pdf_wexpage *wp = pdf_wexpage_of(p, page, NULL);
+    pdc_multiply_matrix3(&wp->blockmatrix, &B, &ctm);
+    wp->placed = 1;
+}
+
+void pdf_wex_block_page(PDF *p, int page, pdf_block_page *out)
+{
+    int doc = -1;
+    pdf_wexpage *wp = pdf_wexpage_of(p, page, &doc);
+    wex_context *ctx = p->wexdocs[doc]->ctx;
+    out->handle = page;
+    out->ctx = ctx;
+    out->pageobj = wp->srcpage;
+    out->pagenum = wp->pagenum;
+    out->placed = wp->placed;
+    out->M = wp->blockmatrix;
+    pdc_identity_matrix(&out->P);
+    wex_page *pg = wp->clone ? NULL : wex_find_page(ctx, wp->pagenum);
+    if (pg != NULL)
+        wex_pg_matrix(ctx, &out->P, pg, wp->boxcode, NULL, 0);
 }
 
 void pdf__close_wex_page(PDF *p, int page)
@@ -644,4 +683,17 @@ void pdf_wex_close_pages(PDF *p, int doc)
         d->pages[k].handle = -1;
     }
     d->npages = 0;
+}
+
+extern "C" int PDF_fill_textblock(PDF *p, int page, const char *blockname, const char *text,
+                                  int len, const char *optlist)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_fill_textblock,
+                       "(p_%p, %d, \"%T\", \"%T\", /*c*/%d, \"%T\")\n", (void *)p, page,
+                       blockname, 0, text, len, len, optlist, 0))
+        return pdf_refused_int(p, pdf_fn_PDF_fill_textblock);
+    pdf_block_page pg;
+    pdf_wex_block_page(p, pdf_handle_arg(p, page), &pg);
+    int result = pdf__fill_textblock(p, &pg, blockname, text, len, optlist);
+    return pdf_exit_int_api(p, pdf_fn_PDF_fill_textblock, result);
 }

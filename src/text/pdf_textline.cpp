@@ -61,6 +61,11 @@ static constexpr pdc_option_def pdf_fit_textline_options[] = {
     PDF_FONT_LOAD_OPTION_ROWS,
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_fit_textline_options));
+
+const pdc_option_def *pdf_fit_textline_optdefs()
+{
+    return pdf_fit_textline_options;
+}
 #undef PCT
 
 constexpr pdc_keyword_entry pdf_info_keylist[] = {

@@ -361,6 +361,9 @@ int pdf_measure_textline(PDF *p, const char *text, int len, int extraflags, pdf_
 
 void pdf__fit_textline(PDF *p, const char *text, int len, double x, double y,
                        const char *optlist);
+// The option table of fit_textline, for calls that pass options on to it (Block fills). Does
+// not raise.
+const pdc_option_def *pdf_fit_textline_optdefs();
 double pdf__info_textline(PDF *p, const char *text, int len, const char *keyword,
                           const char *optlist);
 // Records a line was prepared with, kept to measure other texts under the same option list

@@ -146,6 +146,11 @@ pdf_tf_richchunk *pdf_textflow_richtext(PDF *p, int handle, double firstlinedist
                                         double lastlinedist, int *count);
 void pdf_free_textflow_richtext(PDF *p, pdf_tf_richchunk *chunks, int count);
 
+// The option tables of create_textflow and fit_textflow, for calls that pass options on to
+// them (Block fills). Do not raise.
+const pdc_option_def *pdf_create_textflow_optdefs();
+const pdc_option_def *pdf_fit_textflow_optdefs();
+
 // Internal operations behind the API entries. Handles count from 0.
 int pdf__create_textflow(PDF *p, const char *text, int len, const char *optlist);
 // Creates a textflow whose options are `given` (a caller-made pair) instead of the parsed

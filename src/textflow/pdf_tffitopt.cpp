@@ -46,6 +46,11 @@ static constexpr pdc_option_def pdf_fit_textflow_options[] = {
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_fit_textflow_options));
 
+const pdc_option_def *pdf_fit_textflow_optdefs()
+{
+    return pdf_fit_textflow_options;
+}
+
 // One integer option of a fit option list, 0 when it is not given.
 static int fit_option_value(PDF *p, const char *optlist, const char *name)
 {

@@ -217,6 +217,11 @@ const char *get_sublist(pdc_core *pdc, pdc_option_result *res, const char *name)
 
 } // namespace
 
+const pdc_option_def *pdf_create_textflow_optdefs()
+{
+    return tf_options;
+}
+
 void pdf_init_textflow_pair(PDF *p, pdf_tf_pair *pair)
 {
     memset(pair, 0, sizeof *pair);

@@ -1,0 +1,234 @@
+// Blocks of imported pages: the record of one fill, the lookup of a Block by its name on a
+// placed page, the format version check and the option-list writers of Block properties.
+#include "korb/pdf_block.h"
+
+#include <math.h>
+#include <string.h>
+
+#include "api/pdf_api.h"
+#include "api/pdf_errtab.h"
+#include "core/pdc_logg.h"
+#include "core/pdc_string.h"
+
+pdf_block *pdf_block_new(PDF *p, const pdf_block_fill *fill)
+{
+    pdf_block *b = static_cast<pdf_block *>(
+        pdc_calloc_tmp(p->pdc, sizeof *b, "pdf_block_new", nullptr, nullptr));
+    b->fill = fill;
+    b->status = pdf_bstatus_active;
+    b->subtype = -1;
+    pdf_init_coloropt(p, &b->bgcolor);
+    pdf_init_coloropt(p, &b->bordercolor);
+    b->linewidth = 1.0;
+    b->tfhandle = -32767;
+    b->errorpolicy = pdf_get_errorpolicy(p, nullptr, PDF_ERRPOL_RETURN);
+    b->saved_level = -1;
+    b->font = -1;
+    return b;
+}
+
+const char *pdf_block_filename(const pdf_block *b)
+{
+    return b->filename != nullptr ? b->filename : "";
+}
+
+const char *pdf_block_pagetext(PDF *p, const pdf_block *b)
+{
+    return pdc_errprintf(p->pdc, "%d", b->pagenum);
+}
+
+// ---- option-list writers ---------------------------------------------------------------------
+
+void pdf_optlist_add_text(pdc_bstr *list, const char *name, const char *text, size_t len)
+{
+    char head[160];
+    snprintf(head, sizeof head, " %.120s[%zu]={", name, len);
+    pdc_bs_puts(list, head);
+    pdc_bs_write(list, text, len);
+    pdc_bs_putc(list, '}');
+}
+
+// A number as the option parser reads it back exactly enough for a fill.
+static void put_number(pdc_bstr *list, double v, int percent)
+{
+    char buf[64];
+    snprintf(buf, sizeof buf, percent ? "%.10g%%" : "%.10g", v);
+    pdc_bs_puts(list, buf);
+}
+
+void pdf_optlist_add_number(pdc_bstr *list, const char *name, double v, int percent)
+{
+    pdc_bs_putc(list, ' ');
+    pdc_bs_puts(list, name);
+    pdc_bs_putc(list, '=');
+    put_number(list, v, percent);
+}
+
+void pdf_optlist_add_numbers(pdc_bstr *list, const char *name, const double *v, int n,
+                             unsigned pctmask)
+{
+    pdc_bs_putc(list, ' ');
+    pdc_bs_puts(list, name);
+    pdc_bs_puts(list, "={");
+    for (int i = 0; i < n; ++i)
+    {
+        if (i > 0)
+            pdc_bs_putc(list, ' ');
+        put_number(list, v[i], i < 32 && (pctmask >> i) & 1u);
+    }
+    pdc_bs_putc(list, '}');
+}
+
+// ---- lookup ------------------------------------------------------------------------------------
+
+// At the page object: follows /PieceInfo/Vellox/Private to that dictionary; 0 when a step is
+// missing or not a dictionary.
+static int goto_private(wex_context *ctx, int pageobj)
+{
+    static const char *const steps[] = {"PieceInfo", "Vellox", "Private"};
+    if (!wex_goto_object(ctx, pageobj))
+        return 0;
+    for (const char *key : steps)
+    {
+        if (wex_tok_type(ctx) != wex_t_dict_open || !wex_dict_get(ctx, key))
+            return 0;
+    }
+    return wex_tok_type(ctx) == wex_t_dict_open;
+}
+
+// At the private dictionary: 0 when /Version is a number whose integer part is at most the
+// highest version read, else the error (2280 or 2260) with its version text in *vtext.
+static int version_error(PDF *p, wex_context *ctx, const char **vtext)
+{
+    *vtext = nullptr;
+    if (!wex_dict_get(ctx, "Version"))
+        return PDF_E_BLOCK_MISSING_INVALID_FORMAT;
+    int t = wex_tok_type(ctx);
+    if (t != wex_t_integer && t != wex_t_real)
+        return PDF_E_BLOCK_MISSING_INVALID_FORMAT;
+    double v = wex_tok_real(ctx);
+    if (!(floor(v) <= PDF_BLOCK_VERSION_MAX))
+    {
+        *vtext = pdc_errprintf(p->pdc, "%g", v);
+        return PDF_E_BLOCK_FORMAT_VERSION_NOT;
+    }
+    return 0;
+}
+
+int pdf_check_block_version(PDF *p, wex_context *ctx, int pageobj, int pagenum)
+{
+    pdc_core *pdc = p->pdc;
+    const char *file = pdc_errprintf(pdc, "%.256s", wex_get_filename(ctx));
+    const char *page = pdc_errprintf(pdc, "%d", pagenum);
+    const char *vtext = nullptr;
+    int err = goto_private(ctx, pageobj) ? version_error(p, ctx, &vtext)
+                                            : PDF_E_BLOCK_MISSING_INVALID_FORMAT;
+    if (err == 0)
+        return 1;
+    pdc_set_errmsg(pdc, err, file, page, vtext, nullptr);
+    return 0;
+}
+
+int pdf_block_dict_key(wex_context *ctx)
+{
+    int t = wex_tok_type(ctx);
+    if (t == wex_t_dict_close)
+        return 0;
+    if (t == wex_t_eod)
+        wex_unexpected_token(ctx);
+    else if (t != wex_t_name)
+        wex_format_error(ctx, "p_block", __LINE__);
+    return 1;
+}
+
+// At the Blocks dictionary: moves to the value of the entry whose key is exactly the `len`
+// bytes of `name`; 0 when there is none. Keys are compared as bytes, never as paths.
+static int find_literal_key(wex_context *ctx, const char *name, size_t len)
+{
+    wex_next_token(ctx);
+    while (pdf_block_dict_key(ctx))
+    {
+        int klen = 0;
+        const pdc_byte *key = wex_tok_bytes(ctx, &klen);
+        if ((size_t)klen == len && memcmp(key, name, len) == 0)
+        {
+            if (wex_next_token(ctx) == wex_t_ref)
+                wex_deref(ctx, nullptr);
+            return wex_tok_type(ctx) != wex_t_null;
+        }
+        wex_skip_value(ctx);
+    }
+    return 0;
+}
+
+int pdf_find_block(PDF *p, pdf_block *b, const pdf_block_page *pg, const char *name,
+                   int required)
+{
+    pdc_core *pdc = p->pdc;
+    if (name == nullptr || *name == 0)
+    {
+        pdc_error(pdc, 1100, "blockname", nullptr, nullptr, nullptr);
+        return 0;
+    }
+    wex_context *ctx = pg->ctx;
+    b->pg = pg;
+    b->pagenum = pg->pagenum;
+    b->ctx = ctx;
+    const char *fname = wex_get_filename(ctx);
+    size_t flen = strlen(fname);
+    char *fcopy = static_cast<char *>(pdc_malloc_tmp(
+        pdc, pdc_add_size(pdc, flen, 1, "pdf_find_block"), "pdf_find_block", nullptr, nullptr));
+    memcpy(fcopy, fname, flen + 1);
+    b->filename = fcopy;
+    const char *pagetext = pdf_block_pagetext(p, b);
+    if (!pg->placed)
+    {
+        pdc_error(pdc, PDF_E_BLOCK_CANNOT_PROCESS_BLOCKS, b->filename, pagetext, nullptr,
+                  nullptr);
+        return 0;
+    }
+    const char *vtext = nullptr;
+    int err = goto_private(ctx, pg->pageobj) ? version_error(p, ctx, &vtext)
+                                             : PDF_E_BLOCK_MISSING_INVALID_FORMAT;
+    if (err != 0)
+    {
+        pdc_error(pdc, err, b->filename, pagetext, vtext, nullptr);
+        return 0;
+    }
+    goto_private(ctx, pg->pageobj);
+    fileloc blocks;
+    if (!wex_dict_get(ctx, "Blocks") || wex_tok_type(ctx) != wex_t_dict_open)
+    {
+        pdc_error(pdc, PDF_E_BLOCK_PAGE_FILE_NOT, b->filename, pagetext, nullptr, nullptr);
+        return 0;
+    }
+    wex_get_fileloc(ctx, &blocks);
+    // the entries are read from the dictionary's first key
+    size_t len = strlen(name);
+    pdc_logg_cond(pdc, 3, trc_wex, "\tBlock name (1st try): \"%s\"\n", name);
+    int found = find_literal_key(ctx, name, len);
+    if (!found && (len < 3 || memcmp(name, "\xEF\xBB\xBF", 3) != 0))
+    {
+        // a name written as a UTF-8 text string carries its byte order mark
+        char *marked = static_cast<char *>(pdc_malloc_tmp(
+            pdc, pdc_add_size(pdc, len, 4, "pdf_find_block"), "pdf_find_block", nullptr, nullptr));
+        memcpy(marked, "\xEF\xBB\xBF", 3);
+        memcpy(marked + 3, name, len + 1);
+        pdc_logg_cond(pdc, 3, trc_wex, "\tBlock name (2nd try): \"%s\"\n", marked);
+        wex_set_fileloc(ctx, &blocks);
+        found = find_literal_key(ctx, marked, len + 3);
+        pdc_free_tmp(pdc, marked);
+    }
+    if (!found)
+    {
+        if (required)
+            pdc_error(pdc, PDF_E_BLOCK_NOT_FOUND_PAGE, b->filename, pagetext,
+                      pdc_errprintf(pdc, "%.256s", name), nullptr);
+        return 0;
+    }
+    b->name = pdc_errprintf(pdc, "%.256s", name);
+    b->name = static_cast<const char *>(
+        memcpy(pdc_malloc_tmp(pdc, strlen(b->name) + 1, "pdf_find_block", nullptr, nullptr),
+               b->name, strlen(b->name) + 1));
+    return 1;
+}

@@ -1,0 +1,493 @@
+// The frame of every Block fill: the call's options split among the calls that do the work,
+// the Block-level options, the placement of the Block in the coordinates of the placed page
+// (background, border, graphics state) and the end of the fill.
+#include "korb/pdf_block.h"
+
+#include <math.h>
+#include <string.h>
+
+#include "api/pdf_api.h"
+#include "api/pdf_errtab.h"
+#include "core/pdc_logg.h"
+#include "core/pdc_string.h"
+#include "core/pdc_util.h"
+#include "document/pdf_document.h"
+#include "graphics/pdf_gstate.h"
+#include "tagged/pdf_tagged.h"
+
+// ---- option routing ----------------------------------------------------------------------------
+
+static bool name_is(const char *name, size_t len, const char *row)
+{
+    size_t n = strlen(row);
+    if (n != len)
+        return false;
+    for (size_t i = 0; i < len; ++i)
+    {
+        unsigned char a = static_cast<unsigned char>(name[i]);
+        unsigned char c = static_cast<unsigned char>(row[i]);
+        if (a >= 'A' && a <= 'Z')
+            a = static_cast<unsigned char>(a + 32);
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<unsigned char>(c + 32);
+        if (a != c)
+            return false;
+    }
+    return true;
+}
+
+// The row of a table that takes the name, also as "no" + a boolean's name; null for none.
+static const pdc_option_def *find_row(const pdc_option_def *defs, const char *name, size_t len)
+{
+    for (const pdc_option_def *d = defs; d->name != nullptr; ++d)
+        if (name_is(name, len, d->name))
+            return d;
+    if (len > 2 && name_is(name, 2, "no"))
+        for (const pdc_option_def *d = defs; d->name != nullptr; ++d)
+            if (d->type == pdc_booleanlist && name_is(name + 2, len - 2, d->name))
+                return d;
+    return nullptr;
+}
+
+unsigned pdf_block_route(const pdf_block *b, const char *name, size_t len)
+{
+    const pdf_block_fill *f = b->fill;
+    unsigned mask = 0;
+    for (int i = 0; i < f->ncallees; ++i)
+        if (find_row(f->callees[i].defs, name, len) != nullptr)
+            mask |= 1u << f->callees[i].list;
+    // the font is loaded once by the fill: its options reach no other callee, but for kerning,
+    // which text lines and textflows read as a text option
+    if ((mask & (1u << pdf_bl_font)) && !name_is(name, len, "kerning"))
+        mask = 1u << pdf_bl_font;
+    else if (name_is(name, len, "kerning"))
+        mask &= ~(1u << pdf_bl_font);
+    return mask;
+}
+
+int pdf_block_call_gave(const pdf_block *b, const char *name, const char **value)
+{
+    for (int i = 0; i < b->ngiven; ++i)
+        if (name_is(b->givens[i].name, strlen(b->givens[i].name), name))
+        {
+            if (value != nullptr)
+                *value = b->givens[i].value;
+            return 1;
+        }
+    return 0;
+}
+
+static char *tmp_copy(pdc_core *pdc, const char *text, size_t len)
+{
+    char *c = static_cast<char *>(pdc_malloc_tmp(pdc, pdc_add_size(pdc, len, 1, "pdf_block"),
+                                                 "pdf_block", nullptr, nullptr));
+    memcpy(c, text, len);
+    c[len] = 0;
+    return c;
+}
+
+// Appends one option of the call in the length-prefixed form the own lists count in bytes;
+// a bare boolean as its name alone.
+static void put_option(pdc_bstr *list, const char *name, size_t namelen, const char *value,
+                       size_t vlen)
+{
+    pdc_bs_putc(list, ' ');
+    pdc_bs_write(list, name, namelen);
+    if (value == nullptr)
+        return;
+    char head[32];
+    snprintf(head, sizeof head, "[%zu]={", vlen);
+    pdc_bs_puts(list, head);
+    pdc_bs_write(list, value, vlen);
+    pdc_bs_putc(list, '}');
+}
+
+// Splits the call's list: each option goes, with its value text exactly as the parser would
+// read it, to the Block-level list or to the lists of the callees whose tables have it; one
+// that no table has is 1400.
+static void split_call_options(PDF *p, pdf_block *b, const char *optlist, pdc_bstr *blocklevel)
+{
+    pdc_core *pdc = p->pdc;
+    size_t len = strlen(optlist);
+    pdc_bool ownlist = pdc_false, utf8 = pdc_false;
+    size_t pos = pdc_optlist_start(optlist, len, &ownlist, &utf8);
+    b->utf8list = utf8 ? 1 : 0;
+    pdc_optlist_counting counting = pdc_optlist_count_mode(pdc, ownlist);
+    char *buf = static_cast<char *>(
+        pdc_malloc_tmp(pdc, pdc_add_size(pdc, len, 2, "pdf_block"), "pdf_block", nullptr, nullptr));
+    while (pos < len)
+    {
+        size_t end, namelen;
+        long prefix = 0;
+        int err = pdc_optlist_name(optlist, len, pos, buf, &end, &namelen, &prefix);
+        const char *name = optlist + pos;
+        if (err != 0)
+        {
+            // the parser gives the message of a malformed list
+            pdc_parse_optionlist(pdc, optlist, b->fill->blockopts, pdc_true);
+            return;
+        }
+        const pdc_option_def *row = find_row(b->fill->blockopts, name, namelen);
+        unsigned mask = row != nullptr ? 0 : pdf_block_route(b, name, namelen);
+        if (row == nullptr && mask == 0)
+        {
+            pdc_error(pdc, 1400, pdc_errprintf(pdc, "%.*s", (int)namelen, name), nullptr, nullptr,
+                      nullptr);
+            return;
+        }
+        if (row == nullptr)
+        {
+            for (int i = 0; i < b->fill->ncallees && row == nullptr; ++i)
+                row = find_row(b->fill->callees[i].defs, name, namelen);
+        }
+        size_t vpos = end + static_cast<size_t>(pdc_count_optsep(optlist + end));
+        const char *value = nullptr;
+        size_t vlen = 0, vend = vpos;
+        if (prefix > 0)
+        {
+            size_t vstart;
+            err = pdc_optlist_prefixed(optlist, len, vpos, prefix, counting, &vstart, &vlen, &vend);
+            value = optlist + vstart;
+        }
+        else if (row->type == pdc_booleanlist)
+        {
+            static const char *const words[] = {"true", "false", "{true}", "{false}"};
+            bool word = false;
+            for (const char *w : words)
+                word = word || pdc_strincmp(optlist + vpos, w, (int)strlen(w)) == 0;
+            if (word)
+            {
+                err = pdc_optlist_scan(optlist, len, vpos, buf, nullptr, &vlen, &vend);
+                value = buf;
+            }
+        }
+        else if (vpos >= len)
+        {
+            pdc_error(pdc, 1406, pdc_errprintf(pdc, "%.*s", (int)namelen, name), nullptr, nullptr,
+                      nullptr);
+            return;
+        }
+        else
+        {
+            err = pdc_optlist_scan(optlist, len, vpos, buf, nullptr, &vlen, &vend);
+            value = buf;
+        }
+        if (err != 0)
+        {
+            pdc_parse_optionlist(pdc, optlist, b->fill->blockopts, pdc_true);
+            return;
+        }
+        if (mask == 0)
+            put_option(blocklevel, name, namelen, value, vlen);
+        for (int l = 0; l < pdf_bl_count; ++l)
+            if (mask & (1u << l))
+                put_option(b->call[l], name, namelen, value, vlen);
+        if (mask != 0)
+        {
+            pdc_grow(pdc, &b->givens, &b->capgiven, (size_t)b->ngiven + 1, "pdf_block", true);
+            pdf_block_given *g = &b->givens[b->ngiven++];
+            g->name = tmp_copy(pdc, name, namelen);
+            g->value = value != nullptr ? tmp_copy(pdc, value, vlen) : nullptr;
+        }
+        pos = vend + static_cast<size_t>(pdc_count_optsep(optlist + vend));
+    }
+}
+
+// The Block-level options of the call into the record.
+static void take_block_options(PDF *p, pdf_block *b, pdc_option_result *r)
+{
+    pdc_core *pdc = p->pdc;
+    if (pdc_get_optvalues("Rect", r, b->rect, nullptr))
+        b->given |= PDF_BLOCK_RECT;
+    if (pdc_get_optvalues("Status", r, &b->status, nullptr))
+        b->given |= PDF_BLOCK_STATUS;
+    char **strings = nullptr;
+    int n = pdc_get_optvalues("backgroundcolor", r, nullptr, &strings);
+    if (n > 0)
+    {
+        pdf_parse_coloropt(p, "backgroundcolor", strings, n, color_lab + 1, &b->bgcolor);
+        b->given |= PDF_BLOCK_BGCOLOR;
+    }
+    n = pdc_get_optvalues("bordercolor", r, nullptr, &strings);
+    if (n > 0)
+    {
+        pdf_parse_coloropt(p, "bordercolor", strings, n, color_lab + 1, &b->bordercolor);
+        b->given |= PDF_BLOCK_BORDERCOLOR;
+    }
+    if (pdc_get_optvalues("linewidth", r, &b->linewidth, nullptr))
+        b->given |= PDF_BLOCK_LINEWIDTH;
+    if (pdc_get_optvalues("refpoint", r, b->refpoint, nullptr))
+        b->given |= PDF_BLOCK_REFPOINT;
+    if (pdc_get_optvalues("boxsize", r, b->boxsize, nullptr))
+        b->given |= PDF_BLOCK_BOXSIZE;
+    if (pdc_get_optvalues("rotate", r, &b->rotate, nullptr))
+        b->given |= PDF_BLOCK_ROTATE;
+    pdc_bool blind = pdc_false;
+    if (pdc_get_optvalues("blind", r, &blind, nullptr))
+        b->blind = blind ? 1 : 0;
+    double margin[2];
+    n = pdc_get_optvalues("margin", r, margin, nullptr);
+    if (n > 0)
+    {
+        b->margin[0] = margin[0];
+        b->margin[1] = n > 1 ? margin[1] : margin[0];
+        b->given |= PDF_BLOCK_MARGIN;
+    }
+    if (b->fill->textflow_permitted)
+    {
+        pdc_bool tf = pdc_false;
+        if (pdc_get_optvalues("textflow", r, &tf, nullptr))
+        {
+            b->textflow = tf ? 1 : 0;
+            b->given |= PDF_BLOCK_TEXTFLOW;
+        }
+        if (pdc_get_optvalues("textflowhandle", r, &b->tfhandle, nullptr))
+            b->given |= PDF_BLOCK_TFHANDLE;
+    }
+    if (pdc_get_optvalues("defaulttext", r, nullptr, &strings))
+    {
+        b->defaulttext = strings[0];
+        b->defaulttext_len = (int)strlen(strings[0]);
+        b->defaulttext_call = 1;
+        b->given |= PDF_BLOCK_DEFAULTTEXT;
+    }
+    pdc_bool warn = pdc_true;
+    int dflt = PDF_ERRPOL_RETURN;
+    if (pdc_get_optvalues("wexwarning", r, &warn, nullptr))
+        dflt = warn ? PDF_ERRPOL_EXCEPTION : PDF_ERRPOL_RETURN;
+    b->errorpolicy = pdf_get_errorpolicy(p, r, dflt);
+    (void)pdc;
+}
+
+void pdf_block_begin(PDF *p, pdf_block *b, const pdf_block_page *pg, const char *name,
+                     const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    b->saved_level = ppt != nullptr ? ppt->sl : -1;
+    b->saved_ydir = (int)pdf_get_ydirection(p);
+    b->scratch = pdc_bs_new(pdc);
+    for (int l = 0; l < pdf_bl_count; ++l)
+    {
+        b->props[l] = pdc_bs_new(pdc);
+        b->call[l] = pdc_bs_new(pdc);
+        if (b->fill->leads[l] != nullptr)
+            pdc_bs_puts(b->props[l], b->fill->leads[l]);
+    }
+    if (optlist != nullptr && *optlist != 0)
+    {
+        pdc_bstr *blocklevel = pdc_bs_new(pdc);
+        // the text is kept in temporary memory: no try level for the string
+        if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+        {
+            pdc_bs_puts(blocklevel, "\x01");
+            if (b->utf8list)
+                pdc_bs_puts(blocklevel, "\xEF\xBB\xBF");
+            split_call_options(p, b, optlist, blocklevel);
+            const char *text = pdc_bs_get_cptr(blocklevel);
+            b->callres = pdc_parse_optionlist(pdc, text, b->fill->blockopts, pdc_true);
+        }
+        if (pdc_catch_intern(pdc))
+        {
+            pdc_bs_delete(blocklevel);
+            pdc_rethrow(pdc);
+            return;
+        }
+        pdc_bs_delete(blocklevel);
+        take_block_options(p, b, b->callres);
+    }
+    pdf_find_block(p, b, pg, name, 1);
+    pdf_read_block_props(p, b);
+    if (b->subtype != b->fill->kind)
+    {
+        const char *kw = pdc_get_keyword(b->subtype, pdf_block_kind_keylist);
+        pdc_error(pdc, PDF_E_BLOCK_FUNCTION_FILL_BLOCKS, b->fill->kindname, b->name,
+                  kw != nullptr ? kw : "?", nullptr);
+    }
+}
+
+const char *pdf_block_optlist(PDF *p, pdf_block *b, int list, const char *extra)
+{
+    pdc_core *pdc = p->pdc;
+    size_t np = pdc_bs_length(b->props[list]), nc = pdc_bs_length(b->call[list]);
+    size_t ne = extra != nullptr ? strlen(extra) : 0;
+    size_t n = pdc_add_size(pdc, pdc_add_size(pdc, np, nc, "pdf_block_optlist"), ne + 8,
+                            "pdf_block_optlist");
+    char *out = static_cast<char *>(pdc_malloc_tmp(pdc, n, "pdf_block_optlist", nullptr, nullptr));
+    size_t k = 0;
+    // an own list: its length prefixes count bytes
+    out[k++] = '\x01';
+    if (b->utf8list)
+    {
+        memcpy(out + k, "\xEF\xBB\xBF", 3);
+        k += 3;
+    }
+    memcpy(out + k, pdc_bs_get_cptr(b->props[list]), np);
+    k += np;
+    memcpy(out + k, pdc_bs_get_cptr(b->call[list]), nc);
+    k += nc;
+    out[k++] = ' ';
+    if (ne > 0)
+        memcpy(out + k, extra, ne);
+    k += ne;
+    out[k] = 0;
+    pdc_logg_cond(pdc, 3, trc_wex, "\tBlock '%s' options for list %d: \"%s\"\n",
+                  b->name != nullptr ? b->name : "", list, out + 1);
+    return out;
+}
+
+// ---- placement ------------------------------------------------------------------------------
+
+void pdf_place_block(PDF *p, pdf_block *b)
+{
+    pdc_core *pdc = p->pdc;
+    const pdc_matrix M = b->pg->M, P = b->pg->P;
+    pdc_matrix Minv;
+    pdc_invert_matrix(pdc, &Minv, &M);
+    pdc_matrix C = *pdf_current_ctm(p);
+    // from here on errors reach the client whatever the call's error policy
+    b->errorpolicy = PDF_ERRPOL_EXCEPTION;
+    // the call's user coordinates (also top-down ones) to the placed page's
+    pdc_matrix U;
+    pdc_multiply_matrix3(&U, &C, &Minv);
+    if (!b->blind)
+    {
+        pdf__save(p);
+        b->placed = 1;
+        pdf_set_ctm(p, &M);
+    }
+    else
+    {
+        b->saved_ctm = C;
+        b->placed = 1;
+        *pdf_current_ctm(p) = M;
+    }
+    pdf_set_ydirection(p, 1.0);
+
+    double x1, y1, x2, y2;
+    pdc_transform_point(&P, b->rect[0], b->rect[1], &x1, &y1);
+    pdc_transform_point(&P, b->rect[2], b->rect[3], &x2, &y2);
+    double minx = fmin(x1, x2), maxx = fmax(x1, x2), miny = fmin(y1, y2), maxy = fmax(y1, y2);
+    if (b->given & PDF_BLOCK_REFPOINT)
+        pdc_transform_point(&U, b->refpoint[0], b->refpoint[1], &b->refpoint[0], &b->refpoint[1]);
+    else
+    {
+        b->refpoint[0] = minx;
+        b->refpoint[1] = miny;
+        b->given |= PDF_BLOCK_REFPOINT;
+    }
+    if (b->given & PDF_BLOCK_BOXSIZE)
+    {
+        pdc_vector v = {b->boxsize[0], b->boxsize[1]}, out;
+        pdc_transform_rvector(&U, &v, &out);
+        b->boxsize[0] = fabs(out.x);
+        b->boxsize[1] = fabs(out.y);
+    }
+    else
+    {
+        b->boxsize[0] = maxx - minx;
+        b->boxsize[1] = maxy - miny;
+        b->given |= PDF_BLOCK_BOXSIZE;
+    }
+    if (fabs(b->rotate) > 0.000001)
+    {
+        // around the reference point; the content is then fitted unrotated
+        pdc_matrix T1, R, T2, A, RR;
+        pdc_translation_matrix(-b->refpoint[0], -b->refpoint[1], &T1);
+        pdc_rotation_matrix(b->rotate, &R);
+        pdc_translation_matrix(b->refpoint[0], b->refpoint[1], &T2);
+        pdc_multiply_matrix3(&A, &T1, &R);
+        pdc_multiply_matrix3(&RR, &A, &T2);
+        if (!b->blind)
+            pdf_concat_raw(p, &RR);
+        else
+            pdc_multiply_matrix(&RR, pdf_current_ctm(p));
+        b->rotate = 0;
+    }
+    if (b->blind)
+        return;
+    bool bg = (b->given & PDF_BLOCK_BGCOLOR) && b->bgcolor.type != color_none;
+    bool border = (b->given & PDF_BLOCK_BORDERCOLOR) && b->bordercolor.type != color_none;
+    if (bg || border)
+    {
+        pdc_rectangle r;
+        pdc_rect_init(&r, b->refpoint[0], b->refpoint[1], b->refpoint[0] + b->boxsize[0],
+                      b->refpoint[1] + b->boxsize[1]);
+        int item = pdf_tagged_begin_layout_artifact(p, &r);
+        if (bg)
+        {
+            pdf_set_coloropt(p, pdf_fill, &b->bgcolor);
+            pdf__rect(p, b->refpoint[0], b->refpoint[1], b->boxsize[0], b->boxsize[1]);
+            pdf__fill(p);
+        }
+        if (border)
+        {
+            pdf__setlinewidth(p, b->linewidth);
+            pdf_set_coloropt(p, pdf_stroke, &b->bordercolor);
+            pdf__rect(p, b->refpoint[0], b->refpoint[1], b->boxsize[0], b->boxsize[1]);
+            pdf__stroke(p);
+        }
+        if (item != -1)
+            pdf__end_item(p, item);
+    }
+    if (pdc_bs_length(b->props[pdf_bl_gstate]) > 0)
+    {
+        // opacity and blend mode apply to the content, not to background and border
+        int gs = pdf__create_gstate(p, pdf_block_optlist(p, b, pdf_bl_gstate, nullptr));
+        pdf__set_gstate(p, gs);
+    }
+}
+
+// Frees the option lists. Does not raise.
+static void release_lists(pdf_block *b)
+{
+    pdc_bs_delete(b->scratch);
+    b->scratch = nullptr;
+    for (int l = 0; l < pdf_bl_count; ++l)
+    {
+        pdc_bs_delete(b->props[l]);
+        pdc_bs_delete(b->call[l]);
+        b->props[l] = b->call[l] = nullptr;
+    }
+}
+
+void pdf_block_end(PDF *p, pdf_block *b)
+{
+    release_lists(b);
+    pdf_set_ydirection(p, (double)b->saved_ydir);
+    if (!b->placed)
+        return;
+    b->placed = 0;
+    if (b->blind)
+    {
+        *pdf_current_ctm(p) = b->saved_ctm;
+        return;
+    }
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    while (ppt != nullptr && ppt->sl > b->saved_level)
+        pdf__restore(p);
+}
+
+int pdf_block_fail(PDF *p, pdf_block *b)
+{
+    pdc_core *pdc = p->pdc;
+    release_lists(b);
+    if (b->saved_ydir != 0)
+        pdf_set_ydirection(p, (double)b->saved_ydir);
+    if (b->placed && b->blind)
+        *pdf_current_ctm(p) = b->saved_ctm;
+    pdc_check_rethrow(pdc);
+    if (b->errorpolicy != PDF_ERRPOL_RETURN)
+    {
+        pdc_rethrow(pdc);
+        return -1;
+    }
+    if (b->placed && !b->blind)
+    {
+        pdf_ppt *ppt = pdf_current_ppt(p);
+        while (ppt != nullptr && ppt->sl > b->saved_level && pdf_check_restore_level(p))
+            pdf__restore(p);
+    }
+    b->placed = 0;
+    return -1;
+}
