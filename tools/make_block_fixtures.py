@@ -4,14 +4,13 @@ seeds of fuzz/fuzz_blocks.cpp.
 
     python3 tools/make_block_fixtures.py        (from the repository root)
 
-writes tests/fixtures/blocks/*.pdf and copies them into fuzz/corpus/fuzz_blocks/. Each
+writes tests/fixtures/blocks/*.pdf and, behind a mode byte, into fuzz/corpus/fuzz_blocks/. Each
 file is one 300 x 300 page whose /PieceInfo/Vellox/Private holds the Block data named by
 the file. The cross-reference table is computed as make_hostile_pdfs.py does; qpdf --check finds nothing wrong but
 in the loops, the deep nesting and the key that is no name, where it warns. The files are
 byte for byte the same on a rerun.
 """
 import os
-import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -141,12 +140,14 @@ def fixtures():
 def main():
     os.makedirs(OUT, exist_ok=True)
     os.makedirs(SEEDS, exist_ok=True)
-    for name, data in sorted(fixtures().items()):
+    for i, (name, data) in enumerate(sorted(fixtures().items())):
         with open(os.path.join(OUT, name), "wb") as fh:
             fh.write(data)
-        # the huge file is a fixture only; the fuzzer makes its own big strings
+        # the huge file is a fixture only; the fuzzer makes its own big strings. A seed starts
+        # with the byte that picks the fills' option lists: spread over them.
         if len(data) < 50000:
-            shutil.copy(os.path.join(OUT, name), os.path.join(SEEDS, name))
+            with open(os.path.join(SEEDS, name[:-4]), "wb") as fh:
+                fh.write(bytes([(i * 37) % 256]) + data)
     return 0
 
 
