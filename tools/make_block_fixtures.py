@@ -91,7 +91,8 @@ def fixtures():
         b"/fontname (" + big + b") /defaulttext (" + big + b") /" + b"k" * 70000 + b" 1 >>"))])
     # a value nested far deeper than any Block needs, skipped as an unknown key
     f["deep-nested-value.pdf"] = document(b"6 0 R", extra_objs=[blocks_dict(entry(
-        b"b1", text_block(b"b1", extra=b"/custom " + b"[" * 5000 + b"]" * 5000 + b" ")))])
+        b"b1", text_block(b"b1", extra=b"/custom " + b"[" * 5000 + b"]" * 5000 +
+                          b" /defaulttext (Dear customer)")))])
     # names that a path language would follow: "a/b" and "x[0]" are keys of their own, and
     # a nested /a/b and an array /x must not be reached through them
     f["names-with-path-characters.pdf"] = document(b"6 0 R", extra_objs=[blocks_dict(
@@ -118,7 +119,7 @@ def fixtures():
               b"/defaultimage (/dev/zero) >>"))])
     # PDF 2.0 UTF-8 text strings: a default text and a Block name with the mark
     f["utf8-bom-strings.pdf"] = document(b"6 0 R", extra_objs=[blocks_dict(
-        entry(b"b1", text_block(b"b1", extra=b"/defaulttext <EFBBBF4772C3BC6DC39F6520C3A9>")),
+        entry(b"b1", text_block(b"b1", extra=b"/defaulttext <EFBBBF4772C3BCC39F6520C3A9>")),
         entry(b"#EF#BB#BFname", text_block(b"#EF#BB#BFname", extra=b"/defaulttext (bom name)")))])
     # a key that is not a name, and a dictionary that never ends
     f["key-not-a-name.pdf"] = document(b"6 0 R", extra_objs=[blocks_dict(entry(
