@@ -11,6 +11,7 @@
 #include "document/pdf_dest.h"
 #include "document/pdf_doc_priv.h"
 #include "document/pdf_nametree.h"
+#include "nubo/pdf_nubo.h"
 #include "options/pdc_optlist.h"
 #include "output/pdc_output.h"
 
@@ -102,9 +103,7 @@ constexpr pdc_option_def create_action_options[] = {
     {"duration", pdc_scalarlist, PDC_OPTF_PDF15, 1, 1, 0.0, 1e18, nullptr, 0},
     {"instance", pdc_integerlist, PDC_OPTF_PDF17EXT3, 1, 1, 1.0, 2147483647.0, nullptr, 0},
     {"functionname", pdc_stringlist, PDC_OPTF_PDF17EXT3, 1, 1, 1.0, 65535, nullptr, 0},
-    // object-creation containers are not part of this build
-    {"richmediaargs", pdc_containerhandle, PDC_OPTF_PDF17EXT3 | PDC_OPTF_UNSUPPORTED, 1, 1, 0.0,
-     0.0, nullptr, 0},
+    {"richmediaargs", pdc_containerhandle, PDC_OPTF_PDF17EXT3, 1, 1, 0.0, 0.0, nullptr, 0},
     {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(create_action_options));
@@ -360,7 +359,21 @@ struct action_field
     int pdf_action::*field;
 };
 
-void take_options(PDF *p, pdf_action *a, pdc_option_result *r, char **scriptname)
+// The argument array of a RichMediaExecute action: 3938 for a container that is no array,
+// 3940 for one made for another use.
+int checked_args(PDF *p, int handle)
+{
+    if (pdf_nubo_get_cntnr_type(p, handle) != pdf_nubo_array)
+        pdc_error(p->pdc, PDF_E_CONT_ARRAY_HANDLES_MAY, "richmediaargs", nullptr, nullptr, nullptr);
+    else if (!pdf_nubo_has_usage(p, handle, pdf_nubo_usage_richmediaargs))
+        pdc_error(p->pdc, PDF_E_CONT_ARRAY_PROVIDED_VIA, "richmediaargs", "richmediaargs", nullptr,
+                  nullptr);
+    return handle;
+}
+
+// Stores the options in the record; a script name and an argument container are handed
+// back for the caller to write (-1: no arguments).
+void take_options(PDF *p, pdf_action *a, pdc_option_result *r, char **scriptname, int *args)
 {
     pdc_core *pdc = p->pdc;
     int type = a->type;
@@ -473,6 +486,8 @@ void take_options(PDF *p, pdf_action *a, pdc_option_result *r, char **scriptname
         a->target = converted(p, r, "target", a);
     if (applies(p, r, "functionname", type, nullptr, &s))
         a->functionname = copy_first(p, s);
+    if (applies(p, r, "richmediaargs", type, &v, nullptr))
+        *args = checked_args(p, v);
 }
 
 // 1428 for the last required option that is missing.
@@ -554,7 +569,8 @@ int pdf__create_action(PDF *p, const char *type, const char *optlist)
     a->hypertextencoding = enc;
     a->codepage = codepage;
     char *scriptname = nullptr;
-    take_options(p, a, r, &scriptname);
+    int args = -1;
+    take_options(p, a, r, &scriptname, &args);
     char **tp = nullptr;
     bool hastarget = applies(p, r, "targetpath", t, nullptr, &tp) > 0;
     char *targetpath = hastarget ? pdc_strdup_tmp(pdc, tp[0]) : nullptr;
@@ -562,18 +578,24 @@ int pdf__create_action(PDF *p, const char *type, const char *optlist)
         parse_targetpath(p, a, targetpath, 0);
     check_required(p, a);
 
-    if (scriptname != nullptr)
+    if (scriptname != nullptr || args != -1)
     {
-        // written at once: the JavaScript name tree refers to it
+        // written at once: the JavaScript name tree refers to the action, and the arguments
+        // are frozen as the client gave them now
         int suspended = pdf_get_state(p) == pdf_state_page && pdf_page_content_started(p);
         if (suspended)
             pdf_end_contents_section(p);
         pdf_reset_output_channel(p);
-        int id = pdf_write_action(p, a, -1);
+        int id = -1;
+        if (args != -1)
+            a->argsid = (int)pdf_nubo_write_cntnr(p, args);
+        if (scriptname != nullptr)
+            id = pdf_write_action(p, a, -1);
         pdc_channel_pop(p->out);
         if (suspended)
             pdf_begin_contents_section(p);
-        pdf_insert_name(p, scriptname, 0, pdf_names_javascript, id, 0);
+        if (scriptname != nullptr)
+            pdf_insert_name(p, scriptname, 0, pdf_names_javascript, id, 0);
     }
     return handle;
 }

@@ -233,8 +233,9 @@ TEST_F(ActionTest, RefusalsNameTheirReason)
          "Option 'SetOCGState' is not supported in PDF 1.4"},
         {"an unknown type", "", "Jump", "", 1110, "String parameter 'type' has bad value 'Jump'"},
         {"an empty type", "", "", "", 1100, "Parameter 'type' is empty"},
-        {"arguments need object containers", "compatibility=1.7ext3", "RichMediaExecute",
-         "target=t functionname=f richmediaargs=0", 1439, nullptr},
+        {"arguments naming no container", "compatibility=1.7ext3", "RichMediaExecute",
+         "target=t functionname=f richmediaargs=0", 1434,
+         "Option 'richmediaargs' has bad NUBO container handle 0"},
     };
     int i = 0;
     for (const vtest::InterErrorCase &c : cases)

@@ -1,0 +1,67 @@
+// The entries of the image, PDF and graphics Block fills: the imported page of the handle
+// described for the fill, and the pages of other documents as the content of PDF Blocks.
+#include "korb/pdf_blockxobj.h"
+
+#include "api/pdf_api.h"
+#include "pdfimport/pdf_wex.h"
+
+namespace
+{
+
+int open_page(PDF *p, const char *file, int pagenum, const char *optlist, int *doc)
+{
+    *doc = pdf__open_wex_document(p, file, optlist);
+    return *doc == -1 ? -1 : pdf__open_wex_page(p, *doc, pagenum, optlist);
+}
+
+void close_page(PDF *p, int page, int doc)
+{
+    if (page != -1)
+        pdf__close_wex_page(p, page);
+    if (doc != -1)
+        pdf__close_wex_document(p, doc);
+}
+
+constexpr pdf_block_content pages = {open_page, pdf__fit_wex_page, close_page};
+
+// The frame of the three entries (kind: 0 image, 1 PDF, 2 graphics).
+int fill_entry(PDF *p, pdf_function fn, int kind, int page, const char *blockname, int content,
+               const char *optlist)
+{
+    if (!pdf_enter_api(p, fn, "(p_%p, %d, \"%T\", %d, \"%T\")\n", static_cast<void *>(p), page,
+                       blockname, 0, content, optlist, 0))
+        return pdf_refused_int(p, fn);
+    int result = -1;
+    if (kind == 2)
+    {
+        // vector graphics are not part of this build: the call is refused, whatever it is given
+        pdc_error(p->pdc, 1439, pdf_functions[fn].name, nullptr, nullptr, nullptr);
+        return pdf_exit_int_api(p, fn, result);
+    }
+    pdf_block_page pg;
+    pdf_wex_block_page(p, pdf_handle_arg(p, page), &pg);
+    int c = content == -1 ? -1 : pdf_handle_arg(p, content);
+    result = kind == 0 ? pdf__fill_imageblock(p, &pg, blockname, c, optlist)
+                       : pdf__fill_pdfblock(p, &pg, blockname, c, &pages, optlist);
+    return pdf_exit_int_api(p, fn, result);
+}
+
+} // namespace
+
+extern "C" int PDF_fill_imageblock(PDF *p, int page, const char *blockname, int image,
+                                   const char *optlist)
+{
+    return fill_entry(p, pdf_fn_PDF_fill_imageblock, 0, page, blockname, image, optlist);
+}
+
+extern "C" int PDF_fill_pdfblock(PDF *p, int page, const char *blockname, int contents,
+                                 const char *optlist)
+{
+    return fill_entry(p, pdf_fn_PDF_fill_pdfblock, 1, page, blockname, contents, optlist);
+}
+
+extern "C" int PDF_fill_graphicsblock(PDF *p, int page, const char *blockname, int graphics,
+                                      const char *optlist)
+{
+    return fill_entry(p, pdf_fn_PDF_fill_graphicsblock, 2, page, blockname, graphics, optlist);
+}
