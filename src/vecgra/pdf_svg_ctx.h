@@ -152,10 +152,13 @@ extern const pdf_svg_dispatch pdf_svg_dispatch_table;
 #define PDF_SVG_RF_REFERENCED 0x1000
 
 // Limits of one rendering: nested references (use, paint servers, clip paths, masks), and
-// the elements both passes may visit in all (references fan out: a chain of uses that each
-// use the previous one twice doubles at every step).
+// the elements both passes may visit in all, this many plus eight per element of the
+// document (references fan out: a chain of uses that each use the previous one twice
+// doubles at every step).
 #define PDF_SVG_MAX_REFDEPTH 64
-#define PDF_SVG_MAX_VISITS 2000000L
+#define PDF_SVG_MAX_VISITS 250000L
+// Elements nested in one pass, through references included: the passes recurse per level.
+#define PDF_SVG_MAX_NESTING 1500
 
 // The render context of one graphic.
 struct pdf_svg_context
@@ -174,6 +177,8 @@ struct pdf_svg_context
     const svg_elem_row *elemtable;
     const pdf_svg_dispatch *dispatch; // pdf_svg_dispatch_table; tests put in their own
     pdc_vtr *savedprops; // pdf_svg_saved, at most one per node
+    int *savedindex;     // open-addressing index of savedprops by node, -1 empty
+    int savedcap;        // entries of savedindex, a power of two
     pdc_rectangle rootbox;
     pdc_vtr *vpstack; // vp_state
     vp_state *vp;     // top of vpstack, or null
@@ -198,7 +203,11 @@ struct pdf_svg_context
     // the reference guard: elements being processed through a reference, innermost last
     const svg_e_node *refstack[PDF_SVG_MAX_REFDEPTH];
     int refdepth;
-    long visits; // elements visited by this rendering
+    long visits;  // elements visited by this rendering
+    int ppdepth;  // nesting of the pre-pass
+    // elements and attributes reported once as unsupported, by type and index
+    uint64_t unsupported_elems;
+    uint64_t unsupported_attrs[(SVG_ATTR_COUNT + 63) / 64];
     const svg_an *slotbuf[PDF_SVG_MAX_SLOTS];
 };
 static_assert(std::is_trivially_destructible_v<pdf_svg_context>);
@@ -243,6 +252,11 @@ void pdf_svg_jump_to_element(pdf_svg_context *ctx, node_pe *st, const svg_e_node
 // enter raises 3803 as pdf_svg_jump_to_element does; leave pops the innermost.
 void pdf_svg_enter_reference(pdf_svg_context *ctx, const svg_e_node *node);
 void pdf_svg_leave_reference(pdf_svg_context *ctx);
+// Opens a switch at the current level (its cases are chosen by the processing pass), and a
+// viewport at the current level that becomes `vp`; both close when the pass leaves the
+// level. Raise 1000.
+void pdf_svg_push_switch(pdf_svg_context *ctx);
+vp_state *pdf_svg_push_viewport(pdf_svg_context *ctx);
 // Whether the element's systemLanguage list names the graphic's language. Does not raise.
 int pdf_svg_check_system_language(pdf_svg_context *ctx, const svg_e_node *node);
 // The slot of element-specific attribute `attr` in elements of `type`, -1 none.

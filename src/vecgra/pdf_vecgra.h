@@ -88,7 +88,8 @@ struct pdf_vecgra
     int xobject;          // its XObject index, -1 none
     int nooutput;         // an info query computes a placement: nothing is written
     int devicergb;
-    int savedrgbspace;    // the default RGB slot replaced by sRGB during a fit, -1 none
+    int savedrgbspace;    // the default RGB slot sRGB replaced while rendering
+    int rgbspacesaved;    // savedrgbspace holds a slot to put back
     int convertlinks;
     pdc_matrix ctm;
     double fitscalex, fitscaley;
