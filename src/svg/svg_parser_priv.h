@@ -18,10 +18,6 @@ struct svg_css_prop;
 
 #define SVG_NO_SKIP 2147483647
 
-// Unit codes of numbers.
-#define SVG_U_NONE 0
-#define SVG_U_PERCENT 12
-
 struct svg_nsp
 {
     char *uri;

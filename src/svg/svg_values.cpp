@@ -148,7 +148,10 @@ void add_value(svg_parser *sp, int index, const char *text)
 {
     pdc_grow(sp->pdc, &sp->scratch, &sp->scratchcap, (size_t)sp->nscratch + 1, "svg_add_value");
     svg_an *v = &sp->scratch[sp->nscratch];
-    *v = svg_an{(uint16_t)index, SVG_LINK_NONE, SVG_MIME_NONE, nullptr, nullptr, nullptr, nullptr};
+    *v = svg_an{};
+    v->index = (uint16_t)index;
+    v->link = SVG_LINK_NONE;
+    v->mime = SVG_MIME_NONE;
     ++sp->nscratch; // the scratch list owns what the value gets from here on
     v->text = pdc_strdup(sp->pdc, text);
     if (index == SVG_A_HREF)
