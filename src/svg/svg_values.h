@@ -125,15 +125,22 @@ struct svg_namelist
     char **names;
 };
 
-// The typed part of paints (an_paint), url values (an_url, an_clip_path) and colour
-// profiles (an_color_profile); the link itself is in the value's link fields.
+// The typed part of paints (an_paint) and url values (an_url, an_clip_path); the link itself
+// is in the value's link fields.
 struct svg_refval
 {
     int color;    // SVG_PAINT_COLOR: the colour
-    int fallback; // SVG_PAINT_URL: the colour after the reference, -1 for none
-    int key;      // an_color_profile: its keyword, SVG_KW_NONE when a name is given
-    char *name;   // an_color_profile: the profile name, else null
+    int fallback; // SVG_PAINT_URL: the colour after the reference, -1 for none,
+                  // SVG_FALLBACK_CURRENTCOLOR for "currentColor"
     char *file;   // the file name of a SVG_LINK_FILE link read from "url(...)", else null
+};
+#define SVG_FALLBACK_CURRENTCOLOR -2
+
+// an_color_profile.
+struct svg_profile
+{
+    int key;    // SVG_KW_AUTO, SVG_KW_SRGB, SVG_KW_INHERIT, or SVG_KW_NONE with a name
+    char *name; // the profile name, else null
 };
 
 // an_clip: the keyword (SVG_KW_AUTO, SVG_KW_INHERIT, or SVG_KW_RECT with the four numbers
@@ -177,21 +184,24 @@ struct svg_an
     svg_path *path; // "d": null when the data records nothing or is wrong
     union
     {
-        int key;           // an_key; an_color_profile reads u.ref.key
-        int color;         // an_color
-        svg_len len;       // an_num, an_key_num, an_unum, an_key_unum
-        svg_numlist list;  // an_num_list, an_num_pair, an_unum_list, an_unum_list1,
-                           // an_key_unum_list
-        svg_keylist keys;  // an_key_list
-        svg_namelist names; // an_name_list, an_font_family
-        svg_refval ref;    // an_paint, an_url, an_clip_path, an_color_profile
-        svg_clip clip;     // an_clip
-        double box[4];     // an_viewbox: min x, min y, width, height
-        svg_aspect aspect; // an_aspect
-        svg_trafo trafo;   // an_trafo
+        int key;              // an_key
+        int color;            // an_color
+        svg_len len;          // an_num, an_key_num, an_unum, an_key_unum
+        svg_numlist list;     // an_num_list, an_num_pair, an_unum_list, an_unum_list1,
+                              // an_key_unum_list
+        svg_keylist keys;     // an_key_list
+        svg_namelist names;   // an_name_list, an_font_family
+        svg_refval ref;       // an_paint, an_url, an_clip_path
+        svg_profile profile;  // an_color_profile
+        svg_aspect aspect;    // an_aspect
+        svg_clip *clip;       // an_clip (owned)
+        double *box;          // an_viewbox (owned): min x, min y, width, height
+        svg_trafo *trafo;     // an_trafo (owned)
     } u;
     // an_string: the text itself. an_href: the link fields. an_path: `path`.
 };
+// Values are many: the rare and large kinds live behind pointers.
+static_assert(sizeof(svg_an) <= 64, "svg_an grew");
 
 // The value of attribute `index` of `node`, or, when the node has none, the attribute's
 // initial value (made once per parser from its row's initial text); null when the attribute
