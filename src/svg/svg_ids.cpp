@@ -121,7 +121,7 @@ void svg_note_references(svg_parser *sp, svg_e_node *node)
     for (int i = 0; i < node->nvalues; ++i)
     {
         const svg_an *v = &node->values[i];
-        if (!is_reference(v->index) || (v->index == SVG_A_HREF && v->link != SVG_LINK_LOCAL))
+        if (!is_reference(v->index) || v->link != SVG_LINK_LOCAL)
             continue;
         pdc_grow(sp->pdc, &sp->refs, &sp->refscap, (size_t)sp->nrefs + 1, "svg_note_references");
         sp->refs[sp->nrefs++] = svg_ref{node, i};
@@ -280,6 +280,7 @@ void svg_read_link(svg_parser *sp, svg_an *v, const char *elem)
 
 void svg_an_release(pdc_core *pdc, svg_an *v)
 {
+    svg_typed_release(pdc, v);
     pdc_free(pdc, v->text);
     v->text = nullptr;
     svg_path_delete(pdc, v->path);

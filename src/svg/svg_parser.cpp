@@ -148,6 +148,7 @@ void svg_parser_delete(svg_parser *sp)
     pdc_free(pdc, sp->refs);
     svg_e_node_delete(pdc, sp->root);
     svg_css_free(sp);
+    svg_values_free(sp);
     pdc_free(pdc, sp->pada_points);
     pdc_free(pdc, sp);
 }

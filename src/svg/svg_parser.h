@@ -8,6 +8,7 @@
 
 #include "core/pdc_core.h"
 #include "svg/svg_tables.h"
+#include "svg/svg_values.h"
 
 struct pdc_file;
 struct gz_stream;
@@ -41,16 +42,6 @@ struct svg_css_info;
 #define SVG_NF_INBBOX 0x0100
 #define SVG_NF_CLIPBBOX 0x0200
 
-// Link kinds of values.
-#define SVG_LINK_NONE 0
-#define SVG_LINK_DATA 1  // a "data:" URL, decoded into a virtual file
-#define SVG_LINK_LOCAL 2 // "#id" or "url(#id)"
-#define SVG_LINK_FILE 3  // another file, named as written
-
-// MIME codes of "data:" URLs; -1 for none recognised, -2 for no "data:" URL.
-#define SVG_MIME_UNKNOWN -1
-#define SVG_MIME_NONE -2
-
 // Commands of recorded path data.
 #define SVG_PADA_MOVETO 1
 #define SVG_PADA_LINETO 2
@@ -71,22 +62,6 @@ struct svg_path
     svg_pada *cmds;
     int ncmds, cap;
     int nvertices;
-};
-
-// One attribute value of a node: its attribute index and its text as the document gave it
-// (entities resolved). Links of "xlink:href" values and local references of paints, clip
-// paths, masks and markers are read: a local reference names its target once the document
-// is read (null when the id never occurs); embedded data is the virtual file `vfile`, which
-// lives as long as the value.
-struct svg_an
-{
-    uint16_t index;
-    int16_t link;
-    int16_t mime;
-    char *text;
-    svg_e_node *target;
-    char *vfile;
-    svg_path *path; // "d": null when the data records nothing or is wrong
 };
 
 // An element node (types 0..38), the root (39) or a text node (40). Parent and sibling links

@@ -18,10 +18,6 @@ struct svg_css_prop;
 
 #define SVG_NO_SKIP 2147483647
 
-// Unit codes of numbers.
-#define SVG_U_NONE 0
-#define SVG_U_PERCENT 12
-
 struct svg_nsp
 {
     char *uri;
@@ -48,6 +44,37 @@ struct svg_ref
 {
     svg_e_node *node;
     int value;
+};
+
+// Token types of the value scanner.
+#define SVG_TT_WORD 0 // a word that is no keyword, only inside the raw scan
+#define SVG_TT_OPEN 1
+#define SVG_TT_CLOSE 2
+#define SVG_TT_COMMA 3
+#define SVG_TT_INT 4
+#define SVG_TT_REAL 5
+#define SVG_TT_DIMENSION 6
+#define SVG_TT_PERCENT 7
+#define SVG_TT_STRING 8 // quoted text, or a word that is no keyword and no number
+#define SVG_TT_KEYWORD 9
+#define SVG_TT_END 10
+
+// The scanner's state for the value being read.
+struct svg_scan
+{
+    const char *start, *pos; // the value text (NUL-terminated) and the next character
+    int type;
+    bool pushback; // the next read returns the current token again
+    bool nocase;   // keywords and units of properties compare without regard to case
+    int ival;
+    int key;
+    int unit;
+    double rval;
+    const char *tok; // the token text, within the value; toklen bytes
+    size_t toklen;
+    const svg_keyword *keys; // the keywords of the attribute's row
+    int nkeys;
+    int attr_index;
 };
 
 struct svg_parser
@@ -99,6 +126,15 @@ struct svg_parser
     double vp_width, vp_height, vb_width, vb_height;
 
     double *pada_points; // the point buffer of the path-data recorder, made on first use
+
+    svg_scan scan;
+    bool keep_value;       // a value error ends the document rather than drop the value
+    bool in_style_attr;    // the value is a declaration of a "style" attribute
+    const char *prop_name; // the property name as given, null for regular attributes
+    svg_an *defaults;      // initial values by attribute index, made on first use
+    uint8_t *default_made; // 1 when tried
+    char *lang;            // the document language and its primary subtag, or null
+    char *lang_primary;
 };
 
 // ---- nodes and names (svg_parser.cpp)
@@ -145,13 +181,49 @@ void svg_pada_build(svg_parser *sp, svg_an *v, const char *elem);
 void svg_path_delete(pdc_core *pdc, svg_path *path);
 
 // ---- values (svg_values.cpp)
-// Scans `text` (up to `end`) as a number with an optional unit: 4 integer, 5 real, 6 with a
-// unit, 7 percentage, 0 when it is no number. Does not raise.
-int svg_try_unumtok(const char *text, const char *end, double *value, int *ivalue, int *unit);
+// Scans `text` (up to `end`) as a number with an optional unit (compared without regard to
+// case with `nocase`): 4 integer, 5 real, 6 with a unit, 7 percentage, 0 when it is no
+// number. Does not raise.
+int svg_try_unumtok(const char *text, const char *end, double *value, int *ivalue, int *unit,
+                    bool nocase = false);
 double svg_length_to_points(double value, int unit);
 // Adds the attributes of a new element to `node`: style declarations first, then
 // presentation attributes and regular attributes, then the defaults of its row. Raises 1000.
 void svg_add_attributes(svg_parser *sp, svg_e_node *node, const char **atts);
+
+// ---- the value scanner (svg_typed_scan.cpp)
+// Points the scanner at `text`, the value of attribute `index`, with the row's keywords.
+void svg_scan_begin(svg_parser *sp, int index, const char *text);
+void svg_rewind_value(svg_parser *sp);
+// The next token's type; a word is SVG_TT_WORD. An unclosed quote raises the value error.
+int svg_scan_token(svg_parser *sp);
+// The next token, a word being a string (svg_get_strtok) or, when it reads as one, a number
+// (svg_get_numtok). A token pushed back is returned again first.
+int svg_get_strtok(svg_parser *sp);
+int svg_get_numtok(svg_parser *sp);
+// The current (tok_) or next (get_) token as a number; a token of another type raises the
+// value error. The _unum forms take dimensions and percentages with their unit; the _sep
+// forms step over one comma first.
+double svg_tok_number(svg_parser *sp);
+double svg_get_number(svg_parser *sp);
+double svg_tok_unum(svg_parser *sp, int *unit);
+double svg_get_unum(svg_parser *sp, int *unit);
+double svg_tok_number_sep(svg_parser *sp);
+double svg_get_number_sep(svg_parser *sp);
+// Raises the value error of the current token: 10000-10002 when the value ended early, else
+// 10004-10006 with the token, naming the attribute, the property, or the property of a
+// "style" attribute. With `keep` the error ends the document; without, the value is dropped.
+void svg_value_error(svg_parser *sp, int keep);
+
+// ---- typed values (svg_typed.cpp)
+// Builds the typed value of v->index from v->text into `v` (zeroed but for index, link, mime
+// and text). A wrong value is a warning with the location of element `elem`: false, and `v`
+// holds nothing typed. Raises 1000 and errors that end the document.
+bool svg_build_typed(svg_parser *sp, svg_an *v, const char *elem);
+// Frees what the typed part of a value owns. Does not raise.
+void svg_typed_release(pdc_core *pdc, svg_an *v);
+// Frees the parser's initial values and language. Does not raise.
+void svg_values_free(svg_parser *sp);
 
 // ---- style sheets (svg_css.cpp)
 // Handlers of the run that collects the style sheets. Raise 1000 and what reading a linked

@@ -30,7 +30,8 @@ constexpr struct
 
 } // namespace
 
-int svg_try_unumtok(const char *text, const char *end, double *value, int *ivalue, int *unit)
+int svg_try_unumtok(const char *text, const char *end, double *value, int *ivalue, int *unit,
+                    bool nocase)
 {
     const char *s = text;
     double sign = 1.0;
@@ -100,7 +101,8 @@ int svg_try_unumtok(const char *text, const char *end, double *value, int *ivalu
     }
     size_t rest = (size_t)(end - s);
     for (const auto &u : units)
-        if (strlen(u.name) == rest && memcmp(u.name, s, rest) == 0)
+        if (strlen(u.name) == rest && (nocase ? pdc_strincmp_a(u.name, s, (int)rest) == 0
+                                              : memcmp(u.name, s, rest) == 0))
         {
             *unit = u.code;
             return 6;
@@ -144,17 +146,30 @@ bool length_of(const char *text, double *value, int *unit)
     return *rest == 0 && svg_try_unumtok(s, end, value, &iv, unit) != 0;
 }
 
-void add_value(svg_parser *sp, int index, const char *text)
+// Adds the value of attribute `index` to the element being built; false when the value was
+// wrong (reported) or empty, and nothing was added.
+bool add_value(svg_parser *sp, int index, const char *text)
 {
     pdc_grow(sp->pdc, &sp->scratch, &sp->scratchcap, (size_t)sp->nscratch + 1, "svg_add_value");
     svg_an *v = &sp->scratch[sp->nscratch];
-    *v = svg_an{(uint16_t)index, SVG_LINK_NONE, SVG_MIME_NONE, nullptr, nullptr, nullptr, nullptr};
+    *v = svg_an{};
+    v->index = (uint16_t)index;
+    v->link = SVG_LINK_NONE;
+    v->mime = SVG_MIME_NONE;
     ++sp->nscratch; // the scratch list owns what the value gets from here on
     v->text = pdc_strdup(sp->pdc, text);
+    const char *elem = svg_elem_table[sp->current->type].name;
     if (index == SVG_A_HREF)
-        svg_read_link(sp, v, svg_elem_table[sp->current->type].name);
+        svg_read_link(sp, v, elem);
     else if (index == SVG_A_D)
-        svg_pada_build(sp, v, svg_elem_table[sp->current->type].name);
+        svg_pada_build(sp, v, elem);
+    else if (!svg_build_typed(sp, v, elem))
+    {
+        svg_an_release(sp->pdc, v);
+        --sp->nscratch;
+        return false;
+    }
+    return true;
 }
 
 struct element_state
@@ -163,22 +178,25 @@ struct element_state
     uint32_t received;   // positions in the element's attribute list
 };
 
-// The first value of a property wins: the declarations come in cascade order.
-void add_property_index(svg_parser *sp, element_state *st, int p, const char *value)
+// The first value of a property wins: the declarations come in cascade order. A value that
+// is wrong is dropped, so the next declaration in the cascade gets its turn. `name` is the
+// property as the document wrote it.
+void add_property_index(svg_parser *sp, element_state *st, int p, const char *name,
+                        const char *value)
 {
     if (p < 0 || (st->props_seen >> p & 1) != 0)
         return;
-    st->props_seen |= (uint64_t)1 << p;
-    add_value(sp, p, value);
+    sp->prop_name = name;
+    bool added = add_value(sp, p, value);
+    sp->prop_name = nullptr;
+    if (added)
+        st->props_seen |= (uint64_t)1 << p;
 }
 
 void add_property(svg_parser *sp, element_state *st, const char *name, const char *value)
 {
-    int p = svg_prop_lookup(name);
-    if (p < 0 || (st->props_seen >> p & 1) != 0)
-        return; // unknown properties are ignored; the first value of a property wins
-    st->props_seen |= (uint64_t)1 << p;
-    add_value(sp, p, value);
+    // Unknown properties are ignored.
+    add_property_index(sp, st, svg_prop_lookup(name), name, value);
 }
 
 bool is_name_start(char c)
@@ -221,18 +239,36 @@ bool strip_important(char *value)
     return true;
 }
 
-// The declarations of a "style" attribute of the given importance, each as a property; text
-// that is no declaration ends the list.
-void parse_style_attr(svg_parser *sp, element_state *st, const char *text, bool important)
+// One declaration of a "style" attribute.
+struct style_decl
 {
-    const char *s = skip_blanks(text);
+    const char *name, *value;
+    bool important;
+};
+
+// The declarations of a "style" attribute, in the order written; text that is no
+// declaration ends the list. The list and its texts (*buf) are temporary memory.
+int split_style_attr(svg_parser *sp, const char *text, style_decl **decls, char **bufp)
+{
+    size_t len = strlen(text);
+    // Values are cut in place in one copy; names go behind it, since a name may run
+    // straight into its value.
+    char *buf = (char *)pdc_malloc_tmp(
+        sp->pdc, pdc_mul_size(sp->pdc, len + 1, 2, "svg_parse_style_attr"),
+        "svg_parse_style_attr", nullptr, nullptr);
+    memcpy(buf, text, len + 1);
+    *bufp = buf;
+    char *names = buf + len + 1;
+    int n = 0, cap = 0;
+    *decls = nullptr;
+    const char *s = skip_blanks(buf);
     while (*s != 0)
     {
         const char *name = s;
         if (*s == '-')
             ++s;
         if (!is_name_start(*s))
-            return;
+            break;
         while (is_name_start(*s) || is_digit(*s) || *s == '-')
             ++s;
         size_t namelen = (size_t)(s - name);
@@ -240,23 +276,35 @@ void parse_style_attr(svg_parser *sp, element_state *st, const char *text, bool 
         if (*s == ':')
             s = skip_blanks(s + 1);
         if (*s == 0)
-            return;
-        const char *semi = strchr(s, ';');
-        size_t vlen = semi != nullptr ? (size_t)(semi - s) : strlen(s);
-        char *decl = (char *)pdc_malloc_tmp(sp->pdc, namelen + vlen + 2, "svg_parse_style_attr",
-                                            nullptr, nullptr);
-        memcpy(decl, name, namelen);
-        decl[namelen] = 0;
-        memcpy(decl + namelen + 1, s, vlen);
-        decl[namelen + 1 + vlen] = 0;
-        if (strip_important(decl + namelen + 1) == important)
-            add_property(sp, st, decl, decl + namelen + 1);
-        pdc_free_tmp(sp->pdc, decl);
-        s += vlen;
-        if (*s == ';')
-            ++s;
-        s = skip_blanks(s);
+            break;
+        char *value = buf + (s - buf);
+        char *semi = strchr(value, ';');
+        char *next = semi != nullptr ? semi + 1 : value + strlen(value);
+        if (semi != nullptr)
+            *semi = 0;
+        memcpy(names, name, namelen);
+        names[namelen] = 0;
+        pdc_grow(sp->pdc, decls, &cap, (size_t)n + 1, "svg_parse_style_attr", true);
+        (*decls)[n].name = names;
+        (*decls)[n].important = strip_important(value);
+        (*decls)[n].value = value;
+        ++n;
+        names += namelen + 1;
+        s = skip_blanks(next);
     }
+    return n;
+}
+
+// The declarations of a "style" attribute of the given importance, each as a property; of
+// two declarations of one property the later wins, as in CSS.
+void add_style_decls(svg_parser *sp, element_state *st, const style_decl *decls, int n,
+                     bool important)
+{
+    sp->in_style_attr = true;
+    for (int i = n - 1; i >= 0; --i)
+        if (decls[i].important == important)
+            add_property(sp, st, decls[i].name, decls[i].value);
+    sp->in_style_attr = false;
 }
 
 // One side of the viewport: a percentage leaves it to the placement (0) and takes the
@@ -344,10 +392,12 @@ void svg_add_attributes(svg_parser *sp, svg_e_node *node, const char **atts)
             style = atts[i + 1];
     css_rule *const *rules = nullptr;
     int nrules = sp->css != nullptr ? svg_css_match(sp, node, &rules) : 0;
+    style_decl *decls = nullptr;
+    char *declbuf = nullptr;
+    int ndecls = style != nullptr ? split_style_attr(sp, style, &decls, &declbuf) : 0;
     for (int important = 1; important >= 0; --important)
     {
-        if (style != nullptr)
-            parse_style_attr(sp, &st, style, important != 0);
+        add_style_decls(sp, &st, decls, ndecls, important != 0);
         for (int r = 0; r < nrules; ++r)
         {
             if (rules[r]->important != important)
@@ -357,10 +407,15 @@ void svg_add_attributes(svg_parser *sp, svg_e_node *node, const char **atts)
             {
                 const char *text;
                 int p = svg_css_prop_index(b->handles[k], &text);
-                add_property_index(sp, &st, p, text);
+                if (p >= 0)
+                    add_property_index(sp, &st, p, svg_attr_table[p].name, text);
             }
         }
     }
+    if (declbuf != nullptr)
+        pdc_free_tmp(sp->pdc, declbuf);
+    if (decls != nullptr)
+        pdc_free_tmp(sp->pdc, decls);
     for (int i = 0; atts[i] != nullptr; i += 2)
     {
         int nsid = svg_decomp_fullname(sp, atts[i], &prefix, &local);
@@ -373,14 +428,14 @@ void svg_add_attributes(svg_parser *sp, svg_e_node *node, const char **atts)
             continue;
         }
         int index = row->attrs[pos].index;
-        st.received |= (uint32_t)1 << pos;
         if (index == SVG_A_ID || index == SVG_A_NAME)
             svg_register_id(sp, atts[i + 1], node);
         if (index == SVG_A_SYSTEMLANGUAGE)
             node->flags |= SVG_NF_SYSLANG;
         // Ids, names, classes and the style attribute act on the node, they store no value.
-        if (svg_attr_table[index].kind != SVG_K_NONE)
-            add_value(sp, index, atts[i + 1]);
+        // A wrong value leaves the attribute to its default.
+        if (svg_attr_table[index].kind != SVG_K_NONE && add_value(sp, index, atts[i + 1]))
+            st.received |= (uint32_t)1 << pos;
     }
     for (int i = 0; i < row->ndefaulted; ++i)
     {
@@ -408,4 +463,122 @@ void svg_add_attributes(svg_parser *sp, svg_e_node *node, const char **atts)
     }
     if (row->begin == SVG_BEG_svg)
         begin_svg(sp, node);
+}
+
+const svg_an *svg_default_value(svg_parser *sp, int index)
+{
+    pdc_core *pdc = sp->pdc;
+    if (index < 0 || index >= SVG_ATTR_COUNT || svg_attr_table[index].initial == nullptr)
+        return nullptr;
+    if (sp->defaults == nullptr)
+    {
+        sp->default_made = (uint8_t *)pdc_calloc(pdc, SVG_ATTR_COUNT, "svg_default_value");
+        sp->defaults = (svg_an *)pdc_calloc(pdc, SVG_ATTR_COUNT * sizeof(svg_an),
+                                            "svg_default_value");
+    }
+    svg_an *v = &sp->defaults[index];
+    if (sp->default_made[index] == 0)
+    {
+        v->index = (uint16_t)index;
+        v->link = SVG_LINK_NONE;
+        v->mime = SVG_MIME_NONE;
+        v->text = pdc_strdup(pdc, svg_attr_table[index].initial);
+        sp->default_made[index] = 1;
+        if (!svg_build_typed(sp, v, ""))
+            svg_an_release(pdc, v);
+    }
+    return v->text != nullptr ? v : nullptr;
+}
+
+const svg_an *svg_value(svg_parser *sp, const svg_e_node *node, int index)
+{
+    const svg_an *v = svg_node_value(node, index);
+    return v != nullptr ? v : svg_default_value(sp, index);
+}
+
+void svg_set_language(svg_parser *sp, const char *lang)
+{
+    pdc_core *pdc = sp->pdc;
+    pdc_free(pdc, sp->lang);
+    pdc_free(pdc, sp->lang_primary);
+    sp->lang = sp->lang_primary = nullptr;
+    if (lang == nullptr)
+        return;
+    sp->lang = pdc_strdup(pdc, lang);
+    sp->lang_primary = pdc_strdup(pdc, lang);
+    char *dash = strchr(sp->lang_primary, '-');
+    if (dash != nullptr)
+        *dash = 0;
+}
+
+int svg_check_system_language(svg_parser *sp, const svg_e_node *node)
+{
+    const svg_an *v = svg_node_value(node, SVG_A_SYSTEMLANGUAGE);
+    if (v == nullptr || sp->lang == nullptr)
+        return 0;
+    const char *primary = sp->lang_primary;
+    size_t plen = strlen(primary);
+    for (int i = 0; i < v->u.names.count; ++i)
+    {
+        const char *tag = v->u.names.names[i];
+        if (tag == nullptr)
+            continue;
+        if (strcmp(tag, sp->lang) == 0 || strcmp(tag, primary) == 0)
+            return 1;
+        const char *dash = strchr(tag, '-');
+        if (dash != nullptr && (size_t)(dash - tag) == plen && memcmp(tag, primary, plen) == 0)
+            return 1;
+    }
+    return 0;
+}
+
+int svg_parse_unicode_range(pdc_core *pdc, const char *text, unsigned *first, unsigned *last)
+{
+    (void)pdc;
+    *first = *last = 0;
+    if (text[0] != 'U' || text[1] != '+' || text[2] == 0)
+        return 0;
+    const char *s = text + 2;
+    const char *dash = strchr(s, '-');
+    const char *end1 = dash != nullptr ? dash : s + strlen(s);
+    // Each hex digit shifts in; other characters count as 0. Values past 32 bits wrap, as
+    // no code point comes near.
+    auto hex = [](const char *p, const char *e, char wild) {
+        unsigned v = 0;
+        for (; p < e; ++p)
+        {
+            char c = *p == '?' ? wild : *p;
+            int d = pdc_hex2byte(&c, -1);
+            v = v * 16 + (unsigned)d;
+        }
+        return v;
+    };
+    if (memchr(s, '?', (size_t)(end1 - s)) != nullptr)
+    {
+        *first = hex(s, end1, '0');
+        *last = hex(s, end1, 'F');
+        return 1;
+    }
+    *first = hex(s, end1, '0');
+    if (dash == nullptr)
+        *last = *first;
+    else if (dash[1] != 0)
+        *last = hex(dash + 1, dash + strlen(dash), '0');
+    return 1;
+}
+
+void svg_values_free(svg_parser *sp)
+{
+    pdc_core *pdc = sp->pdc;
+    if (sp->defaults != nullptr)
+        for (int i = 0; i < SVG_ATTR_COUNT; ++i)
+            if (sp->defaults[i].text != nullptr)
+                svg_an_release(pdc, &sp->defaults[i]);
+    pdc_free(pdc, sp->defaults);
+    pdc_free(pdc, sp->default_made);
+    pdc_free(pdc, sp->lang);
+    pdc_free(pdc, sp->lang_primary);
+    sp->defaults = nullptr;
+    sp->default_made = nullptr;
+    sp->lang = sp->lang_primary = nullptr;
 }

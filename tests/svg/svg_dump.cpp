@@ -1,5 +1,6 @@
 #include "svg_dump.h"
 
+#include <math.h>
 #include <setjmp.h>
 #include <stdio.h>
 
@@ -49,7 +50,156 @@ std::string number(double v)
     return buf;
 }
 
+const char *const kUnits[] = {"",   "deg", "grad", "rad", "em", "ex", "px",
+                              "in", "cm",  "mm",   "pt",  "pc", "%"};
+
+std::string keyword(int code)
+{
+    return code >= 1 && code <= SVG_KEYWORD_COUNT ? svg_keywords[code - 1]
+                                                  : "?" + std::to_string(code);
+}
+
+std::string color(int rgb)
+{
+    char buf[16];
+    snprintf(buf, sizeof buf, "#%06X", rgb);
+    return buf;
+}
+
+std::string link(const svg_parser *sp, const svg_an *v)
+{
+    switch (v->link)
+    {
+    case SVG_LINK_NONE:
+        return "no link";
+    case SVG_LINK_DATA:
+        return "data";
+    case SVG_LINK_LOCAL:
+        return v->target != nullptr ? std::string("local -> ") + type_name(v->target->type) +
+                                          " #" + svg_nid_to_name(sp, v->target)
+                                    : "local (unresolved)";
+    default:
+        return svg_link_file(v) != nullptr ? "file " + quoted(svg_link_file(v)) : "no file";
+    }
+}
+
 } // namespace
+
+std::string TypedValue(const svg_parser *sp, const svg_an *v)
+{
+    std::string out;
+    switch (svg_attr_table[v->index].kind)
+    {
+    case SVG_K_AN_KEY:
+        return keyword(v->u.key);
+    case SVG_K_AN_COLOR:
+        return color(v->u.color);
+    case SVG_K_AN_NUM:
+    case SVG_K_AN_KEY_NUM:
+    case SVG_K_AN_UNUM:
+    case SVG_K_AN_KEY_UNUM:
+        if (v->u.len.key != 0)
+            return keyword(v->u.len.key);
+        return number(v->u.len.num) + kUnits[v->unit];
+    case SVG_K_AN_NUM_PAIR:
+    case SVG_K_AN_UNUM_LIST:
+    case SVG_K_AN_UNUM_LIST1:
+    case SVG_K_AN_KEY_UNUM_LIST:
+        if (v->u.list.key != 0)
+            return keyword(v->u.list.key);
+        out = "[";
+        for (int i = 0; i < v->u.list.count; ++i)
+            out += (i > 0 ? " " : "") + number(v->u.list.nums[i]) +
+                   (v->u.list.units != nullptr ? kUnits[v->u.list.units[i]] : "");
+        return out + "]";
+    case SVG_K_AN_KEY_LIST:
+        out = "[";
+        for (int i = 0; i < v->u.keys.count; ++i)
+            out += (i > 0 ? " " : "") + keyword(v->u.keys.keys[i]);
+        return out + "]";
+    case SVG_K_AN_NAME_LIST:
+    case SVG_K_AN_FONT_FAMILY:
+        out = "[";
+        for (int i = 0; i < v->u.names.count; ++i)
+        {
+            out += i > 0 ? " " : "";
+            if (v->u.names.names[i] != nullptr)
+                out += quoted(v->u.names.names[i]);
+            else
+                out += keyword(v->u.names.codes[i]);
+        }
+        return out + "]";
+    case SVG_K_AN_PAINT:
+        switch (v->sub)
+        {
+        case SVG_PAINT_NONE:
+            return "paint none";
+        case SVG_PAINT_INHERIT:
+            return "paint inherit";
+        case SVG_PAINT_CURRENTCOLOR:
+            return "paint currentColor";
+        case SVG_PAINT_COLOR:
+            return "paint " + color(v->u.ref.color);
+        default:
+            out = "paint url " + link(sp, v);
+            if (v->u.ref.fallback == SVG_FALLBACK_CURRENTCOLOR)
+                out += " else currentColor";
+            else if (v->u.ref.fallback >= 0)
+                out += " else " + color(v->u.ref.fallback);
+            return out;
+        }
+    case SVG_K_AN_CLIP_PATH:
+    case SVG_K_AN_URL:
+    case SVG_K_AN_HREF:
+        return link(sp, v);
+    case SVG_K_AN_COLOR_PROFILE:
+        return keyword(v->u.profile.key) +
+               (v->u.profile.name != nullptr ? " " + quoted(v->u.profile.name) : "");
+    case SVG_K_AN_CLIP:
+        out = keyword(v->u.clip->key);
+        if (v->u.clip->key == SVG_KW_RECT)
+            for (double d : v->u.clip->rect)
+                out += " " + number(d);
+        return out;
+    case SVG_K_AN_VIEWBOX:
+        for (int i = 0; i < 4; ++i)
+            out += (i > 0 ? " " : "") + number(v->u.box[i]);
+        return out;
+    case SVG_K_AN_ASPECT:
+        return keyword(v->u.aspect.align) + (v->u.aspect.meet ? " meet" : " slice") +
+               (v->u.aspect.defer ? " defer" : "");
+    case SVG_K_AN_TRAFO:
+    {
+        double m[6];
+        svg_trafo_matrix(v, m);
+        out = "kind " + std::to_string(v->u.trafo->kind) + " [";
+        for (int i = 0; i < 6; ++i)
+            out += (i > 0 ? " " : "") + number(fabs(m[i]) < 1e-12 ? 0.0 : m[i]);
+        return out + "]";
+    }
+    case SVG_K_AN_PATH:
+        return v->path != nullptr ? std::to_string(v->path->nvertices) + " vertices" : "no path";
+    default:
+        return quoted(v->text);
+    }
+}
+
+std::string DumpTyped(const svg_parser *sp)
+{
+    const svg_e_node *root = svg_root(sp);
+    std::string out;
+    for (const svg_e_node *n = root->first_child; n != nullptr; n = svg_walk_next(n, root))
+    {
+        if (n->type == SVG_T_TEXT)
+            continue;
+        const char *id = svg_nid_to_name(sp, n);
+        out += std::string(type_name(n->type)) + (*id != 0 ? " #" + std::string(id) : "") + "\n";
+        for (int i = 0; i < n->nvalues; ++i)
+            out += std::string("  ") + svg_attr_table[n->values[i].index].name + ": " +
+                   TypedValue(sp, &n->values[i]) + "\n";
+    }
+    return out;
+}
 
 std::string DumpSvg(pdc_core *pdc, const svg_parser *sp)
 {
@@ -150,6 +300,7 @@ SvgParse ParseSvg(pdc_core *pdc, const std::string &bytes, const std::string &na
     {
         r.tree = "viewport " + number(vp[0]) + " " + number(vp[1]) + " viewBox " + number(vp[2]) +
                  " " + number(vp[3]) + "\n" + DumpSvg(pdc, sp);
+        r.typed = DumpTyped(sp);
     }
     if (sp != nullptr)
         r.elements = svg_elements_read(sp);

@@ -16,7 +16,8 @@ struct SvgParse
 {
     int errnum = 0;
     std::string errmsg;
-    std::string tree; // the dump, empty after an error
+    std::string tree;  // the dump, empty after an error
+    std::string typed; // the typed values of each element, empty after an error
     long elements = 0;
 };
 
@@ -26,6 +27,13 @@ SvgParse ParseSvg(pdc_core *pdc, const std::string &bytes, const std::string &na
 
 // The dump of a parsed document.
 std::string DumpSvg(pdc_core *pdc, const svg_parser *sp);
+
+// The typed values of each element as the renderer reads them, one line per value:
+// "name: what" (see TypedValue).
+std::string DumpTyped(const svg_parser *sp);
+// One typed value: keywords by name, numbers with their unit, colours as #RRGGBB, lists,
+// paints, links with their targets, transforms with their kind and matrix.
+std::string TypedValue(const svg_parser *sp, const svg_an *v);
 
 // A gzip member of `data`.
 std::string GzipBytes(const std::string &data);

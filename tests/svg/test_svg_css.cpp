@@ -143,7 +143,8 @@ protected:
 const char kHead[] = "<svg xmlns='http://www.w3.org/2000/svg' id='root' width='10' height='10'>";
 
 // The element tree every sheet below runs over: nesting, siblings with text between them,
-// classes, attributes for each operator, style and presentation attributes side by side.
+// classes, attributes for each operator, style and presentation attributes side by side, and
+// a style attribute that declares properties twice (the later wins, important first).
 const char kBody[] =
     "<g id='g1' class='layer top' fill='gray'>\n"
     "  <rect id='r1' class='a b' width='1' height='1' stroke='blue' style='fill:olive'/>\n"
@@ -156,7 +157,10 @@ const char kBody[] =
     "  </g>\n"
     "  <rect id='r3' width='3' height='1' class='a' style='stroke: lime'/>\n"
     "</g>\n"
-    "<line id='l1' x2='1' stroke='navy' stroke-width='4' class='top'/>\n";
+    "<line id='l1' x2='1' stroke='navy' stroke-width='4' class='top'/>\n"
+    "<rect id='r4' width='1' height='1' fill='gray' style='fill:red; fill:teal;"
+    " stroke:lime !important; stroke:olive; stroke-width:1; stroke-width:3;"
+    " color:red !important; color:blue !important'/>\n";
 
 struct SheetCase
 {

@@ -63,7 +63,8 @@ std::string Doc(const std::string &attrs, const std::string &body)
 TEST_F(SvgTest, TreeHoldsElementsTextAndDefaultsInStoredOrder)
 {
     // An unknown element and its subtree are skipped, supported children included; their
-    // text becomes an empty text node of the enclosing element.
+    // text becomes an empty text node of the enclosing element. The later of two
+    // declarations in the style attribute wins, and a paint that is no colour is dropped.
     std::string tree = Tree(Doc("width='2in' height='3cm'",
                                 "<g id='g1' style='fill:red;fill:blue' fill='green' stroke='x'>"
                                 "<circle r='5' mask='url(#m)' clip-path='none'/>"
@@ -74,8 +75,7 @@ TEST_F(SvgTest, TreeHoldsElementsTextAndDefaultsInStoredOrder)
                     "  width=\"2in\"\n"
                     "  height=\"3cm\"\n"
                     "  g #g1 flags=0x0004\n"
-                    "    fill=\"red\"\n"
-                    "    stroke=\"x\"\n"
+                    "    fill=\"blue\"\n"
                     "    circle\n"
                     "      mask=\"url(#m)\"\n"
                     "      r=\"5\"\n"
