@@ -48,7 +48,7 @@ static_assert(stretch_in_order(), "stretch levels follow the table order");
 
 } // namespace
 
-void pdf_svg_init_props(pdf_svg_context *, pdf_svg_props *pr)
+void pdf_svg_props_init(pdf_svg_props *pr)
 {
     memset(pr, 0, sizeof *pr);
     pr->cliprule = SVG_KW_NONZERO;

@@ -190,7 +190,7 @@ static_assert(std::is_trivially_destructible_v<text_deco>);
 static_assert(std::is_trivially_copyable_v<pdf_svg_props>);
 
 // Fills `pr` with the initial values of an outermost element. Does not raise.
-void pdf_svg_init_props(pdf_svg_context *ctx, pdf_svg_props *pr);
+void pdf_svg_props_init(pdf_svg_props *pr);
 
 // ---- units (no render context needed) ------------------------------------------------------
 

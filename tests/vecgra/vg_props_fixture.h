@@ -92,7 +92,7 @@ struct VgFixture : GfxTest
         pdc_rect_init_minmax(&ctx.bbox);
         pdc_rect_init_minmax(&ctx.rootbox);
         memset(&parent, 0, sizeof parent);
-        pdf_svg_init_props(&ctx, &parent.pr);
+        pdf_svg_props_init(&parent.pr);
         parent.owner = &ctx;
         st = parent;
         st.parent = &parent;
@@ -156,7 +156,7 @@ struct VgFixture : GfxTest
         states.emplace_back();
         node_pe *cur = &states.back();
         memset(cur, 0, sizeof *cur);
-        pdf_svg_init_props(&ctx, &cur->pr);
+        pdf_svg_props_init(&cur->pr);
         cur->owner = &ctx;
         for (const svg_e_node *n : chain)
         {

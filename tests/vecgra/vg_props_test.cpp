@@ -12,7 +12,7 @@ TEST(VgProps, InitialValuesAreTheDocumentDefaults)
 {
     pdf_svg_props pr;
     memset(&pr, 0x5A, sizeof pr);
-    pdf_svg_init_props(nullptr, &pr);
+    pdf_svg_props_init(&pr);
     EXPECT_EQ(pr.fill.kind, SVG_PAINT_COLOR);
     EXPECT_EQ(pr.fill.color, 0);
     EXPECT_EQ(pr.stroke.kind, SVG_PAINT_NONE);
