@@ -9,6 +9,8 @@
 #include <type_traits>
 
 #include "core/pdc_geom.h"
+// before the reader's headers: its keyword enum names what the reader defines as macros
+#include "vecgra/pdf_svg_props.h"
 #include "svg/svg_parser.h"
 #include "vecgra/pdf_vecgra.h"
 
@@ -17,35 +19,8 @@ struct pdc_bstr;
 struct pdf_svg_context;
 struct node_pe;
 
-// ---- presentation properties ------------------------------------------------------------------
-//
-// The property fields of node_pe are the record pdf_svg_props, defined with its initial
-// values (pdf_svg_init_props) beside the property processors. The passes themselves read
-// display, overflow, stopcolor and stopopacity.
-#if __has_include("vecgra/pdf_svg_props.h")
-#include "vecgra/pdf_svg_props.h"
-#else
-struct pdf_svg_props
-{
-    int display;   // keyword number, 64 none
-    int overflow;  // 120 visible, 41 hidden
-    int stopcolor; // 0xRRGGBB
-    double stopopacity;
-};
-inline void pdf_svg_init_props(pdf_svg_context *, pdf_svg_props *pr)
-{
-    pr->display = 44;
-    pr->overflow = 120;
-    pr->stopcolor = 0;
-    pr->stopopacity = 1.0;
-}
-#endif
+// The presentation properties of a level are the record pdf_svg_props (pdf_svg_props.h).
 static_assert(std::is_trivially_destructible_v<pdf_svg_props>);
-
-// Keyword numbers the passes test.
-#define PDF_SVG_KW_NONE 64
-#define PDF_SVG_KW_HIDDEN 41
-#define PDF_SVG_KW_VISIBLE 120
 
 // Slots of the largest element-specific attribute area (font-face).
 #define PDF_SVG_MAX_SLOTS 14
@@ -257,8 +232,6 @@ void pdf_svg_leave_reference(pdf_svg_context *ctx);
 // level. Raise 1000.
 void pdf_svg_push_switch(pdf_svg_context *ctx);
 vp_state *pdf_svg_push_viewport(pdf_svg_context *ctx);
-// Whether the element's systemLanguage list names the graphic's language. Does not raise.
-int pdf_svg_check_system_language(pdf_svg_context *ctx, const svg_e_node *node);
 // The slot of element-specific attribute `attr` in elements of `type`, -1 none.
 int pdf_svg_slot_of(int type, int attr);
 // Installs the built-in sRGB profile as the default RGB colour space (unless devicergb),

@@ -3,7 +3,6 @@
 // elements and attributes to the processors of the dispatch tables.
 #include "vecgra/pdf_svg_ctx.h"
 
-#include <ctype.h>
 #include <string.h>
 
 #include <initializer_list>
@@ -114,6 +113,13 @@ pdf_svg_context *pdf_svg_parse_file(PDF *p, int handle)
     pdf_vecgra *vg = pdf_get_vecgra(p, handle);
     pdf_svg_context *ctx = pdf_init_SVG(vg);
     ctx->parser = svg_parser_new(pdc, p->vecgra.count, vg->filename, nullptr);
+    // LANG writes de_DE where a language tag writes de-DE
+    char *lang = pdc_strdup_tmp(pdc, vg->lang != nullptr ? vg->lang : "");
+    for (char *c = lang; *c != 0; ++c)
+        if (*c == '_')
+            *c = '-';
+    svg_set_language(ctx->parser, *lang != 0 ? lang : nullptr);
+    pdc_free_tmp(pdc, lang);
     pdc_logg_cond(pdc, 1, trc_vecgra, "\tParsing SVG file \"%s\" ...\n", vg->filename);
     double vpw = 0, vph = 0, vbw = 0, vbh = 0;
     ctx->root = svg_parse(ctx->parser, vg->fp, &vg->gzfile, &vpw, &vph, &vbw, &vbh);
@@ -201,7 +207,7 @@ void pdf_svg_init_state(pdf_svg_context *ctx, node_pe *st)
     memset(st, 0, sizeof *st);
     st->owner = ctx;
     st->slots = ctx->slotbuf;
-    pdf_svg_init_props(ctx, &st->pr);
+    pdf_svg_props_init(&st->pr);
 }
 
 static size_t node_hash(const svg_e_node *node, int cap)
@@ -342,48 +348,6 @@ vp_state *pdf_svg_push_viewport(pdf_svg_context *ctx)
     empty_box(&vp->box);
     ctx->vp = vp;
     return vp;
-}
-
-// ---- language tests ----------------------------------------------------------------------------
-
-// Whether the language tag `tag` (n bytes) matches `lang`: equal, or one a prefix of the other
-// ending at a subtag; '_' counts as '-' and case is ignored.
-static bool tag_matches(const char *tag, size_t n, const char *lang)
-{
-    size_t m = strlen(lang);
-    size_t k = n < m ? n : m;
-    for (size_t i = 0; i < k; ++i)
-    {
-        char a = tag[i] == '_' ? '-' : static_cast<char>(tolower(static_cast<unsigned char>(tag[i])));
-        char b = lang[i] == '_' ? '-' : static_cast<char>(tolower(static_cast<unsigned char>(lang[i])));
-        if (a != b)
-            return false;
-    }
-    if (n == m)
-        return true;
-    char next = n < m ? lang[n] : tag[m];
-    return k > 0 && (next == '-' || next == '_');
-}
-
-int pdf_svg_check_system_language(pdf_svg_context *ctx, const svg_e_node *node)
-{
-    const svg_an *v = svg_node_value(node, SVG_A_SYSTEMLANGUAGE);
-    if (v == nullptr || v->text == nullptr)
-        return 1;
-    const char *lang = ctx->vecgra->lang != nullptr ? ctx->vecgra->lang : "";
-    const char *s = v->text;
-    while (*s != 0)
-    {
-        while (*s == ',' || isspace(static_cast<unsigned char>(*s)))
-            ++s;
-        const char *e = s;
-        while (*e != 0 && *e != ',' && !isspace(static_cast<unsigned char>(*e)))
-            ++e;
-        if (e > s && *lang != 0 && tag_matches(s, static_cast<size_t>(e - s), lang))
-            return 1;
-        s = e;
-    }
-    return 0;
 }
 
 // ---- slots and dispatch ------------------------------------------------------------------------
@@ -543,7 +507,7 @@ static bool enter_element(pdf_svg_context *ctx, node_pe *parent, node_pe *st,
     }
     if (node->flags & SVG_NF_SYSLANG)
     {
-        if (!pdf_svg_check_system_language(ctx, node))
+        if (!svg_check_system_language(ctx->parser, node))
         {
             if (ctx->loglevel >= 3)
                 pdc_logg(ctx->core, "\t\t\tskipped, system language \"%s\" mismatched\n", lang);
@@ -572,7 +536,7 @@ static bool enter_element(pdf_svg_context *ctx, node_pe *parent, node_pe *st,
                 pdc_logg(ctx->core, "\t\t\tproperties initialized\n");
             pdf_svg_init_state(ctx, st);
             st->parent = st;
-            st->pr.overflow = PDF_SVG_KW_HIDDEN;
+            st->pr.overflow = SVG_KW_HIDDEN;
         }
         else
         {
@@ -646,7 +610,7 @@ static void process_element(pdf_svg_context *ctx, node_pe *parent, const svg_e_n
     run_attributes(ctx, &st, node, proc != nullptr, false, 0);
 
     bool skip = (ctx->flags & PDF_SVG_RF_INVALID_TRANSFORM) ||
-                (st.pr.display == PDF_SVG_KW_NONE && !(ctx->flags & PDF_SVG_RF_IN_MARKER));
+                (st.pr.display == SVG_KW_NONE && !(ctx->flags & PDF_SVG_RF_IN_MARKER));
     if (!skip)
     {
         if (proc != nullptr)

@@ -35,7 +35,7 @@ static void t_use(pdf_svg_context *ctx, node_pe *st)
 static void t_display(pdf_svg_context *, node_pe *st, const svg_an *v)
 {
     if (v->text != nullptr && strcmp(v->text, "none") == 0)
-        st->pr.display = PDF_SVG_KW_NONE;
+        st->pr.display = SVG_KW_NONE;
 }
 
 // g#jump processes the element "lg" through a reference, as a paint does
@@ -119,10 +119,12 @@ TEST_F(VgPasses, SwitchCasesAndSystemLanguage)
          "<g id=\"de\" systemLanguage=\"de\"><g id=\"inner\"/></g>"
          "<g id=\"en\" systemLanguage=\"en\"/><g id=\"late\"/></switch>",
          "svg switch#s g#plain g#de g#inner "},
-        {"outside a switch every element is tested on its own", "de_DE",
+        {"outside a switch every element is tested on its own; a tag of the same primary "
+         "language matches",
+         "de_DE",
          "<g id=\"at\" systemLanguage=\"de-AT\"/><g id=\"list\" systemLanguage=\"en, de\"/>"
          "<g id=\"full\" systemLanguage=\"de-DE\"/><g id=\"en\" systemLanguage=\"en\"/>",
-         "svg g#list g#full "},
+         "svg g#at g#list g#full "},
         {"a mismatch skips the whole subtree", "en",
          "<g id=\"de\" systemLanguage=\"de\"><g id=\"child\"/></g><g id=\"next\"/>",
          "svg g#next "},
