@@ -19,19 +19,19 @@ struct length_case
 TEST(VgUnits, LengthsAndAnglesConvertByUnitCode)
 {
     const length_case cases[] = {
-        {"plain number", 7.5, SVG_UNIT_NONE, 4.0 / 3, 0, 7.5},
-        {"one pixel is one user unit", 3, SVG_UNIT_PX, 4.0 / 3, 0, 3},
-        {"one inch at scale 1", 1, SVG_UNIT_IN, 1, 0, 72},
-        {"one inch in a cm-sized root is 96", 1, SVG_UNIT_IN, 4.0 / 3, 0, 96},
-        {"2.54 cm is not exactly an inch", 2.54, SVG_UNIT_CM, 1, 0, 72.00003888},
-        {"10 mm", 10, SVG_UNIT_MM, 1, 0, 28.346472},
-        {"pt follows the unit scale", 9, SVG_UNIT_PT, 4.0 / 3, 0, 12},
-        {"one pica", 2, SVG_UNIT_PC, 1, 0, 24},
-        {"degrees unchanged", 30, SVG_UNIT_DEG, 2, 0, 30},
-        {"100 grad are 90 degrees", 100, SVG_UNIT_GRAD, 1, 0, 90},
-        {"pi rad are 180 degrees", 3.14159265358979, SVG_UNIT_RAD, 1, 0, 180},
-        {"half of 200", 50, SVG_UNIT_PERCENT, 1, 200, 100},
-        {"percent ignores the unit scale", 50, SVG_UNIT_PERCENT, 4.0 / 3, 300, 150},
+        {"plain number", 7.5, SVG_U_NONE, 4.0 / 3, 0, 7.5},
+        {"one pixel is one user unit", 3, SVG_U_PX, 4.0 / 3, 0, 3},
+        {"one inch at scale 1", 1, SVG_U_IN, 1, 0, 72},
+        {"one inch in a cm-sized root is 96", 1, SVG_U_IN, 4.0 / 3, 0, 96},
+        {"2.54 cm is not exactly an inch", 2.54, SVG_U_CM, 1, 0, 72.00003888},
+        {"10 mm", 10, SVG_U_MM, 1, 0, 28.346472},
+        {"pt follows the unit scale", 9, SVG_U_PT, 4.0 / 3, 0, 12},
+        {"one pica", 2, SVG_U_PC, 1, 0, 24},
+        {"degrees unchanged", 30, SVG_U_DEG, 2, 0, 30},
+        {"100 grad are 90 degrees", 100, SVG_U_GRAD, 1, 0, 90},
+        {"pi rad are 180 degrees", 3.14159265358979, SVG_U_RAD, 1, 0, 180},
+        {"half of 200", 50, SVG_U_PERCENT, 1, 200, 100},
+        {"percent ignores the unit scale", 50, SVG_U_PERCENT, 4.0 / 3, 300, 150},
         {"unknown unit code passes", 5, 13, 3, 0, 5},
     };
     for (const length_case &c : cases)
@@ -39,8 +39,8 @@ TEST(VgUnits, LengthsAndAnglesConvertByUnitCode)
         double v = pdf_svg_length_value(c.number, c.unit, c.unitscale, 12, 6, c.ref);
         EXPECT_NEAR(v, c.expected, 1e-9) << c.what;
     }
-    EXPECT_DOUBLE_EQ(pdf_svg_length_value(2, SVG_UNIT_EM, 1, 12, 6, 0), 24) << "2em";
-    EXPECT_DOUBLE_EQ(pdf_svg_length_value(2, SVG_UNIT_EX, 1, 12, 6, 0), 12) << "2ex";
+    EXPECT_DOUBLE_EQ(pdf_svg_length_value(2, SVG_U_EM, 1, 12, 6, 0), 24) << "2em";
+    EXPECT_DOUBLE_EQ(pdf_svg_length_value(2, SVG_U_EX, 1, 12, 6, 0), 12) << "2ex";
 }
 
 } // namespace
