@@ -67,6 +67,17 @@ static constexpr pdf_svg_dispatch make_dispatch()
 {
     pdf_svg_dispatch d = {};
     d.eproc[11] = pdf_svg_epr_g;
+    d.eproc[28] = pdf_svg_epr_svg;
+    d.eproc[29] = pdf_svg_epr_switch;
+    d.eproc[30] = pdf_svg_epr_symbol;
+    d.eproc[36] = pdf_svg_epr_use;
+    d.epproc[36] = pdf_svg_epp_use;
+    d.eproc[37] = pdf_svg_epr_view;
+    for (const pdf_svg_prop_row &r : pdf_svg_prop_rows)
+    {
+        d.aproc[r.index] = r.apr;
+        d.approc[r.index] = r.app;
+    }
     return d;
 }
 
