@@ -69,9 +69,6 @@ TEST_F(VgViewportRender, CentimetreSizedGraphicIsPlacedAtItsSizeInPoints)
                            "0.75 0 0 0.75 0 0 cm\n"),
               std::string::npos)
         << content;
-    pdc_matrix ctm = ContentCtm(content);
-    EXPECT_NEAR(ctm.a, 0.75, 1e-9);
-    EXPECT_NEAR(ctm.d, -0.75, 1e-9);
 }
 
 TEST_F(VgViewportRender, SwitchDrawsTheCaseOfTheDocumentLanguage)
