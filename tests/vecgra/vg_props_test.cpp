@@ -103,6 +103,7 @@ namespace vtest
 {
 namespace
 {
+using namespace vgprops;
 
 struct VgPropsCtx : VgFixture
 {

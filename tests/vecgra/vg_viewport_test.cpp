@@ -44,6 +44,7 @@ namespace vtest
 {
 namespace
 {
+using namespace vgprops;
 
 struct VgViewportCtx : VgFixture
 {
