@@ -625,7 +625,13 @@ int pdf__load_graphics(PDF *p, const char *type, const char *filename, const cha
         pdc_MD5_Update_file(pdc, fp, &md5);
         pdc_MD5_Final(vg->filedigest, &md5);
         pdc_fseek(fp, 0, SEEK_SET);
+        unsigned char magic[2] = {0, 0};
+        size_t got = pdc_fread(magic, 1, 2, fp);
+        pdc_fseek(fp, 0, SEEK_SET);
         vg->gzfile = pdc_gzopen(fp);
+        // a gzip stream the reader refuses is a failed load, not a document of its bytes
+        if (vg->gzfile == nullptr && got == 2 && magic[0] == 0x1f && magic[1] == 0x8b)
+            pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
         apply_options(p, vg, res);
         pdf_svg_parse_file(p, handle);
         vg = pdf_get_vecgra(p, handle);
