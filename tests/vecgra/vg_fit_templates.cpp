@@ -110,3 +110,28 @@ TEST_F(VgTemplates, AFailedPlacementKeepsTheHandle)
 
 } // namespace
 } // namespace vtest
+
+namespace vtest
+{
+namespace
+{
+
+TEST_F(VgTemplates, ATaggedPlacementIsOneFigure)
+{
+    std::string path = Path("tagged.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "tagged=true"));
+    int doc = PDF_begin_item(p, "Document", "");
+    PDF_begin_page_ext(p, 200, 200, "");
+    int h = LoadSvg(svg);
+    PDF_fit_graphics(p, h, 10, 10, "tag={tagname=Figure Alt={A logo}}");
+    PDF_fit_graphics(p, h, 60, 60, "tag={tagname=Figure Alt={The logo again}}");
+    PDF_end_page_ext(p, "");
+    PDF_end_item(p, doc);
+    PDF_end_document(p, "");
+    ASSERT_QPDF_OK(path);
+    std::string tree = ToolOutput("pdfinfo -struct", path);
+    EXPECT_EQ(2, Count(tree, "Figure")) << tree;
+}
+
+} // namespace
+} // namespace vtest
