@@ -559,17 +559,9 @@ static bool is_input_error(int errnum)
 int pdf__load_graphics(PDF *p, const char *type, const char *filename, const char *optlist)
 {
     pdc_core *pdc = p->pdc;
-    if (type == nullptr || *type == 0)
-    {
-        pdc_error(pdc, 1100, "type", nullptr, nullptr, nullptr);
-        return -1;
-    }
-    int gtype = pdc_get_keycode_ci(type, pdf_graphics_keylist1);
+    int gtype = pdc_get_required_keycode(pdc, "type", type, pdf_graphics_keylist1);
     if (gtype == PDC_KEY_NOTFOUND)
-    {
-        pdc_error(pdc, 1110, "type", pdc_errprintf(pdc, "%.256s", type), nullptr, nullptr);
         return -1;
-    }
     if (filename == nullptr || *filename == 0)
     {
         pdc_error(pdc, 1100, "filename", nullptr, nullptr, nullptr);

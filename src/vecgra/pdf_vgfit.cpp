@@ -427,17 +427,9 @@ double pdf__info_graphics(PDF *p, int graphics, const char *keyword, const char 
     pdc_core *pdc = p->pdc;
     pdf_vecgra *vg = pdf_get_vecgra(p, graphics);
     vg->loglevel = pdc_logg_get_level(pdc, trc_vecgra);
-    if (keyword == nullptr || *keyword == 0)
-    {
-        pdc_error(pdc, 1100, "keyword", nullptr, nullptr, nullptr);
-        return 0;
-    }
-    int code = pdc_get_keycode_ci(keyword, pdf_info_keylist);
+    int code = pdc_get_required_keycode(pdc, "keyword", keyword, pdf_info_keylist);
     if (code == PDC_KEY_NOTFOUND)
-    {
-        pdc_error(pdc, 1110, "keyword", pdc_errprintf(pdc, "%.256s", keyword), nullptr, nullptr);
         return 0;
-    }
     switch (code)
     {
     case 0:
