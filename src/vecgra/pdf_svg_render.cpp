@@ -3,6 +3,7 @@
 // elements and attributes to the processors of the dispatch tables.
 #include "vecgra/pdf_svg_ctx.h"
 
+#include <math.h>
 #include <string.h>
 
 #include <initializer_list>
@@ -52,8 +53,25 @@ static constexpr bool needs_aproc(int attr)
     return attr < SVG_PROP_COUNT || attr == 109 || attr == 132 || attr == 134;
 }
 
-// The processors of the renderer. Rows stay null until their processor exists.
-constexpr pdf_svg_dispatch pdf_svg_dispatch_table = {};
+// A group draws its children where it stands. A group opacity asks for a transparency
+// group, which is not built: the content is drawn opaque and the property reported.
+static void pdf_svg_epr_g(pdf_svg_context *ctx, node_pe *st)
+{
+    ctx->flags &= ~PDF_SVG_RF_NO_CHILD_PREPASS;
+    if (fabs(st->pr.opacity - 1) >= 1e-6)
+        pdf_svg_error(ctx->vecgra, SVG_E_UNSUPPORTED_PROP, PDF_VG_ERR_INTERNAL,
+                      ctx->vecgra->filename, "opacity");
+}
+
+static constexpr pdf_svg_dispatch make_dispatch()
+{
+    pdf_svg_dispatch d = {};
+    d.eproc[11] = pdf_svg_epr_g;
+    return d;
+}
+
+// The processors of the renderer; a row stays null until its processor exists.
+constexpr pdf_svg_dispatch pdf_svg_dispatch_table = make_dispatch();
 
 // ---- context -------------------------------------------------------------------------------
 

@@ -181,7 +181,15 @@ int pdf_new_vecgra(PDF *p)
     ++p->vecgra.count;
     pdf_vecgra *vg = pdc_hvtr_at<pdf_vecgra>(p->vecgra.graphics, h);
     vg->p = p;
+    vg->serial = p->vecgra.count;
     return h;
+}
+
+int pdf_vecgra_serial(PDF *p, int handle)
+{
+    return pdf_vecgra_is_valid(p, handle)
+               ? pdc_hvtr_at<pdf_vecgra>(p->vecgra.graphics, handle)->serial
+               : 0;
 }
 
 int pdf_vecgra_is_valid(PDF *p, int handle)

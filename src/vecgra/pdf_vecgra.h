@@ -57,6 +57,7 @@ static_assert(std::is_trivially_destructible_v<tagged_link>);
 struct pdf_vecgra
 {
     int isclone; // a copy for a trial run: shares texts, lists and files, frees none
+    int serial;  // the library object's count of graphics when this one was made
     PDF *p;      // refreshed by pdf_get_vecgra
     int errorpolicy; // of the load call: -1 legacy, 0 return, 1 exception, 2 exception_forced
     int loglevel;    // of the log class "vecgra"
@@ -115,6 +116,9 @@ int pdf_new_vecgra(PDF *p);
 pdf_vecgra *pdf_get_vecgra(PDF *p, int handle);
 // Whether `handle` is live. Does not raise.
 int pdf_vecgra_is_valid(PDF *p, int handle);
+// The serial number of a live handle's graphic (1 for the first ever loaded; a handle
+// number used again gets a new one), 0 for a handle not live. Does not raise.
+int pdf_vecgra_serial(PDF *p, int handle);
 // Releases a handle and everything its record owns. Does not raise.
 void pdf_delete_vecgra(PDF *p, int handle);
 // Deletes every handle (the library object goes). Does not raise.

@@ -76,22 +76,47 @@ std::vector<std::string> Lines(const std::string &text)
     return lines;
 }
 
+static pdc_matrix concat(const pdc_matrix &m, const pdc_matrix &ctm)
+{
+    return {m.a * ctm.a + m.b * ctm.c,         m.a * ctm.b + m.b * ctm.d,
+            m.c * ctm.a + m.d * ctm.c,         m.c * ctm.b + m.d * ctm.d,
+            m.e * ctm.a + m.f * ctm.c + ctm.e, m.e * ctm.b + m.f * ctm.d + ctm.f};
+}
+
+static bool cm_line(const std::string &line, pdc_matrix *m)
+{
+    char op[8];
+    return sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %7s", &m->a, &m->b, &m->c, &m->d, &m->e,
+                  &m->f, op) == 7 &&
+           strcmp(op, "cm") == 0;
+}
+
+std::vector<pdc_matrix> XObjectMatrices(const std::string &content)
+{
+    std::vector<pdc_matrix> stack = {{1, 0, 0, 1, 0, 0}}, found;
+    for (const std::string &line : Lines(content))
+    {
+        pdc_matrix m;
+        if (line == "q")
+            stack.push_back(stack.back());
+        else if (line == "Q" && stack.size() > 1)
+            stack.pop_back();
+        else if (cm_line(line, &m))
+            stack.back() = concat(m, stack.back());
+        else if (line.size() > 3 && line.compare(line.size() - 3, 3, " Do") == 0)
+            found.push_back(stack.back());
+    }
+    return found;
+}
+
 pdc_matrix ContentCtm(const std::string &content)
 {
     pdc_matrix ctm = {1, 0, 0, 1, 0, 0};
     for (const std::string &line : Lines(content))
     {
         pdc_matrix m;
-        char op[8];
-        if (sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %7s", &m.a, &m.b, &m.c, &m.d, &m.e,
-                   &m.f, op) == 7 &&
-            strcmp(op, "cm") == 0)
-        {
-            pdc_matrix r = {m.a * ctm.a + m.b * ctm.c,       m.a * ctm.b + m.b * ctm.d,
-                            m.c * ctm.a + m.d * ctm.c,       m.c * ctm.b + m.d * ctm.d,
-                            m.e * ctm.a + m.f * ctm.c + ctm.e, m.e * ctm.b + m.f * ctm.d + ctm.f};
-            ctm = r;
-        }
+        if (cm_line(line, &m))
+            ctm = concat(m, ctm);
     }
     return ctm;
 }

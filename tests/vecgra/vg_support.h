@@ -36,6 +36,10 @@ std::string PngBytes(int w, int h);
 // user space of what follows), the identity without any.
 pdc_matrix ContentCtm(const std::string &content);
 
+// The transformation in effect at every XObject drawn by a content stream ("Do"), following
+// q, Q and cm.
+std::vector<pdc_matrix> XObjectMatrices(const std::string &content);
+
 // The number of occurrences of `what` in `text`.
 inline int Count(const std::string &text, const std::string &what)
 {
