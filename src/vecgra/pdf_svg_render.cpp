@@ -2,6 +2,7 @@
 // pre-processing pass that collects boxes, and the processing pass that draws, both handing
 // elements and attributes to the processors of the dispatch tables.
 #include "vecgra/pdf_svg_ctx.h"
+#include "vecgra/pdf_svg_paint.h"
 
 #include <math.h>
 #include <string.h>
@@ -78,6 +79,7 @@ static constexpr pdf_svg_dispatch make_dispatch()
         d.aproc[r.index] = r.apr;
         d.approc[r.index] = r.app;
     }
+    pdf_svg_add_paint_processors(&d);
     return d;
 }
 
