@@ -2,6 +2,7 @@
 // pre-processing pass that collects boxes, and the processing pass that draws, both handing
 // elements and attributes to the processors of the dispatch tables.
 #include "vecgra/pdf_svg_ctx.h"
+#include "vecgra/pdf_svg_paint.h"
 
 #include <math.h>
 #include <string.h>
@@ -67,6 +68,18 @@ static constexpr pdf_svg_dispatch make_dispatch()
 {
     pdf_svg_dispatch d = {};
     d.eproc[11] = pdf_svg_epr_g;
+    d.eproc[28] = pdf_svg_epr_svg;
+    d.eproc[29] = pdf_svg_epr_switch;
+    d.eproc[30] = pdf_svg_epr_symbol;
+    d.eproc[36] = pdf_svg_epr_use;
+    d.epproc[36] = pdf_svg_epp_use;
+    d.eproc[37] = pdf_svg_epr_view;
+    for (const pdf_svg_prop_row &r : pdf_svg_prop_rows)
+    {
+        d.aproc[r.index] = r.apr;
+        d.approc[r.index] = r.app;
+    }
+    pdf_svg_add_paint_processors(&d);
     return d;
 }
 

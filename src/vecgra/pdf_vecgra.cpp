@@ -559,17 +559,9 @@ static bool is_input_error(int errnum)
 int pdf__load_graphics(PDF *p, const char *type, const char *filename, const char *optlist)
 {
     pdc_core *pdc = p->pdc;
-    if (type == nullptr || *type == 0)
-    {
-        pdc_error(pdc, 1100, "type", nullptr, nullptr, nullptr);
-        return -1;
-    }
-    int gtype = pdc_get_keycode_ci(type, pdf_graphics_keylist1);
+    int gtype = pdc_get_required_keycode(pdc, "type", type, pdf_graphics_keylist1);
     if (gtype == PDC_KEY_NOTFOUND)
-    {
-        pdc_error(pdc, 1110, "type", pdc_errprintf(pdc, "%.256s", type), nullptr, nullptr);
         return -1;
-    }
     if (filename == nullptr || *filename == 0)
     {
         pdc_error(pdc, 1100, "filename", nullptr, nullptr, nullptr);
@@ -625,7 +617,13 @@ int pdf__load_graphics(PDF *p, const char *type, const char *filename, const cha
         pdc_MD5_Update_file(pdc, fp, &md5);
         pdc_MD5_Final(vg->filedigest, &md5);
         pdc_fseek(fp, 0, SEEK_SET);
+        unsigned char magic[2] = {0, 0};
+        size_t got = pdc_fread(magic, 1, 2, fp);
+        pdc_fseek(fp, 0, SEEK_SET);
         vg->gzfile = pdc_gzopen(fp);
+        // a gzip stream the reader refuses is a failed load, not a document of its bytes
+        if (vg->gzfile == nullptr && got == 2 && magic[0] == 0x1f && magic[1] == 0x8b)
+            pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
         apply_options(p, vg, res);
         pdf_svg_parse_file(p, handle);
         vg = pdf_get_vecgra(p, handle);

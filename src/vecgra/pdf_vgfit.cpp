@@ -19,6 +19,7 @@
 #include "graphics/pdf_gstate.h"
 #include "graphics/pdf_path.h"
 #include "image/pdf_image.h"
+#include "image/pdf_image_priv.h"
 #include "interactive/pdf_interactive.h"
 #include "options/pdc_optlist.h"
 #include "tagged/pdf_tagged.h"
@@ -426,17 +427,9 @@ double pdf__info_graphics(PDF *p, int graphics, const char *keyword, const char 
     pdc_core *pdc = p->pdc;
     pdf_vecgra *vg = pdf_get_vecgra(p, graphics);
     vg->loglevel = pdc_logg_get_level(pdc, trc_vecgra);
-    if (keyword == nullptr || *keyword == 0)
-    {
-        pdc_error(pdc, 1100, "keyword", nullptr, nullptr, nullptr);
-        return 0;
-    }
-    int code = pdc_get_keycode_ci(keyword, pdf_info_keylist);
+    int code = pdc_get_required_keycode(pdc, "keyword", keyword, pdf_info_keylist);
     if (code == PDC_KEY_NOTFOUND)
-    {
-        pdc_error(pdc, 1110, "keyword", pdc_errprintf(pdc, "%.256s", keyword), nullptr, nullptr);
         return 0;
-    }
     switch (code)
     {
     case 0:
@@ -460,8 +453,23 @@ double pdf__info_graphics(PDF *p, int graphics, const char *keyword, const char 
     case 9:
         return vg->istemplate;
     case 10:
-        // PDF/VT identifiers of templates are not made for graphics
-        return -1;
+    {
+        // the identifier of the template in this document, PDF/VT only
+        if (vg->template_ == -1)
+            return -1;
+        pdc_try_room(pdc);
+        char *xid = pdf_image_vt_xid(p, pdf_get_image(p, vg->template_));
+        if (xid == nullptr)
+            return -1;
+        char *volatile held = xid;
+        volatile double index = -1;
+        if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+            index = pdf_insert_utilstring(p, held, 1);
+        pdc_free(pdc, held);
+        if (pdc_catch_intern(pdc))
+            pdc_rethrow(pdc);
+        return index;
+    }
     case 24:
         // answered by a trial placement, which is not built
         pdc_error(pdc, 1439, "fittingpossible", nullptr, nullptr, nullptr);

@@ -18,7 +18,7 @@ struct VgFit : VgTest
     }();
 
     // The transformation the placement leaves for a unit of the element (the image's unit
-    // square is the graphic scaled by its size).
+    // square is the template of the graphic scaled by its size).
     static pdc_matrix UnitOf(const pdc_matrix &m, double w, double h)
     {
         return {m.a * w, m.b * w, m.c * h, m.d * h, m.e, m.f};
@@ -61,7 +61,8 @@ TEST_F(VgFit, SameGeometryAsAnImageOfEqualSize)
     {
         pdc_matrix gm, im;
         std::string gpdf = DrawPage("g", [&] {
-            int g = LoadSvg(svg);
+            // through a template, so that the page shows the placement alone
+            int g = LoadSvg(svg, "templateoptions={}");
             ASSERT_GE(g, 0) << PDF_get_errmsg(p);
             int i = PDF_load_image(p, "png", png.c_str(), 0, "");
             ASSERT_GE(i, 0) << PDF_get_errmsg(p);
@@ -70,12 +71,16 @@ TEST_F(VgFit, SameGeometryAsAnImageOfEqualSize)
                     << opts << ": " << k;
             PDF_fit_graphics(p, g, 20, 30, opts);
         });
-        gm = ContentCtm(PageContent(gpdf));
+        std::vector<pdc_matrix> gx = XObjectMatrices(PageContent(gpdf));
+        ASSERT_EQ(1u, gx.size()) << opts;
+        gm = gx[0];
         std::string ipdf = DrawPage("i", [&] {
             int i = PDF_load_image(p, "png", png.c_str(), 0, "");
             PDF_fit_image(p, i, 20, 30, opts);
         });
-        im = ContentCtm(PageContent(ipdf));
+        std::vector<pdc_matrix> ix = XObjectMatrices(PageContent(ipdf));
+        ASSERT_EQ(1u, ix.size()) << opts;
+        im = ix[0];
         ExpectSameMatrix(UnitOf(gm, 100, 50), im, opts);
         EXPECT_EQ(Count(PageContent(gpdf), "re\nW n"), Count(PageContent(ipdf), "re\nW n"))
             << opts << ": the same clips";

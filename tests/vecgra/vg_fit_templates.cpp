@@ -110,3 +110,69 @@ TEST_F(VgTemplates, AFailedPlacementKeepsTheHandle)
 
 } // namespace
 } // namespace vtest
+
+namespace vtest
+{
+namespace
+{
+
+TEST_F(VgTemplates, ATaggedPlacementIsOneFigure)
+{
+    std::string path = Path("tagged.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "tagged=true"));
+    int doc = PDF_begin_item(p, "Document", "");
+    PDF_begin_page_ext(p, 200, 200, "");
+    int h = LoadSvg(svg);
+    PDF_fit_graphics(p, h, 10, 10, "tag={tagname=Figure Alt={A logo}}");
+    PDF_fit_graphics(p, h, 60, 60, "tag={tagname=Figure Alt={The logo again}}");
+    PDF_end_page_ext(p, "");
+    PDF_end_item(p, doc);
+    PDF_end_document(p, "");
+    ASSERT_QPDF_OK(path);
+    std::string tree = ToolOutput("pdfinfo -struct", path);
+    EXPECT_EQ(2, Count(tree, "Figure")) << tree;
+}
+
+} // namespace
+} // namespace vtest
+
+#include "../color/icc_test_util.h"
+
+namespace vtest
+{
+namespace
+{
+
+// In a PDF/VT document the template of a graphic carries the identifier its options give,
+// and PDF_info_graphics answers it.
+TEST_F(VgTemplates, TheTemplateIdentifierInPdfVt)
+{
+    icc::Bytes b = icc::PressProfile("CMYK");
+    std::string press = WriteTemp("vg-press.icc", (const char *)b.data(), b.size());
+    std::string path = Path("vt.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0,
+                                    "pdfvt=PDF/VT-1 nodenamelist={doc record} recordlevel=1"))
+        << PDF_get_errmsg(p);
+    PDF_set_info(p, "Title", "vt");
+    PDF_set_info(p, "Creator", "vt test");
+    ASSERT_GE(PDF_load_iccprofile(p, press.c_str(), 0, "usage=outputintent"), 0);
+    PDF_begin_dpart(p, "");
+    PDF_begin_dpart(p, "");
+    PDF_begin_page_ext(p, 200, 200, "trimbox={0 0 200 200}");
+    int h = LoadSvg(svg, "templateoptions={pdfvt={scope=file xid={logo-1}}}");
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    PDF_fit_graphics(p, h, 0, 0, "");
+    int s = (int)PDF_info_graphics(p, h, "xid", "");
+    ASSERT_GE(s, 0);
+    EXPECT_STREQ("logo-1", PDF_get_string(p, s, 0));
+    int plain = LoadSvg(svg);
+    EXPECT_EQ(-1, PDF_info_graphics(p, plain, "xid", "")) << "no template, no identifier";
+    PDF_end_page_ext(p, "");
+    PDF_end_dpart(p, "");
+    PDF_end_dpart(p, "");
+    PDF_end_document(p, "");
+    EXPECT_QPDF_OK(path);
+}
+
+} // namespace
+} // namespace vtest

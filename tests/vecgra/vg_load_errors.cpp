@@ -20,6 +20,9 @@ struct VgLoad : VgTest
 TEST_F(VgLoad, ErrorsWithTheirTexts)
 {
     std::string dir = TempDir();
+    // a file beyond the size cap, sparse so that it costs no disk
+    std::string huge = SvgFile("huge.svg", SvgDoc("", ""));
+    ASSERT_EQ(0, truncate(huge.c_str(), PDF_VG_MAX_FILE_SIZE + 1));
     struct Row
     {
         const char *why;
@@ -41,6 +44,11 @@ TEST_F(VgLoad, ErrorsWithTheirTexts)
          "Couldn't open SVG file '/dev/zero' for reading (no such regular file)"},
         {"a directory is refused", "svg", dir, "", "", 1028,
          "Couldn't open SVG file '" + dir + "' for reading (is a directory)"},
+        {"a file beyond the size cap", "svg", huge, "", "", 1016,
+         "Couldn't open SVG file '" + huge + "' for reading (no such regular file)"},
+        {"a gzip stream with a broken header", "svg",
+         SvgFile("broken.svgz", std::string("\x1f\x8b\x09\x00\x00\x00\x00\x00\x00\x03junk", 14)),
+         "", "", 1059, ""},
         {"a blank template list outside a document", "svg", plain, "templateoptions={}", nullptr,
          2100, "Function must not be called in 'object' scope"},
         {"not an SVG document", "svg", SvgFile("text.svg", "<html/>"), "", "", 10009,

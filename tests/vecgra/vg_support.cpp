@@ -109,18 +109,6 @@ std::vector<pdc_matrix> XObjectMatrices(const std::string &content)
     return found;
 }
 
-pdc_matrix ContentCtm(const std::string &content)
-{
-    pdc_matrix ctm = {1, 0, 0, 1, 0, 0};
-    for (const std::string &line : Lines(content))
-    {
-        pdc_matrix m;
-        if (cm_line(line, &m))
-            ctm = concat(m, ctm);
-    }
-    return ctm;
-}
-
 std::vector<std::string> FormSizes(const std::string &qdf)
 {
     std::vector<std::string> sizes;

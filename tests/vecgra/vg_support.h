@@ -32,10 +32,6 @@ std::string GzipBytes(const std::string &data);
 // A PNG of w x h gray pixels (no resolution chunk: one unit per pixel).
 std::string PngBytes(int w, int h);
 
-// The cm matrices of a content stream multiplied in order (the last one applied first to the
-// user space of what follows), the identity without any.
-pdc_matrix ContentCtm(const std::string &content);
-
 // The transformation in effect at every XObject drawn by a content stream ("Do"), following
 // q, Q and cm.
 std::vector<pdc_matrix> XObjectMatrices(const std::string &content);
