@@ -60,15 +60,12 @@ TEST_F(VgViewportPixels, ViewBoxesNestedViewportsUsesAndTransforms)
         const char *file;
         double w, h;
     } cases[] = {
-        {"viewbox-none-stretches.svg", 200, 100},
-        {"viewbox-meet-centred.svg", 200, 100},
-        {"viewbox-slice-xminymax.svg", 200, 100},
-        {"nested-svg-clipped.svg", 200, 150},
-        {"use-symbol-defs.svg", 200, 150},
-        {"transforms.svg", 200, 200},
+        {"viewbox-none-stretches.svg", 200, 100}, {"viewbox-meet-centred.svg", 200, 100},
+        {"viewbox-slice-xminymax.svg", 200, 100}, {"nested-svg-clipped.svg", 200, 150},
+        {"use-symbol-defs.svg", 200, 150},        {"transforms.svg", 200, 200},
     };
     for (const auto &c : cases)
-        Compare(c.file, c.w, c.h, 72, (int) c.w, (int) c.h);
+        Compare(c.file, c.w, c.h, 72, (int)c.w, (int)c.h);
 }
 
 // 10cm x 5cm is 283.46 x 141.73 points; its user units are pixels of 96 per inch.
