@@ -13,9 +13,7 @@
 
 #include "../graphics/gfx_test_util.h"
 #include "vg_support.h"
-#include "vecgra/pdf_svg_paint.h"
-#include "vecgra/pdf_svg_props.h"
-#include "vecgra/pdf_vecgra.h"
+#include "vecgra/pdf_svg_ctx.h"
 
 namespace vtest
 {
@@ -124,40 +122,6 @@ inline double InkShare(const RgbImage &a)
     return a.w == 0 ? 0 : static_cast<double>(ink) / (static_cast<double>(a.w) * a.h);
 }
 
-// The renderer's tables with every row of the processors built so far: the renderer's own,
-// the viewport and property processors, and the paint and shape processors. A row the
-// renderer's table fills already is kept.
-inline const pdf_svg_dispatch *FullDispatch()
-{
-    static pdf_svg_dispatch d = [] {
-        pdf_svg_dispatch t = pdf_svg_dispatch_table, all = {};
-        pdf_svg_add_paint_processors(&all);
-        all.eproc[28] = pdf_svg_epr_svg;
-        all.eproc[29] = pdf_svg_epr_switch;
-        all.eproc[30] = pdf_svg_epr_symbol;
-        all.eproc[36] = pdf_svg_epr_use;
-        all.epproc[36] = pdf_svg_epp_use;
-        all.eproc[37] = pdf_svg_epr_view;
-        for (const pdf_svg_prop_row &r : pdf_svg_prop_rows)
-        {
-            all.aproc[r.index] = r.apr;
-            all.approc[r.index] = r.app;
-        }
-        for (int i = 0; i < SVG_ELEM_COUNT; ++i)
-        {
-            t.eproc[i] = t.eproc[i] ? t.eproc[i] : all.eproc[i];
-            t.epproc[i] = t.epproc[i] ? t.epproc[i] : all.epproc[i];
-        }
-        for (int i = 0; i < SVG_ATTR_COUNT; ++i)
-        {
-            t.aproc[i] = t.aproc[i] ? t.aproc[i] : all.aproc[i];
-            t.approc[i] = t.approc[i] ? t.approc[i] : all.approc[i];
-        }
-        return t;
-    }();
-    return &d;
-}
-
 // Places SVG files on pages of their own size and reads back what the page holds.
 struct VgPlaceTest : DocTest
 {
@@ -189,10 +153,7 @@ struct VgPlaceTest : DocTest
             PDF_begin_page_ext(p, w, h, "");
             int g = PDF_load_graphics(p, "auto", svg.c_str(), 0, opts.c_str());
             if (g >= 0)
-            {
-                pdf_get_vecgra(p, g)->context->dispatch = FullDispatch();
                 PDF_fit_graphics(p, g, 0, 0, fit.c_str());
-            }
             PDF_end_page_ext(p, "");
             PDF_end_document(p, "");
         });
