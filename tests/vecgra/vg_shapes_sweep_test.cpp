@@ -19,21 +19,13 @@ TEST(VgShapesSweep, AllocationFailuresWhilePlacingShapes)
         "<path d=\"M0 0 C10 10 20 10 30 0 A5 5 0 0 1 40 0 Z\" fill-rule=\"evenodd\"/></g>");
     std::string svg = vtest::WriteTemp("VgShapesSweep.svg", text.data(), text.size());
     std::string path = vtest::TempPath("VgShapesSweep.pdf");
-    long runs = vtest::AllocationSweep(path, 20000, [&](PDF *q) {
-        return VTEST_PDF_ERRNUM(q, {
-            if (PDF_begin_document(q, path.c_str(), 0, "removefragments") == -1)
-            {
-                int recorded = PDF_get_errnum(q);
-                pdf_exit_try(q);
-                return recorded;
-            }
-            PDF_begin_page_ext(q, 100, 100, "");
+    long runs = vtest::SweepAllocations(
+        path,
+        [&](PDF *q) {
             int g = PDF_load_graphics(q, "svg", svg.c_str(), 0, "");
             PDF_fit_graphics(q, g, 0, 0, "");
-            PDF_end_page_ext(q, "");
-            PDF_end_document(q, "");
-        });
-    });
+        },
+        20000);
     EXPECT_GT(runs, 100);
 }
 
