@@ -207,6 +207,8 @@ void pdf_svg_epr_svg(pdf_svg_context *ctx, node_pe *st)
     }
     else
     {
+        // every rendering starts here: a use that an error ended leaves no size behind
+        ctx->usewidth = ctx->useheight = 0;
         width = ctx->vecgra->width;
         height = ctx->vecgra->height;
         bool percent = (wv && wv->unit == SVG_U_PERCENT) || (hv && hv->unit == SVG_U_PERCENT);
@@ -278,10 +280,6 @@ void pdf_svg_epp_use(pdf_svg_context *ctx, node_pe *st, int modes)
     const svg_an *href = pdf_svg_elem_attr(st, "xlink:href");
     if (!href)
         return;
-    ctx->usewidth =
-        pdf_svg_value_length(ctx, st, pdf_svg_elem_attr(st, "width"), PDF_SVG_HORIZONTAL, 0);
-    ctx->useheight =
-        pdf_svg_value_length(ctx, st, pdf_svg_elem_attr(st, "height"), PDF_SVG_VERTICAL, 0);
     switch (href->link)
     {
     case SVG_LINK_DATA:
@@ -299,6 +297,10 @@ void pdf_svg_epp_use(pdf_svg_context *ctx, node_pe *st, int modes)
             pdf_svg_error(ctx->vecgra, SVG_E_INVALID_LINK, PDF_VG_ERR_INTERNAL, nullptr, nullptr);
             break;
         }
+        ctx->usewidth =
+            pdf_svg_value_length(ctx, st, pdf_svg_elem_attr(st, "width"), PDF_SVG_HORIZONTAL, 0);
+        ctx->useheight =
+            pdf_svg_value_length(ctx, st, pdf_svg_elem_attr(st, "height"), PDF_SVG_VERTICAL, 0);
         if (ctx->loglevel >= 3)
             pdc_logg(ctx->core, "\t\t\tjump to element \"%s\"\n",
                      svg_nid_to_name(ctx->parser, href->target));

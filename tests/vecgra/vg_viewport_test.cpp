@@ -255,7 +255,9 @@ TEST_F(VgViewportCtx, NestedSvgSymbolAndUseSizes)
 {
     const int T = SVG_T_SVG;
     ctx.root = Node(T, {});
+    ctx.usewidth = 40; // left by a use that an error ended: a new rendering drops it
     pdf_svg_epr_svg(&ctx, &st); // 400 x 300
+    EXPECT_EQ(ctx.usewidth, 0);
     ++ctx.level;
 
     // nested svg without a size: the whole enclosing viewport
