@@ -544,11 +544,12 @@ static bool enter_element(pdf_svg_context *ctx, node_pe *parent, node_pe *st,
                 pdc_logg(ctx->core, "\t\t\tskipped, system language \"%s\" mismatched\n", lang);
             return false;
         }
-        if (sw != nullptr)
-        {
-            sw->found = 1;
-            sw->foundlevel = ctx->level;
-        }
+    }
+    // a switch draws its first direct child whose tests pass, with or without a language
+    if (sw != nullptr && !sw->found && ctx->level == sw->level + 1)
+    {
+        sw->found = 1;
+        sw->foundlevel = ctx->level;
     }
     if (row.classbits & PDF_SVG_EF_REFONLY)
     {

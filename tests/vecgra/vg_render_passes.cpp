@@ -112,13 +112,15 @@ TEST_F(VgPasses, SwitchCasesAndSystemLanguage)
         const char *body;
         const char *trace;
     } rows[] = {
-        {"the first matching case is chosen, later ones skipped; a case without a test is "
-         "drawn and does not count",
-         "de_DE",
-         "<switch id=\"s\"><g id=\"fr\" systemLanguage=\"fr\"/><g id=\"plain\"/>"
+        {"the first matching case is chosen, later ones skipped", "de_DE",
+         "<switch id=\"s\"><g id=\"fr\" systemLanguage=\"fr\"/>"
          "<g id=\"de\" systemLanguage=\"de\"><g id=\"inner\"/></g>"
          "<g id=\"en\" systemLanguage=\"en\"/><g id=\"late\"/></switch>",
-         "svg switch#s g#plain g#de g#inner "},
+         "svg switch#s g#de g#inner "},
+        {"a child without a test passes: drawn alone, as SVG and rsvg-convert do", "de_DE",
+         "<switch id=\"s\"><g id=\"fr\" systemLanguage=\"fr\"/><g id=\"plain\"/>"
+         "<g id=\"de\" systemLanguage=\"de\"><g id=\"inner\"/></g></switch>",
+         "svg switch#s g#plain "},
         {"outside a switch every element is tested on its own; a tag of the same primary "
          "language matches",
          "de_DE",
