@@ -370,7 +370,11 @@ void add_style_decls(svg_parser *sp, element_state *st, const style_decl *decls,
     sp->in_style_attr = true;
     for (int i = n - 1; i >= 0; --i)
         if (decls[i].important == important)
+        {
+            if (svg_prop_lookup(decls[i].name) < 0)
+                svg_check_unsupported_prop(sp, decls[i].name);
             add_property(sp, st, decls[i].name, decls[i].value);
+        }
     sp->in_style_attr = false;
 }
 

@@ -199,6 +199,8 @@ TEST_F(SvgErrors, ListedElementsAndPropertiesEndTheParse)
          "File 'test.svg' contains unsupported property 'filter'"},
         {"listed property in a style sheet", svg + "<style>rect{filter:url(#f)}</style></svg>",
          10021, "File 'test.svg' contains unsupported property 'filter'"},
+        {"listed property in a style attribute", svg + "<rect style='fill:red; FILTER:url(#f)'/></svg>",
+         10021, "File 'test.svg' contains unsupported property 'FILTER'"},
     };
     for (const Refused &c : refused)
     {
@@ -209,7 +211,7 @@ TEST_F(SvgErrors, ListedElementsAndPropertiesEndTheParse)
     const char *accepted[] = {
         "<svg xmlns='http://www.w3.org/2000/svg' xmlns:x='urn:x'><x:foreignObject/></svg>",
         "<svg xmlns='http://www.w3.org/2000/svg'><animateMotion/><rect clip='auto' f='1'/>"
-        "<style>rect{stroke-width:1;zoom:2}</style></svg>",
+        "<style>rect{stroke-width:1;zoom:2}</style><g style='zoom:2;fill:red'/></svg>",
     };
     for (const char *doc : accepted)
     {
