@@ -457,14 +457,25 @@ TEST_F(BlockCopy, HostileBlockDictionariesAreBoundedAndCopiedWholeOrNotAtAll)
         std::string value;                // of the Block's entry /V
         std::vector<std::string> objects; // objects 5 and on
         int result;
+        const char *warning; // of a value left out, for each of the two calls
     } rows[] = {
-        {"a cycle through a reference", "5 0 R", {"[1 5 0 R]"}, -1},
-        {"a dictionary that holds itself", "5 0 R", {"<< /Me 5 0 R >>"}, -1},
-        {"nesting past the cap", deep, {}, -1},
-        {"a fan of shared arrays", "5 0 R", fan, -1},
-        {"a stream", "5 0 R", {"<< /Length 3 >>\nstream\nabc\nendstream"}, 1},
-        {"a reference to nothing", "99 0 R", {}, 1},
+        {"a cycle through a reference", "5 0 R", {"[1 5 0 R]"}, -1, ""},
+        {"a dictionary that holds itself", "5 0 R", {"<< /Me 5 0 R >>"}, -1, ""},
+        {"nesting past the cap", deep, {}, -1, ""},
+        {"a fan of shared arrays", "5 0 R", fan, -1, ""},
+        {"a stream",
+         "5 0 R",
+         {"<< /Length 3 >>\nstream\nabc\nendstream"},
+         1,
+         "Unexpected child type 'stream' in Block for Korb path 'pages[0]/blocks/b/V'"},
+        {"a reference to nothing",
+         "99 0 R",
+         {},
+         1,
+         "Unexpected child type 'null' in Block for Korb path 'pages[0]/blocks/b/V'"},
     };
+    std::string log = Path("hostile.log");
+    PDF_set_option(p, ("logging={filename={" + log + "} classes={warning=1}}").c_str());
     for (const Row &row : rows)
     {
         SCOPED_TRACE(row.what);
@@ -495,6 +506,14 @@ TEST_F(BlockCopy, HostileBlockDictionariesAreBoundedAndCopiedWholeOrNotAtAll)
             }
         }
     }
+    PDF_set_option(p, "logging={disable}");
+    std::string warnings = vtest::ReadFile(log);
+    EXPECT_EQ(4u, Count(warnings, "3220")) << warnings;
+    for (const Row &row : rows)
+        if (*row.warning != 0)
+        {
+            EXPECT_EQ(2u, Count(warnings, row.warning)) << warnings;
+        }
 }
 
 TEST(BlockCopyAlloc, EveryFailingAllocationOfACopyIsReleased)
