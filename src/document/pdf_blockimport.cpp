@@ -15,10 +15,12 @@
 #include "korb/pdf_block.h"
 #include "nubo/pdf_nubo_priv.h"
 
-// Containers nested below a Block dictionary, values and bytes copied by one call.
+// Containers nested below a Block dictionary, values and bytes copied for one Block (keys
+// are looked up among their siblings: the value count keeps that cheap), Blocks of a page.
 #define BLOCK_COPY_DEPTH 32
-#define BLOCK_COPY_VALUES 100000L
+#define BLOCK_COPY_VALUES 10000L
 #define BLOCK_COPY_BYTES ((size_t)16 << 20)
+#define BLOCK_COPY_BLOCKS 10000
 
 namespace
 {
@@ -287,6 +289,8 @@ int copy_block(block_copy *bc, pdf_nubo_cntnr *target, const char *outname)
     pdc_core *pdc = p->pdc;
     wex_context *ctx = bc->ctx;
     volatile int h = -1;
+    bc->values = 0;
+    bc->bytes = 0;
     pdc_try_room(pdc);
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
@@ -391,8 +395,11 @@ int pdf_import_page_blocks(PDF *p, wex_context *ctx, int pageobj, int pagenum)
         for (int pass = 0; pass < 2 && result == 1 && goto_blocks(ctx, pageobj); ++pass)
         {
             wex_next_token(ctx);
-            while (result == 1 && pdf_block_dict_key(ctx))
+            for (int n = 0; result == 1 && pdf_block_dict_key(ctx); ++n)
             {
+                // each name is looked up among those copied before it
+                if (n == BLOCK_COPY_BLOCKS)
+                    wex_format_error(ctx, "p_blockcopy", __LINE__);
                 char *name = token_text(bc);
                 wex_next_token(ctx);
                 fileloc value;

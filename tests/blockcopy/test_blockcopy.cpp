@@ -451,6 +451,10 @@ TEST_F(BlockCopy, HostileBlockDictionariesAreBoundedAndCopiedWholeOrNotAtAll)
         fan.push_back(a + "]");
     }
     fan.push_back("(leaf)");
+    std::string wide = "[";
+    for (int i = 0; i < 10000; ++i)
+        wide += "0 ";
+    wide += "]";
     struct Row
     {
         const char *what;
@@ -463,6 +467,7 @@ TEST_F(BlockCopy, HostileBlockDictionariesAreBoundedAndCopiedWholeOrNotAtAll)
         {"a dictionary that holds itself", "5 0 R", {"<< /Me 5 0 R >>"}, -1, ""},
         {"nesting past the cap", deep, {}, -1, ""},
         {"a fan of shared arrays", "5 0 R", fan, -1, ""},
+        {"too many values", wide, {}, -1, ""},
         {"a stream",
          "5 0 R",
          {"<< /Length 3 >>\nstream\nabc\nendstream"},
@@ -514,6 +519,15 @@ TEST_F(BlockCopy, HostileBlockDictionariesAreBoundedAndCopiedWholeOrNotAtAll)
         {
             EXPECT_EQ(2u, Count(warnings, row.warning)) << warnings;
         }
+    // a page of more Blocks than are looked up among each other
+    std::string many = "<<";
+    for (int i = 0; i <= 10000; ++i)
+        many += " /b" + std::to_string(i) + " << /Subtype /Text >>";
+    std::string src = btest::WriteRawBlockPage("many.pdf", many + " >>");
+    std::string out = Path("many-out.pdf");
+    ASSERT_EQ(std::vector<int>{-1}, Copy(src, out, {"action=copyallblocks block={pagenumber=1}"}));
+    EXPECT_EQ(0u, err.find("4302 ")) << err;
+    EXPECT_QPDF_OK(out);
 }
 
 TEST(BlockCopyAlloc, EveryFailingAllocationOfACopyIsReleased)
