@@ -65,6 +65,8 @@ struct pdf_page
     int action_ids[PDF_MAX_EVENTS]; // its actions once the page ended
     int blocks;                     // client's Blocks container, -1 none
     int blocks_id;                  // its object once the page ended, -1 none
+    int imported_blocks;            // Blocks copied from source pages, -1 none
+    int ignore_ids;                 // the written Blocks hold copied ones
     char blocks_date[PDC_TIMESTR_SIZE]; // when the Blocks were written
 };
 static_assert(std::is_trivially_destructible_v<pdf_page>);

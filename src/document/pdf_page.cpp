@@ -41,6 +41,7 @@ static void init_page_record(pdf_page *pg)
     pg->dpart_id = -1;
     pg->blocks = -1;
     pg->blocks_id = -1;
+    pg->imported_blocks = -1;
     pg->meta_id = -1;
     pg->structparents = -1;
     pg->transition = -1;
@@ -698,7 +699,7 @@ void pdf__end_page_ext(PDF *p, const char *optlist)
     }
     pg->res_id = pdf_write_resource_dict(p, 0, ps->default_cs);
     pdf_write_viewports(p, pg->viewports);
-    if (pg->blocks != -1)
+    if (pg->blocks != -1 || pg->imported_blocks != -1)
         pdf_write_page_blocks_object(p, pg);
     // the structure elements complete with this page are written now
     pg->structparents = pdf_tagged_write_page_structure(p);

@@ -19,6 +19,9 @@
 #include "pdfimport/wex_import.h"
 #include "pdfimport/wex_intent.h"
 #include "korb/korb.h"
+#include "korb/pdf_block.h"
+#include "document/pdf_blockimport.h"
+#include "pdfimport/wex_form.h"
 #include "tagged/pdf_tagged.h"
 
 #define WEX_INITIAL_SLOTS 16
@@ -482,6 +485,49 @@ constexpr pdc_option_def pdf_process_wex_options[] = {
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_process_wex_options));
 
+constexpr pdc_option_def pdf_copyblock_options[] = {
+    {"pagenumber", pdc_integerlist, PDC_OPTF_REQUIRED, 1, 1, 1.0, 2147483647.0, nullptr, 0},
+    {"blockname", pdc_stringlist, 0, 1, 1, 0.0, 65535.0, nullptr, 0},
+    {"outputblockname", pdc_stringlist, 0, 1, 1, 0.0, 65535.0, nullptr, 0},
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(pdf_copyblock_options));
+
+const char *string_option(pdc_option_result *res, const char *name)
+{
+    char **sv = nullptr;
+    return pdc_get_optvalues(name, res, nullptr, &sv) > 0 ? sv[0] : nullptr;
+}
+
+// Copies Block `name` (null: every Block) of page `index` (from 0) onto the current page.
+// 1, or -1 with the error recorded (2254, 4100, 2280, 2260, 3214, 3216, the reader's).
+int copy_blocks(PDF *p, int doc, int index, int strict, const char *name, const char *outname)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_wex *d = pdf_wexdoc_of(p, doc);
+    wex_context *ctx = d->ctx;
+    if (d->infomode)
+    {
+        pdc_set_errmsg(pdc, PDF_E_PDI_INPUT_PDF_DOCUMENT_OPENED,
+                       pdc_errprintf(pdc, "%.256s", wex_get_filename(ctx)), NULL, NULL, NULL);
+        return -1;
+    }
+    volatile int result = -1;
+    pdc_try_room(pdc);
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        int pageobj = wex_try_find_page(ctx, index + 1, strict);
+        if (pageobj >= 0 && pdf_check_block_version(p, ctx, pageobj, index + 1))
+            result = name != NULL ? pdf_import_page_block(p, ctx, pageobj, index + 1, name, outname)
+                                  : pdf_import_page_blocks(p, ctx, pageobj, index + 1);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_check_rethrow(pdc);
+        result = -1;
+    }
+    return result;
+}
+
 } // namespace
 
 int pdf__process_wex(PDF *p, int doc, int page, const char *optlist)
@@ -501,16 +547,48 @@ int pdf__process_wex(PDF *p, int doc, int page, const char *optlist)
         PDC_ASSERT(pdc, action != 0);
         return -1;
     }
+    int strict = p->wexstrict;
+    pdc_get_optvalues("wexstrict", res, &strict, NULL);
     if (action != 1)
     {
-        // Blocks of source pages need the Block machinery, which is not built
-        pdc_error(pdc, 1439, pdc_get_keyword(action, process_actions), NULL, NULL, NULL);
-        return -1;
+        if (!pdf_check_scope(p, pdf_state_page, raise))
+            return -1;
+        const char *blocklist = string_option(res, "block");
+        if (blocklist == NULL)
+        {
+            pdc_error(pdc, 1428, "block", NULL, NULL, NULL);
+            return -1;
+        }
+        pdc_option_result *bres =
+            pdc_parse_optionlist(pdc, blocklist, pdf_copyblock_options, pdc_true);
+        int pagenumber = 1;
+        pdc_get_optvalues("pagenumber", bres, &pagenumber, NULL);
+        const char *name = string_option(bres, "blockname");
+        const char *outname = string_option(bres, "outputblockname");
+        int r;
+        if (action == 2)
+        {
+            if (name == NULL)
+            {
+                pdc_error(pdc, 1428, "blockname", NULL, NULL, NULL);
+                return -1;
+            }
+            r = copy_blocks(p, doc, pagenumber - 1, strict, name, outname);
+        }
+        else
+        {
+            if (name != NULL)
+                pdc_warning(pdc, 1430, "blockname", NULL, NULL, NULL);
+            if (outname != NULL)
+                pdc_warning(pdc, 1430, "outputblockname", NULL, NULL, NULL);
+            r = copy_blocks(p, doc, pagenumber - 1, strict, NULL, NULL);
+        }
+        if (r == -1 && raise)
+            pdc_error(pdc, -1, NULL, NULL, NULL, NULL);
+        return r;
     }
     if (!pdf_check_scope(p, pdf_state_document, raise))
         return -1;
-    int strict = p->wexstrict;
-    pdc_get_optvalues("wexstrict", res, &strict, NULL);
     if (pdf_copy_output_intent(p, doc, raise, strict))
         return 1;
     if (raise)

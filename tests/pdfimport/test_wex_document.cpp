@@ -445,7 +445,8 @@ TEST_F(WexDocument, ProcessingActions)
     };
     const Case cases[] = {
         {"output intent into plain output: nothing to copy, a warning", "action=copyoutputintent", 1},
-        {"Blocks are not built", "action=copyblock block={pagenumber=1 blockname=b}", -1439},
+        {"Blocks outside a page", "action=copyblock block={pagenumber=1 blockname=b} errorpolicy=exception",
+         -2100},
         {"no action", "", -1926},
     };
     for (const Case &c : cases)
