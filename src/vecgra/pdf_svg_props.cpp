@@ -202,7 +202,57 @@ void spacing(pdf_svg_context *ctx, node_pe *st, const svg_an *v, double *field)
         *field = val;
 }
 
+// The decoration of `kind` with the paint and dashes in effect in the state. Decorations serve
+// only the rendering under way, so they live in the call's temporary memory.
+text_deco *new_deco(pdf_svg_context *ctx, const node_pe *st, int kind)
+{
+    static const char fn[] = "pdf_svg_apr_text_decoration";
+    const pdf_svg_props &pr = st->pr;
+    text_deco *td = static_cast<text_deco *>(
+        pdc_calloc_tmp(ctx->core, sizeof *td, fn, nullptr, nullptr));
+    td->kind = kind;
+    td->colortype = ctx->colortype;
+    td->fillpattern = pr.fillpattern;
+    td->fillcolor = pr.fillrgb;
+    td->fillopacity = pr.fillopacity;
+    td->strokepattern = pr.strokepattern;
+    td->strokecolor = pr.strokergb;
+    td->strokeopacity = pr.strokeopacity;
+    td->strokewidth = pr.strokewidth;
+    td->dashoffset = pr.dashoffset;
+    if (pr.dashcount > 0 && pr.dashvalues)
+    {
+        size_t n = pdc_mul_size(ctx->core, (size_t) pr.dashcount, sizeof(double), fn);
+        td->dasharray = static_cast<double *>(pdc_malloc_tmp(ctx->core, n, fn, nullptr, nullptr));
+        for (int i = 0; i < pr.dashcount; ++i)
+            td->dasharray[i] = pdf_svg_convert_length(
+                ctx, st, pr.dashvalues[i], pr.dashunits ? pr.dashunits[i] : SVG_U_NONE,
+                PDF_SVG_OTHER, nullptr);
+        td->dashcount = pr.dashcount;
+    }
+    return td;
+}
+
 } // namespace
+
+void pdf_svg_apr_text_decoration(pdf_svg_context *ctx, node_pe *st, const svg_an *v)
+{
+    const svg_keylist &kl = v->u.keys;
+    if (kl.count >= 1 && kl.keys[0] == SVG_KW_INHERIT)
+        return;
+    // one slot per word; words past the third are ignored
+    for (int i = 0; i < 3; ++i)
+    {
+        st->pr.textdeco[i] = nullptr;
+        int k = i < kl.count ? kl.keys[i] : 0;
+        int kind = k == SVG_KW_UNDERLINE      ? PDF_SVG_DECO_UNDERLINE
+                   : k == SVG_KW_OVERLINE     ? PDF_SVG_DECO_OVERLINE
+                   : k == SVG_KW_LINE_THROUGH ? PDF_SVG_DECO_LINETHROUGH
+                                              : 0;
+        if (kind != 0)
+            st->pr.textdeco[i] = new_deco(ctx, st, kind);
+    }
+}
 
 void pdf_svg_apr_baseline_shift(pdf_svg_context *ctx, node_pe *st, const svg_an *v)
 {

@@ -103,8 +103,9 @@ struct pdf_svg_paint
 #define PDF_SVG_DECO_OVERLINE 14
 #define PDF_SVG_DECO_LINETHROUGH 15
 
-// One text decoration captured from an element with the paint in effect there. The records of
-// a graphic live in one vector of the render context; render states only point to them.
+// One text decoration captured from an element with the paint in effect there. The records
+// and their dash arrays are temporary memory of the call that renders; render states only
+// point to them.
 struct text_deco
 {
     int kind;
@@ -116,7 +117,7 @@ struct text_deco
     int32_t strokecolor;
     double strokeopacity;
     double strokewidth;
-    double *dasharray; // owned, core memory; null for none
+    double *dasharray; // temporary memory; null for none
     int dashcount;
     double dashoffset;
 };
@@ -303,6 +304,7 @@ void pdf_svg_apr_overflow(pdf_svg_context *ctx, node_pe *st, const svg_an *v);
 void pdf_svg_apr_stop_color(pdf_svg_context *ctx, node_pe *st, const svg_an *v);
 void pdf_svg_apr_stop_opacity(pdf_svg_context *ctx, node_pe *st, const svg_an *v);
 void pdf_svg_apr_text_anchor(pdf_svg_context *ctx, node_pe *st, const svg_an *v);
+void pdf_svg_apr_text_decoration(pdf_svg_context *ctx, node_pe *st, const svg_an *v);
 void pdf_svg_apr_unicode_bidi(pdf_svg_context *ctx, node_pe *st, const svg_an *v);
 void pdf_svg_apr_visibility(pdf_svg_context *ctx, node_pe *st, const svg_an *v);
 void pdf_svg_apr_word_spacing(pdf_svg_context *ctx, node_pe *st, const svg_an *v);
@@ -345,6 +347,7 @@ inline constexpr pdf_svg_prop_row pdf_svg_prop_rows[] = {
     {27, pdf_svg_apr_stop_color, nullptr},
     {28, pdf_svg_apr_stop_opacity, nullptr},
     {37, pdf_svg_apr_text_anchor, pdf_svg_apr_text_anchor},
+    {38, pdf_svg_apr_text_decoration, pdf_svg_apr_text_decoration},
     {39, pdf_svg_apr_unicode_bidi, pdf_svg_apr_unicode_bidi},
     {40, pdf_svg_apr_visibility, pdf_svg_apr_visibility},
     {41, pdf_svg_apr_word_spacing, pdf_svg_apr_word_spacing},

@@ -305,7 +305,7 @@ void pdf_svg_epp_use(pdf_svg_context *ctx, node_pe *st, int modes)
         if (ctx->loglevel >= 3)
             pdc_logg(ctx->core, "\t\t\tjump to element \"%s\"\n",
                      svg_nid_to_name(ctx->parser, href->target));
-        if (modes & PDF_SVG_PP_BBOX)
+        if (modes != 0) // a pre-pass never draws, whatever modes it collects
         {
             // the reference guard ends cycles the pre-pass would otherwise follow forever
             pdf_svg_enter_reference(ctx, href->target);

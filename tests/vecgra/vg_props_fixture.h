@@ -19,6 +19,9 @@
 
 namespace vtest
 {
+// Names of their own: the test program gathers the headers of several areas.
+namespace vgprops
+{
 
 // The attribute index under which elements of `type` list `name`.
 inline int AttrIndex(int type, const char *name)
@@ -228,6 +231,7 @@ struct VgFixture : GfxTest
     }
 };
 
+} // namespace vgprops
 } // namespace vtest
 
 #endif

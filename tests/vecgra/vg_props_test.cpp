@@ -103,6 +103,7 @@ namespace vtest
 {
 namespace
 {
+using namespace vgprops;
 
 struct VgPropsCtx : VgFixture
 {
@@ -382,6 +383,62 @@ TEST_F(VgPropsParsed, ParsedValuesReachTheStateAndAreInherited)
     EXPECT_EQ(b.pr.writingmode, 112);
     EXPECT_EQ(b.pr.color, 0x00FF00);
     EXPECT_EQ(b.pr.stopcolor, 0x00FF00) << "currentColor is the element's color, given after it";
+}
+
+} // namespace
+} // namespace vtest
+
+namespace vtest
+{
+namespace
+{
+
+TEST_F(VgPropsParsed, TextDecorationsCaptureThePaintOfTheirElement)
+{
+    ASSERT_NE(Parse(R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">
+  <g id="four" text-decoration="underline overline line-through blink">
+    <g id="none" text-decoration="none"/>
+    <g id="blink" text-decoration="blink underline"/>
+  </g>
+</svg>)"),
+              nullptr);
+    // the paint in effect where the decoration is given goes into its record
+    parent.pr.fillrgb = 0x112233;
+    parent.pr.strokewidth = 2.5;
+    static const double dashes[] = {1, 0.5};
+    static const uint8_t units[] = {SVG_U_IN, SVG_U_NONE};
+    parent.pr.dashvalues = dashes;
+    parent.pr.dashunits = units;
+    parent.pr.dashcount = 2;
+    node_pe four = parent;
+    four.node = svg_name_to_nid(parser, "four");
+    pdf_svg_apr_text_decoration(&ctx, &four, svg_node_value(four.node, 38));
+    const int kinds[3] = {PDF_SVG_DECO_UNDERLINE, PDF_SVG_DECO_OVERLINE,
+                          PDF_SVG_DECO_LINETHROUGH};
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_NE(four.pr.textdeco[i], nullptr) << i;
+        EXPECT_EQ(four.pr.textdeco[i]->kind, kinds[i]);
+        EXPECT_EQ(four.pr.textdeco[i]->fillcolor, 0x112233);
+        EXPECT_EQ(four.pr.textdeco[i]->strokewidth, 2.5);
+        ASSERT_EQ(four.pr.textdeco[i]->dashcount, 2);
+        EXPECT_EQ(four.pr.textdeco[i]->dasharray[0], 72) << "dashes in user units";
+    }
+    EXPECT_NE(four.pr.textdeco[0], four.pr.textdeco[1]) << "a record per decoration";
+
+    node_pe none = four;
+    none.node = svg_name_to_nid(parser, "none");
+    pdf_svg_apr_text_decoration(&ctx, &none, svg_node_value(none.node, 38));
+    for (text_deco *td : none.pr.textdeco)
+        EXPECT_EQ(td, nullptr) << "none empties the inherited decorations";
+
+    node_pe blink = four;
+    blink.node = svg_name_to_nid(parser, "blink");
+    pdf_svg_apr_text_decoration(&ctx, &blink, svg_node_value(blink.node, 38));
+    EXPECT_EQ(blink.pr.textdeco[0], nullptr) << "blink keeps its slot empty";
+    ASSERT_NE(blink.pr.textdeco[1], nullptr);
+    EXPECT_EQ(blink.pr.textdeco[1]->kind, PDF_SVG_DECO_UNDERLINE);
+    EXPECT_EQ(blink.pr.textdeco[2], nullptr);
 }
 
 } // namespace

@@ -44,3 +44,51 @@ TEST(VgUnits, LengthsAndAnglesConvertByUnitCode)
 }
 
 } // namespace
+
+#include "vg_props_fixture.h"
+#include "../support/warning_log.h"
+
+namespace vtest
+{
+namespace
+{
+
+struct VgBoxes : vgprops::VgFixture
+{
+    void SetUp() override
+    {
+        VgFixture::SetUp();
+        SetUpContext();
+    }
+};
+
+TEST_F(VgBoxes, PointsAndCurvesExtendTheBoxInTheirSpace)
+{
+    WarningLogFile log;
+    log.Start(p->pdc);
+    EXPECT_FALSE(pdf_svg_check_bbox(p->pdc, &ctx.bbox)) << "never extended";
+    EXPECT_NE(log.Text().find("Invalid bounding box (cannot be used)"), std::string::npos)
+        << log.Text();
+    pdf_svg_bbox_add_point(&ctx, 10, 20);
+    pdf_svg_bbox_add_point(&ctx, -5, 4);
+    EXPECT_TRUE(pdf_svg_check_bbox(p->pdc, &ctx.bbox));
+    EXPECT_EQ(ctx.bbox.llx, -5);
+    EXPECT_EQ(ctx.bbox.ury, 20);
+
+    // a curve counts with its extremes, not its control points
+    pdc_rect_init_minmax(&ctx.bbox);
+    const pdc_vector p0 = {0, 0}, p1 = {0, 10}, p2 = {10, 10}, p3 = {10, 0};
+    pdf_svg_bbox_add_curve(&ctx, &p0, &p1, &p2, &p3);
+    EXPECT_NEAR(ctx.bbox.ury, 7.5, 1e-9);
+
+    // in transformed space the element's own matrix applies first
+    pdc_rect_init_minmax(&ctx.bbox);
+    pdc_translation_matrix(100, 0, &ctx.pptrafo);
+    ctx.flags |= PDF_SVG_RF_TRANSFORMED_BOX;
+    pdf_svg_bbox_add_point(&ctx, 1, 2);
+    EXPECT_EQ(ctx.bbox.llx, 101);
+    EXPECT_EQ(ctx.bbox.lly, 2);
+}
+
+} // namespace
+} // namespace vtest

@@ -39,11 +39,13 @@ TEST(VgViewport, FitMethodAndPositionOfPreserveAspectRatio)
 } // namespace
 
 #include "vg_props_fixture.h"
+#include "../support/warning_log.h"
 
 namespace vtest
 {
 namespace
 {
+using namespace vgprops;
 
 struct VgViewportCtx : VgFixture
 {
@@ -100,6 +102,21 @@ TEST_F(VgViewportCtx, ViewBoxIntoViewportGivesTheEmbeddingMatrix)
                               &pl);
         ExpectMatrix(pl.matrix, c.expected, c.what);
     }
+}
+
+TEST_F(VgViewportCtx, MappingIsLoggedAtLevelThree)
+{
+    WarningLogFile log;
+    log.Start(p->pdc, "vecgra 3");
+    ctx.loglevel = 3;
+    svg_an vb = ViewBox(SVG_T_SVG, 0, 0, 100, 50);
+    pdc_placement pl;
+    pdf_svg_calc_viewport(&ctx, nullptr, &vb, 0, 0, 200, 200, 1, &pl);
+    EXPECT_NE(log.Text().find("\t\t\tviewport=0,0 200,200\n\t\t\tfitmethod=meet\n"
+                              "\t\t\trelpos=0.5,0.5\n\t\t\twindow=0,0 100,50\n"
+                              "\t\t\tfitscale=2,2\n\t\t\tembedtrafo=2,0,0,2,0,50\n"),
+              std::string::npos)
+        << log.Text();
 }
 
 // The outermost svg: its unit scale, and the viewport percentages and absolute units refer to.
