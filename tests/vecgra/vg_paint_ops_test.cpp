@@ -137,6 +137,29 @@ TEST_F(VgPaintOps, PlainColours)
         Check(c);
 }
 
+// The clip property: rect(top, right, bottom, left) goes into the four fields by name (the
+// log at level 3 shows them), and a nested viewport with hidden overflow is clipped to its
+// box less those insets; auto leaves the whole box.
+TEST_F(VgPaintOps, ClipRectanglesShrinkTheViewportClip)
+{
+    std::string log = vtest::TempPath(TestName() + ".log");
+    PDF_set_option(p, ("logging={filename={" + log + "} flush classes={vecgra=3}}").c_str());
+    std::string content = Content(
+        R"~(<svg x="10" y="10" width="80" height="80" overflow="hidden" clip="rect(1, 2, 3, 4)">)~"
+        R"~(<rect width="80" height="80"/></svg>)~"
+        R"~(<svg x="110" y="10" width="80" height="80" overflow="hidden" clip="auto">)~"
+        R"~(<rect width="80" height="80"/></svg>)~");
+    PDF_set_option(p, "logging={disable}");
+    std::string text = vtest::ReadFile(log);
+    EXPECT_NE(text.find("clip_shape: left=4, bottom=3, right=2, top=1"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("clip_shape: left=-1e+18, bottom=-1e+18, right=-1e+18, top=-1e+18"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(content.find("14 13 74 "), std::string::npos) << content;
+    EXPECT_NE(content.find("110 10 80 "), std::string::npos) << content;
+}
+
 struct error_case
 {
     const char *what;
