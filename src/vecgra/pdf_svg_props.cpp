@@ -9,6 +9,7 @@
 #include "graphics/pdf_gstate.h"
 #include "svg/svg_parser.h"
 #include "vecgra/pdf_svg_ctx.h"
+#include "vecgra/pdf_svg_paint.h"
 
 namespace
 {
@@ -204,7 +205,7 @@ void spacing(pdf_svg_context *ctx, node_pe *st, const svg_an *v, double *field)
 
 // The decoration of `kind` with the paint and dashes in effect in the state. Decorations serve
 // only the rendering under way, so they live in the call's temporary memory.
-text_deco *new_deco(pdf_svg_context *ctx, const node_pe *st, int kind)
+text_deco *new_deco(pdf_svg_context *ctx, node_pe *st, int kind)
 {
     static const char fn[] = "pdf_svg_apr_text_decoration";
     const pdf_svg_props &pr = st->pr;
@@ -220,15 +221,20 @@ text_deco *new_deco(pdf_svg_context *ctx, const node_pe *st, int kind)
     td->strokeopacity = pr.strokeopacity;
     td->strokewidth = pr.strokewidth;
     td->dashoffset = pr.dashoffset;
-    if (pr.dashcount > 0 && pr.dashvalues)
+    int room = pdf_svg_dash_entries(pr.dashcount);
+    if (room > 0)
     {
-        size_t n = pdc_mul_size(ctx->core, (size_t) pr.dashcount, sizeof(double), fn);
-        td->dasharray = static_cast<double *>(pdc_malloc_tmp(ctx->core, n, fn, nullptr, nullptr));
-        for (int i = 0; i < pr.dashcount; ++i)
-            td->dasharray[i] = pdf_svg_convert_length(
-                ctx, st, pr.dashvalues[i], pr.dashunits ? pr.dashunits[i] : SVG_U_NONE,
-                PDF_SVG_OTHER, nullptr);
-        td->dashcount = pr.dashcount;
+        // the room first: nothing may raise while the dash array is held
+        double *keep = static_cast<double *>(pdc_malloc_tmp(
+            ctx->core, pdc_mul_size(ctx->core, (size_t) room, sizeof(double), fn), fn, nullptr,
+            nullptr));
+        double *dash;
+        int n = pdf_svg_get_dasharray(ctx, st, &dash);
+        if (n > 0)
+            memcpy(keep, dash, sizeof(double) * (size_t) n);
+        pdc_free(ctx->core, dash);
+        td->dasharray = n > 0 ? keep : nullptr;
+        td->dashcount = n;
     }
     return td;
 }

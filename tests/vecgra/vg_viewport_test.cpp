@@ -314,6 +314,37 @@ TEST_F(VgViewportContent, NestedSvgIsTranslatedAndClippedToItsViewport)
                        "1 0 0 1 5 0 cm\n");
 }
 
+// A view inside a link gives the link's destination: its viewBox (else the whole viewport)
+// in the coordinates of the content the graphic is placed in.
+TEST_F(VgViewportContent, ViewGivesTheDestinationBoxOnlyInsideALink)
+{
+    const int V = svg_elem_lookup("view");
+    pdc_rectangle outside, withbox, whole;
+    Content([&] {
+        ctx.root = Node(SVG_T_SVG, {});
+        pdf_svg_epr_svg(&ctx, &st); // 400 x 300, flipped
+        node_pe v = st;
+        v.node = Node(V, {ViewBox(V, 10, 20, 100, 50)});
+        pdf_svg_epr_view(&ctx, &v);
+        outside = ctx.vp->box;
+        ctx.flags |= PDF_SVG_RF_IN_LINK;
+        pdf_svg_epr_view(&ctx, &v);
+        withbox = ctx.vp->box;
+        v.node = Node(V, {});
+        pdf_svg_epr_view(&ctx, &v);
+        whole = ctx.vp->box;
+    });
+    EXPECT_GE(outside.llx, PDC_RECT_EMPTY_MIN) << "outside a link nothing is computed";
+    EXPECT_EQ(withbox.llx, 10);
+    EXPECT_EQ(withbox.lly, 230);
+    EXPECT_EQ(withbox.urx, 110);
+    EXPECT_EQ(withbox.ury, 280);
+    EXPECT_EQ(whole.llx, 0);
+    EXPECT_EQ(whole.lly, 0);
+    EXPECT_EQ(whole.urx, 400);
+    EXPECT_EQ(whole.ury, 300);
+}
+
 TEST_F(VgViewportContent, SymbolFitsItsViewBoxIntoTheUseSize)
 {
     const int T = svg_elem_lookup("symbol");
