@@ -59,6 +59,14 @@ struct svg_ref
 #define SVG_TT_KEYWORD 9
 #define SVG_TT_END 10
 
+// The typed value of one style-sheet declaration, built when an element first takes it.
+struct svg_rule_value
+{
+    const void *handle; // null for a free slot
+    bool ok;            // false: the value was wrong (reported once)
+    svg_an v;
+};
+
 // The scanner's state for the value being read.
 struct svg_scan
 {
@@ -135,6 +143,8 @@ struct svg_parser
     uint8_t *default_made; // 1 when tried
     char *lang;            // the document language and its primary subtag, or null
     char *lang_primary;
+    svg_rule_value *rule_values; // style-sheet declarations built once, by their handle
+    size_t rule_cap, rule_used;  // rule_cap a power of two, or 0
 };
 
 // ---- nodes and names (svg_parser.cpp)
@@ -222,6 +232,9 @@ void svg_value_error(svg_parser *sp, int keep);
 bool svg_build_typed(svg_parser *sp, svg_an *v, const char *elem);
 // Frees what the typed part of a value owns. Does not raise.
 void svg_typed_release(pdc_core *pdc, svg_an *v);
+// Makes `to` a copy of the property value `from` that owns its own text and arrays. On a
+// raise `to` holds what was copied so far, for svg_an_release. Raises 1000.
+void svg_typed_copy(pdc_core *pdc, svg_an *to, const svg_an *from);
 // Frees the parser's initial values and language. Does not raise.
 void svg_values_free(svg_parser *sp);
 

@@ -803,6 +803,8 @@ bool svg_build_typed(svg_parser *sp, svg_an *v, const char *elem)
     svg_scan *sc = &sp->scan;
     sc->nocase = sp->prop_name != nullptr;
     svg_scan_begin(sp, v->index, v->text);
+    // Only a value error that says so drops the value; any other error ends the document.
+    sp->keep_value = true;
     volatile bool have = true;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
@@ -943,6 +945,90 @@ void svg_typed_release(pdc_core *pdc, svg_an *v)
         return;
     }
     memset(&v->u, 0, sizeof v->u);
+}
+
+namespace
+{
+
+template <typename T> T *copy_array(pdc_core *pdc, const T *from, int n)
+{
+    if (from == nullptr || n <= 0)
+        return nullptr;
+    size_t bytes = pdc_mul_size(pdc, (size_t)n, sizeof(T), "svg_typed_copy");
+    T *to = (T *)pdc_malloc(pdc, bytes, "svg_typed_copy");
+    memcpy(to, from, bytes);
+    return to;
+}
+
+template <typename T> T *copy_one(pdc_core *pdc, const T *from)
+{
+    return copy_array(pdc, from, 1);
+}
+
+} // namespace
+
+void svg_typed_copy(pdc_core *pdc, svg_an *to, const svg_an *from)
+{
+    // Shallow first with every owned pointer cleared, so a raise leaves a releasable value.
+    *to = *from;
+    to->text = nullptr;
+    to->vfile = nullptr;
+    to->path = nullptr;
+    memset(&to->u, 0, sizeof to->u);
+    to->text = pdc_strdup(pdc, from->text);
+    const auto &u = from->u;
+    switch (svg_attr_table[from->index].kind)
+    {
+    case SVG_K_AN_NUM_PAIR:
+    case SVG_K_AN_UNUM_LIST:
+    case SVG_K_AN_UNUM_LIST1:
+    case SVG_K_AN_KEY_UNUM_LIST:
+        to->u.list.key = u.list.key;
+        to->u.list.nums = copy_array(pdc, u.list.nums, u.list.count);
+        to->u.list.units = copy_array(pdc, u.list.units, u.list.count);
+        to->u.list.count = u.list.count;
+        break;
+    case SVG_K_AN_KEY_LIST:
+        to->u.keys.keys = copy_array(pdc, u.keys.keys, u.keys.count);
+        to->u.keys.count = u.keys.count;
+        break;
+    case SVG_K_AN_NAME_LIST:
+    case SVG_K_AN_FONT_FAMILY:
+        to->u.names.codes = copy_array(pdc, u.names.codes, u.names.count);
+        to->u.names.names = (char **)pdc_calloc(
+            pdc, pdc_mul_size(pdc, (size_t)u.names.count, sizeof(char *), "svg_typed_copy"),
+            "svg_typed_copy");
+        to->u.names.count = u.names.count;
+        for (int i = 0; i < u.names.count; ++i)
+            if (u.names.names[i] != nullptr)
+                to->u.names.names[i] = pdc_strdup(pdc, u.names.names[i]);
+        break;
+    case SVG_K_AN_PAINT:
+    case SVG_K_AN_CLIP_PATH:
+    case SVG_K_AN_URL:
+        to->u.ref = u.ref;
+        to->u.ref.file = nullptr;
+        if (u.ref.file != nullptr)
+            to->u.ref.file = pdc_strdup(pdc, u.ref.file);
+        break;
+    case SVG_K_AN_COLOR_PROFILE:
+        to->u.profile.key = u.profile.key;
+        if (u.profile.name != nullptr)
+            to->u.profile.name = pdc_strdup(pdc, u.profile.name);
+        break;
+    case SVG_K_AN_CLIP:
+        to->u.clip = copy_one(pdc, u.clip);
+        break;
+    case SVG_K_AN_VIEWBOX:
+        to->u.box = copy_array(pdc, u.box, 4);
+        break;
+    case SVG_K_AN_TRAFO:
+        to->u.trafo = copy_one(pdc, u.trafo);
+        break;
+    default:
+        to->u = u; // nothing owned
+        break;
+    }
 }
 
 const char *svg_link_file(const svg_an *v)

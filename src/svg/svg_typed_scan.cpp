@@ -27,6 +27,39 @@ bool same_word(const svg_scan *sc, const char *word)
                       : memcmp(sc->tok, word, n) == 0;
 }
 
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The length of the number that starts `s` (sign, digits, fraction, exponent), 0 when none.
+size_t number_prefix(const char *s, size_t n)
+{
+    size_t i = 0, digits = 0;
+    if (i < n && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    for (; i < n && is_digit(s[i]); ++i)
+        ++digits;
+    if (i < n && s[i] == '.')
+        for (++i; i < n && is_digit(s[i]); ++i)
+            ++digits;
+    if (digits == 0)
+        return 0;
+    if (i + 1 < n && (s[i] == 'e' || s[i] == 'E'))
+    {
+        size_t k = i + 1;
+        if (s[k] == '+' || s[k] == '-')
+            ++k;
+        if (k < n && is_digit(s[k]))
+        {
+            for (; k < n && is_digit(s[k]); ++k)
+                ;
+            i = k;
+        }
+    }
+    return i;
+}
+
 } // namespace
 
 void svg_scan_begin(svg_parser *sp, int index, const char *text)
@@ -126,9 +159,21 @@ int svg_get_numtok(svg_parser *sp)
         return sc->type;
     char c = sc->tok[0];
     int type = 0;
-    if (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9'))
+    if (c == '+' || c == '-' || c == '.' || is_digit(c))
+    {
         type = svg_try_unumtok(sc->tok, sc->tok + sc->toklen, &sc->rval, &sc->ival, &sc->unit,
                                sc->nocase);
+        // Numbers written without a separator ("10-5", "1.5.5", as minifiers write them)
+        // end where a sign or a second point starts the next.
+        size_t n = type == 0 ? number_prefix(sc->tok, sc->toklen) : 0;
+        if (n > 0 && n < sc->toklen &&
+            (sc->tok[n] == '+' || sc->tok[n] == '-' || sc->tok[n] == '.'))
+        {
+            type = svg_try_unumtok(sc->tok, sc->tok + n, &sc->rval, &sc->ival, &sc->unit);
+            sc->toklen = n;
+            sc->pos = sc->tok + n;
+        }
+    }
     return sc->type = type != 0 ? type : SVG_TT_STRING;
 }
 

@@ -193,6 +193,73 @@ void add_property_index(svg_parser *sp, element_state *st, int p, const char *na
         st->props_seen |= (uint64_t)1 << p;
 }
 
+// The slot of a style-sheet declaration in the table of built rule values.
+svg_rule_value *rule_slot(svg_parser *sp, const void *handle)
+{
+    pdc_core *pdc = sp->pdc;
+    if (sp->rule_cap == 0 || (sp->rule_used + 1) * 4 > sp->rule_cap * 3)
+    {
+        size_t cap = sp->rule_cap == 0 ? 64 : pdc_mul_size(pdc, sp->rule_cap, 2, "svg_rule_value");
+        svg_rule_value *slots = (svg_rule_value *)pdc_calloc(
+            pdc, pdc_mul_size(pdc, cap, sizeof *slots, "svg_rule_value"), "svg_rule_value");
+        svg_rule_value *old = sp->rule_values;
+        size_t oldcap = sp->rule_cap;
+        sp->rule_values = slots;
+        sp->rule_cap = cap;
+        for (size_t i = 0; i < oldcap; ++i)
+            if (old[i].handle != nullptr)
+                *rule_slot(sp, old[i].handle) = old[i];
+        pdc_free(pdc, old);
+    }
+    uintptr_t h = (uintptr_t)handle;
+    h = (h ^ (h >> 17)) * (uintptr_t)0x9E3779B97F4A7C15ull;
+    size_t mask = sp->rule_cap - 1;
+    for (size_t i = (size_t)(h ^ (h >> 29)) & mask;; i = (i + 1) & mask)
+        if (sp->rule_values[i].handle == nullptr || sp->rule_values[i].handle == handle)
+            return &sp->rule_values[i];
+}
+
+// A declaration of a style-sheet rule: its value is built (and, when wrong, reported) the
+// first time an element takes it; every element gets a copy of its own.
+void add_rule_property(svg_parser *sp, element_state *st, int p, const void *handle,
+                       const char *text)
+{
+    if ((st->props_seen >> p & 1) != 0)
+        return;
+    pdc_core *pdc = sp->pdc;
+    svg_rule_value *r = rule_slot(sp, handle);
+    // A document read again has a new style sheet whose declarations may lie where the old
+    // ones did: an entry counts only for the same property and text.
+    if (r->handle != nullptr && (r->v.index != p || strcmp(r->v.text, text) != 0))
+    {
+        svg_an_release(pdc, &r->v);
+        r->handle = nullptr;
+        --sp->rule_used;
+    }
+    if (r->handle == nullptr)
+    {
+        r->v = svg_an{};
+        r->v.index = (uint16_t)p;
+        r->v.link = SVG_LINK_NONE;
+        r->v.mime = SVG_MIME_NONE;
+        r->ok = false;
+        r->v.text = pdc_strdup(pdc, text);
+        r->handle = handle;
+        ++sp->rule_used;
+        sp->prop_name = svg_attr_table[p].name;
+        r->ok = svg_build_typed(sp, &r->v, svg_elem_table[sp->current->type].name);
+        sp->prop_name = nullptr;
+    }
+    if (!r->ok)
+        return;
+    pdc_grow(pdc, &sp->scratch, &sp->scratchcap, (size_t)sp->nscratch + 1, "svg_add_value");
+    svg_an *v = &sp->scratch[sp->nscratch];
+    *v = svg_an{};
+    ++sp->nscratch;
+    svg_typed_copy(pdc, v, &r->v);
+    st->props_seen |= (uint64_t)1 << p;
+}
+
 void add_property(svg_parser *sp, element_state *st, const char *name, const char *value)
 {
     // Unknown properties are ignored.
@@ -408,7 +475,7 @@ void svg_add_attributes(svg_parser *sp, svg_e_node *node, const char **atts)
                 const char *text;
                 int p = svg_css_prop_index(b->handles[k], &text);
                 if (p >= 0)
-                    add_property_index(sp, &st, p, svg_attr_table[p].name, text);
+                    add_rule_property(sp, &st, p, b->handles[k], text);
             }
         }
     }
@@ -576,6 +643,12 @@ void svg_values_free(svg_parser *sp)
                 svg_an_release(pdc, &sp->defaults[i]);
     pdc_free(pdc, sp->defaults);
     pdc_free(pdc, sp->default_made);
+    for (size_t i = 0; i < sp->rule_cap; ++i)
+        if (sp->rule_values[i].v.text != nullptr)
+            svg_an_release(pdc, &sp->rule_values[i].v);
+    pdc_free(pdc, sp->rule_values);
+    sp->rule_values = nullptr;
+    sp->rule_cap = sp->rule_used = 0;
     pdc_free(pdc, sp->lang);
     pdc_free(pdc, sp->lang_primary);
     sp->defaults = nullptr;

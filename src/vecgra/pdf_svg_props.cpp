@@ -41,7 +41,7 @@ constexpr kw_pair pdf_svg_font_weight[] = {
 constexpr bool stretch_in_order()
 {
     for (size_t i = 0; i < sizeof pdf_svg_font_stretch / sizeof pdf_svg_font_stretch[0]; ++i)
-        if (pdf_svg_font_stretch[i].value != (int) i + 1)
+        if (pdf_svg_font_stretch[i].value != (int)i + 1)
             return false;
     return true;
 }
@@ -98,7 +98,7 @@ void pdf_svg_props_init(pdf_svg_props *pr)
 
 int pdf_svg_step_fontstretch(int keyword, int direction)
 {
-    const int n = (int) (sizeof pdf_svg_font_stretch / sizeof pdf_svg_font_stretch[0]);
+    const int n = (int)(sizeof pdf_svg_font_stretch / sizeof pdf_svg_font_stretch[0]);
     for (int i = 0; i < n; ++i)
         if (pdf_svg_font_stretch[i].keyword == keyword)
         {
@@ -209,8 +209,8 @@ text_deco *new_deco(pdf_svg_context *ctx, node_pe *st, int kind)
 {
     static const char fn[] = "pdf_svg_apr_text_decoration";
     const pdf_svg_props &pr = st->pr;
-    text_deco *td = static_cast<text_deco *>(
-        pdc_calloc_tmp(ctx->core, sizeof *td, fn, nullptr, nullptr));
+    text_deco *td =
+        static_cast<text_deco *>(pdc_calloc_tmp(ctx->core, sizeof *td, fn, nullptr, nullptr));
     td->kind = kind;
     td->colortype = ctx->colortype;
     td->fillpattern = pr.fillpattern;
@@ -225,13 +225,13 @@ text_deco *new_deco(pdf_svg_context *ctx, node_pe *st, int kind)
     if (room > 0)
     {
         // the room first: nothing may raise while the dash array is held
-        double *keep = static_cast<double *>(pdc_malloc_tmp(
-            ctx->core, pdc_mul_size(ctx->core, (size_t) room, sizeof(double), fn), fn, nullptr,
-            nullptr));
+        double *keep = static_cast<double *>(
+            pdc_malloc_tmp(ctx->core, pdc_mul_size(ctx->core, (size_t)room, sizeof(double), fn), fn,
+                           nullptr, nullptr));
         double *dash;
         int n = pdf_svg_get_dasharray(ctx, st, &dash);
         if (n > 0)
-            memcpy(keep, dash, sizeof(double) * (size_t) n);
+            memcpy(keep, dash, sizeof(double) * (size_t)n);
         pdc_free(ctx->core, dash);
         td->dasharray = n > 0 ? keep : nullptr;
         td->dashcount = n;
@@ -276,8 +276,8 @@ void pdf_svg_apr_baseline_shift(pdf_svg_context *ctx, node_pe *st, const svg_an 
         st->pr.baselineshift = -PDF_SVG_UNSET;
         return;
     default:
-        st->pr.baselineshift = pdf_svg_convert_length(ctx, st, v->u.len.num, v->unit,
-                                                      PDF_SVG_OTHER, &st->pr.fontsize);
+        st->pr.baselineshift =
+            pdf_svg_convert_length(ctx, st, v->u.len.num, v->unit, PDF_SVG_OTHER, &st->pr.fontsize);
     }
 }
 

@@ -88,8 +88,8 @@ struct pdc_core;
 // "Not given" for kerning (auto), baseline-shift sub and super, and the clip rectangle (auto).
 #define PDF_SVG_UNSET (-1e18)
 
-// Fill or stroke as specified (kind SVG_PAINT_*): the reference target is the element a url() names (null when
-// it names none), the fallback colour -1 when there is none.
+// Fill or stroke as specified (kind SVG_PAINT_*): the reference target is the element a url() names
+// (null when it names none), the fallback colour -1 when there is none.
 struct pdf_svg_paint
 {
     int kind;
@@ -193,7 +193,7 @@ static_assert(std::is_trivially_copyable_v<pdf_svg_props>);
 // Fills `pr` with the initial values of an outermost element. Does not raise.
 void pdf_svg_props_init(pdf_svg_props *pr);
 
-// ---- units (no render context needed) ------------------------------------------------------
+// ---- units (no render context needed) --------------------------------------------------------
 
 // What a length or angle converts to: the number in user units (lengths) or degrees (angles).
 // `unitscale` is the current viewport's factor for absolute units, `fontsize` and `xheight`
@@ -202,7 +202,7 @@ void pdf_svg_props_init(pdf_svg_props *pr);
 double pdf_svg_length_value(double number, int unit, double unitscale, double fontsize,
                             double xheight, double ref);
 
-// ---- preserveAspectRatio and viewBox -----------------------------------------------------------
+// ---- preserveAspectRatio and viewBox ---------------------------------------------------------
 
 // Fit methods of a viewport mapping (pdc_fitmethod codes).
 #define PDF_SVG_FIT_SLICE 2
@@ -216,7 +216,7 @@ const char *pdf_svg_fitmethod_word(int method);
 // keyword and meet flag (0 for slice); `align` 0 means no value. Does not raise.
 void pdf_svg_get_fitmethod(int align, int meet, int *method, pdc_vector *relpos);
 
-// ---- font keyword tables ---------------------------------------------------------------------------
+// ---- font keyword tables ---------------------------------------------------------------------
 
 // The neighbouring stretch keyword (direction -1 narrower, +1 wider); the ends stay, a
 // keyword outside the nine stretches is returned unchanged. Does not raise.
@@ -232,7 +232,7 @@ int pdf_svg_font_weight_of_class(int cls);
 // Does not raise.
 bool pdf_svg_transform_matrix(int type, const double *nums, int count, pdc_matrix *M);
 
-// ---- processors and helpers on a render context ---------------------------------------------
+// ---- processors and helpers on a render context ----------------------------------------------
 
 // A length or angle of the element in user units or degrees: the unit table with the current
 // viewport's unit scale; a percentage refers to `ref` when given, else to the viewport's
@@ -241,8 +241,8 @@ bool pdf_svg_transform_matrix(int type, const double *nums, int count, pdc_matri
 double pdf_svg_convert_length(pdf_svg_context *ctx, const node_pe *st, double number, int unit,
                               int direction, const double *ref);
 // The same for a typed length value; `absent` for a missing value or a keyword. Does not raise.
-double pdf_svg_value_length(pdf_svg_context *ctx, const node_pe *st, const svg_an *v,
-                            int direction, double absent);
+double pdf_svg_value_length(pdf_svg_context *ctx, const node_pe *st, const svg_an *v, int direction,
+                            double absent);
 // "data", "element" or "file" for a link kind (message parameter). Does not raise.
 const char *pdf_svg_get_linktype(int kind);
 // True for a usable box; else warning 10013 and false.

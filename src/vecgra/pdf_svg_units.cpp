@@ -53,8 +53,8 @@ double pdf_svg_convert_length(pdf_svg_context *ctx, const node_pe *st, double nu
     return pdf_svg_length_value(number, unit, k, st->pr.fontsize, st->pr.xheight, r);
 }
 
-double pdf_svg_value_length(pdf_svg_context *ctx, const node_pe *st, const svg_an *v,
-                            int direction, double absent)
+double pdf_svg_value_length(pdf_svg_context *ctx, const node_pe *st, const svg_an *v, int direction,
+                            double absent)
 {
     if (!v || v->u.len.key != 0)
         return absent;

@@ -140,9 +140,8 @@ void pdf_svg_calc_viewport(pdf_svg_context *ctx, const svg_an *aspect, const svg
         pdc_rect_init(&pl->elembox, vb[0], vb[1], vb[0] + vb[2], vb[1] + vb[3]);
         pdc_place_element_matrix(pl);
         if (ctx->loglevel >= 3)
-            pdc_logg(ctx->core, "\t\t\twindow=%g,%g %g,%g\n\t\t\tfitscale=%g,%g\n",
-                     pl->elembox.llx, pl->elembox.lly, pl->elembox.urx, pl->elembox.ury,
-                     pl->scale.x, pl->scale.y);
+            pdc_logg(ctx->core, "\t\t\twindow=%g,%g %g,%g\n\t\t\tfitscale=%g,%g\n", pl->elembox.llx,
+                     pl->elembox.lly, pl->elembox.urx, pl->elembox.ury, pl->scale.x, pl->scale.y);
     }
     else
     {
@@ -191,14 +190,14 @@ void pdf_svg_epr_svg(pdf_svg_context *ctx, node_pe *st)
         const double full = 100.0;
         x = pdf_svg_value_length(ctx, st, pdf_svg_elem_attr(st, "x"), PDF_SVG_HORIZONTAL, 0);
         y = pdf_svg_value_length(ctx, st, pdf_svg_elem_attr(st, "y"), PDF_SVG_VERTICAL, 0);
-        width = use_size(ctx->usewidth,
-                         wv ? pdf_svg_value_length(ctx, st, wv, PDF_SVG_HORIZONTAL, 0)
-                            : pdf_svg_convert_length(ctx, st, full, SVG_U_PERCENT,
-                                                     PDF_SVG_HORIZONTAL, nullptr));
-        height = use_size(ctx->useheight,
-                          hv ? pdf_svg_value_length(ctx, st, hv, PDF_SVG_VERTICAL, 0)
-                             : pdf_svg_convert_length(ctx, st, full, SVG_U_PERCENT,
-                                                      PDF_SVG_VERTICAL, nullptr));
+        width =
+            use_size(ctx->usewidth, wv ? pdf_svg_value_length(ctx, st, wv, PDF_SVG_HORIZONTAL, 0)
+                                       : pdf_svg_convert_length(ctx, st, full, SVG_U_PERCENT,
+                                                                PDF_SVG_HORIZONTAL, nullptr));
+        height =
+            use_size(ctx->useheight, hv ? pdf_svg_value_length(ctx, st, hv, PDF_SVG_VERTICAL, 0)
+                                        : pdf_svg_convert_length(ctx, st, full, SVG_U_PERCENT,
+                                                                 PDF_SVG_VERTICAL, nullptr));
         pdf_svg_calc_viewport(ctx, aspect, viewbox, x, y, width, height, 1.0, &pl);
         if (ctx->output == 1)
         {
@@ -208,12 +207,13 @@ void pdf_svg_epr_svg(pdf_svg_context *ctx, node_pe *st)
     }
     else
     {
+        // every rendering starts here: a use that an error ended leaves no size behind
+        ctx->usewidth = ctx->useheight = 0;
         width = ctx->vecgra->width;
         height = ctx->vecgra->height;
         bool percent = (wv && wv->unit == SVG_U_PERCENT) || (hv && hv->unit == SVG_U_PERCENT);
-        auto css_unit = [](const svg_an *v) {
-            return v->unit == SVG_U_NONE || v->unit == SVG_U_PX || v->unit == SVG_U_PERCENT;
-        };
+        auto css_unit = [](const svg_an *v)
+        { return v->unit == SVG_U_NONE || v->unit == SVG_U_PX || v->unit == SVG_U_PERCENT; };
         // Absolute units on both sides: the document was drawn at 96 pixels per inch.
         if (wv && hv && !css_unit(wv) && !css_unit(hv))
             s = 0.75;
@@ -255,8 +255,7 @@ void pdf_svg_epr_view(pdf_svg_context *ctx, node_pe *st)
     vp_state *vp = ctx->vp;
     pdc_placement pl;
     pdf_svg_calc_viewport(ctx, pdf_svg_elem_attr(st, "preserveAspectRatio"),
-                          pdf_svg_elem_attr(st, "viewBox"), 0, 0, vp->width, vp->height, 1.0,
-                          &pl);
+                          pdf_svg_elem_attr(st, "viewBox"), 0, 0, vp->width, vp->height, 1.0, &pl);
     pdc_rectangle window;
     if (pl.elembox.urx > pl.elembox.llx || pl.elembox.ury > pl.elembox.lly)
         window = pl.elembox;
@@ -281,10 +280,6 @@ void pdf_svg_epp_use(pdf_svg_context *ctx, node_pe *st, int modes)
     const svg_an *href = pdf_svg_elem_attr(st, "xlink:href");
     if (!href)
         return;
-    ctx->usewidth = pdf_svg_value_length(ctx, st, pdf_svg_elem_attr(st, "width"),
-                                         PDF_SVG_HORIZONTAL, 0);
-    ctx->useheight = pdf_svg_value_length(ctx, st, pdf_svg_elem_attr(st, "height"),
-                                          PDF_SVG_VERTICAL, 0);
     switch (href->link)
     {
     case SVG_LINK_DATA:
@@ -292,9 +287,9 @@ void pdf_svg_epp_use(pdf_svg_context *ctx, node_pe *st, int modes)
                       pdf_svg_get_linktype(SVG_LINK_DATA), "");
         break;
     case SVG_LINK_FILE:
-        pdf_svg_error(ctx->vecgra, SVG_E_LINK, PDF_VG_ERR_EXTERNAL,
-                      pdf_svg_get_linktype(SVG_LINK_FILE),
-                      pdc_errprintf(ctx->core, "%s", svg_link_file(href) ? svg_link_file(href) : ""));
+        pdf_svg_error(
+            ctx->vecgra, SVG_E_LINK, PDF_VG_ERR_EXTERNAL, pdf_svg_get_linktype(SVG_LINK_FILE),
+            pdc_errprintf(ctx->core, "%s", svg_link_file(href) ? svg_link_file(href) : ""));
         break;
     case SVG_LINK_LOCAL:
         if (!href->target)
@@ -302,6 +297,10 @@ void pdf_svg_epp_use(pdf_svg_context *ctx, node_pe *st, int modes)
             pdf_svg_error(ctx->vecgra, SVG_E_INVALID_LINK, PDF_VG_ERR_INTERNAL, nullptr, nullptr);
             break;
         }
+        ctx->usewidth =
+            pdf_svg_value_length(ctx, st, pdf_svg_elem_attr(st, "width"), PDF_SVG_HORIZONTAL, 0);
+        ctx->useheight =
+            pdf_svg_value_length(ctx, st, pdf_svg_elem_attr(st, "height"), PDF_SVG_VERTICAL, 0);
         if (ctx->loglevel >= 3)
             pdc_logg(ctx->core, "\t\t\tjump to element \"%s\"\n",
                      svg_nid_to_name(ctx->parser, href->target));

@@ -227,6 +227,8 @@ TEST_F(SvgValues, ListsAndCompoundValues)
         {"two commas", "<rect stroke-dasharray='5,,3'/>", "stroke-dasharray", "-",
          "property 'stroke-dasharray': unexpected token ','"},
         {"points", "<polygon points='1,2 3,4'/>", "points", "[1 2 3 4]"},
+        {"points without separators", "<polygon points='10-20-3e1+4 .5.5'/>", "points",
+         "[10 -20 -30 4 0.5 0.5]"},
         {"text positions", "<text x='1 2%' dy='3'>t</text>", "x", "[1 2%]"},
         {"empty text positions are wrong, not fatal: the default stays", "<text x=''>t</text>",
          "x", "[0]",
@@ -285,6 +287,8 @@ TEST_F(SvgValues, Transforms)
         {"matrix and commas between functions",
          "<g transform='matrix(1 2 3 4 5 6),,translate(1)'/>", "transform",
          "kind 0 [1 2 3 4 6 8]"},
+        {"numbers without separators", "<g transform='matrix(1 0 0 1-5.5.5)'/>", "transform",
+         "kind 0 [1 0 0 1 -5.5 0.5]"},
         {"an empty list is no value", "<g transform='  '/>", "transform", "-"},
         {"an unknown function", "<g transform='spin(1)'/>", "transform", "-",
          "attribute 'transform': unexpected token 'spin'"},
@@ -340,6 +344,31 @@ TEST_F(SvgValues, LastDeclarationOfAStyleAttributeWins)
          "fill", "paint #000080"},
     };
     Check(rows, sizeof rows / sizeof rows[0]);
+}
+
+// A declaration of a style sheet is read once: a wrong one is reported once however many
+// elements it applies to, a good one reaches each element as a value of its own.
+TEST_F(SvgValues, RuleValuesAreReadOnceAndCopiedToEachElement)
+{
+    vtest::WarningLogFile wl;
+    wl.Start(pdc);
+    vtest::SvgParse r = vtest::ParseSvg(
+        pdc, std::string(kOpen) +
+                 "<style>rect{fill:bogus;stroke-dasharray:1 2;font-family:A b, serif;"
+                 "clip:rect(1 2 3 4);stroke:url(x.svg#y) red}</style>"
+                 "<rect/><g><rect/><rect/></g></svg>");
+    ASSERT_EQ(r.errnum, 0) << r.errmsg;
+    std::string log = wl.Text();
+    size_t first = log.find("property 'fill': unexpected token 'bogus'");
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("bogus", first + 50), std::string::npos) << log;
+    const std::string rect = "rect\n"
+                             "  font-family: [\"A b\" serif]\n"
+                             "  clip: rect 1 2 3 4\n"
+                             "  stroke-dasharray: [1 2]\n"
+                             "  stroke: paint url file \"x.svg#y\" else #FF0000\n";
+    EXPECT_EQ(r.typed, "svg\n  height: 100%\n  width: 100%\n" + rect + "g\n" + rect + rect)
+        << r.typed;
 }
 
 struct SvgValuesKept : vtest::CoreTest
@@ -469,7 +498,9 @@ TEST(SvgValuesFaults, AllocationFailuresWhileBuildingValues)
         "<rect style='fill:url(#g) red;stroke:url(x.svg#a);stroke-dasharray:1 2 3'"
         " systemLanguage='en, de' viewBox='0 0 1 1' fill='bogus'/>"
         "<text x='1 2' dy='3' text-decoration='underline' color-profile='p'>t</text>"
-        "<polyline points='1 2 3 4'/></g></svg>";
+        "<polyline points='1 2 3 4'/></g>"
+        "<style>rect{stroke-dasharray:1 2;font-family:A, B;fill:url(x.svg#y) red;"
+        "clip:rect(1 2 3 4);color:bogus}</style><rect/><rect/></svg>";
     vtest::SweepAllocationFailures([](pdc_core *pdc) {
         svg_parser *volatile sp = nullptr;
         pdc_file *volatile fp = nullptr;

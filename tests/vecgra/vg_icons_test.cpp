@@ -65,8 +65,8 @@ TEST_F(VgIcons, AdwaitaIconsMatchRsvgConvert)
         SCOPED_TRACE(icons[i]);
         std::string msg;
         ASSERT_EQ(0, PlaceFitted(icons[i], &msg)) << msg;
-        vtest::RgbImage want = vtest::RsvgPixels(icons[i], 96, 96, pdf);
-        ASSERT_EQ(want.w, 96);
+        vtest::Image want = vtest::RsvgPixels(icons[i], 96, 96, pdf);
+        ASSERT_EQ(want.width, 96);
         EXPECT_GT(vtest::InkShare(want), 0.01);
         for (bool mutool : {false, true})
         {

@@ -46,8 +46,8 @@ inline svg_an Len(int index, double num, int unit = SVG_U_NONE)
 {
     svg_an v;
     memset(&v, 0, sizeof v);
-    v.index = (uint16_t) index;
-    v.unit = (uint8_t) unit;
+    v.index = (uint16_t)index;
+    v.unit = (uint8_t)unit;
     v.u.len.num = num;
     return v;
 }
@@ -125,7 +125,7 @@ struct VgFixture : GfxTest
         if (setjmp(pdc_jbuf(pdc, 0)) == 0)
         {
             sp = svg_parser_new(pdc, 0, "test.svg", nullptr);
-            fp = pdc_fopen(pdc, "test.svg", nullptr, (const pdc_byte *) svgtext.data(),
+            fp = pdc_fopen(pdc, "test.svg", nullptr, (const pdc_byte *)svgtext.data(),
                            svgtext.size(), PDC_FILE_READ);
             if (fp == nullptr)
                 pdc_rethrow(pdc);
@@ -191,9 +191,9 @@ struct VgFixture : GfxTest
         nodes.emplace_back();
         svg_e_node *n = &nodes.back();
         memset(n, 0, sizeof *n);
-        n->type = (int16_t) type;
+        n->type = (int16_t)type;
         n->values = values.back().data();
-        n->nvalues = (int) values.back().size();
+        n->nvalues = (int)values.back().size();
         n->parent = parent_node;
         st.node = n;
         return n;

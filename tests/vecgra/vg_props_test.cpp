@@ -225,8 +225,7 @@ TEST_F(VgPropsCtx, KeywordAndNumberProperties)
          [](const pdf_svg_props &r) { return r.baselineshift; }, PDF_SVG_UNSET},
         {"baseline-shift super", KeyNum(PropIndex("baseline-shift"), SVG_KW_SUPER),
          [](const pdf_svg_props &r) { return r.baselineshift; }, -PDF_SVG_UNSET},
-        {"baseline-shift 50% of the font size",
-         Len(PropIndex("baseline-shift"), 50, SVG_U_PERCENT),
+        {"baseline-shift 50% of the font size", Len(PropIndex("baseline-shift"), 50, SVG_U_PERCENT),
          [](const pdf_svg_props &r) { return r.baselineshift; }, 6},
         {"font-size-adjust none", KeyNum(PropIndex("font-size-adjust"), SVG_KW_NONE),
          [](const pdf_svg_props &r) { return r.fontsizeadjust; }, 0},
@@ -276,7 +275,7 @@ TEST_F(VgPropsCtx, DegenerateTransformMarksTheElementInvalid)
     ctx.flags = 0;
     Apply(Trafo(SVG_TRAFO_TRANSLATE1, {5}));
     EXPECT_FALSE(ctx.flags & PDF_SVG_RF_INVALID_TRANSFORM);
-    (void) s;
+    (void)s;
 
     // the pre-pass: into the element's own matrix, and into ctm unless children are visited
     svg_an v = Trafo(SVG_TRAFO_TRANSLATE, {5, 6});
@@ -316,11 +315,13 @@ TEST_F(VgPropsContent, TransformsAreWrittenAsCm)
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.what);
-        std::string content = Draw([&] {
-            SetUpContext(1);
-            svg_an v = Trafo(c.kind, c.nums);
-            pdf_svg_apr_transform(&ctx, &st, &v);
-        });
+        std::string content = Draw(
+            [&]
+            {
+                SetUpContext(1);
+                svg_an v = Trafo(c.kind, c.nums);
+                pdf_svg_apr_transform(&ctx, &st, &v);
+            });
         EXPECT_EQ(content, c.content);
     }
 }
@@ -413,8 +414,7 @@ TEST_F(VgPropsParsed, TextDecorationsCaptureThePaintOfTheirElement)
     node_pe four = parent;
     four.node = svg_name_to_nid(parser, "four");
     pdf_svg_apr_text_decoration(&ctx, &four, svg_node_value(four.node, 38));
-    const int kinds[3] = {PDF_SVG_DECO_UNDERLINE, PDF_SVG_DECO_OVERLINE,
-                          PDF_SVG_DECO_LINETHROUGH};
+    const int kinds[3] = {PDF_SVG_DECO_UNDERLINE, PDF_SVG_DECO_OVERLINE, PDF_SVG_DECO_LINETHROUGH};
     for (int i = 0; i < 3; ++i)
     {
         ASSERT_NE(four.pr.textdeco[i], nullptr) << i;

@@ -47,7 +47,6 @@ TEST_F(VgShapesBbox, ShapesAddTheirBoxes)
     ASSERT_EQ(0, VTEST_PDF_ERRNUM(p, g = PDF_load_graphics(p, "auto", svg.c_str(), 0, "")))
         << PDF_get_errmsg(p);
     pdf_svg_context *ctx = pdf_get_vecgra(p, g)->context;
-    ctx->dispatch = vtest::FullDispatch();
     size_t i = 0;
     for (const svg_e_node *n = ctx->root->first_child; n != nullptr; n = n->next)
     {

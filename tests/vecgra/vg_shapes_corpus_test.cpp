@@ -32,12 +32,12 @@ TEST_F(VgShapesCorpus, MatchesRsvgConvert)
         std::string msg;
         ASSERT_EQ(0, Place(svg, c.w, c.h, "", nullptr, &msg)) << msg;
         // twice the size: one unit of the graphic is one point, two pixels at 144 dpi
-        vtest::RgbImage want = vtest::RsvgPixels(svg, 2 * c.w, 2 * c.h, pdf);
-        ASSERT_EQ(want.w, 2 * c.w);
+        vtest::Image want = vtest::RsvgPixels(svg, 2 * c.w, 2 * c.h, pdf);
+        ASSERT_EQ(want.width, 2 * c.w);
         EXPECT_GT(vtest::InkShare(want), 0.02);
         for (bool mutool : {false, true})
         {
-            vtest::RgbImage got = vtest::PdfPixels(pdf, 144, mutool);
+            vtest::Image got = vtest::PdfPixels(pdf, 144, mutool);
             EXPECT_LT(vtest::DifferentShare(got, want), 0.005)
                 << (mutool ? "mutool draw" : "pdftoppm") << " of " << pdf;
         }

@@ -111,13 +111,13 @@ TEST_F(VgShapesOps, PlainRectCoversItsOwnArea)
         "rect.svg", R"~(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="60">)~"
                     R"~(<rect x="10" y="10" width="50" height="20" fill="#000"/></svg>)~");
     ASSERT_EQ(0, Place(svg, 100, 60, ""));
-    vtest::RgbImage im = vtest::PdfPixels(pdf, 72, false);
-    ASSERT_EQ(im.w, 100);
-    ASSERT_EQ(im.h, 60);
-    EXPECT_LT(im.At(30, 20, 0), 60) << "inside";
-    EXPECT_GT(im.At(30, 5, 0), 200) << "above";
-    EXPECT_GT(im.At(30, 40, 0), 200) << "below";
-    EXPECT_GT(im.At(80, 20, 0), 200) << "right of it";
+    vtest::Image im = vtest::PdfPixels(pdf, 72, false);
+    ASSERT_EQ(im.width, 100);
+    ASSERT_EQ(im.height, 60);
+    EXPECT_LT(vtest::Px(im, 30, 20, 0), 60) << "inside";
+    EXPECT_GT(vtest::Px(im, 30, 5, 0), 200) << "above";
+    EXPECT_GT(vtest::Px(im, 30, 40, 0), 200) << "below";
+    EXPECT_GT(vtest::Px(im, 80, 20, 0), 200) << "right of it";
 }
 
 } // namespace

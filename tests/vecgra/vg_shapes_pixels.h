@@ -13,43 +13,28 @@
 
 #include "../graphics/gfx_test_util.h"
 #include "vg_support.h"
-#include "vecgra/pdf_svg_paint.h"
-#include "vecgra/pdf_svg_props.h"
-#include "vecgra/pdf_vecgra.h"
+#include "vecgra/pdf_svg_ctx.h"
 
 namespace vtest
 {
 
-// RGB pixels of an image as rows of 3-byte pixels; w and h are 0 when it cannot be read.
-struct RgbImage
+// Channel c of pixel (x, y) of a picture.
+inline int Px(const Image &im, int x, int y, int c)
 {
-    int w = 0, h = 0;
-    std::string rgb;
-    int At(int x, int y, int c) const
-    {
-        return static_cast<unsigned char>(rgb[(static_cast<size_t>(y) * w + x) * 3 + c]);
-    }
-};
+    return static_cast<unsigned char>(im.rgb[(static_cast<size_t>(y) * im.width + x) * 3 + c]);
+}
 
-// The pixels of a binary PPM file (maxval 255).
-inline RgbImage ReadPpm(const std::string &file)
+// A picture read from a PPM file; empty (width 0) when it cannot be read.
+inline Image LoadPpm(const std::string &file)
 {
-    RgbImage im;
-    std::string ppm = ReadFile(file);
-    int maxval = 0, consumed = 0;
-    if (sscanf(ppm.c_str(), "P6 %d %d %d%n", &im.w, &im.h, &maxval, &consumed) != 3 ||
-        maxval != 255)
-        return RgbImage();
-    size_t start = static_cast<size_t>(consumed) + 1;
-    size_t size = static_cast<size_t>(im.w) * im.h * 3;
-    if (ppm.size() < start + size)
-        return RgbImage();
-    im.rgb = ppm.substr(start, size);
+    Image im;
+    if (!ReadPpm(file, &im))
+        return Image();
     return im;
 }
 
 // Page 1 of `pdf` at `dpi`, by poppler (mutool false) or by MuPDF (mutool true).
-inline RgbImage PdfPixels(const std::string &pdf, int dpi, bool mutool)
+inline Image PdfPixels(const std::string &pdf, int dpi, bool mutool)
 {
     std::string out, ppm = pdf + (mutool ? ".m.ppm" : ".p.ppm");
     std::string cmd =
@@ -58,13 +43,13 @@ inline RgbImage PdfPixels(const std::string &pdf, int dpi, bool mutool)
                : "pdftoppm -r " + std::to_string(dpi) + " -singlefile " + ShellQuote(pdf) + " " +
                      ShellQuote(pdf + ".p");
     if (RunCommand(cmd, &out) != 0)
-        return RgbImage();
-    return ReadPpm(ppm);
+        return Image();
+    return LoadPpm(ppm);
 }
 
 // rsvg-convert's picture of `svg` at w x h pixels over white; its files go to `stem` and
 // the PNG and PPM suffixes (in the test's directory).
-inline RgbImage RsvgPixels(const std::string &svg, int w, int h, const std::string &stem)
+inline Image RsvgPixels(const std::string &svg, int w, int h, const std::string &stem)
 {
     std::string out, png = stem + ".rsvg.png", ppm = stem + ".rsvg.ppm";
     if (RunCommand("rsvg-convert -b white -w " + std::to_string(w) + " -h " + std::to_string(h) +
@@ -73,27 +58,27 @@ inline RgbImage RsvgPixels(const std::string &svg, int w, int h, const std::stri
         RunCommand("/usr/bin/convert " + ShellQuote(png) +
                        " -background white -alpha remove -alpha off -depth 8 " + ShellQuote(ppm),
                    &out) != 0)
-        return RgbImage();
-    return ReadPpm(ppm);
+        return Image();
+    return LoadPpm(ppm);
 }
 
 // Share of the pixels (0 to 1) whose largest channel difference exceeds `tolerance`, 1 when
 // the sizes differ. Edges drawn with other anti-aliasing differ by less than about half the
 // colour step, so the tolerance keeps them out while a wrong shape or colour counts.
-inline double DifferentShare(const RgbImage &a, const RgbImage &b, int tolerance = 80)
+inline double DifferentShare(const Image &a, const Image &b, int tolerance = 80)
 {
-    if (a.w == 0 || a.w != b.w || a.h != b.h)
+    if (a.width == 0 || a.width != b.width || a.height != b.height)
         return 1.0;
     long bad = 0;
-    for (int y = 0; y < a.h; ++y)
-        for (int x = 0; x < a.w; ++x)
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
         {
             int d = 0;
             for (int c = 0; c < 3; ++c)
-                d = std::max(d, std::abs(a.At(x, y, c) - b.At(x, y, c)));
+                d = std::max(d, std::abs(Px(a, x, y, c) - Px(b, x, y, c)));
             bad += d > tolerance;
         }
-    return static_cast<double>(bad) / (static_cast<double>(a.w) * a.h);
+    return static_cast<double>(bad) / (static_cast<double>(a.width) * a.height);
 }
 
 // All content streams of page 1 in a QDF text, joined: a placement may open a stream of its
@@ -115,47 +100,13 @@ inline std::string PageContents(const std::string &qdf)
 
 // Share of the pixels (0 to 1) that are not white: a comparison of two empty pictures
 // proves nothing.
-inline double InkShare(const RgbImage &a)
+inline double InkShare(const Image &a)
 {
     long ink = 0;
-    for (int y = 0; y < a.h; ++y)
-        for (int x = 0; x < a.w; ++x)
-            ink += a.At(x, y, 0) < 200 || a.At(x, y, 1) < 200 || a.At(x, y, 2) < 200;
-    return a.w == 0 ? 0 : static_cast<double>(ink) / (static_cast<double>(a.w) * a.h);
-}
-
-// The renderer's tables with every row of the processors built so far: the renderer's own,
-// the viewport and property processors, and the paint and shape processors. A row the
-// renderer's table fills already is kept.
-inline const pdf_svg_dispatch *FullDispatch()
-{
-    static pdf_svg_dispatch d = [] {
-        pdf_svg_dispatch t = pdf_svg_dispatch_table, all = {};
-        pdf_svg_add_paint_processors(&all);
-        all.eproc[28] = pdf_svg_epr_svg;
-        all.eproc[29] = pdf_svg_epr_switch;
-        all.eproc[30] = pdf_svg_epr_symbol;
-        all.eproc[36] = pdf_svg_epr_use;
-        all.epproc[36] = pdf_svg_epp_use;
-        all.eproc[37] = pdf_svg_epr_view;
-        for (const pdf_svg_prop_row &r : pdf_svg_prop_rows)
-        {
-            all.aproc[r.index] = r.apr;
-            all.approc[r.index] = r.app;
-        }
-        for (int i = 0; i < SVG_ELEM_COUNT; ++i)
-        {
-            t.eproc[i] = t.eproc[i] ? t.eproc[i] : all.eproc[i];
-            t.epproc[i] = t.epproc[i] ? t.epproc[i] : all.epproc[i];
-        }
-        for (int i = 0; i < SVG_ATTR_COUNT; ++i)
-        {
-            t.aproc[i] = t.aproc[i] ? t.aproc[i] : all.aproc[i];
-            t.approc[i] = t.approc[i] ? t.approc[i] : all.approc[i];
-        }
-        return t;
-    }();
-    return &d;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            ink += Px(a, x, y, 0) < 200 || Px(a, x, y, 1) < 200 || Px(a, x, y, 2) < 200;
+    return a.width == 0 ? 0 : static_cast<double>(ink) / (static_cast<double>(a.width) * a.height);
 }
 
 // Places SVG files on pages of their own size and reads back what the page holds.
@@ -189,10 +140,7 @@ struct VgPlaceTest : DocTest
             PDF_begin_page_ext(p, w, h, "");
             int g = PDF_load_graphics(p, "auto", svg.c_str(), 0, opts.c_str());
             if (g >= 0)
-            {
-                pdf_get_vecgra(p, g)->context->dispatch = FullDispatch();
                 PDF_fit_graphics(p, g, 0, 0, fit.c_str());
-            }
             PDF_end_page_ext(p, "");
             PDF_end_document(p, "");
         });

@@ -47,12 +47,14 @@ struct VgViewportRender : VgTest
     {
         std::string file = SvgFile("doc.svg", svg);
         vg_trace.clear();
-        std::string pdf = DrawPage("viewport", [&] {
-            int h = LoadSvg(file, loadopts);
-            ASSERT_GE(h, 0) << PDF_get_errmsg(p);
-            Record(h)->context->dispatch = &table;
-            PDF_fit_graphics(p, h, 0, 0, fitopts.c_str());
-        });
+        std::string pdf = DrawPage("viewport",
+                                   [&]
+                                   {
+                                       int h = LoadSvg(file, loadopts);
+                                       ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+                                       Record(h)->context->dispatch = &table;
+                                       PDF_fit_graphics(p, h, 0, 0, fitopts.c_str());
+                                   });
         if (content != nullptr)
             *content = PageContent(pdf);
         return vg_trace;
@@ -94,19 +96,18 @@ TEST_F(VgViewportRender, SwitchDrawsTheCaseOfTheDocumentLanguage)
 TEST_F(VgViewportRender, UseDrawsDefsAndSymbolsInItsOwnSize)
 {
     std::string content;
-    std::string trace = Render(
-        SvgDoc("width=\"200\" height=\"100\"",
-               "<defs><rect id=\"box\" width=\"3\" height=\"2\"/></defs>"
-               "<symbol id=\"sym\" viewBox=\"0 0 10 10\"><rect id=\"in\"/></symbol>"
-               "<use xlink:href=\"#box\" transform=\"translate(10 10)\"/>"
-               "<use xlink:href=\"#sym\" width=\"40\" height=\"20\"/>"
-               "<use xlink:href=\"#sym\"/>"),
-        &content);
+    std::string trace =
+        Render(SvgDoc("width=\"200\" height=\"100\"",
+                      "<defs><rect id=\"box\" width=\"3\" height=\"2\"/></defs>"
+                      "<symbol id=\"sym\" viewBox=\"0 0 10 10\"><rect id=\"in\"/></symbol>"
+                      "<use xlink:href=\"#box\" transform=\"translate(10 10)\"/>"
+                      "<use xlink:href=\"#sym\" width=\"40\" height=\"20\"/>"
+                      "<use xlink:href=\"#sym\"/>"),
+               &content);
     EXPECT_EQ(trace, "rect#box rect#in rect#in ");
     // a symbol fits into the use's size (2 × 2, centred), else into the viewport (10 × 10)
     EXPECT_NE(content.find("1 0 0 1 10 10 cm\n"), std::string::npos) << content;
-    EXPECT_NE(content.find("0 0 40 20 re\nW n\n2 0 0 2 10 0 cm\n"), std::string::npos)
-        << content;
+    EXPECT_NE(content.find("0 0 40 20 re\nW n\n2 0 0 2 10 0 cm\n"), std::string::npos) << content;
     EXPECT_NE(content.find("0 0 200 100 re\nW n\n10 0 0 10 50 0 cm\n"), std::string::npos)
         << content;
     int q = 0, Q = 0;
@@ -117,13 +118,13 @@ TEST_F(VgViewportRender, UseDrawsDefsAndSymbolsInItsOwnSize)
 TEST_F(VgViewportRender, NestedSvgAndInvalidTransforms)
 {
     std::string content;
-    std::string trace = Render(
-        SvgDoc("width=\"200\" height=\"100\"",
-               "<svg x=\"10\" y=\"20\" width=\"50\" height=\"40\" viewBox=\"0 0 5 4\">"
-               "<rect id=\"a\"/></svg>"
-               "<g transform=\"scale(0)\"><rect id=\"gone\"/></g>"
-               "<rect id=\"b\" transform=\"translate(5) rotate(90)\"/>"),
-        &content);
+    std::string trace =
+        Render(SvgDoc("width=\"200\" height=\"100\"",
+                      "<svg x=\"10\" y=\"20\" width=\"50\" height=\"40\" viewBox=\"0 0 5 4\">"
+                      "<rect id=\"a\"/></svg>"
+                      "<g transform=\"scale(0)\"><rect id=\"gone\"/></g>"
+                      "<rect id=\"b\" transform=\"translate(5) rotate(90)\"/>"),
+               &content);
     EXPECT_EQ(trace, "rect#a rect#b ");
     EXPECT_NE(content.find("10 20 50 40 re\nW n\n10 0 0 10 10 20 cm\n"), std::string::npos)
         << content;
@@ -140,8 +141,8 @@ TEST_F(VgViewportRender, UseCyclesAndBadLinksAreErrors)
         int errnum;
     } cases[] = {
         {"a use inside what it uses", "<g id=\"g\"><use xlink:href=\"#g\"/></g>", "", 3803},
-        {"a missing target under internal conditions",
-         "<use xlink:href=\"#nothere\"/>", "errorconditions={references={internal}}", 10012},
+        {"a missing target under internal conditions", "<use xlink:href=\"#nothere\"/>",
+         "errorconditions={references={internal}}", 10012},
         {"another file under external conditions", "<use xlink:href=\"other.svg#a\"/>",
          "errorconditions={references={external}}", 10010},
         {"a missing target otherwise is a warning", "<use xlink:href=\"#nothere\"/>", "", 0},
@@ -149,11 +150,11 @@ TEST_F(VgViewportRender, UseCyclesAndBadLinksAreErrors)
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.what);
-        std::string file =
-            SvgFile("doc.svg", SvgDoc("width=\"100\" height=\"100\"", c.body));
+        std::string file = SvgFile("doc.svg", SvgDoc("width=\"100\" height=\"100\"", c.body));
         std::string msg;
         int errnum = PageErrnum(
-            [&] {
+            [&]
+            {
                 int h = LoadSvg(file, c.opts);
                 ASSERT_GE(h, 0) << PDF_get_errmsg(p);
                 Record(h)->context->dispatch = &table;

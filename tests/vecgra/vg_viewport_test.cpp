@@ -76,21 +76,93 @@ TEST_F(VgViewportCtx, ViewBoxIntoViewportGivesTheEmbeddingMatrix)
         double x, y, w, h, s;
         pdc_matrix expected;
     } cases[] = {
-        {"none stretches each direction", true, SVG_KW_NONE, 1, {0, 0, 100, 50}, 0, 0, 200, 200,
-         1, {2, 0, 0, 4, 0, 0}},
-        {"default: uniform, centred", false, 0, 1, {0, 0, 100, 50}, 0, 0, 200, 200, 1,
+        {"none stretches each direction",
+         true,
+         SVG_KW_NONE,
+         1,
+         {0, 0, 100, 50},
+         0,
+         0,
+         200,
+         200,
+         1,
+         {2, 0, 0, 4, 0, 0}},
+        {"default: uniform, centred",
+         false,
+         0,
+         1,
+         {0, 0, 100, 50},
+         0,
+         0,
+         200,
+         200,
+         1,
          {2, 0, 0, 2, 0, 50}},
-        {"xMinYMax slice: larger scale, bottom aligned", true, SVG_KW_XMINYMAX, 0,
-         {0, 0, 50, 100}, 0, 0, 200, 200, 1, {4, 0, 0, 4, 0, -200}},
-        {"xMaxYMid meet: right aligned", true, SVG_KW_XMAXYMID, 1, {0, 0, 100, 100}, 0, 0, 300,
-         100, 1, {1, 0, 0, 1, 200, 0}},
-        {"viewBox origin and viewport origin", false, 0, 1, {10, 20, 100, 100}, 5, 6, 100, 100, 1,
+        {"xMinYMax slice: larger scale, bottom aligned",
+         true,
+         SVG_KW_XMINYMAX,
+         0,
+         {0, 0, 50, 100},
+         0,
+         0,
+         200,
+         200,
+         1,
+         {4, 0, 0, 4, 0, -200}},
+        {"xMaxYMid meet: right aligned",
+         true,
+         SVG_KW_XMAXYMID,
+         1,
+         {0, 0, 100, 100},
+         0,
+         0,
+         300,
+         100,
+         1,
+         {1, 0, 0, 1, 200, 0}},
+        {"viewBox origin and viewport origin",
+         false,
+         0,
+         1,
+         {10, 20, 100, 100},
+         5,
+         6,
+         100,
+         100,
+         1,
          {1, 0, 0, 1, -5, -14}},
-        {"zero-width viewBox is absent: translation", false, 0, 1, {0, 0, 0, 50}, 10, 20, 200,
-         200, 1, {1, 0, 0, 1, 10, 20}},
-        {"no usable viewBox: unit scale before translation", false, 0, 1, {0, 0, 0, 0}, 10, 20,
-         200, 200, 0.75, {0.75, 0, 0, 0.75, 10, 20}},
-        {"degenerate viewport: identity", false, 0, 1, {0, 0, 100, 100}, 0, 0, 0, 100, 1,
+        {"zero-width viewBox is absent: translation",
+         false,
+         0,
+         1,
+         {0, 0, 0, 50},
+         10,
+         20,
+         200,
+         200,
+         1,
+         {1, 0, 0, 1, 10, 20}},
+        {"no usable viewBox: unit scale before translation",
+         false,
+         0,
+         1,
+         {0, 0, 0, 0},
+         10,
+         20,
+         200,
+         200,
+         0.75,
+         {0.75, 0, 0, 0.75, 10, 20}},
+        {"degenerate viewport: identity",
+         false,
+         0,
+         1,
+         {0, 0, 100, 100},
+         0,
+         0,
+         0,
+         100,
+         1,
          {1, 0, 0, 1, 0, 0}},
     };
     for (const auto &c : cases)
@@ -150,8 +222,8 @@ TEST_F(VgViewportCtx, OutermostSvgSetsTheUnitScaleOfAbsoluteUnits)
         pdf_svg_epr_svg(&ctx, &s);
         ASSERT_NE(ctx.vp, nullptr);
         EXPECT_NEAR(ctx.vp->unitscale, c.unitscale, 1e-12);
-        EXPECT_NEAR(pdf_svg_convert_length(&ctx, &s, 1, SVG_U_IN, PDF_SVG_OTHER, nullptr),
-                    c.inch, 1e-9);
+        EXPECT_NEAR(pdf_svg_convert_length(&ctx, &s, 1, SVG_U_IN, PDF_SVG_OTHER, nullptr), c.inch,
+                    1e-9);
         EXPECT_NEAR(ctx.vp->width, 283.46, 1e-9);
         EXPECT_NEAR(ctx.vp->height, 141.73, 1e-9);
         EXPECT_EQ(s.pr.overflow, SVG_KW_HIDDEN) << "descendants inherit hidden";
@@ -175,15 +247,17 @@ TEST_F(VgViewportCtx, PercentagesReferToTheViewportInUserUnits)
     EXPECT_NEAR(pdf_svg_convert_length(&ctx, &st, 50, SVG_U_PERCENT, PDF_SVG_OTHER, nullptr),
                 0.5 * sqrt((150.0 * 150 + 200.0 * 200) / 2), 1e-9);
     const double ref = 30;
-    EXPECT_DOUBLE_EQ(
-        pdf_svg_convert_length(&ctx, &st, 50, SVG_U_PERCENT, PDF_SVG_VERTICAL, &ref), 15);
+    EXPECT_DOUBLE_EQ(pdf_svg_convert_length(&ctx, &st, 50, SVG_U_PERCENT, PDF_SVG_VERTICAL, &ref),
+                     15);
 }
 
 TEST_F(VgViewportCtx, NestedSvgSymbolAndUseSizes)
 {
     const int T = SVG_T_SVG;
     ctx.root = Node(T, {});
+    ctx.usewidth = 40; // left by a use that an error ended: a new rendering drops it
     pdf_svg_epr_svg(&ctx, &st); // 400 x 300
+    EXPECT_EQ(ctx.usewidth, 0);
     ++ctx.level;
 
     // nested svg without a size: the whole enclosing viewport
@@ -239,13 +313,15 @@ struct VgViewportContent : VgFixture
     // The content written by `draw` on a page whose graphic draws top-down.
     std::string Content(const std::function<void()> &draw)
     {
-        return Draw([&] {
-            SetUpContext(1);
-            pdf_set_ydirection(p, -1);
-            draw();
-            TearDownContext();
-            pdf_set_ydirection(p, 1);
-        });
+        return Draw(
+            [&]
+            {
+                SetUpContext(1);
+                pdf_set_ydirection(p, -1);
+                draw();
+                TearDownContext();
+                pdf_set_ydirection(p, 1);
+            });
     }
 };
 
@@ -263,33 +339,34 @@ TEST_F(VgViewportContent, OutermostAndNestedSvgFlipClipAndEmbed)
          [](VgFixture &) { return std::vector<svg_an>{}; },
          "1 0 0 -1 0 300 cm\n0 0 400 300 re\nW n\n"},
         {"10cm x 5cm: content at 0.75", 283.46, 141.73,
-         [T](VgFixture &) {
+         [T](VgFixture &)
+         {
              return std::vector<svg_an>{Len(AttrIndex(T, "width"), 10, SVG_U_CM),
                                         Len(AttrIndex(T, "height"), 5, SVG_U_CM)};
          },
          "1 0 0 -1 0 141.73 cm\n0 0 283.46 141.73 re\nW n\n0.75 0 0 0.75 0 0 cm\n"},
         {"percent size: not clipped", 400, 300,
-         [T](VgFixture &) {
-             return std::vector<svg_an>{Len(AttrIndex(T, "width"), 100, SVG_U_PERCENT)};
-         },
+         [T](VgFixture &)
+         { return std::vector<svg_an>{Len(AttrIndex(T, "width"), 100, SVG_U_PERCENT)}; },
          "1 0 0 -1 0 300 cm\n"},
         {"viewBox stretched by none", 400, 300,
          [T](VgFixture &f) {
-             return std::vector<svg_an>{f.ViewBox(T, 0, 0, 200, 100),
-                                        f.Aspect(T, SVG_KW_NONE, 1)};
+             return std::vector<svg_an>{f.ViewBox(T, 0, 0, 200, 100), f.Aspect(T, SVG_KW_NONE, 1)};
          },
          "1 0 0 -1 0 300 cm\n0 0 400 300 re\nW n\n2 0 0 3 0 0 cm\n"},
     };
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.what);
-        std::string content = Content([&] {
-            vg.width = c.w;
-            vg.height = c.h;
-            ctx.root = Node(T, c.vals(*this));
-            pdf_svg_epr_svg(&ctx, &st);
-            EXPECT_EQ(st.pr.overflow, SVG_KW_HIDDEN);
-        });
+        std::string content = Content(
+            [&]
+            {
+                vg.width = c.w;
+                vg.height = c.h;
+                ctx.root = Node(T, c.vals(*this));
+                pdf_svg_epr_svg(&ctx, &st);
+                EXPECT_EQ(st.pr.overflow, SVG_KW_HIDDEN);
+            });
         EXPECT_EQ(content, c.content);
     }
 }
@@ -297,18 +374,20 @@ TEST_F(VgViewportContent, OutermostAndNestedSvgFlipClipAndEmbed)
 TEST_F(VgViewportContent, NestedSvgIsTranslatedAndClippedToItsViewport)
 {
     const int T = SVG_T_SVG;
-    std::string content = Content([&] {
-        ctx.root = Node(T, {});
-        pdf_svg_epr_svg(&ctx, &st);
-        node_pe n = st; // inherits overflow hidden
-        n.node = Node(T, {Len(AttrIndex(T, "x"), 10), Len(AttrIndex(T, "y"), 20),
-                          Len(AttrIndex(T, "width"), 100), Len(AttrIndex(T, "height"), 50)});
-        pdf_svg_epr_svg(&ctx, &n);
-        node_pe v = st; // an overflow attribute made it visible: no clip
-        v.pr.overflow = SVG_KW_VISIBLE;
-        v.node = Node(T, {Len(AttrIndex(T, "x"), 5)});
-        pdf_svg_epr_svg(&ctx, &v);
-    });
+    std::string content = Content(
+        [&]
+        {
+            ctx.root = Node(T, {});
+            pdf_svg_epr_svg(&ctx, &st);
+            node_pe n = st; // inherits overflow hidden
+            n.node = Node(T, {Len(AttrIndex(T, "x"), 10), Len(AttrIndex(T, "y"), 20),
+                              Len(AttrIndex(T, "width"), 100), Len(AttrIndex(T, "height"), 50)});
+            pdf_svg_epr_svg(&ctx, &n);
+            node_pe v = st; // an overflow attribute made it visible: no clip
+            v.pr.overflow = SVG_KW_VISIBLE;
+            v.node = Node(T, {Len(AttrIndex(T, "x"), 5)});
+            pdf_svg_epr_svg(&ctx, &v);
+        });
     EXPECT_EQ(content, "1 0 0 -1 0 300 cm\n0 0 400 300 re\nW n\n"
                        "10 20 100 50 re\nW n\n1 0 0 1 10 20 cm\n"
                        "1 0 0 1 5 0 cm\n");
@@ -320,20 +399,22 @@ TEST_F(VgViewportContent, ViewGivesTheDestinationBoxOnlyInsideALink)
 {
     const int V = svg_elem_lookup("view");
     pdc_rectangle outside, withbox, whole;
-    Content([&] {
-        ctx.root = Node(SVG_T_SVG, {});
-        pdf_svg_epr_svg(&ctx, &st); // 400 x 300, flipped
-        node_pe v = st;
-        v.node = Node(V, {ViewBox(V, 10, 20, 100, 50)});
-        pdf_svg_epr_view(&ctx, &v);
-        outside = ctx.vp->box;
-        ctx.flags |= PDF_SVG_RF_IN_LINK;
-        pdf_svg_epr_view(&ctx, &v);
-        withbox = ctx.vp->box;
-        v.node = Node(V, {});
-        pdf_svg_epr_view(&ctx, &v);
-        whole = ctx.vp->box;
-    });
+    Content(
+        [&]
+        {
+            ctx.root = Node(SVG_T_SVG, {});
+            pdf_svg_epr_svg(&ctx, &st); // 400 x 300, flipped
+            node_pe v = st;
+            v.node = Node(V, {ViewBox(V, 10, 20, 100, 50)});
+            pdf_svg_epr_view(&ctx, &v);
+            outside = ctx.vp->box;
+            ctx.flags |= PDF_SVG_RF_IN_LINK;
+            pdf_svg_epr_view(&ctx, &v);
+            withbox = ctx.vp->box;
+            v.node = Node(V, {});
+            pdf_svg_epr_view(&ctx, &v);
+            whole = ctx.vp->box;
+        });
     EXPECT_GE(outside.llx, PDC_RECT_EMPTY_MIN) << "outside a link nothing is computed";
     EXPECT_EQ(withbox.llx, 10);
     EXPECT_EQ(withbox.lly, 230);
@@ -348,17 +429,19 @@ TEST_F(VgViewportContent, ViewGivesTheDestinationBoxOnlyInsideALink)
 TEST_F(VgViewportContent, SymbolFitsItsViewBoxIntoTheUseSize)
 {
     const int T = svg_elem_lookup("symbol");
-    std::string content = Content([&] {
-        ctx.root = Node(SVG_T_SVG, {});
-        pdf_svg_epr_svg(&ctx, &st);
-        node_pe s = st;
-        s.node = Node(T, {ViewBox(T, 0, 0, 10, 10)});
-        ctx.usewidth = 50;
-        ctx.useheight = 20;
-        pdf_svg_epr_symbol(&ctx, &s); // meet, centred: 2 × 2 moved 15 to the right
-        ctx.usewidth = ctx.useheight = 0;
-        pdf_svg_epr_symbol(&ctx, &s); // into the current viewport 400 x 300: 30, centred
-    });
+    std::string content = Content(
+        [&]
+        {
+            ctx.root = Node(SVG_T_SVG, {});
+            pdf_svg_epr_svg(&ctx, &st);
+            node_pe s = st;
+            s.node = Node(T, {ViewBox(T, 0, 0, 10, 10)});
+            ctx.usewidth = 50;
+            ctx.useheight = 20;
+            pdf_svg_epr_symbol(&ctx, &s); // meet, centred: 2 × 2 moved 15 to the right
+            ctx.usewidth = ctx.useheight = 0;
+            pdf_svg_epr_symbol(&ctx, &s); // into the current viewport 400 x 300: 30, centred
+        });
     EXPECT_EQ(content, "1 0 0 -1 0 300 cm\n0 0 400 300 re\nW n\n"
                        "0 0 50 20 re\nW n\n2 0 0 2 15 0 cm\n"
                        "0 0 400 300 re\nW n\n30 0 0 30 50 0 cm\n");
@@ -383,7 +466,7 @@ struct VgUseCtx : VgFixture
     svg_an Href(int link, svg_e_node *target)
     {
         svg_an v = Len(AttrIndex(svg_elem_lookup("use"), "xlink:href"), 0);
-        v.link = (int16_t) link;
+        v.link = (int16_t)link;
         v.target = target;
         return v;
     }
