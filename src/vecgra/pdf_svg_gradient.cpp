@@ -153,6 +153,9 @@ bool keep_server_paint(node_pe *st, int which, const svg_an *v)
 void server_or_plain(pdf_svg_context *ctx, node_pe *st, int which, const svg_an *v,
                      pdf_svg_aproc plain)
 {
+    const pdf_svg_paint *rec = which == 1 ? &st->pr.fill : &st->pr.stroke;
+    if (v->sub == SVG_PAINT_INHERIT && names_server(rec))
+        return; // the inherited server, resolved where this element is painted
     if (!keep_server_paint(st, which, v))
         plain(ctx, st, v);
 }

@@ -17,6 +17,7 @@ TEST_F(VgGradientPixels, MatchRsvgConvert)
     ExpectLikeRsvg("radial.svg", 240, 160, 0.01, 40);
     ExpectLikeRsvg("stops-inherited.svg", 240, 160, 0.01, 40);
     ExpectLikeRsvg("group-boxes.svg", 240, 100, 0.01, 40);
+    ExpectLikeRsvg("transformed.svg", 240, 120, 0.01, 40);
     // poppler leaves hairline seams between rotated tiles
     ExpectLikeRsvg("patterns.svg", 240, 160, 0.03, 80);
 }

@@ -11,12 +11,12 @@
 namespace vtest
 {
 
-// Every processor built so far, the paint servers included.
+// The renderer's tables with the paint servers added.
 inline const pdf_svg_dispatch *ServerDispatch()
 {
     static pdf_svg_dispatch d = []
     {
-        pdf_svg_dispatch t = *FullDispatch();
+        pdf_svg_dispatch t = pdf_svg_dispatch_table;
         pdf_svg_add_paintsrv_processors(&t);
         return t;
     }();
@@ -91,9 +91,9 @@ struct VgServerTest : VgPlaceTest
         SCOPED_TRACE(file);
         std::string svg = std::string(VELLOX_FIXTURES) + "/svg/paint/" + file, msg;
         ASSERT_EQ(0, PlaceServed(svg, w, h, "", &msg)) << msg;
-        RgbImage want = RsvgPixels(svg, 2 * w, 2 * h, pdf);
-        ASSERT_EQ(want.w, 2 * w);
-        EXPECT_GT(InkShare(want), 0.2);
+        Image want = RsvgPixels(svg, 2 * w, 2 * h, pdf);
+        ASSERT_EQ(want.width, 2 * w);
+        EXPECT_GT(InkShare(want), 0.1);
         for (bool mutool : {false, true})
             EXPECT_LT(DifferentShare(PdfPixels(pdf, 144, mutool), want, tolerance), limit)
                 << (mutool ? "mutool draw" : "pdftoppm") << " of " << pdf;

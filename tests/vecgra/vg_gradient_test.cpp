@@ -170,11 +170,19 @@ TEST_F(VgGradient, EachPaintedElementTakesItsOwnBox)
                                         "<rect x=\"10\" y=\"10\" width=\"40\" height=\"80\"/>"
                                         "<rect x=\"60\" y=\"10\" width=\"40\" height=\"80\" "
                                         "fill=\"url(#g)\"/>"
-                                        "<circle cx=\"150\" cy=\"50\" r=\"40\"/></g>"));
-    EXPECT_EQ(3, vtest::Occurrences(qdf, "/ShadingType 2"));
+                                        "<circle cx=\"150\" cy=\"50\" r=\"40\"/>"
+                                        "<rect x=\"10\" width=\"5\" height=\"5\" "
+                                        "fill=\"inherit\"/></g>"));
+    EXPECT_EQ(4, vtest::Occurrences(qdf, "/ShadingType 2"));
+    EXPECT_NE(std::string::npos, qdf.find("/Matrix [ 5 0 0 -5 10 100 ]"));
     EXPECT_NE(std::string::npos, qdf.find("/Matrix [ 40 0 0 -80 10 90 ]"));
     EXPECT_NE(std::string::npos, qdf.find("/Matrix [ 40 0 0 -80 60 90 ]"));
     EXPECT_NE(std::string::npos, qdf.find("/Matrix [ 80 0 0 -80 110 90 ]"));
+    // the box of a transformed element is taken in its own user space
+    qdf = vtest::Flat(QdfOf("<linearGradient id=\"g\">" + std::string(two_stops) +
+                            "</linearGradient><rect width=\"200\" height=\"100\" "
+                            "transform=\"rotate(90)\" fill=\"url(#g)\"/>"));
+    EXPECT_NE(std::string::npos, qdf.find("/Matrix [ 0 -200 -100 0 0 100 ]")) << qdf;
 }
 
 TEST_F(VgGradient, BadReferences)
