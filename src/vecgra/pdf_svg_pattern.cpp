@@ -11,6 +11,9 @@
 #include "graphics/pdf_gstate.h"
 #include "svg/svg_values.h"
 
+// The largest tile side in user units.
+#define PDF_SVG_MAX_TILE 1e9
+
 #define PDF_SVG_P_UNITS 0x0001
 #define PDF_SVG_P_CUNITS 0x0002
 #define PDF_SVG_P_X 0x0004
@@ -148,7 +151,9 @@ int pdf_svg_make_pattern(pdf_svg_context *ctx, node_pe *st, const svg_e_node *no
         W = r.width * bw;
         H = r.height * bh;
     }
-    if (!(W > 1e-6) || !(H > 1e-6) || content == nullptr)
+    // a tile beyond any page cannot be written as a number a reader takes
+    if (!(W > 1e-6) || !(H > 1e-6) || W > PDF_SVG_MAX_TILE || H > PDF_SVG_MAX_TILE ||
+        content == nullptr)
     {
         if (ctx->loglevel >= 3)
             pdc_logg(ctx->core, "\t\t\tpattern is empty, cannot be created.\n");

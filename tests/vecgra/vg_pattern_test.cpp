@@ -61,7 +61,8 @@ TEST_F(VgPattern, TilesAsWritten)
 TEST_F(VgPattern, EmptyTileDrawsNothing)
 {
     for (const char *open :
-         {"<pattern id=\"p\" width=\"0\" height=\"0.5\">", "<pattern id=\"p\" width=\"0.5\">"})
+         {"<pattern id=\"p\" width=\"0\" height=\"0.5\">", "<pattern id=\"p\" width=\"0.5\">",
+          "<pattern id=\"p\" width=\"0.5\" height=\"1e300\">"})
     {
         SCOPED_TRACE(open);
         std::string qdf = Tiled(std::string(open) + cell + "</pattern>");
