@@ -287,6 +287,23 @@ void pdf_write_type2_function(PDF *p, const pdf_color *c0, const pdf_color *c1, 
         pdc_printf(out, "/C1[%f %f %f]", b[0], b[1], b[2]);
         break;
     }
+    case pdf_cs_iccbased:
+    {
+        // profiles of gray, RGB and CMYK data: every component in 0..1
+        int n = pdf_get_iccprofile_n(p, cs->u.icc);
+        pdc_puts(out, "/Range[");
+        for (int k = 0; k < n; ++k)
+            pdc_puts(out, k == 0 ? "0 1" : " 0 1");
+        for (int end = 0; end < 2; ++end)
+        {
+            const double *c = end == 0 ? a : b;
+            pdc_puts(out, end == 0 ? "]/C0[" : "]/C1[");
+            for (int k = 0; k < n; ++k)
+                pdc_printf(out, k == 0 ? "%f" : " %f", c[k]);
+        }
+        pdc_puts(out, "]");
+        break;
+    }
     default:
         pdf_raise_unknown_cs(p, "pdf_write_type2_function", -1, cs->type);
         return;
