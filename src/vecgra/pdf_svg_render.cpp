@@ -3,6 +3,7 @@
 // elements and attributes to the processors of the dispatch tables.
 #include "vecgra/pdf_svg_ctx.h"
 #include "vecgra/pdf_svg_paint.h"
+#include "vecgra/pdf_svg_paintsrv.h"
 
 #include <math.h>
 #include <string.h>
@@ -80,6 +81,7 @@ static constexpr pdf_svg_dispatch make_dispatch()
         d.approc[r.index] = r.app;
     }
     pdf_svg_add_paint_processors(&d);
+    pdf_svg_add_paintsrv_processors(&d);
     return d;
 }
 
