@@ -581,6 +581,25 @@ void PDF_fit_image(PDF *p, int image, double x, double y, const char *optlist);
  * ("width", "x2", "aspectratio", ...). Strings ("filename", "imagetype") are returned as
  * the slot of a text read with PDF_get_string; -1 when there is none. */
 double PDF_info_image(PDF *p, int image, const char *keyword, const char *optlist);
+/* Vector graphics: loads an SVG file (also gzip-compressed; type "svg" or "auto"); the name
+ * is tried as given and with the endings .svg, .svgz, .SVG and .SVGZ. Options: templateoptions
+ * (a template made while loading; an empty list: made at the first placement), fallbackwidth,
+ * fallbackheight, forcedwidth, forcedheight, devicergb, lang, errorconditions, errorpolicy and
+ * others. The handle lives until PDF_close_graphics or PDF_delete, across documents; -1 (0 for
+ * 1-based clients) under the error policy "return". */
+int PDF_load_graphics(PDF *p, const char *type, const char *filename, int len,
+                      const char *optlist);
+/* Places a graphic with its reference point at (x, y), with the fitting options of
+ * PDF_fit_image (boxsize, fitmethod, position, scale, rotate, orientate, refpoint, matchbox,
+ * adjustpage, showborder, gstate, tag). */
+void PDF_fit_graphics(PDF *p, int graphics, double x, double y, const char *optlist);
+/* A property of a graphic ("graphicswidth", "objectwidth", "istemplate", ...) or of its
+ * placement under `optlist` ("width", "x2", "boundingbox", ...). Strings ("filename",
+ * "title", "type") are returned as the slot of a text read with PDF_get_string; -1 when there
+ * is none. */
+double PDF_info_graphics(PDF *p, int graphics, const char *keyword, const char *optlist);
+/* Releases a graphics handle; content already written stays. */
+void PDF_close_graphics(PDF *p, int graphics);
 /* Attaches an image of at most 106 x 106 pixels in gray, RGB or an indexed colour space as
  * the thumbnail of the current page. */
 void PDF_add_thumbnail(PDF *p, int image);

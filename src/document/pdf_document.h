@@ -149,7 +149,7 @@ enum pdf_catalog_slot
     X(info) X(dparts) X(names) X(viewerprefs) X(outlines) X(opendest) X(search)            \
     X(extgstates) X(colorspaces) X(outputintents) X(metadata) X(tagged) X(structtree)      \
     X(encoding) X(fonts) X(images) X(textflows) X(layers) X(attachments) X(collection)         \
-    X(wex) X(interactive) X(tables) X(media) X(nubo)
+    X(wex) X(interactive) X(tables) X(media) X(nubo) X(vecgra)
 
 enum pdf_doc_module_id
 {

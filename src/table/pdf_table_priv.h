@@ -67,7 +67,9 @@ struct tb_cell
     int wexpage;   // imported page handle, -1 none
     int wexid;     // object number of its XObject
     int path;      // path handle, -1 none
-    char *imlist, *wexlist, *pathlist; // owned fit lists, null none
+    int graphics;  // graphics handle, -1 none
+    int graphicsid; // its serial: tells it from a later graphic of that handle
+    char *imlist, *wexlist, *pathlist, *grlist; // owned fit lists, null none
     char *annottype, *annotlist;       // owned, null none
     char *fieldtype, *fieldname, *fieldlist;
     char *mboxlist;                    // owned matchbox list, null none

@@ -13,6 +13,7 @@
 #include "core/pdc_vector.h"
 #include "document/pdf_document.h"
 #include "image/pdf_image.h"
+#include "vecgra/pdf_vecgra.h"
 #include "image/pdf_image_priv.h"
 #include "options/pdc_optlist.h"
 #include "pdfimport/pdf_wex.h"
@@ -37,7 +38,7 @@ void free_cell(PDF *p, tb_cell *c)
     char **lists[] = {&c->text,      &c->fitlist,   &c->tflist,    &c->imlist,
                       &c->wexlist,   &c->pathlist,  &c->annottype, &c->annotlist,
                       &c->fieldtype, &c->fieldname, &c->fieldlist, &c->tag,
-                      &c->mboxlist};
+                      &c->mboxlist,  &c->grlist};
     for (char **l : lists)
     {
         pdc_free(pdc, *l);
@@ -374,7 +375,7 @@ void pdf__delete_table(PDF *p, int table, const char *optlist)
     int keep = 0;
     pdc_get_optvalues("keephandles", res, &keep, nullptr);
     pdf_table *t = pdf_tb_get_table(p, table);
-    // the table owns the images and pages of its cells and the textflows it locked; kept
+    // the table owns the images, pages and graphics of its cells and the textflows it locked; kept
     // ones are usable again
     for (int i = 0; i < t->ncells && !keep; ++i)
     {
@@ -384,6 +385,8 @@ void pdf__delete_table(PDF *p, int table, const char *optlist)
             pdf__close_image(p, c->image);
         if (c->wexpage >= 0 && pdf_tb_wexpage_id(p, c->wexpage) == c->wexid && c->wexid >= 0)
             pdf__close_wex_page(p, c->wexpage);
+        if (c->graphics >= 0 && pdf_vecgra_serial(p, c->graphics) == c->graphicsid)
+            pdf__close_graphics(p, c->graphics);
     }
     pdf_tb_release_textflows(p, t, keep);
     pdc_hvtr_release_item(tables(p), table);

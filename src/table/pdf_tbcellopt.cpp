@@ -13,6 +13,7 @@
 #include "document/pdf_matchbox.h"
 #include "graphics/pdf_path.h"
 #include "image/pdf_image.h"
+#include "vecgra/pdf_vecgra.h"
 #include "image/pdf_image_priv.h"
 #include "options/pdc_optlist.h"
 #include "pdfimport/pdf_wex.h"
@@ -49,8 +50,8 @@ constexpr pdc_option_def add_cell_options[] = {
      nullptr, 0},
     {"matchbox", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     TB_CONTENT_OPTIONS
-    {"graphics", pdc_graphicshandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"fitgraphics", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"graphics", pdc_graphicshandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fitgraphics", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     TB_FORM_OPTIONS
     {"tag", pdc_stringlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
     {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
@@ -91,13 +92,13 @@ char *saved_option(pdc_option_result *res, const char *name)
     return static_cast<char *>(pdc_save_lastopt(res, PDC_SAVE_STRINGCOPY));
 }
 
-// Reads the image, imported-page, path, annotation and field contents of a cell and checks
+// Reads the image, imported-page, graphics, path, annotation and field contents of a cell and checks
 // the placement lists now, so that a bad list fails the call that gave it. Raises 1100, 1118,
 // 1000 and the option errors of the placements.
 void add_cell_contents(PDF *p, tb_cell *c, pdc_option_result *res)
 {
     pdc_core *pdc = p->pdc;
-    c->image = c->wexpage = c->path = -1;
+    c->image = c->wexpage = c->path = c->graphics = -1;
     if (pdc_get_optvalues("image", res, &c->image, nullptr))
     {
         c->imlist = saved_option(res, "fitimage");
@@ -109,6 +110,12 @@ void add_cell_contents(PDF *p, tb_cell *c, pdc_option_result *res)
         c->wexlist = saved_option(res, "fitwexpage");
         c->wexid = pdf_tb_wexpage_id(p, c->wexpage);
         pdf__info_wex_page(p, c->wexpage, "width", pdf_tb_placement_list(pdc, c->wexlist, 1, 1));
+    }
+    if (pdc_get_optvalues("graphics", res, &c->graphics, nullptr))
+    {
+        c->grlist = saved_option(res, "fitgraphics");
+        c->graphicsid = pdf_vecgra_serial(p, c->graphics);
+        pdf__info_graphics(p, c->graphics, "width", pdf_tb_placement_list(pdc, c->grlist, 1, 1));
     }
     if (pdc_get_optvalues("path", res, &c->path, nullptr))
     {

@@ -13,6 +13,7 @@
 #include "graphics/pdf_gstate.h"
 #include "graphics/pdf_path.h"
 #include "image/pdf_image.h"
+#include "vecgra/pdf_vecgra.h"
 #include "image/pdf_image_priv.h"
 #include "interactive/pdf_interactive.h"
 #include "options/pdc_optlist.h"
@@ -30,8 +31,8 @@ constexpr pdc_option_def caption_options[] = {
     TB_CONTENT_OPTIONS
     TB_FORM_OPTIONS
     {"matchbox", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"graphics", pdc_graphicshandle, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"fitgraphics", pdc_stringlist, PDC_OPTF_UNSUPPORTED, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"graphics", pdc_graphicshandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fitgraphics", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"tag", pdc_stringlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(caption_options));
@@ -51,10 +52,11 @@ const char *interactive_list(pdc_core *pdc, const char *own)
 bool cell_is_empty(const tb_cell *c)
 {
     return c->textlen == 0 && c->textflow < 0 && c->image < 0 && c->wexpage < 0 && c->path < 0 &&
+           c->graphics < 0 &&
            c->annottype == nullptr && c->fieldtype == nullptr;
 }
 
-// Places the image, imported page and path of a cell into its inner box from (x, y). Raises
+// Places the image, imported page, graphic and path of a cell into its inner box from (x, y). Raises
 // 1118 for a handle closed since and the placement errors.
 void draw_cell_objects(PDF *p, const tb_cell *c, double x, double y, double w, double h)
 {
@@ -69,6 +71,8 @@ void draw_cell_objects(PDF *p, const tb_cell *c, double x, double y, double w, d
         pdf_check_handle(p, c->wexpage, pdc_pagehandle);
         pdf__fit_wex_page(p, c->wexpage, x, y, pdf_tb_placement_list(pdc, c->wexlist, w, h));
     }
+    if (c->graphics >= 0)
+        pdf__fit_graphics(p, c->graphics, x, y, pdf_tb_placement_list(pdc, c->grlist, w, h));
     if (c->path >= 0)
     {
         pdf_check_handle(p, c->path, pdc_pathhandle);
@@ -281,6 +285,8 @@ void draw_caption_contents(PDF *p, pdc_option_result *res, const double *b)
         pdf__fit_image(p, h1, b[0], b[1], pdf_tb_placement_list(pdc, opt("fitimage"), w, h));
     if (pdc_get_optvalues("wexpage", res, &h1, nullptr))
         pdf__fit_wex_page(p, h1, b[0], b[1], pdf_tb_placement_list(pdc, opt("fitwexpage"), w, h));
+    if (pdc_get_optvalues("graphics", res, &h1, nullptr))
+        pdf__fit_graphics(p, h1, b[0], b[1], pdf_tb_placement_list(pdc, opt("fitgraphics"), w, h));
     if (pdc_get_optvalues("path", res, &h1, nullptr))
         pdf__draw_path(p, h1, b[0], b[1], pdf_tb_placement_list(pdc, opt("fitpath"), w, h));
     const char *type = opt("annotationtype");

@@ -243,7 +243,7 @@ void fill_holes(PDF *p, pdf_table *t)
                 f->col = col;
                 f->lastcol = next - 1;
                 f->row = f->lastrow = r;
-                f->textflow = f->image = f->wexpage = f->path = -1;
+                f->textflow = f->image = f->wexpage = f->path = f->graphics = -1;
                 f->flow.chain = -1;
                 f->filler = 1;
                 t->hasfillers = 1;

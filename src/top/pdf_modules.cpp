@@ -20,7 +20,7 @@ static constexpr pdf_module pdf_modules[] = {
     // layer, asset, folder, 3D data and view handles; optional content, attachments,
     // collection and 3D writers; optional content of imported pages
     {"layers", pdf_layers_register},
-    // path, graphics-state and graphics handles, fill and clip rules, the current point,
+    // path and graphics-state handles, fill and clip rules, the current point,
     // matrix and line style; the graphics-state writer; paths
     {"graphics", pdf_graphics_register},
     // Textflow handles; Textflows of a document; Textflow variables
@@ -44,6 +44,8 @@ static constexpr pdf_module pdf_modules[] = {
     {"table", pdf_tables_register},
     // container handles; object numbers of containers per document; containers
     {"nubo", pdf_nubo_register},
+    // graphics handles; the documents' templates of graphics; graphics
+    {"vecgra", pdf_vecgra_register},
     {"korb", nullptr},
     {"pdfread", nullptr},
     {"svg", nullptr},

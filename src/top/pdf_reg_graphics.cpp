@@ -49,7 +49,6 @@ void pdf_graphics_register(PDF *p)
 {
     pdf_register_handle(p, pdc_pathhandle, {pdf_valid_if<pdf_path_exists>});
     pdf_register_handle(p, pdc_gstatehandle, {pdf_valid_if<pdf_check_extgstate_handle>});
-    pdf_register_handle(p, pdc_graphicshandle, {pdf_handle_never_valid});
     pdf_register_rows(p, rule_rows, &rule_ops);
     // the rows whose keys the graphics state knows
     for (int row = 0; row < PDF_PARM_COUNT; ++row)

@@ -552,7 +552,7 @@ TEST_F(TableTest, ErrorRows)
          [](TableTest *T) { PDF_add_table_cell(T->p, -1, 1, 1, "a", 0, "fittextline={fontsize=10}"); }},
         {"no such textflow", 1434, "Option 'textflow' has bad Textflow handle 7",
          [](TableTest *T) { T->Cell(-1, 1, 1, "", "textflow=7"); }},
-        {"cell option not built", 1439, "Option 'graphics' not supported in this configuration",
+        {"no such graphic", 1434, "Option 'graphics' has bad graphics handle 0",
          [](TableTest *T) { T->Cell(-1, 1, 1, "a", "graphics=0"); }},
         {"caption without its box", 1428, "Table caption: Required option 'fitbox' is missing",
          [](TableTest *T) {
@@ -1773,7 +1773,7 @@ TEST_F(TextflowTableTest, ObjectCellErrors)
          }},
         {"field name without type", 1100, nullptr,
          [](TextflowTableTest *T) { PDF_add_table_cell(T->p, -1, 1, 1, "", 0, "fieldname=x"); }},
-        {"graphics cells not built", 1439, nullptr,
+        {"a graphics handle that is not live", 1434, nullptr,
          [](TextflowTableTest *T) { PDF_add_table_cell(T->p, -1, 1, 1, "", 0, "graphics=0"); }},
     };
     ExpectErrors<TextflowTableTest>(this, cases, [](TextflowTableTest *f) { f->Begin(); });

@@ -1,0 +1,19 @@
+// The vector-graphics part's hooks: graphics handles, which outlive documents, and the end
+// of a document, after which no graphic refers to the document's templates.
+#include "top/pdf_modules.h"
+
+#include "document/pdf_document.h"
+#include "vecgra/pdf_vecgra.h"
+
+static constexpr pdf_doc_module vecgra_row = {"vecgra",     nullptr,
+                                          pdf_phase_vgtemplates, pdf_write_pending_graphics,
+                                          pdf_cat_none, nullptr,
+                                          pdf_write_pending_graphics};
+static_assert(pdf_doc_module_ok(vecgra_row));
+
+void pdf_vecgra_register(PDF *p)
+{
+    pdf_register_handle(p, pdc_graphicshandle, {pdf_valid_if<pdf_vecgra_is_valid>});
+    pdf_doc_register_module(p, pdf_mod_vecgra, &vecgra_row);
+    pdf_register_cleanup(p, pdf_cleanup_vecgra, pdf_cleanup_first);
+}

@@ -1,0 +1,645 @@
+// Graphics handles: the handle vector of the library object, loading an SVG file with its
+// options, the size of a graphic without an own size, its template, and the release.
+#include "vecgra/pdf_vecgra.h"
+
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <initializer_list>
+#include <sys/stat.h>
+
+#include "api/pdf_api.h"
+#include "api/pdf_errtab.h"
+#include "api/pdf_params.h"
+#include "color/pdf_color.h"
+#include "core/pdc_logg.h"
+#include "core/pdc_util.h"
+#include "core/pdc_vector.h"
+#include "document/pdf_matchbox.h"
+#include "image/pdf_image.h"
+#include "image/pdf_template.h"
+#include "options/pdc_file.h"
+#include "options/pdc_filename.h"
+#include "options/pdc_optlist.h"
+#include "options/pdc_resource.h"
+#include "output/pdc_digest.h"
+#include "vecgra/pdf_svg_ctx.h"
+
+// ---- tables ----------------------------------------------------------------------------------
+
+static constexpr pdc_keyword_entry pdf_graphics_keylist1[] = {
+    {"auto", PDF_VG_SVG}, {"SVG", PDF_VG_SVG}, {nullptr, 0}};
+static constexpr pdc_keyword_entry pdf_references_keylist[] = {
+    {"font", PDF_VG_ERR_FONT},         {"fontfamily", PDF_VG_ERR_FONTFAMILY},
+    {"image", PDF_VG_ERR_IMAGE},       {"external", PDF_VG_ERR_EXTERNAL},
+    {"internal", PDF_VG_ERR_INTERNAL}, {nullptr, 0}};
+static_assert(pdc_keytable_ok(pdf_graphics_keylist1) && pdc_keytable_ok(pdf_references_keylist));
+
+static constexpr const char *const extensions[] = {".svg", ".svgz", ".SVG", ".SVGZ"};
+
+static constexpr pdc_option_def pdf_load_vecgra_options[] = {
+    {"simulate", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"defaultfontfamily", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"defaultfontoptions", pdc_stringlist, PDC_OPTF_OPTLISTSEP, 1, 1, 0.0, 2147483647.0, nullptr,
+     0},
+    {"errorconditions", pdc_stringlist, PDC_OPTF_OPTLISTSEP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"fallbackfontfamily", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"fallbackfontoptions", pdc_stringlist, PDC_OPTF_OPTLISTSEP, 1, 1, 0.0, 2147483647.0, nullptr,
+     0},
+    {"defaultimageoptions", pdc_stringlist, PDC_OPTF_OPTLISTSEP, 1, 1, 0.0, 2147483647.0, nullptr,
+     0},
+    {"fallbackimage", pdc_stringlist, PDC_OPTF_OPTLISTSEP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"templateoptions", pdc_stringlist, PDC_OPTF_OPTLISTSEP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"fallbackwidth", pdc_doublelist, 0, 1, 1, 1.0, 1e18, nullptr, 0},
+    {"fallbackheight", pdc_doublelist, 0, 1, 1, 1.0, 1e18, nullptr, 0},
+    {"forcedwidth", pdc_doublelist, 0, 1, 1, 1.0, 1e18, nullptr, 0},
+    {"forcedheight", pdc_doublelist, 0, 1, 1, 1.0, 1e18, nullptr, 0},
+    {"devicergb", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"lang", pdc_stringlist, 0, 1, 1, 0.0, 32.0, nullptr, 0},
+    {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist, 0},
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(pdf_load_vecgra_options));
+
+static constexpr pdc_option_def pdf_errorconditions_options[] = {
+    {"elements", pdc_stringlist, 0, 0, 65535, 0.0, 2147483647.0, nullptr, 0},
+    {"attributes", pdc_stringlist, 0, 0, 65535, 0.0, 2147483647.0, nullptr, 0},
+    {"references", pdc_keywordlist, PDC_OPTF_BITMASK, 1, 5, 0.0, 0.0, pdf_references_keylist, 0},
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(pdf_errorconditions_options));
+
+static constexpr pdc_option_def pdf_fbimage_options[] = {
+    {"image", pdc_imagehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fillcolor", pdc_stringlist, 0, 1, 4, 0.0, 127.0, nullptr, 0},
+    {"strokecolor", pdc_stringlist, 0, 1, 4, 0.0, 127.0, nullptr, 0},
+    {"gridsize", pdc_doublelist, PDC_OPTF_PERCENT, 1, 1, 0.0, 1e18, nullptr, 0},
+    {"opacity", pdc_doublelist, PDC_OPTF_PERCENT, 1, 1, 0.0, 1.0, nullptr, 0},
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(pdf_fbimage_options));
+
+// ---- records -----------------------------------------------------------------------------------
+
+static void tagged_link_release(void *context, void *item)
+{
+    tagged_link *l = static_cast<tagged_link *>(item);
+    pdc_free(static_cast<pdc_core *>(context), l->optlist);
+    l->optlist = nullptr;
+}
+
+static void tagged_link_init(void *item)
+{
+    tagged_link *l = static_cast<tagged_link *>(item);
+    l->rect = {1e18, 1e18, -1e18, -1e18};
+    l->optlist = nullptr;
+}
+
+static constexpr pdc_ced tagged_link_ced = {sizeof(tagged_link), tagged_link_init,
+                                            tagged_link_release, nullptr};
+
+void pdf_reset_vecgra_placement(pdf_vecgra *vg)
+{
+    PDF *p = vg->p;
+    // the matchbox is temporary memory of the call that parsed it
+    vg->matchbox = nullptr;
+    if (p != nullptr)
+        pdc_free(p->pdc, vg->tag);
+    vg->tag = nullptr;
+    pdc_vtr_delete(vg->links);
+    vg->links = nullptr;
+    pdc_identity_matrix(&vg->ctm);
+    vg->fitscalex = vg->fitscaley = 1.0;
+    vg->fitbox = {0, 0, 0, 0};
+    vg->convertlinks = 1;
+}
+
+static void pdf_init_vecgra(void *item)
+{
+    pdf_vecgra *vg = static_cast<pdf_vecgra *>(item);
+    memset(vg, 0, sizeof *vg);
+    vg->errorpolicy = 1;
+    vg->template_ = -1;
+    vg->xobject = -1;
+    vg->savedrgbspace = -1;
+    vg->type = PDF_VG_SVG;
+    pdc_identity_matrix(&vg->ctm);
+    vg->fitscalex = vg->fitscaley = 1.0;
+    vg->convertlinks = 1;
+}
+
+static void free_list(pdc_core *pdc, char **list, int n)
+{
+    if (list == nullptr)
+        return;
+    for (int i = 0; i < n; ++i)
+        pdc_free(pdc, list[i]);
+    pdc_free(pdc, list);
+}
+
+static void close_files(pdf_vecgra *vg)
+{
+    if (vg->gzfile != nullptr)
+        pdc_gzclose(vg->gzfile);
+    vg->gzfile = nullptr;
+    if (vg->fp != nullptr)
+        pdc_fclose(vg->fp);
+    vg->fp = nullptr;
+}
+
+static void pdf_release_vecgra(void *context, void *item)
+{
+    PDF *p = static_cast<PDF *>(context);
+    pdc_core *pdc = p->pdc;
+    pdf_vecgra *vg = static_cast<pdf_vecgra *>(item);
+    vg->p = p;
+    pdf_reset_vecgra_placement(vg);
+    pdf_cleanup_SVG(vg);
+    if (vg->isclone)
+        return;
+    close_files(vg);
+    for (char **s : {&vg->optlist, &vg->filename, &vg->dirname, &vg->defaultfontfamily,
+                     &vg->defaultfontoptions, &vg->fallbackfontfamily, &vg->fallbackfontoptions,
+                     &vg->defaultimageoptions, &vg->templateoptions, &vg->lang})
+    {
+        pdc_free(pdc, *s);
+        *s = nullptr;
+    }
+    pdc_free(pdc, vg->fallbackimage);
+    vg->fallbackimage = nullptr;
+    free_list(pdc, vg->errelements, vg->numerrelements);
+    free_list(pdc, vg->errattributes, vg->numerrattributes);
+    vg->errelements = vg->errattributes = nullptr;
+}
+
+static constexpr pdc_ced pdf_vecgra_ced = {sizeof(pdf_vecgra), pdf_init_vecgra, pdf_release_vecgra,
+                                           nullptr};
+
+int pdf_new_vecgra(PDF *p)
+{
+    if (p->vecgra.graphics == nullptr)
+        p->vecgra.graphics = pdc_hvtr_new(p->pdc, &pdf_vecgra_ced, p, &hvtr_dflt_parms);
+    int h = pdc_hvtr_reclaim_item(p->vecgra.graphics);
+    ++p->vecgra.count;
+    pdf_vecgra *vg = pdc_hvtr_at<pdf_vecgra>(p->vecgra.graphics, h);
+    vg->p = p;
+    vg->serial = p->vecgra.count;
+    return h;
+}
+
+int pdf_vecgra_serial(PDF *p, int handle)
+{
+    return pdf_vecgra_is_valid(p, handle)
+               ? pdc_hvtr_at<pdf_vecgra>(p->vecgra.graphics, handle)->serial
+               : 0;
+}
+
+int pdf_vecgra_is_valid(PDF *p, int handle)
+{
+    return p->vecgra.graphics != nullptr && handle >= 0 &&
+           pdc_hvtr_check_item(p->vecgra.graphics, handle);
+}
+
+pdf_vecgra *pdf_get_vecgra(PDF *p, int handle)
+{
+    if (!pdf_vecgra_is_valid(p, handle))
+    {
+        pdf_check_handle(p, handle, pdc_graphicshandle);
+        return nullptr;
+    }
+    pdf_vecgra *vg = pdc_hvtr_at<pdf_vecgra>(p->vecgra.graphics, handle);
+    vg->p = p;
+    return vg;
+}
+
+void pdf_delete_vecgra(PDF *p, int handle)
+{
+    if (pdf_vecgra_is_valid(p, handle))
+        pdc_hvtr_release_item(p->vecgra.graphics, handle);
+}
+
+void pdf_cleanup_vecgra(PDF *p)
+{
+    pdc_hvtr_delete(p->vecgra.graphics);
+    p->vecgra.graphics = nullptr;
+}
+
+int pdf_find_vecgra_by_digest(PDF *p, const unsigned char *digest)
+{
+    if (p->vecgra.graphics == nullptr)
+        return -1;
+    int end = pdc_hvtr_end(p->vecgra.graphics);
+    for (int h = 0; h < end; ++h)
+        if (pdc_hvtr_check_item(p->vecgra.graphics, h) &&
+            memcmp(pdc_hvtr_at<pdf_vecgra>(p->vecgra.graphics, h)->digest, digest, 16) == 0)
+            return h;
+    return -1;
+}
+
+void pdf_vecgra_add_link(pdf_vecgra *vg, const pdc_rectangle *rect, const char *optlist)
+{
+    pdc_core *pdc = vg->p->pdc;
+    if (vg->links == nullptr)
+        vg->links = pdc_vtr_new(pdc, &tagged_link_ced, pdc, nullptr);
+    tagged_link *l = pdc_vtr_push<tagged_link>(vg->links);
+    l->rect = *rect;
+    if (optlist != nullptr)
+        l->optlist = pdc_strdup(pdc, optlist);
+}
+
+// ---- size ----------------------------------------------------------------------------------
+
+static int settle_side(double own, int *isfallback, double *size, double fallback, int nofit,
+                       double box)
+{
+    if (own != 0)
+        return 0;
+    if (*isfallback)
+        *size = 0;
+    if (*size != 0)
+        return 0;
+    *isfallback = 1;
+    if (nofit && box != 0)
+    {
+        *size = box;
+        return 1;
+    }
+    *size = fallback != 0 ? fallback : 1000;
+    return 0;
+}
+
+int pdf_vecgra_set_size(pdf_vecgra *vg, int fitmethod, double boxwidth, double boxheight)
+{
+    int nofit = fitmethod == 0;
+    int w = settle_side(vg->graphicswidth, &vg->widthisfallback, &vg->width, vg->fallbackwidth,
+                        nofit, boxwidth);
+    int h = settle_side(vg->graphicsheight, &vg->heightisfallback, &vg->height,
+                        vg->fallbackheight, nofit, boxheight);
+    return w | h;
+}
+
+// ---- templates ---------------------------------------------------------------------------------
+
+int pdf_vecgra_create_template(PDF *p, int handle)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_vecgra *vg = pdf_get_vecgra(p, handle);
+    vg->loglevel = pdc_logg_get_level(pdc, trc_vecgra);
+    pdf_svg_write_srgb_profile(vg);
+    pdc_logg_cond(pdc, 1, trc_vecgra, "\tTemplate for SVG will be created...\n");
+    pdf_vecgra_set_size(vg, 0, 0.0, 0.0);
+    int t = -1;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        t = pdf__begin_template_ext(p, vg->width, vg->height, vg->templateoptions);
+        if (t != -1)
+        {
+            pdf_svg_render_template(vg);
+            pdf__end_template_ext(p, 0, 0);
+        }
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdf_svg_restore_rgb_space(pdf_get_vecgra(p, handle));
+        pdc_rethrow(pdc);
+        return -1;
+    }
+    vg = pdf_get_vecgra(p, handle);
+    pdf_svg_restore_rgb_space(vg);
+    if (t == -1)
+        return -1;
+    pdf_image *img = pdf_get_image(p, t);
+    vg->template_ = t;
+    vg->xobject = img->no;
+    vg->width = img->width;
+    vg->height = img->height;
+    return t;
+}
+
+// ---- hooks of template creation -------------------------------------------------------------
+
+int pdf_get_graphics_errorpolicy(PDF *p, int handle)
+{
+    return pdf_get_vecgra(p, handle)->errorpolicy;
+}
+
+char *pdf_get_graphics_metadata(PDF *p, int handle)
+{
+    const char *md = pdf_svg_get_metadata(pdf_get_vecgra(p, handle));
+    return md != nullptr ? pdc_strdup(p->pdc, md) : nullptr;
+}
+
+void pdf_update_graphics_digest(PDF *p, int handle, pdc_MD5_CTX *md5)
+{
+    pdf_vecgra *vg = pdf_get_vecgra(p, handle);
+    // the file is closed once loaded: its digest stands for its bytes
+    pdc_MD5_Update_digest(vg->filedigest, md5);
+    pdc_MD5_Update_double(vg->fallbackwidth, md5);
+    pdc_MD5_Update_double(vg->fallbackheight, md5);
+    pdc_MD5_Update_double(vg->graphicswidth, md5);
+    pdc_MD5_Update_double(vg->graphicsheight, md5);
+    pdc_MD5_Update_uint(static_cast<pdc_uint32>(vg->devicergb), md5);
+    for (const char *s : {vg->defaultfontfamily, vg->fallbackfontfamily, vg->defaultfontoptions,
+                          vg->fallbackfontoptions, vg->defaultimageoptions})
+        if (s != nullptr)
+            pdc_MD5_Update_string(p->pdc, s, md5);
+}
+
+// ---- loading -----------------------------------------------------------------------------------
+
+static int byte_cmp(const void *a, const void *b)
+{
+    return strcmp(*static_cast<char *const *>(a), *static_cast<char *const *>(b));
+}
+
+// Copies the n texts, sorted by bytes, for bisection.
+static char **sorted_copy(pdc_core *pdc, char **texts, int n)
+{
+    if (n == 0)
+        return nullptr;
+    char **out = static_cast<char **>(
+        pdc_calloc(pdc, pdc_mul_size(pdc, static_cast<size_t>(n), sizeof *out, "errorconditions"),
+                   "errorconditions"));
+    for (int i = 0; i < n; ++i)
+        out[i] = pdc_strdup(pdc, texts[i]);
+    qsort(out, static_cast<size_t>(n), sizeof *out, byte_cmp);
+    return out;
+}
+
+static void parse_errorconditions(PDF *p, pdf_vecgra *vg, const char *list)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_option_result *r = pdc_parse_optionlist(pdc, list, pdf_errorconditions_options, pdc_true);
+    char **texts = nullptr;
+    int n = pdc_get_optvalues("elements", r, nullptr, &texts);
+    vg->errelements = sorted_copy(pdc, texts, n);
+    vg->numerrelements = n;
+    n = pdc_get_optvalues("attributes", r, nullptr, &texts);
+    vg->errattributes = sorted_copy(pdc, texts, n);
+    vg->numerrattributes = n;
+    int bits = 0;
+    if (pdc_get_optvalues("references", r, &bits, nullptr))
+        vg->errreferences = bits;
+}
+
+static int packed_color(PDF *p, const char *name, pdc_option_result *r, int dflt)
+{
+    char **values = nullptr;
+    int n = pdc_get_optvalues(name, r, nullptr, &values);
+    if (n == 0)
+        return dflt;
+    return static_cast<int>(pdf_get_rgb24_coloropt(p, name, values, n));
+}
+
+static void parse_fallbackimage(PDF *p, pdf_vecgra *vg, const char *list)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_fallbackimage *fb =
+        static_cast<pdf_fallbackimage *>(pdc_malloc(pdc, sizeof *fb, "fallbackimage"));
+    *fb = {-1, (61 << 16) | (61 << 8) | 61, 255 << 16, 0.5, 10.0, 0};
+    vg->fallbackimage = fb;
+    pdc_option_result *r = pdc_parse_optionlist(pdc, list, pdf_fbimage_options, pdc_true);
+    pdc_get_optvalues("image", r, &fb->image, nullptr);
+    fb->fillcolor = packed_color(p, "fillcolor", r, fb->fillcolor);
+    fb->strokecolor = packed_color(p, "strokecolor", r, fb->strokecolor);
+    double v = 0;
+    if (pdc_get_optvalues("opacity", r, &v, nullptr))
+        fb->opacity = v; // a percentage arrives as its fraction
+    if (pdc_get_optvalues("gridsize", r, &v, nullptr))
+    {
+        if (pdc_is_lastopt_percent(r, 0) && v != 0)
+        {
+            // a share of the image becomes a count of cells; tiny shares saturate
+            double cells = floor(1.0 / v + 0.5);
+            fb->gridcount = cells >= 2147483647.0 ? 2147483647 : static_cast<int>(cells);
+            fb->gridsize = 0.0;
+        }
+        else
+            fb->gridsize = pdc_is_lastopt_percent(r, 0) ? 0.0 : v;
+    }
+}
+
+// The language of systemLanguage tests from LANG: up to its first '.', at most 7 bytes.
+static char *lang_from_env(pdc_core *pdc)
+{
+    const char *env = getenv("LANG");
+    char buf[8];
+    size_t n = 0;
+    if (env != nullptr)
+        while (n < 7 && env[n] != 0 && env[n] != '.')
+        {
+            buf[n] = env[n];
+            ++n;
+        }
+    buf[n] = 0;
+    return pdc_strdup(pdc, buf);
+}
+
+static char *take_text(pdc_core *pdc, pdc_option_result *r, const char *name)
+{
+    char **s = nullptr;
+    return pdc_get_optvalues(name, r, nullptr, &s) > 0 ? pdc_strdup(pdc, s[0]) : nullptr;
+}
+
+// The options into the record, in the order they apply.
+static void apply_options(PDF *p, pdf_vecgra *vg, pdc_option_result *r)
+{
+    pdc_core *pdc = p->pdc;
+    vg->defaultfontoptions = take_text(pdc, r, "defaultfontoptions");
+    if (vg->defaultfontoptions == nullptr)
+        vg->defaultfontoptions =
+            pdc_strdup(pdc, "embedding subsetting forcecache "
+                            "skipembedding={fstype latincore standardcjk}");
+    vg->defaultfontfamily = take_text(pdc, r, "defaultfontfamily");
+    char *ec = take_text(pdc, r, "errorconditions");
+    if (ec != nullptr)
+    {
+        // a raise below frees the copy with the temporary list
+        char *t = pdc_strdup_tmp(pdc, ec);
+        pdc_free(pdc, ec);
+        parse_errorconditions(p, vg, t);
+    }
+    vg->fallbackfontfamily = take_text(pdc, r, "fallbackfontfamily");
+    vg->fallbackfontoptions = take_text(pdc, r, "fallbackfontoptions");
+    vg->defaultimageoptions = take_text(pdc, r, "defaultimageoptions");
+    vg->templateoptions = take_text(pdc, r, "templateoptions");
+    if (vg->templateoptions != nullptr)
+    {
+        vg->istemplate = 1;
+        const char *t = vg->templateoptions;
+        if (t[pdc_count_optsep(t)] == 0)
+            vg->templatedeferred = 1;
+        else
+            vg->templateatload = 1;
+    }
+    pdc_get_optvalues("fallbackwidth", r, &vg->fallbackwidth, nullptr);
+    pdc_get_optvalues("fallbackheight", r, &vg->fallbackheight, nullptr);
+    pdc_get_optvalues("forcedwidth", r, &vg->width, nullptr);
+    pdc_get_optvalues("forcedheight", r, &vg->height, nullptr);
+    pdc_get_optvalues("devicergb", r, &vg->devicergb, nullptr);
+    vg->lang = take_text(pdc, r, "lang");
+    if (vg->lang == nullptr)
+        vg->lang = lang_from_env(pdc);
+    char *fb = take_text(pdc, r, "fallbackimage");
+    if (fb != nullptr)
+    {
+        char *t = pdc_strdup_tmp(pdc, fb);
+        pdc_free(pdc, fb);
+        parse_fallbackimage(p, vg, t);
+    }
+}
+
+// Opens `name` through the file search (virtual files and the search path): regular files
+// only, no larger than the cap. Null with the error recorded.
+static pdc_file *open_svg_file(PDF *p, const char *name, char *found)
+{
+    pdc_core *pdc = p->pdc;
+    found[0] = 0;
+    pdc_file *fp = pdc_fsearch_fopen(pdc, name, found, "SVG ", PDC_FILE_BINARY);
+    if (fp == nullptr)
+        return nullptr;
+    struct stat st;
+    const char *path = found[0] != 0 ? found : name;
+    if (!pdc_file_isvirtual(fp) && (stat(path, &st) != 0 || !S_ISREG(st.st_mode)))
+    {
+        // devices and pipes never end
+        pdc_fclose(fp);
+        pdc_set_errmsg(pdc, 1016, "SVG ", name, nullptr, nullptr);
+        return nullptr;
+    }
+    if (pdc_file_size(fp) > PDF_VG_MAX_FILE_SIZE)
+    {
+        pdc_fclose(fp);
+        pdc_set_errmsg(pdc, 1016, "SVG ", name, nullptr, nullptr);
+        return nullptr;
+    }
+    if (found[0] == 0)
+    {
+        size_t n = strlen(name);
+        n = n < PDC_FILENAMELEN - 1 ? n : PDC_FILENAMELEN - 1;
+        memcpy(found, name, n);
+        found[n] = 0;
+    }
+    return fp;
+}
+
+// The file under the name asked for, else with each extension; when none opens, the error
+// recorded names the name asked for.
+static pdc_file *find_svg_file(PDF *p, const char *filename, char *found)
+{
+    pdc_file *fp = open_svg_file(p, filename, found);
+    size_t len = strlen(filename);
+    for (size_t i = 0; fp == nullptr && i < sizeof extensions / sizeof extensions[0]; ++i)
+    {
+        char name[PDC_FILENAMELEN];
+        if (len + strlen(extensions[i]) >= sizeof name)
+            break;
+        memcpy(name, filename, len);
+        strcpy(name + len, extensions[i]);
+        fp = open_svg_file(p, name, found);
+    }
+    if (fp == nullptr)
+        fp = open_svg_file(p, filename, found);
+    return fp;
+}
+
+static char *dirname_of(pdc_core *pdc, const char *name)
+{
+    const char *cut = nullptr;
+    for (const char *s = name; *s != 0; ++s)
+        if (*s == '/' || *s == '\\')
+            cut = s;
+    return cut == nullptr ? pdc_strdup(pdc, "") : pdc_strdup2(pdc, name, static_cast<size_t>(cut - name));
+}
+
+// Errors a failed load leaves to the error policy: the input's, not the library's.
+static bool is_input_error(int errnum)
+{
+    return errnum != 1000 && !(errnum >= 1900 && errnum < 2000) && errnum != 3803;
+}
+
+int pdf__load_graphics(PDF *p, const char *type, const char *filename, const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    int gtype = pdc_get_required_keycode(pdc, "type", type, pdf_graphics_keylist1);
+    if (gtype == PDC_KEY_NOTFOUND)
+        return -1;
+    if (filename == nullptr || *filename == 0)
+    {
+        pdc_error(pdc, 1100, "filename", nullptr, nullptr, nullptr);
+        return -1;
+    }
+    if (p->compatibility < 140)
+    {
+        pdc_error(pdc, PDF_E_SVG_IMPORT_REQUIRES_PDF, nullptr, nullptr, nullptr, nullptr);
+        return -1;
+    }
+    pdc_option_result *res =
+        pdc_parse_optionlist(pdc, optlist, pdf_load_vecgra_options, pdc_true);
+    int policy = pdf_get_errorpolicy(p, res, 1);
+    char **tmpl = nullptr;
+    if (pdc_get_optvalues("templateoptions", res, nullptr, &tmpl) > 0 &&
+        tmpl[0][pdc_count_optsep(tmpl[0])] == 0)
+    {
+        int mask = pdf_state_document | pdf_state_page | pdf_state_pattern | pdf_state_template |
+                   pdf_state_path | pdf_state_font | pdf_state_glyph | pdf_state_glyphignore;
+        if (!pdf_check_scope(p, mask, pdc_true))
+            return -1;
+    }
+
+    char *found = static_cast<char *>(
+        pdc_malloc_tmp(pdc, PDC_FILENAMELEN, "pdf__load_graphics", nullptr, nullptr));
+    pdc_file *fp = find_svg_file(p, filename, found);
+    if (fp == nullptr)
+    {
+        if (policy != 0)
+            pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+        return -1;
+    }
+    pdc_try_room(pdc);
+    int volatile vhandle = -1;
+    pdc_file *volatile vfp = fp;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        int handle = pdf_new_vecgra(p);
+        vhandle = handle;
+        pdf_vecgra *vg = pdf_get_vecgra(p, handle);
+        // the record owns the file from here: its release closes it
+        vg->fp = fp;
+        vfp = nullptr;
+        vg->errorpolicy = policy;
+        vg->loglevel = pdc_logg_get_level(pdc, trc_vecgra);
+        vg->optlist = pdc_strdup(pdc, optlist != nullptr ? optlist : "");
+        vg->type = gtype;
+        vg->filename = pdc_strdup(pdc, found);
+        vg->dirname = dirname_of(pdc, found);
+        pdc_logg_cond(pdc, 1, trc_vecgra, "\tGraphics file: \"%s\"\n", vg->filename);
+        pdc_MD5_CTX md5;
+        pdc_MD5_Init(&md5);
+        pdc_MD5_Update_file(pdc, fp, &md5);
+        pdc_MD5_Final(vg->filedigest, &md5);
+        pdc_fseek(fp, 0, SEEK_SET);
+        unsigned char magic[2] = {0, 0};
+        size_t got = pdc_fread(magic, 1, 2, fp);
+        pdc_fseek(fp, 0, SEEK_SET);
+        vg->gzfile = pdc_gzopen(fp);
+        // a gzip stream the reader refuses is a failed load, not a document of its bytes
+        if (vg->gzfile == nullptr && got == 2 && magic[0] == 0x1f && magic[1] == 0x8b)
+            pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+        apply_options(p, vg, res);
+        pdf_svg_parse_file(p, handle);
+        vg = pdf_get_vecgra(p, handle);
+        close_files(vg);
+        if (vg->templateatload && pdf_vecgra_create_template(p, handle) == -1)
+            pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        if (vhandle != -1)
+            pdf_delete_vecgra(p, vhandle);
+        else if (vfp != nullptr)
+            pdc_fclose(vfp);
+        if (policy != 0 || !is_input_error(pdc_get_errnum(pdc)))
+            pdc_rethrow(pdc);
+        return -1;
+    }
+    return vhandle;
+}

@@ -1,0 +1,83 @@
+// The graphics example run as a user runs it: a valid file with one template for all its
+// placements, the logo at its own size as rsvg-convert draws the SVG the example wrote, in
+// pdftoppm and in MuPDF.
+#include "vg_support.h"
+
+#include "../support/example_run.h"
+
+#define main graphics_example_main
+#include "../../examples/graphics.c"
+#undef main
+
+namespace vtest
+{
+namespace
+{
+
+// The pixels of a binary PPM read once, with its width.
+struct Ppm
+{
+    std::string data;
+    int w = 0, h = 0, at = 0;
+    explicit Ppm(const std::string &path) : data(ReadFile(path))
+    {
+        int max = 0;
+        if (sscanf(data.c_str(), "P6 %d %d %d%n", &w, &h, &max, &at) != 3)
+            w = h = 0;
+        ++at;
+    }
+    Rgb At(int x, int y) const
+    {
+        size_t i = static_cast<size_t>(at) + (static_cast<size_t>(y) * w + x) * 3;
+        if (x >= w || y >= h || i + 3 > data.size())
+            return {-1, -1, -1};
+        const unsigned char *px = reinterpret_cast<const unsigned char *>(data.data()) + i;
+        return {px[0], px[1], px[2]};
+    }
+};
+
+TEST(GraphicsExample, OneTemplateDrawnAsRsvgDrawsTheLogo)
+{
+    std::string dir = RunExample("graphics", graphics_example_main);
+    ASSERT_FALSE(dir.empty());
+    std::string pdf = dir + "/graphics.pdf";
+    ASSERT_QPDF_OK(pdf);
+    EXPECT_EQ(1, Count(QdfText(pdf), "/Subtype /Form")) << "one template, six placements";
+    std::string out;
+    ASSERT_EQ(0, RunCommand("rsvg-convert -b white " + ShellQuote(dir + "/logo.svg") +
+                                " -o " + ShellQuote(dir + "/logo.png") + " && pngtopnm " +
+                                ShellQuote(dir + "/logo.png") + " > " +
+                                ShellQuote(dir + "/logo.ppm"),
+                            &out))
+        << out;
+    // the logo at its own size stands at (50, 720): rows 42 to 121 of the 72 dpi page
+    struct Renderer
+    {
+        const char *name;
+        std::string command;
+    } renderers[] = {
+        {"pdftoppm", "pdftoppm -r 72 -singlefile " + ShellQuote(pdf) + " " +
+                         ShellQuote(dir + "/page-p")},
+        {"mutool", "mutool draw -q -r 72 -o " + ShellQuote(dir + "/page-m.ppm") + " " +
+                       ShellQuote(pdf) + " 1"},
+    };
+    for (const Renderer &r : renderers)
+    {
+        ASSERT_EQ(0, RunCommand(r.command, &out)) << r.name << ": " << out;
+        Ppm page(dir + (r.name[0] == 'p' ? "/page-p.ppm" : "/page-m.ppm"));
+        Ppm logo(dir + "/logo.ppm");
+        ASSERT_EQ(120, logo.w);
+        int off = 0, seen = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 120; ++x)
+            {
+                Rgb a = page.At(50 + x, 42 + y), b = logo.At(x, y);
+                off += !Near(a, b, 48);
+                ++seen;
+            }
+        EXPECT_LT(off, seen / 25) << r.name << ": " << off << " of " << seen << " pixels differ";
+    }
+}
+
+} // namespace
+} // namespace vtest
