@@ -709,15 +709,15 @@ void PDF_nubo_delete(PDF *p, int container, const char *optlist);
 int PDF_fill_textblock(PDF *p, int page, const char *blockname, const char *text, int len,
                        const char *optlist);
 
-/* Fills the image or PDF Block "blockname" of an imported page placed on the current page
- * with an image or a page of PDF_open_wex_page, or, given -1, with the Block's default file
- * (the options "defaultimage", "defaultpdf" and "defaultpdfpage" name another one). A default
+/* Fills the image, PDF or graphics Block "blockname" of an imported page placed on the
+ * current page with an image, a page of PDF_open_wex_page or a graphic of PDF_load_graphics,
+ * or, given -1, with the Block's default file (the options "defaultimage", "defaultpdf",
+ * "defaultpdfpage" and "defaultgraphics" name another one). A default
  * file that the source document names is looked for only as a virtual file or below the
  * SearchPath, and only a regular file is read; what the fill opens it closes again. The
  * options override the Block's properties (fitmethod, position, scale, ...). Returns 1 (also
  * when the Block's status places nothing) or -1 under errorpolicy=return for errors found
- * before the Block is placed. Graphics Blocks are not filled by this build:
- * PDF_fill_graphicsblock raises 1439. */
+ * before the Block is placed. A graphics Block in blind mode places nothing. */
 int PDF_fill_imageblock(PDF *p, int page, const char *blockname, int image, const char *optlist);
 int PDF_fill_pdfblock(PDF *p, int page, const char *blockname, int contents, const char *optlist);
 int PDF_fill_graphicsblock(PDF *p, int page, const char *blockname, int graphics,

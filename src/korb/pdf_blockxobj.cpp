@@ -12,25 +12,30 @@
 #include "image/pdf_image_priv.h"
 #include "options/pdc_resource.h"
 #include "options/pdc_virtfile.h"
+#include "vecgra/pdf_vecgra.h"
 
 namespace
 {
 
-// The options of the image and PDF fills that go to the placement of the content; the
-// placement parses them, so only their names and kinds (booleans stand alone) count here.
+// The placement options that images, pages and graphics share; the placement parses them,
+// so only their names and kinds (booleans stand alone) count here.
+#define PLACEMENT_OPTION_ROWS                                                                      \
+    {"showborder", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                                \
+        {"scale", pdc_stringlist, 0, 1, 2, 0.0, 65535.0, nullptr, 0},                              \
+        {"gstate", pdc_stringlist, 0, 1, 1, 0.0, 65535.0, nullptr, 0},                             \
+        {"position", pdc_stringlist, 0, 1, 2, 0.0, 65535.0, nullptr, 0},                           \
+        {"fitmethod", pdc_stringlist, 0, 1, 1, 0.0, 65535.0, nullptr, 0},                          \
+        {"orientate", pdc_stringlist, 0, 1, 1, 0.0, 65535.0, nullptr, 0},                          \
+        {"matchbox", pdc_stringlist, 0, 1, 1, 0.0, 65535.0, nullptr, 0},                           \
+        {"tag", pdc_stringlist, 0, 1, 1, 0.0, 65535.0, nullptr, 0}
+
+// The options of the image and PDF fills that go to the placement of the content.
 constexpr pdc_option_def xobject_callee_options[] = {
     {"ignoreorientation", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"ignoreclippingpath", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"imagewarning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"showborder", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"dpi", pdc_stringlist, 0, 1, 2, 0.0, 65535.0, nullptr, 0},
-    {"scale", pdc_stringlist, 0, 1, 2, 0.0, 65535.0, nullptr, 0},
-    {"gstate", pdc_stringlist, 0, 1, 1, 0.0, 65535.0, nullptr, 0},
-    {"position", pdc_stringlist, 0, 1, 2, 0.0, 65535.0, nullptr, 0},
-    {"fitmethod", pdc_stringlist, 0, 1, 1, 0.0, 65535.0, nullptr, 0},
-    {"orientate", pdc_stringlist, 0, 1, 1, 0.0, 65535.0, nullptr, 0},
-    {"matchbox", pdc_stringlist, 0, 1, 1, 0.0, 65535.0, nullptr, 0},
-    {"tag", pdc_stringlist, 0, 1, 1, 0.0, 65535.0, nullptr, 0},
+    PLACEMENT_OPTION_ROWS,
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(xobject_callee_options));
 
@@ -55,9 +60,24 @@ constexpr pdc_option_def pdfblock_options[] = {
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdfblock_options));
 
+// What the graphics placement takes of the fitting options (refpoint, boxsize and rotate
+// come from the Block's placement).
+constexpr pdc_option_def graphics_callee_options[] = {
+    {"adjustpage", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    PLACEMENT_OPTION_ROWS,
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(graphics_callee_options));
+
+constexpr pdc_option_def graphicsblock_options[] = {
+    PDF_BLOCK_OPTION_ROWS,
+    {"defaultgraphics", pdc_stringlist, 0, 1, 1, 0.0, 65535.0, nullptr, 0},
+    PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(graphicsblock_options));
+
 constexpr pdf_block_callee image_callees[] = {{pdf_bl_xobject, xobject_callee_options},
                                               {pdf_bl_imageload, imageload_callee_options}};
 constexpr pdf_block_callee pdf_callees[] = {{pdf_bl_xobject, xobject_callee_options}};
+constexpr pdf_block_callee graphics_callees[] = {{pdf_bl_xobject, graphics_callee_options}};
 
 // The two fills differ in their options, their content and how a default file is named.
 struct xobject_fill
@@ -81,6 +101,12 @@ constexpr xobject_fill pdfblock_fill = {
     pdc_pagehandle,
     "defaultpdf",
     "PDF "};
+constexpr xobject_fill graphicsblock_fill = {
+    {pdf_block_graphics, "Graphics", graphicsblock_options, graphics_callees, 1, 0,
+     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, " fitmethod=meet"}},
+    pdc_graphicshandle,
+    "defaultgraphics",
+    "graphics "};
 
 // True when `name` climbs out of the directory it is looked up in or names a place of its
 // own: an absolute name, or one with a ".." component.
@@ -202,6 +228,19 @@ void close_image(PDF *p, int image, int)
 }
 constexpr pdf_block_content image_content = {load_image, pdf__fit_image, close_image};
 
+// The SVG loader as a content of fills.
+int load_graphics(PDF *p, const char *file, int, const char *optlist, int *doc)
+{
+    *doc = -1;
+    return pdf__load_graphics(p, "svg", file, optlist);
+}
+void close_graphics(PDF *p, int graphics, int)
+{
+    pdf_delete_vecgra(p, graphics);
+}
+constexpr pdf_block_content graphics_content = {load_graphics, pdf__fit_graphics,
+                                                close_graphics};
+
 // Loads the default content: the call's file as the client named it, else the Block's,
 // found only where pdf_block_default_file allows. Returns its handle; *doc receives a
 // document opened for it (-1 none). Raises the loader's error also where the loader
@@ -217,6 +256,9 @@ int load_default(PDF *p, const xobject_fill *xf, const pdf_block_content *ops, p
     int pagenum = b->defaultpdfpage > 0 ? b->defaultpdfpage : 1;
     if (xf->fill.kind == pdf_block_image)
         opts = pdf_block_optlist(p, b, pdf_bl_imageload, pdc_errprintf(pdc, "imagewarning=%s", warn));
+    else if (xf->fill.kind == pdf_block_graphics)
+        opts = b->errorpolicy != PDF_ERRPOL_RETURN ? "errorpolicy=exception"
+                                                   : "errorpolicy=return";
     else
     {
         opts = pdc_errprintf(pdc, "wexwarning=%s", warn);
@@ -279,6 +321,14 @@ int fill_xobject_block(PDF *p, const xobject_fill *xf, const pdf_block_content *
             }
             pdf_place_block(p, b);
             b->errorpolicy = PDF_ERRPOL_EXCEPTION;
+            // a graphic has no blind placement of its own: blind places nothing
+            if (b->blind && xf->fill.kind == pdf_block_graphics)
+            {
+                pdc_exit_try(pdc);
+                close_default(p, ops, loaded, loadeddoc);
+                pdf_block_end(p, b);
+                return 1;
+            }
             const char *opts = pdf_block_optlist(
                 p, b, pdf_bl_xobject,
                 pdc_errprintf(pdc, "boxsize={%.10g %.10g}%s", b->boxsize[0], b->boxsize[1],
@@ -310,4 +360,11 @@ int pdf__fill_pdfblock(PDF *p, const pdf_block_page *pg, const char *blockname, 
                        const pdf_block_content *pages, const char *optlist)
 {
     return fill_xobject_block(p, &pdfblock_fill, pages, pg, blockname, contents, optlist);
+}
+
+int pdf__fill_graphicsblock(PDF *p, const pdf_block_page *pg, const char *blockname,
+                            int graphics, const char *optlist)
+{
+    return fill_xobject_block(p, &graphicsblock_fill, &graphics_content, pg, blockname,
+                              graphics, optlist);
 }

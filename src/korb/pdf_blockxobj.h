@@ -24,6 +24,9 @@ int pdf__fill_imageblock(PDF *p, const pdf_block_page *pg, const char *blockname
                          const char *optlist);
 int pdf__fill_pdfblock(PDF *p, const pdf_block_page *pg, const char *blockname, int contents,
                        const pdf_block_content *pages, const char *optlist);
+// The graphics fill: an SVG handle or the Block's default SVG file, placed in the Block's box.
+int pdf__fill_graphicsblock(PDF *p, const pdf_block_page *pg, const char *blockname,
+                            int graphics, const char *optlist);
 
 // The file a Block names as its default content, as the name to open: a virtual file, else a
 // regular file below a SearchPath directory. Temporary memory. Raises 1008, 1016 and 1068.

@@ -32,17 +32,15 @@ int fill_entry(PDF *p, pdf_function fn, int kind, int page, const char *blocknam
                        blockname, 0, content, optlist, 0))
         return pdf_refused_int(p, fn);
     int result = -1;
-    if (kind == 2)
-    {
-        // vector graphics are not part of this build: the call is refused, whatever it is given
-        pdc_error(p->pdc, 1439, pdf_functions[fn].name, nullptr, nullptr, nullptr);
-        return pdf_exit_int_api(p, fn, result);
-    }
     pdf_block_page pg;
     pdf_wex_block_page(p, pdf_handle_arg(p, page), &pg);
     int c = content == -1 ? -1 : pdf_handle_arg(p, content);
-    result = kind == 0 ? pdf__fill_imageblock(p, &pg, blockname, c, optlist)
-                       : pdf__fill_pdfblock(p, &pg, blockname, c, &pages, optlist);
+    if (kind == 0)
+        result = pdf__fill_imageblock(p, &pg, blockname, c, optlist);
+    else if (kind == 1)
+        result = pdf__fill_pdfblock(p, &pg, blockname, c, &pages, optlist);
+    else
+        result = pdf__fill_graphicsblock(p, &pg, blockname, c, optlist);
     return pdf_exit_int_api(p, fn, result);
 }
 

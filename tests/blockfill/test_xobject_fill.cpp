@@ -247,15 +247,10 @@ TEST_F(XObjectFillTest, DefaultFilesStayInsideTheSearchPath)
     EXPECT_EQ(kDark, GrayAt(100, 100));
 }
 
-// Errors that reach the client whatever the policy: a bad content handle, and graphics
-// Blocks, which this build does not fill.
+// An error that reaches the client whatever the policy: a bad content handle.
 TEST_F(XObjectFillTest, RefusedCalls)
 {
-    std::string msg;
-    int page = PlacePage("graphics.pdf", source);
-    EXPECT_EQ(1439, Errnum([&] { PDF_fill_graphicsblock(p, page, "img", -1, ""); }, &msg));
-    EXPECT_EQ("Option 'PDF_fill_graphicsblock' not supported in this configuration", msg);
-    page = PlacePage("badhandle.pdf", source);
+    int page = PlacePage("badhandle.pdf", source);
     EXPECT_EQ(1118, Errnum([&] { PDF_fill_imageblock(p, page, "img", 77, "errorpolicy=return"); }));
 }
 
