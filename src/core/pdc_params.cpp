@@ -195,6 +195,14 @@ char *pdc_get_timestr_now(char *buf)
     return pdc_get_timestr(&t, buf);
 }
 
+char *pdc_get_timestr_stamp(pdc_core *pdc, char *buf)
+{
+    if (!pdc->ptfrun)
+        return pdc_get_timestr_now(buf);
+    pdc_time t = {0, 0, 0, 1, 6, 0, 100, 0};
+    return pdc_get_timestr(&t, buf);
+}
+
 // ---- environment ------------------------------------------------------------------------------
 
 char *pdc_getenv(pdc_core *pdc, const char *name)

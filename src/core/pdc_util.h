@@ -351,6 +351,9 @@ void pdc_get_localtime(pdc_time *pt);
 // The PDF date text into a buffer of PDC_TIMESTR_SIZE bytes; returns the buffer.
 char *pdc_get_timestr(const pdc_time *pt, char *buf);
 char *pdc_get_timestr_now(char *buf);
+// The date a document records: now, or a fixed date in test-run mode, so that runs repeat
+// byte for byte.
+char *pdc_get_timestr_stamp(pdc_core *pdc, char *buf);
 
 // ---- environment ------------------------------------------------------------------------------
 

@@ -61,17 +61,6 @@ int pdfx_code(PDF *p)
     return p->document != nullptr ? p->document->pdfx : 0;
 }
 
-// The date of the dictionary: fixed in test-run mode, so that runs repeat byte for byte.
-void make_date(PDF *p, char *buf)
-{
-    if (p->pdc->ptfrun)
-    {
-        pdc_time t = {0, 0, 0, 1, 6, 0, 100, 0};
-        pdc_get_timestr(&t, buf);
-    }
-    else
-        pdc_get_timestr_now(buf);
-}
 // Raises 1206 for a value other than True, False and Unknown, 2724 for Unknown in PDF/X.
 void check_trapped(PDF *p, const char *key, const char *converted, const char *value, int len)
 {
@@ -243,7 +232,7 @@ void pdf_write_info(PDF *p)
                 pdc_printf(out, "/GTS_PDFXConformance (%s)\n", "PDF/X-1a:2001");
         }
     }
-    make_date(p, st->date);
+    pdc_get_timestr_stamp(p->pdc, st->date);
     if (!p->avoiddatestamp)
     {
         pdc_puts(out, "/CreationDate ");

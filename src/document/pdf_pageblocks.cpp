@@ -64,7 +64,7 @@ void pdf_write_page_blocks_object(PDF *p, pdf_page *pg)
     if (blocks == -1)
         return;
     pg->blocks_id = (int)pdf_nubo_write_cntnr(p, blocks);
-    pdc_get_timestr_now(pg->blocks_date);
+    pdc_get_timestr_stamp(p->pdc, pg->blocks_date);
     if (pg->imported_blocks != -1)
     {
         int imported = pg->imported_blocks;

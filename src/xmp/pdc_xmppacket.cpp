@@ -19,13 +19,7 @@ static void make_uuid(pdc_xmp *xmp, pdc_xmp_tree_node *node)
 {
     pdc_core *pdc = xmp->pdc;
     char timestr[32];
-    if (pdc->ptfrun)
-    {
-        pdc_time t = {0, 0, 0, 1, 6, 0, 100, 0};
-        pdc_get_timestr(&t, timestr);
-    }
-    else
-        pdc_get_timestr_now(timestr);
+    pdc_get_timestr_stamp(pdc, timestr);
     pdc_MD5_CTX md5;
     pdc_MD5_Init(&md5);
     if (node->local != nullptr)

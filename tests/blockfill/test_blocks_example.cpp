@@ -63,4 +63,17 @@ TEST(BlocksExample, FillsEachLetterInsideTheTemplatesBlocks)
     EXPECT_EQ(2 + 3, std::count(list.begin(), list.end(), '\n')) << list;
 }
 
+// In test-run mode two runs write the same bytes: the Blocks' dates are fixed too.
+TEST(BlocksExample, TestRunModeRepeatsByteForByte)
+{
+    setenv("VAZADURODUDA", "1", 1);
+    std::string first = vtest::RunExample("blocks_run1", blocks_example_main);
+    std::string second = vtest::RunExample("blocks_run2", blocks_example_main);
+    unsetenv("VAZADURODUDA");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    for (const char *f : {"/letter_template.pdf", "/blocks.pdf"})
+        EXPECT_EQ(vtest::ReadFile(first + f), vtest::ReadFile(second + f)) << f;
+}
+
 } // namespace
