@@ -98,6 +98,7 @@ void free_import(PDF *p, pdf_tag_import *imp)
         pdc_free(pdc, imp->pages[i].items);
     pdc_free(pdc, imp->pages);
     pdc_free(pdc, imp->opened);
+    pdc_free(pdc, imp->forms);
     for (int i = 0; i < imp->nroles; ++i)
     {
         pdc_free(pdc, imp->roles[i].name);
@@ -741,5 +742,8 @@ void pdf_tagged_imports_end_document(PDF *p)
         return;
     // the XObjects belong to the document that ended: their numbers come back in the next
     for (int i = 0; i < t->import_count; ++i)
+    {
         t->imports[i]->nopened = 0;
+        t->imports[i]->nforms = 0;
+    }
 }
