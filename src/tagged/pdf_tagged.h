@@ -160,8 +160,8 @@ int pdf_tagged_prepare_page_import(PDF *p, int doc, int pageno, int xobject);
 int pdf_tagged_register_page_xobject(PDF *p, int doc, int pageno, int xobject, int usetags,
                                      int ptkey, const char *filename);
 // The /StructParents the copy of Form XObject `objnum` of source `ctx` gets while page import
-// writes it: a new parent-tree key when elements of the page being opened with its structure
-// refer to its marked content, else -1. Raises 1000.
+// writes it for a page opened with its structure: a new parent-tree key when imported
+// elements refer to its marked content, else -1. Raises 1000.
 int pdf_tagged_import_form_key(PDF *p, struct wex_context *ctx, int objnum);
 // When XObject `xobject` of page `pageno` of `doc` is drawn on the current page: makes the
 // items of its structure under the active item. 1 when it did, 0 when the page has no

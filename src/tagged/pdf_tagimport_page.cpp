@@ -483,12 +483,16 @@ void place_elements(PDF *p, pdf_tag_import *imp, int pageid, int xobject, int pt
             int stream = xobject;
             if (mc.stream != -1)
             {
-                // marked content of a stream the page's resources brought along
+                // marked content of a form the page's resources brought along: kept where
+                // the form's copy has a parent-tree entry of its own (one copied before,
+                // without structure, has none)
                 stream = mc.stream > 0 && mc.stream < wex_get_srcfile(ctx)->size
                              ? wex_xref_get_outid(ctx, mc.stream)
                              : 0;
-                if (stream <= 0)
+                int key = stream > 0 ? pdf_tagged_import_stream_key(p, stream) : -1;
+                if (key < 0)
                     continue;
+                pdf_tagged_place_parenttree_slot(p, key);
             }
             pdf_struct_item *cur = pdf_item_at(p, f->cur);
             pdf_tagged_grow_t(p, &cur->mc, &cur->mc_capacity, cur->mc_count, 4,
@@ -586,21 +590,6 @@ int read_placed_entries(PDF *p, pdf_tag_import *imp, int pageid)
     return 1;
 }
 
-// Whether an element placed on the page has marked content in source stream `stream`.
-bool page_draws_into(const pdf_tag_import *imp, int pageid, int stream)
-{
-    return !walk_placed(imp, pageid,
-                        [&](int i)
-                        {
-                            const tag_import_item *it = &imp->items[i];
-                            for (int m = 0; m < it->nmc; ++m)
-                                if (it->mc[m].stream == stream &&
-                                    (it->mc[m].page == -1 || it->mc[m].page == pageid))
-                                    return false;
-                            return true;
-                        });
-}
-
 } // namespace
 
 // ---- opening ------------------------------------------------------------------------------------
@@ -655,12 +644,9 @@ int pdf_tagged_prepare_page_import(PDF *p, int doc, int pageno, int xobject)
     for (int i = 1; i < imp->nitems; ++i)
         if (!imp->items[i].removed && pdf_tagged_import_item_on_page(imp, i, pageid))
         {
+            // its XObject is made next: the forms it draws are keyed as they are copied
             if (xobject == -1)
-            {
-                // its XObject is made next: the forms it draws are keyed as they are copied
                 imp->opening = pageno;
-                imp->opening_pageid = pageid;
-            }
             return 1;
         }
     return 0;
@@ -678,7 +664,7 @@ int pdf_tagged_import_form_key(PDF *p, wex_context *ctx, int objnum)
             continue;
         // the page's XObject is being written with its structure only while it has its key
         int pagekey = wex_find_page(ctx, imp->opening)->structparents;
-        if (pagekey < 0 || !page_draws_into(imp, imp->opening_pageid, objnum))
+        if (pagekey < 0 || !pdf_tagged_import_refers_to_stream(imp, objnum))
             return -1;
         pdf_tagged_grow_t(p, &imp->forms, &imp->formcap, imp->nforms, 4,
                           "pdf_tagged_import_form_key");
@@ -762,9 +748,6 @@ int pdf_tagged_import_placed_page(PDF *p, int doc, int pageno, int xobject, cons
     place_elements(p, imp, pageid, xobject, ptkey);
     find_opened(imp, xobject)->placed = 1;
     pdf_tagged_place_parenttree_slot(p, ptkey);
-    for (int i = 0; i < imp->nforms; ++i)
-        if (imp->forms[i].pagekey == ptkey && imp->forms[i].committed)
-            pdf_tagged_place_parenttree_slot(p, imp->forms[i].key);
     return 1;
 }
 

@@ -66,8 +66,8 @@ struct tag_import_obj
     int ptkey; // parent-tree key of the XObject, -1 none
 };
 
-// A Form XObject of the source that the content of a page opened with its structure draws,
-// holding marked content of imported elements: its copy gets a parent-tree key of its own.
+// A Form XObject of the source holding marked content of imported elements, copied with a
+// page opened with its structure: its copy gets a parent-tree key of its own.
 struct tag_import_form
 {
     int source;    // its object number in the source
@@ -91,8 +91,9 @@ struct pdf_tag_import
     int nopened, openedcap;
     tag_import_form *forms;
     int nforms, formcap;
-    int opening;        // the page whose XObject is being made with its structure, 0 none
-    int opening_pageid; // its object id
+    int *streams; // sorted: the source streams of MCRs with /Stm
+    int nstreams, streamcap;
+    int opening; // the page whose XObject is being made with its structure, 0 none
     tag_import_item *items; // null when the StructTreeRoot has no /K
     int nitems, itemcap;
     pdf_role_entry *roles; // mappings of the source the document lacks; category 13: conflict
@@ -108,6 +109,8 @@ pdf_tag_import *pdf_tagged_find_import(PDF *p, int doc);
 // The query context and the file name of the import's source.
 wex_korb *pdf_tagged_import_korb(PDF *p, const pdf_tag_import *imp);
 const char *pdf_tagged_import_filename(PDF *p, const pdf_tag_import *imp);
+// 1 when an element refers to marked content of source stream `stream`. Does not raise.
+int pdf_tagged_import_refers_to_stream(const pdf_tag_import *imp, int stream);
 // 1 when item `i` has content on page `pageid`. Does not raise.
 int pdf_tagged_import_item_on_page(const pdf_tag_import *imp, int i, int pageid);
 // The topmost elements of a source page, null for none. Does not raise.
