@@ -558,6 +558,8 @@ int read_placed_entries(PDF *p, pdf_tag_import *imp, int pageid)
 {
     pdc_core *pdc = p->pdc;
     pdf_tags *t = p->tags;
+    // a level that cannot be opened raises before the state below is set aside
+    pdc_try_room(pdc);
     const pdf_item_attributes saved = t->pending;
     const int alt = imp->alt_flag;
     // whatever item the page is placed in, Alt and ActualText included
