@@ -6,6 +6,8 @@
 #include <string.h>
 
 #include "output/pdc_output.h"
+#include "pdfimport/pdf_wex.h"
+#include "tagged/pdf_tagged.h"
 
 namespace
 {
@@ -61,6 +63,34 @@ int take_int(wex_context *ctx, int *v)
     return wex_try_get_int(ctx, v);
 }
 
+// Writes /name with the value at loc, the reader staying where it is.
+void put_held_entry(pdc_output *out, wex_context *ctx, const char *name, const fileloc *loc,
+                    int mode, int depth)
+{
+    fileloc after;
+    wex_get_fileloc(ctx, &after);
+    wex_set_fileloc(ctx, loc);
+    pdc_puts(out, name);
+    copy_value(out, ctx, mode, wex_cf_space, depth);
+    wex_set_fileloc(ctx, &after);
+}
+
+// The parent-tree key a stream that page import copies carries in the document: the one
+// its imported structure gives it, -1 for none (the source's key would point into a parent
+// tree the document lacks); -2 for the copy of a whole document, which keeps its keys.
+int copied_structparents(pdc_output *out, wex_context *ctx, int objid)
+{
+    PDF *p = static_cast<PDF *>(pdc_get_output_opaque(out));
+    if (p == NULL || out != p->out)
+        return -2;
+    // the answer may read the source elsewhere
+    fileloc here;
+    wex_get_fileloc(ctx, &here);
+    int key = pdf_tagged_import_form_key(p, ctx, objid);
+    wex_set_fileloc(ctx, &here);
+    return key;
+}
+
 // Copies the entries of the dictionary whose first key is at the reader. Returns the stream
 // length when the dictionary belongs to a stream, else -1; the reader ends after ">>".
 int64_t copy_dict_body(pdc_output *out, wex_context *ctx, int mode, int flags, int depth)
@@ -74,9 +104,11 @@ int64_t copy_dict_body(pdc_output *out, wex_context *ctx, int mode, int flags, i
     int l1 = 0, l2 = 0, l3 = 0;
     int64_t stated = -1, length = -1;
     int have_length = 0;
-    fileloc dparms, lenloc;
+    fileloc dparms, lenloc, structloc;
     wex_fileloc_init(&dparms);
     wex_fileloc_init(&lenloc);
+    wex_fileloc_init(&structloc);
+    const char *structkey = NULL;
     for (int i = 0; wex_tok_type(ctx) != wex_t_dict_close; ++i)
     {
         if (wex_tok_type(ctx) == wex_t_eod)
@@ -193,6 +225,16 @@ int64_t copy_dict_body(pdc_output *out, wex_context *ctx, int mode, int flags, i
             wex_skip_object(ctx, NULL);
             continue;
         }
+        if ((flags & wex_cf_stream) && mode == wex_num_output &&
+            (name_is(ctx, "StructParents") || name_is(ctx, "StructParent")))
+        {
+            // settled once the dictionary is known to be a stream's
+            structkey = name_is(ctx, "StructParents") ? "/StructParents" : "/StructParent";
+            wex_next_token(ctx);
+            wex_get_fileloc(ctx, &structloc);
+            wex_skip_object(ctx, NULL);
+            continue;
+        }
         if ((flags & wex_cf_effcrypt) && name_is(ctx, "DecodeParms"))
         {
             wex_next_token(ctx);
@@ -249,14 +291,18 @@ int64_t copy_dict_body(pdc_output *out, wex_context *ctx, int mode, int flags, i
         if (held_len)
             pdc_printf(out, "/Length %lld", (long long)length);
         if (wex_fileloc_valid(&lenloc))
-        {
-            wex_get_fileloc(ctx, &after);
-            wex_set_fileloc(ctx, &lenloc);
-            pdc_puts(out, "/Length");
-            copy_value(out, ctx, mode, wex_cf_space, depth);
-            wex_set_fileloc(ctx, &after);
-        }
+            put_held_entry(out, ctx, "/Length", &lenloc, mode, depth);
+        if (structkey != NULL)
+            put_held_entry(out, ctx, structkey, &structloc, mode, depth);
         return -1;
+    }
+    if (structkey != NULL)
+    {
+        int key = copied_structparents(out, ctx, objid);
+        if (key == -2)
+            put_held_entry(out, ctx, structkey, &structloc, mode, depth);
+        else if (key >= 0)
+            pdc_printf(out, "/StructParents %d", key);
     }
     if (!have_length || length < 0)
     {

@@ -148,7 +148,8 @@ int pdf_tagged_import_start(PDF *p, int doc, int checktags, const char *processt
 // raise.
 int pdf_tagged_import_stop(PDF *p, int doc);
 // Whether page `pageno` of `doc` may be opened with its structure: 1, or 0 with 12022,
-// 3076, 12206, 12050, 12012, 12008, 12010, 12218 recorded. Raises 1118 and the query's errors.
+// 3076, 12206, 12050, 12012, 12008, 12010, 12218 or the error of a damaged entry that placing
+// the page reads recorded. Raises 1118, 1000 and the query's errors of the checks.
 int pdf_tagged_check_page_import(PDF *p, const char *filename, int doc, int pageno);
 // 1 when the page carries structure that placing it turns into items (xobject: the key of
 // an opened page, or -1). Raises 1118 and the query's errors.
@@ -158,6 +159,10 @@ int pdf_tagged_prepare_page_import(PDF *p, int doc, int pageno, int xobject);
 // 1, or 0 with 12214 recorded. Raises 1000.
 int pdf_tagged_register_page_xobject(PDF *p, int doc, int pageno, int xobject, int usetags,
                                      int ptkey, const char *filename);
+// The /StructParents the copy of Form XObject `objnum` of source `ctx` gets while page import
+// writes it for a page opened with its structure: a new parent-tree key when imported
+// elements refer to its marked content, else -1. Raises 1000.
+int pdf_tagged_import_form_key(PDF *p, struct wex_context *ctx, int objnum);
 // When XObject `xobject` of page `pageno` of `doc` is drawn on the current page: makes the
 // items of its structure under the active item. 1 when it did, 0 when the page has no
 // structure to place. Raises 12214 for a second placement, the PDF/UA and nesting errors,

@@ -98,6 +98,8 @@ void free_import(PDF *p, pdf_tag_import *imp)
         pdc_free(pdc, imp->pages[i].items);
     pdc_free(pdc, imp->pages);
     pdc_free(pdc, imp->opened);
+    pdc_free(pdc, imp->forms);
+    pdc_free(pdc, imp->streams);
     for (int i = 0; i < imp->nroles; ++i)
     {
         pdc_free(pdc, imp->roles[i].name);
@@ -444,6 +446,27 @@ int compare_ids(const void *a, const void *b)
     return x < y ? -1 : x > y;
 }
 
+// The source streams other than pages' whose marked content elements refer to, sorted and
+// each once.
+void collect_streams(PDF *p, pdf_tag_import *imp)
+{
+    int n = 0;
+    for (int i = 0; i < imp->nitems; ++i)
+        for (int m = 0; m < imp->items[i].nmc; ++m)
+            if (imp->items[i].mc[m].stream != -1)
+            {
+                pdf_tagged_grow_t(p, &imp->streams, &imp->streamcap, n, 4,
+                                  "pdf_tagged_import_start");
+                imp->streams[n++] = imp->items[i].mc[m].stream;
+            }
+    if (n > 1)
+        qsort(imp->streams, (size_t)n, sizeof(int), compare_ids);
+    imp->nstreams = 0;
+    for (int i = 0; i < n; ++i)
+        if (imp->nstreams == 0 || imp->streams[imp->nstreams - 1] != imp->streams[i])
+            imp->streams[imp->nstreams++] = imp->streams[i];
+}
+
 // The pages and content counts of every element, kids before their holders: a record's
 // kids always come after it.
 void collect_pages(PDF *p, pdf_tag_import *imp)
@@ -567,6 +590,7 @@ void fill_import(PDF *p, pdf_tag_import *imp, wex_korb *k, const char *processta
     collect_pages(p, imp);
     if (imp->items[0].nkids > 0)
         find_topmost(p, imp);
+    collect_streams(p, imp);
 }
 
 } // namespace
@@ -621,6 +645,12 @@ const char *pdf_tagged_import_item_name(const pdf_tag_import *imp, int i)
     if (it->category == tag_treeroot && i == 0)
         return "StructTreeRoot";
     return it->tagname != nullptr ? it->tagname : "";
+}
+
+int pdf_tagged_import_refers_to_stream(const pdf_tag_import *imp, int stream)
+{
+    return imp->nstreams > 0 && bsearch(&stream, imp->streams, (size_t)imp->nstreams, sizeof(int),
+                                        compare_ids) != nullptr;
 }
 
 int pdf_tagged_import_item_on_page(const pdf_tag_import *imp, int i, int pageid)
@@ -741,5 +771,8 @@ void pdf_tagged_imports_end_document(PDF *p)
         return;
     // the XObjects belong to the document that ended: their numbers come back in the next
     for (int i = 0; i < t->import_count; ++i)
+    {
         t->imports[i]->nopened = 0;
+        t->imports[i]->nforms = 0;
+    }
 }

@@ -13,6 +13,7 @@
 #include "korb/korb.h"
 #include "options/pdc_keyword.h"
 #include "pdfimport/pdf_wex.h"
+#include "pdfimport/wex_import.h"
 
 namespace
 {
@@ -52,9 +53,20 @@ tag_import_obj *find_opened(pdf_tag_import *imp, int xobject)
     return nullptr;
 }
 
-// Visits element `start` and its descendants with content on the page, holders before
-// their kids, until `f` answers false; answers whether every visit answered true.
-template <typename F> bool walk_page(const pdf_tag_import *imp, int start, int pageid, F f)
+// Forgets the forms of an opening that did not get through: their copies went with it.
+void drop_uncommitted_forms(pdf_tag_import *imp)
+{
+    int n = 0;
+    for (int i = 0; i < imp->nforms; ++i)
+        if (imp->forms[i].committed)
+            imp->forms[n++] = imp->forms[i];
+    imp->nforms = n;
+    imp->opening = 0;
+}
+
+// Visits element `start` and its descendants that `keep` admits, holders before their
+// kids, until `f` answers false; answers whether every visit answered true.
+template <typename K, typename F> bool walk_kept(const pdf_tag_import *imp, int start, K keep, F f)
 {
     struct frame
     {
@@ -76,13 +88,23 @@ template <typename F> bool walk_page(const pdf_tag_import *imp, int start, int p
             continue;
         }
         int kid = it->kids[fr->next++];
-        if (imp->items[kid].removed || !pdf_tagged_import_item_on_page(imp, kid, pageid))
+        if (!keep(kid))
             continue;
         if (!f(kid))
             return false;
         stack[depth++] = {kid, 0};
     }
     return true;
+}
+
+// The same over the descendants with content on the page.
+template <typename F> bool walk_page(const pdf_tag_import *imp, int start, int pageid, F f)
+{
+    return walk_kept(
+        imp, start,
+        [&](int kid)
+        { return !imp->items[kid].removed && pdf_tagged_import_item_on_page(imp, kid, pageid); },
+        f);
 }
 
 // The role mappings the elements of the page use, checked (commit 0) or copied into the
@@ -461,12 +483,16 @@ void place_elements(PDF *p, pdf_tag_import *imp, int pageid, int xobject, int pt
             int stream = xobject;
             if (mc.stream != -1)
             {
-                // marked content of a stream the page's resources brought along
+                // marked content of a form the page's resources brought along: kept where
+                // the form's copy has a parent-tree entry of its own (one copied before,
+                // without structure, has none)
                 stream = mc.stream > 0 && mc.stream < wex_get_srcfile(ctx)->size
                              ? wex_xref_get_outid(ctx, mc.stream)
                              : 0;
-                if (stream <= 0)
+                int key = stream > 0 ? pdf_tagged_import_stream_key(p, stream) : -1;
+                if (key < 0)
                     continue;
+                pdf_tagged_place_parenttree_slot(p, key);
             }
             pdf_struct_item *cur = pdf_item_at(p, f->cur);
             pdf_tagged_grow_t(p, &cur->mc, &cur->mc_capacity, cur->mc_count, 4,
@@ -518,6 +544,54 @@ void check_topmost_parents(PDF *p, pdf_tag_import *imp, int pageid)
     }
 }
 
+// Visits the elements that placing the page makes items of or gives marked content to,
+// from the root, until `f` answers false.
+template <typename F> bool walk_placed(const pdf_tag_import *imp, int pageid, F f)
+{
+    return walk_kept(imp, 0, [&](int kid) { return placed_on(imp, kid, pageid); }, f);
+}
+
+// Reads every entry that placing the page's elements reads, so that a damaged one refuses
+// the page at its opening instead of failing a placement halfway through its items: 1, or 0
+// with the error recorded. Raises 1000; the pending attributes stay as they were.
+int read_placed_entries(PDF *p, pdf_tag_import *imp, int pageid)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_tags *t = p->tags;
+    // a level that cannot be opened raises before the state below is set aside
+    pdc_try_room(pdc);
+    const pdf_item_attributes saved = t->pending;
+    const int alt = imp->alt_flag;
+    // whatever item the page is placed in, Alt and ActualText included
+    imp->alt_flag = 0;
+    t->pending = {1, 0, 0, nullptr};
+    auto restore = [&]()
+    {
+        if (!t->pending.taken)
+            pdf_free_item_properties(pdc, &t->pending);
+        t->pending = saved;
+        imp->alt_flag = alt;
+    };
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        walk_placed(imp, pageid,
+                    [&](int i)
+                    {
+                        if (makes_item(&imp->items[i]))
+                            element_attributes(p, imp, i);
+                        return true;
+                    });
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        restore();
+        pdc_check_rethrow(pdc);
+        return 0;
+    }
+    restore();
+    return 1;
+}
+
 } // namespace
 
 // ---- opening ------------------------------------------------------------------------------------
@@ -547,9 +621,10 @@ int pdf_tagged_check_page_import(PDF *p, const char *filename, int doc, int page
         return 0;
     if (pdf_tagged_is_pdfua(p) && !check_pdfua(p, imp, pageid, pageno, 0, 1))
         return 0;
-    if ((imp->checktags != 0 || pdf_tagged_is_pdfua(p)) && imp->items[0].nkids > 0)
-        return check_nesting(p, imp, pageid, pageno);
-    return 1;
+    if ((imp->checktags != 0 || pdf_tagged_is_pdfua(p)) && imp->items[0].nkids > 0 &&
+        !check_nesting(p, imp, pageid, pageno))
+        return 0;
+    return read_placed_entries(p, imp, pageid);
 }
 
 int pdf_tagged_prepare_page_import(PDF *p, int doc, int pageno, int xobject)
@@ -563,13 +638,56 @@ int pdf_tagged_prepare_page_import(PDF *p, int doc, int pageno, int xobject)
         if (o != nullptr && !o->usetags)
             return 0;
     }
+    if (xobject == -1)
+        drop_uncommitted_forms(imp);
     if (!has_structure(imp))
         return 0;
     int pageid = pdf_tagged_import_page_id(p, imp, pageno);
     for (int i = 1; i < imp->nitems; ++i)
         if (!imp->items[i].removed && pdf_tagged_import_item_on_page(imp, i, pageid))
+        {
+            // its XObject is made next: the forms it draws are keyed as they are copied
+            if (xobject == -1)
+                imp->opening = pageno;
             return 1;
+        }
     return 0;
+}
+
+int pdf_tagged_import_form_key(PDF *p, wex_context *ctx, int objnum)
+{
+    pdf_tags *t = pdf_tags_of(p);
+    if (t == nullptr || !pdf_tagged_is_active(p))
+        return -1;
+    for (int n = 0; n < t->import_count; ++n)
+    {
+        pdf_tag_import *imp = t->imports[n];
+        if (imp->opening == 0 || pdf_wexdoc_of(p, imp->doc)->ctx != ctx)
+            continue;
+        // the page's XObject is being written with its structure only while it has its key
+        int pagekey = wex_find_page(ctx, imp->opening)->structparents;
+        if (pagekey < 0 || !pdf_tagged_import_refers_to_stream(imp, objnum))
+            return -1;
+        pdf_tagged_grow_t(p, &imp->forms, &imp->formcap, imp->nforms, 4,
+                          "pdf_tagged_import_form_key");
+        int key = pdf_tagged_add_parenttree_slot(p);
+        imp->forms[imp->nforms++] = {objnum, wex_xref_get_outid(ctx, objnum), key, pagekey, 0};
+        return key;
+    }
+    return -1;
+}
+
+int pdf_tagged_import_stream_key(PDF *p, int stream)
+{
+    pdf_tags *t = pdf_tags_of(p);
+    for (int n = 0; t != nullptr && n < t->import_count; ++n)
+    {
+        const pdf_tag_import *imp = t->imports[n];
+        for (int i = 0; i < imp->nforms; ++i)
+            if (imp->forms[i].outid == stream && imp->forms[i].committed)
+                return imp->forms[i].key;
+    }
+    return -1;
 }
 
 int pdf_tagged_register_page_xobject(PDF *p, int doc, int pageno, int xobject, int usetags,
@@ -589,12 +707,16 @@ int pdf_tagged_register_page_xobject(PDF *p, int doc, int pageno, int xobject, i
                        nullptr);
         return 0;
     }
-    // the page's mappings join the document only now that the page is there
+    // the page's mappings and forms join the document only now that the page is there
     if (usetags && ptkey >= 0)
         merge_rolemap(p, imp, pageid, 1);
     pdf_tagged_grow_t(p, &imp->opened, &imp->openedcap, imp->nopened, 8,
                       "pdf_tagged_register_page_xobject");
     imp->opened[imp->nopened++] = {pageid, xobject, usetags && ptkey >= 0, 0, ptkey};
+    imp->opening = 0;
+    for (int i = 0; i < imp->nforms; ++i)
+        if (imp->forms[i].pagekey == ptkey && ptkey >= 0)
+            imp->forms[i].committed = 1;
     return 1;
 }
 

@@ -66,6 +66,17 @@ struct tag_import_obj
     int ptkey; // parent-tree key of the XObject, -1 none
 };
 
+// A Form XObject of the source holding marked content of imported elements, copied with a
+// page opened with its structure: its copy gets a parent-tree key of its own.
+struct tag_import_form
+{
+    int source;    // its object number in the source
+    int outid;     // its object number in the document
+    int key;       // the parent-tree key of its /StructParents
+    int pagekey;   // the parent-tree key of the page XObject it was copied for
+    int committed; // that page's opening got through
+};
+
 struct pdf_tag_import
 {
     int doc;
@@ -78,6 +89,11 @@ struct pdf_tag_import
     int npages, pagecap;
     tag_import_obj *opened;
     int nopened, openedcap;
+    tag_import_form *forms;
+    int nforms, formcap;
+    int *streams; // sorted: the source streams of MCRs with /Stm
+    int nstreams, streamcap;
+    int opening; // the page whose XObject is being made with its structure, 0 none
     tag_import_item *items; // null when the StructTreeRoot has no /K
     int nitems, itemcap;
     pdf_role_entry *roles; // mappings of the source the document lacks; category 13: conflict
@@ -93,6 +109,8 @@ pdf_tag_import *pdf_tagged_find_import(PDF *p, int doc);
 // The query context and the file name of the import's source.
 wex_korb *pdf_tagged_import_korb(PDF *p, const pdf_tag_import *imp);
 const char *pdf_tagged_import_filename(PDF *p, const pdf_tag_import *imp);
+// 1 when an element refers to marked content of source stream `stream`. Does not raise.
+int pdf_tagged_import_refers_to_stream(const pdf_tag_import *imp, int stream);
 // 1 when item `i` has content on page `pageid`. Does not raise.
 int pdf_tagged_import_item_on_page(const pdf_tag_import *imp, int i, int pageid);
 // The topmost elements of a source page, null for none. Does not raise.
@@ -106,6 +124,9 @@ const char *pdf_tagged_import_get_inherited(PDF *p, const pdf_tag_import *imp, i
                                             const char *key);
 // The object id of source page `pageno` (1-based), -1 for none.
 int pdf_tagged_import_page_id(PDF *p, const pdf_tag_import *imp, int pageno);
+// The parent-tree key the marked content of document stream `stream` belongs to: that of
+// a copied form of a source, -1 for any other stream. Does not raise.
+int pdf_tagged_import_stream_key(PDF *p, int stream);
 // The tag name an element is shown by in messages: its /S, "StructTreeRoot" for the root,
 // else the empty text.
 const char *pdf_tagged_import_item_name(const pdf_tag_import *imp, int i);

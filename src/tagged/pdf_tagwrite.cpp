@@ -10,6 +10,7 @@
 #include "document/pdf_document.h"
 #include "document/pdf_nametree.h"
 #include "output/pdc_output.h"
+#include "tagged/pdf_tagimport_priv.h"
 
 #define PDF_PAIRS_INIT 256
 
@@ -175,11 +176,16 @@ static int write_page_node_structparent(PDF *p, int key)
         for (int i = 0; i < t->item_count; ++i)
         {
             const pdf_struct_item *it = &t->items[i];
-            if (it->tagname == nullptr || it->inline_flag || it->ptree_key != key)
+            if (it->tagname == nullptr || it->inline_flag)
                 continue;
             for (int k = 0; k < it->mc_count; ++k)
             {
-                if (it->mc[k].mcid < 0 || it->mc[k].page != page)
+                const pdf_mc_sequence &s = it->mc[k];
+                if (s.mcid < 0 || s.page != page)
+                    continue;
+                // the marked content of a form copied from a source has the form's own entry
+                int owner = s.stream != -1 ? pdf_tagged_import_stream_key(p, s.stream) : -1;
+                if ((owner >= 0 ? owner : it->ptree_key) != key)
                     continue;
                 mcid_pair *v = pairs;
                 pdf_tagged_grow_t(p, &v, &cap, count, PDF_PAIRS_INIT,

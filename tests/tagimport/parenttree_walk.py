@@ -4,7 +4,8 @@
 Reads the file through qpdf's JSON view (streams decoded). Every content stream with
 /StructParents n (a page, or a form XObject its resources reach) has parent-tree entry n: an
 array whose element i is the structure element owning MCID i of that stream, whose /K names
-that MCID (a number for page content, an MCR whose /Stm is the XObject for form content).
+that MCID (a number for page content, an MCR whose /Stm is the XObject for form content;
+a form's MCIDs are its own, whichever page draws it).
 Every MCID used is covered, no entry names an unused MCID, and every MCID or MCR that an
 element reachable from the StructTreeRoot names is found there, pointing back to the
 element. Every /StructParent of an annotation leads to an element holding an OBJR of it.
@@ -75,9 +76,9 @@ def main():
                     continue
                 if i not in mcids:
                     errors.append("%s: entry %d names no MCID" % (where, i))
-                owners[(pref, stm, i)] = entry
+                owners[(pref if stm is None else None, stm, i)] = entry
             for m in mcids:
-                if (pref, stm, m) not in owners:
+                if (pref if stm is None else None, stm, m) not in owners:
                     errors.append("%s: MCID %d has no parent" % (where, m))
     # every reference of the elements, walked from the root
     elements = 0
@@ -105,7 +106,10 @@ def main():
                 if not isinstance(kv, dict):
                     continue
                 if kv.get("/Type") == "/MCR":
-                    key = (kv.get("/Pg", e.get("/Pg")), kv.get("/Stm"), kv.get("/MCID"))
+                    # a form's MCIDs are its own, whichever page draws it
+                    stm = kv.get("/Stm")
+                    key = (kv.get("/Pg", e.get("/Pg")) if stm is None else None, stm,
+                           kv.get("/MCID"))
                 elif kv.get("/Type") == "/OBJR":
                     annots[kv.get("/Obj")] = ref
                     continue
