@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include "bench_alloc.h"
 #include "vellox.h"
@@ -15,9 +16,12 @@ namespace
 constexpr int kBlocks = 20;
 constexpr const char *kSource = "blocks-bench-source.pdf";
 
-size_t Drop(PDF *, void *, size_t size)
+// BLOCK_FILL_OUTPUT=file keeps the last run's document there (to compare outputs).
+FILE *keep = nullptr;
+
+size_t Drop(PDF *, void *data, size_t size)
 {
-    return size;
+    return keep != nullptr ? fwrite(data, 1, size, keep) : size;
 }
 
 // Block i's box: two columns of ten lines on an A4 page.
@@ -103,6 +107,8 @@ void Pages(benchmark::State &state, bool blocks)
         Counter::live = Counter::peak = 0;
         PDF *p = PDF_new2(nullptr, Counter::Alloc, Counter::Realloc, Counter::Free, nullptr);
         MakeSource(p);
+        const char *out = getenv("BLOCK_FILL_OUTPUT");
+        keep = out != nullptr ? fopen(out, "wb") : nullptr;
         state.ResumeTiming();
         PDF_begin_document_callback(p, Drop, "");
         int doc = PDF_open_wex_document(p, kSource, 0, "");
@@ -115,6 +121,9 @@ void Pages(benchmark::State &state, bool blocks)
         PDF_end_document(p, "");
         peak = Counter::peak;
         PDF_delete(p);
+        if (keep != nullptr)
+            fclose(keep);
+        keep = nullptr;
     }
     state.counters["pages/s"] = benchmark::Counter(static_cast<double>(pages),
                                                    benchmark::Counter::kIsIterationInvariantRate);

@@ -156,23 +156,77 @@ int pdf_block_dict_key(wex_context *ctx)
     return 1;
 }
 
-// At the Blocks dictionary: moves to the value of the entry whose key is exactly the `len`
-// bytes of `name`; 0 when there is none. Keys are compared as bytes, never as paths.
-static int find_literal_key(wex_context *ctx, const char *name, size_t len)
+pdf_block_index *pdf_block_index_new(PDF *p)
 {
-    wex_next_token(ctx);
+    return static_cast<pdf_block_index *>(
+        pdc_calloc(p->pdc, sizeof(pdf_block_index), "pdf_block_index_new"));
+}
+
+void pdf_block_index_free(PDF *p, pdf_block_index *ix)
+{
+    if (ix == nullptr)
+        return;
+    pdc_free(p->pdc, ix->keys);
+    pdc_free(p->pdc, ix->names);
+    pdc_free(p->pdc, ix);
+}
+
+// At the key token: moves to its value; 0 for null.
+static int take_value(wex_context *ctx)
+{
+    if (wex_next_token(ctx) == wex_t_ref)
+        wex_deref(ctx, nullptr);
+    return wex_tok_type(ctx) != wex_t_null;
+}
+
+// With the cursor on the Blocks dictionary's "<<" at the first lookup: moves to the value of
+// the first entry whose key is exactly the `len` bytes of `name`; 0 when there is none. Keys
+// are compared as bytes, never as paths. The keys read so far are sought directly; the walk
+// goes on only past them, and a damaged entry raises where it did without the index.
+static int find_literal_key(PDF *p, wex_context *ctx, pdf_block_index *ix, const char *name,
+                            size_t len)
+{
+    pdc_core *pdc = p->pdc;
+    for (int k = 0; k < ix->nkeys; ++k)
+    {
+        const pdf_block_key *e = &ix->keys[k];
+        if (e->len == len && memcmp(ix->names + e->off, name, len) == 0)
+        {
+            wex_set_fileloc(ctx, &e->at);
+            return take_value(ctx);
+        }
+    }
+    if (ix->walked)
+        return 0;
+    if (wex_fileloc_valid(&ix->resume))
+        wex_set_fileloc(ctx, &ix->resume);
+    else
+        wex_get_fileloc(ctx, &ix->resume);
+    if (ix->resume_at_key)
+        wex_skip_value(ctx);
+    else
+        wex_next_token(ctx);
     while (pdf_block_dict_key(ctx))
     {
         int klen = 0;
         const pdc_byte *key = wex_tok_bytes(ctx, &klen);
-        if ((size_t)klen == len && memcmp(key, name, len) == 0)
-        {
-            if (wex_next_token(ctx) == wex_t_ref)
-                wex_deref(ctx, nullptr);
-            return wex_tok_type(ctx) != wex_t_null;
-        }
+        pdc_grow(pdc, &ix->keys, &ix->capkeys, (size_t)ix->nkeys + 1, "pdf_find_block");
+        pdc_grow(pdc, &ix->names, &ix->namecap,
+                 pdc_add_size(pdc, ix->namelen, (size_t)klen, "pdf_find_block"), "pdf_find_block");
+        pdf_block_key *e = &ix->keys[ix->nkeys++];
+        e->off = ix->namelen;
+        e->len = (size_t)klen;
+        if (klen > 0)
+            memcpy(ix->names + e->off, key, (size_t)klen);
+        ix->namelen += (size_t)klen;
+        wex_get_fileloc(ctx, &e->at);
+        ix->resume = e->at;
+        ix->resume_at_key = 1;
+        if (e->len == len && memcmp(key, name, len) == 0)
+            return take_value(ctx);
         wex_skip_value(ctx);
     }
+    ix->walked = 1;
     return 0;
 }
 
@@ -203,25 +257,28 @@ int pdf_find_block(PDF *p, pdf_block *b, const pdf_block_page *pg, const char *n
         return 0;
     }
     const char *vtext = nullptr;
-    int err = goto_private(ctx, pg->pageobj) ? version_error(p, ctx, &vtext)
-                                             : PDF_E_BLOCK_MISSING_INVALID_FORMAT;
+    fileloc priv;
+    int err = PDF_E_BLOCK_MISSING_INVALID_FORMAT;
+    if (goto_private(ctx, pg->pageobj))
+    {
+        wex_get_fileloc(ctx, &priv);
+        err = version_error(p, ctx, &vtext);
+    }
     if (err != 0)
     {
         pdc_error(pdc, err, b->filename, pagetext, vtext, nullptr);
         return 0;
     }
-    goto_private(ctx, pg->pageobj);
-    fileloc blocks;
+    wex_set_fileloc(ctx, &priv);
     if (!wex_dict_get(ctx, "Blocks") || wex_tok_type(ctx) != wex_t_dict_open)
     {
         pdc_error(pdc, PDF_E_BLOCK_PAGE_FILE_NOT, b->filename, pagetext, nullptr, nullptr);
         return 0;
     }
-    wex_get_fileloc(ctx, &blocks);
     // the entries are read from the dictionary's first key
     size_t len = strlen(name);
     pdc_logg_cond(pdc, 3, trc_wex, "\tBlock name (1st try): \"%s\"\n", name);
-    int found = find_literal_key(ctx, name, len);
+    int found = find_literal_key(p, ctx, pg->index, name, len);
     if (!found && (len < 3 || memcmp(name, "\xEF\xBB\xBF", 3) != 0))
     {
         // a name written as a UTF-8 text string carries its byte order mark
@@ -230,8 +287,7 @@ int pdf_find_block(PDF *p, pdf_block *b, const pdf_block_page *pg, const char *n
         memcpy(marked, "\xEF\xBB\xBF", 3);
         memcpy(marked + 3, name, len + 1);
         pdc_logg_cond(pdc, 3, trc_wex, "\tBlock name (2nd try): \"%s\"\n", marked);
-        wex_set_fileloc(ctx, &blocks);
-        found = find_literal_key(ctx, marked, len + 3);
+        found = find_literal_key(p, ctx, pg->index, marked, len + 3);
         pdc_free_tmp(pdc, marked);
     }
     if (!found)
@@ -241,6 +297,7 @@ int pdf_find_block(PDF *p, pdf_block *b, const pdf_block_page *pg, const char *n
                       pdc_errprintf(pdc, "%.256s", name), nullptr);
         return 0;
     }
+    wex_get_fileloc(ctx, &b->dictloc);
     b->name = pdc_errprintf(pdc, "%.256s", name);
     b->name = static_cast<const char *>(
         memcpy(pdc_malloc_tmp(pdc, strlen(b->name) + 1, "pdf_find_block", nullptr, nullptr),

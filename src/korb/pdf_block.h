@@ -95,10 +95,39 @@ struct pdf_block_fill
     const char *leads[pdf_bl_count]; // defaults of the fill that properties and call override
 };
 
+// The Blocks of one imported page as far as lookups have walked its Blocks dictionary: each
+// key with the position of its key token, in the dictionary's order, so that a later lookup
+// seeks instead of skipping the Blocks before its key. Owned by the page record
+// (pdf_block_index_free when the page goes).
+struct pdf_block_key
+{
+    size_t off; // its bytes in `names`
+    size_t len;
+    fileloc at; // the key token
+};
+struct pdf_block_index
+{
+    pdf_block_key *keys;
+    int nkeys, capkeys;
+    char *names;
+    size_t namelen;
+    int namecap;
+    fileloc resume; // where the walk goes on: the dictionary's "<<" or the last key read
+    int resume_at_key;
+    int walked; // up to ">>": every key is here
+};
+static_assert(std::is_trivially_destructible_v<pdf_block_index>);
+
+// A new empty index. Raises 1000.
+pdf_block_index *pdf_block_index_new(PDF *p);
+// Null does nothing. Does not raise.
+void pdf_block_index_free(PDF *p, pdf_block_index *ix);
+
 // What the import tells a fill about the imported page of a page handle (the API entries of
 // the fills live with the import, which knows its pages; the fills know only this).
 struct pdf_block_page
 {
+    pdf_block_index *index; // the page's Blocks so far (the page record's)
     int handle;       // the page handle, 0-based
     wex_context *ctx; // the page's source document
     int pageobj;      // object number of the source page
@@ -162,6 +191,7 @@ struct pdf_block
     const char *name;      // the Block name as found (temporary memory)
     const char *filename;  // the source's name (messages; borrowed from the import context)
     wex_context *ctx;      // the source, its cursor on the Block dictionary after the lookup
+    fileloc dictloc;       // the Block dictionary's "<<"
 
     // standard properties
     double rect[4]; // llx lly urx ury in the page's own coordinates
@@ -214,8 +244,9 @@ void pdf_block_begin(PDF *p, pdf_block *b, const pdf_block_page *pg, const char 
                      const char *optlist);
 
 // Finds Block `name` on the imported page `pg`: the name is a literal key of the /Blocks
-// dictionary (also tried with a UTF-8 byte order mark in front). Fills pg, pagenum, name,
-// filename and ctx of the record and leaves the cursor on the Block dictionary; returns 1, or
+// dictionary (also tried with a UTF-8 byte order mark in front), looked up in and added to
+// the page's index. Fills pg, pagenum, name, filename, ctx and dictloc of the record and
+// leaves the cursor on the Block dictionary; returns 1, or
 // 0 when the Block is absent and `required` is 0. Raises 1100, 2260, 2266, 2268 (when
 // required), 2272, 2280 and the reader's errors.
 int pdf_find_block(PDF *p, pdf_block *b, const pdf_block_page *pg, const char *name,

@@ -182,15 +182,14 @@ namespace
 
 // The Block's own default file of the fill's kind, null for none: the first entry of that
 // key (ASCII case ignored), since the three default keys share one field of the record and
-// another kind's default does not count. `name` is the call's Block name. Temporary memory.
-// Raises the lookup's and the reader's errors.
-const char *own_default(PDF *p, pdf_block *b, const char *name, const char *key)
+// another kind's default does not count. Read again from the Block dictionary the lookup
+// found. Temporary memory. Raises the reader's errors.
+const char *own_default(PDF *p, pdf_block *b, const char *key)
 {
     if (!(b->given & PDF_BLOCK_DEFAULTFILE))
         return nullptr;
-    pdf_block *look = pdf_block_new(p, b->fill);
-    pdf_find_block(p, look, b->pg, name, 1);
-    wex_context *ctx = look->ctx;
+    wex_context *ctx = b->ctx;
+    wex_set_fileloc(ctx, &b->dictloc);
     size_t keylen = strlen(key);
     wex_next_token(ctx);
     while (pdf_block_dict_key(ctx))
@@ -298,7 +297,7 @@ int fill_xobject_block(PDF *p, const xobject_fill *xf, const pdf_block_content *
         const char *callfile = nullptr;
         if (b->callres != nullptr && pdc_get_optvalues(xf->defaultkey, b->callres, nullptr, &s))
             callfile = s[0];
-        const char *blockfile = own_default(p, b, name, xf->defaultkey);
+        const char *blockfile = own_default(p, b, xf->defaultkey);
         bool hasdefault = callfile != nullptr || blockfile != nullptr;
         int status = b->status;
         if (content == -1 && !hasdefault &&

@@ -8,6 +8,7 @@
 #include "pdfread/pdp_reader.h"
 
 struct wex_korb;
+struct pdf_block_index;
 
 // One open page of a wex document: an image handle whose form XObject shows the page.
 struct pdf_wexpage
@@ -21,6 +22,7 @@ struct pdf_wexpage
     double width, height;
     int placed;   // fitted at least once (its Blocks can be filled)
     pdc_matrix blockmatrix; // the last placement: XObject coordinates to the page's
+    pdf_block_index *blocks; // its Blocks as far as fills have looked them up, owned; or null
 };
 static_assert(std::is_trivially_destructible_v<pdf_wexpage>);
 

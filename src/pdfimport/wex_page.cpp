@@ -81,6 +81,8 @@ pdf_wexpage *add_page(PDF *p, pdf_wex *d)
             return &d->pages[k];
     pdc_grow(pdc, &d->pages, &d->pagecap, (size_t)d->npages + 1, "pdf_open_wex_page");
     pdf_wexpage *wp = &d->pages[d->npages++];
+    // a record dropped at the end of an output document may still own its index
+    pdf_block_index_free(p, wp->blocks);
     memset(wp, 0, sizeof *wp);
     wp->handle = -1;
     return wp;
@@ -636,6 +638,9 @@ void pdf_wex_block_page(PDF *p, int page, pdf_block_page *out)
     int doc = -1;
     pdf_wexpage *wp = pdf_wexpage_of(p, page, &doc);
     wex_context *ctx = p->wexdocs[doc]->ctx;
+    if (wp->blocks == NULL)
+        wp->blocks = pdf_block_index_new(p);
+    out->index = wp->blocks;
     out->handle = page;
     out->ctx = ctx;
     out->pageobj = wp->srcpage;
@@ -653,6 +658,8 @@ void pdf__close_wex_page(PDF *p, int page)
     pdf_wexpage *wp = pdf_wexpage_of(p, page, NULL);
     pdf_image_vt_release(p, page);
     pdf_release_image(p, page);
+    pdf_block_index_free(p, wp->blocks);
+    wp->blocks = NULL;
     wp->handle = -1;
 }
 
@@ -717,7 +724,15 @@ void pdf_wex_close_pages(PDF *p, int doc)
         int h = d->pages[k].handle;
         if (h >= 0 && pdf_image_is_valid(p, h, PDF_XOBJ_IMPORTED))
             pdf_release_image(p, h);
+        pdf_block_index_free(p, d->pages[k].blocks);
+        d->pages[k].blocks = NULL;
         d->pages[k].handle = -1;
+    }
+    // records dropped at the end of an output document: their indexes are still theirs
+    for (int k = d->npages; k < d->pagecap; ++k)
+    {
+        pdf_block_index_free(p, d->pages[k].blocks);
+        d->pages[k].blocks = NULL;
     }
     d->npages = 0;
 }

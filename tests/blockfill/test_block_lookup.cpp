@@ -1,0 +1,102 @@
+// Block lookups that a page remembers: many fills of one imported page in any order, names
+// that are absent, a Blocks dictionary damaged after its first entry, and the page opened
+// again in a later output document, each fill finding what a fresh search would.
+#include <string>
+
+#include "../pdfread/reader_test_util.h"
+#include "blockfill_test_util.h"
+
+namespace
+{
+
+struct BlockLookupTest : vtest::BlockFillTest
+{
+    struct Fill
+    {
+        const char *block;
+        int errnum; // 0: the fill succeeds
+    };
+
+    // Fills the rows on `page` under errorpolicy=return, each with its name as its text.
+    void FillRows(int page, const Fill *rows, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i)
+        {
+            SCOPED_TRACE(std::string("fill ") + std::to_string(i) + " " + rows[i].block);
+            std::string text = std::string("text-") + rows[i].block;
+            int result =
+                PDF_fill_textblock(p, page, rows[i].block, text.c_str(), 0, "errorpolicy=return");
+            EXPECT_EQ(rows[i].errnum == 0 ? 1 : -1, result) << PDF_get_errmsg(p);
+            if (rows[i].errnum != 0)
+            {
+                EXPECT_EQ(rows[i].errnum, PDF_get_errnum(p));
+            }
+        }
+    }
+};
+
+TEST_F(BlockLookupTest, FillsInAnyOrderFindEachBlockAlsoInALaterDocument)
+{
+    std::vector<vtest::BlockDef> defs;
+    for (int i = 0; i < 5; ++i)
+        defs.push_back({"b" + std::to_string(i), "Text", {20, 20.0 + 50 * i, 280, 60.0 + 50 * i},
+                        {{"fontname", "type=string value=Helvetica"},
+                         {"fontsize", "type=float value=10"}}});
+    std::string src = WriteBlockPage("lookup-src.pdf", defs);
+    // an absent name walks the whole dictionary; the Blocks found before and after it stay
+    const Fill first[] = {{"b3", 0}, {"b0", 0},    {"nope", 2268}, {"b4", 0},
+                          {"b3", 0}, {"nope", 2268}, {"b1", 0},    {"b2", 0}};
+    int page = PlacePage("lookup1.pdf", src);
+    FillRows(page, first, sizeof first / sizeof *first);
+    // the same page once more on a second output page
+    PDF_end_page_ext(p, "");
+    PDF_begin_page_ext(p, 300, 300, "");
+    PDF_fit_wex_page(p, page, 0, 0, "");
+    const Fill again[] = {{"b4", 0}, {"b1", 0}};
+    FillRows(page, again, sizeof again / sizeof *again);
+    Finish();
+    std::string text = vtest::PdfToText(path);
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_NE(std::string::npos, text.find("text-b" + std::to_string(i))) << text;
+    }
+    // a later document opens the page anew: its record starts without the earlier lookups
+    page = PlacePage("lookup2.pdf", src);
+    const Fill later[] = {{"b2", 0}, {"nope", 2268}, {"b0", 0}};
+    FillRows(page, later, sizeof later / sizeof *later);
+    PDF_close_wex_page(p, page);
+    Finish();
+    text = vtest::PdfToText(path);
+    EXPECT_NE(std::string::npos, text.find("text-b2")) << text;
+    EXPECT_NE(std::string::npos, text.find("text-b0")) << text;
+    EXPECT_EQ(std::string::npos, text.find("text-b4")) << text;
+}
+
+TEST_F(BlockLookupTest, DamageAfterTheFirstBlockRaisesOnEveryLookupThatReachesIt)
+{
+    auto block = [](const std::string &name, int y) {
+        return "<< /Type /Block /Name /" + name + " /Subtype /Text /Rect [20 " +
+               std::to_string(y) + " 280 " + std::to_string(y + 30) +
+               "] /fontname (Helvetica) /fontsize 10 >>";
+    };
+    std::string pdf = rtest::Classic(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R "
+         "/LastModified (D:20260101000000Z) /PieceInfo << /Vellox << /LastModified "
+         "(D:20260101000000Z) /Private << /Version 10 /Blocks 5 0 R >> >> >> >>",
+         "<< /Length 0 >>\nstream\n\nendstream",
+         "<< /b1 " + block("b1", 200) + " 7 " + block("x", 100) + " /b2 " + block("b2", 50) +
+             " >>"},
+        "/Root 1 0 R");
+    std::string src = vtest::WriteTemp("lookup-damaged.pdf", pdf.data(), pdf.size());
+    const Fill rows[] = {{"b1", 0},    {"b2", 4302}, {"b1", 0},
+                         {"nope", 4302}, {"b2", 4302}, {"b1", 0}};
+    int page = PlacePage("lookup3.pdf", src);
+    FillRows(page, rows, sizeof rows / sizeof *rows);
+    Finish();
+    std::string text = vtest::PdfToText(path);
+    EXPECT_NE(std::string::npos, text.find("text-b1")) << text;
+    EXPECT_EQ(std::string::npos, text.find("text-b2")) << text;
+}
+
+} // namespace
