@@ -105,6 +105,14 @@ static void put_option(pdc_bstr *list, const char *name, size_t namelen, const c
 // Splits the call's list: each option goes, with its value text exactly as the parser would
 // read it, to the Block-level list or to the lists of the callees whose tables have it; one
 // that no table has is 1400.
+// A list the splitter cannot read: the parser raises its message. Both read one syntax, so
+// a list the parser accepts here is a fault of ours.
+static void malformed_list(pdc_core *pdc, pdf_block *b, const char *optlist)
+{
+    pdc_parse_optionlist(pdc, optlist, b->fill->blockopts, pdc_true);
+    PDC_ASSERT(pdc, false);
+}
+
 static void split_call_options(PDF *p, pdf_block *b, const char *optlist, pdc_bstr *blocklevel)
 {
     pdc_core *pdc = p->pdc;
@@ -123,8 +131,7 @@ static void split_call_options(PDF *p, pdf_block *b, const char *optlist, pdc_bs
         const char *name = optlist + pos;
         if (err != 0)
         {
-            // the parser gives the message of a malformed list
-            pdc_parse_optionlist(pdc, optlist, b->fill->blockopts, pdc_true);
+            malformed_list(pdc, b, optlist);
             return;
         }
         const pdc_option_def *row = find_row(b->fill->blockopts, name, namelen);
@@ -174,7 +181,7 @@ static void split_call_options(PDF *p, pdf_block *b, const char *optlist, pdc_bs
         }
         if (err != 0)
         {
-            pdc_parse_optionlist(pdc, optlist, b->fill->blockopts, pdc_true);
+            malformed_list(pdc, b, optlist);
             return;
         }
         if (mask == 0)
