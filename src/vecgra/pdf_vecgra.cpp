@@ -7,7 +7,6 @@
 #include <string.h>
 
 #include <initializer_list>
-#include <sys/stat.h>
 
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
@@ -493,24 +492,10 @@ static pdc_file *open_svg_file(PDF *p, const char *name, char *found)
 {
     pdc_core *pdc = p->pdc;
     found[0] = 0;
-    pdc_file *fp = pdc_fsearch_fopen(pdc, name, found, "SVG ", PDC_FILE_BINARY);
+    pdc_file *fp = pdc_fsearch_fopen_regular(pdc, name, found, "SVG ", PDC_FILE_BINARY,
+                                             PDF_VG_MAX_FILE_SIZE, nullptr);
     if (fp == nullptr)
         return nullptr;
-    struct stat st;
-    const char *path = found[0] != 0 ? found : name;
-    if (!pdc_file_isvirtual(fp) && (stat(path, &st) != 0 || !S_ISREG(st.st_mode)))
-    {
-        // devices and pipes never end
-        pdc_fclose(fp);
-        pdc_set_errmsg(pdc, 1016, "SVG ", name, nullptr, nullptr);
-        return nullptr;
-    }
-    if (pdc_file_size(fp) > PDF_VG_MAX_FILE_SIZE)
-    {
-        pdc_fclose(fp);
-        pdc_set_errmsg(pdc, 1016, "SVG ", name, nullptr, nullptr);
-        return nullptr;
-    }
     if (found[0] == 0)
     {
         size_t n = strlen(name);
