@@ -28,6 +28,11 @@ struct svg_path;
 #define SVG_U_PC 11
 #define SVG_U_PERCENT 12
 
+// An absolute length (in, cm, mm, pt, pc) in points; other units leave the value as it is.
+// A centimetre is 28.346472 points, not 72/2.54: drawings measured in centimetres have
+// always come out at this size.
+double svg_length_to_points(double value, int unit);
+
 // Keyword codes the renderer tests by name.
 #define SVG_KW_100 1
 #define SVG_KW_900 9
