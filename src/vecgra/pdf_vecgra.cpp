@@ -3,6 +3,7 @@
 #include "vecgra/pdf_vecgra.h"
 
 #include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -511,6 +512,13 @@ static pdc_file *open_svg_file(PDF *p, const char *name, char *found)
 static pdc_file *find_svg_file(PDF *p, const char *filename, char *found)
 {
     pdc_file *fp = open_svg_file(p, filename, found);
+    if (fp != nullptr)
+        return fp;
+    // the first error is the one reported: kept aside while the extensions are tried
+    pdc_core *pdc = p->pdc;
+    int errnum = pdc_get_errnum(pdc);
+    char errmsg[4 * PDC_FILENAMELEN]; // the longest name and the text around it
+    snprintf(errmsg, sizeof errmsg, "%s", pdc_get_errmsg(pdc));
     size_t len = strlen(filename);
     for (size_t i = 0; fp == nullptr && i < sizeof extensions / sizeof extensions[0]; ++i)
     {
@@ -522,7 +530,7 @@ static pdc_file *find_svg_file(PDF *p, const char *filename, char *found)
         fp = open_svg_file(p, name, found);
     }
     if (fp == nullptr)
-        fp = open_svg_file(p, filename, found);
+        pdc_set_errstate(pdc, pdc_get_apiname(pdc), errnum, errmsg);
     return fp;
 }
 
