@@ -960,6 +960,14 @@ pdc_bool pdc_file_isvirtual(pdc_file *sfp)
     return sfp->fp == nullptr && !sfp->mapped;
 }
 
+pdc_bool pdc_file_isregular(pdc_file *sfp)
+{
+    if (sfp->fp == nullptr)
+        return pdc_true;
+    struct stat st;
+    return fstat(fileno(sfp->fp), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 pdc_bool pdc_file_isutf8(pdc_file *sfp)
 {
     return sfp->isutf8;

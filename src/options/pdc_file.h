@@ -114,6 +114,9 @@ typedef void *(*pdc_textfile_parser)(pdc_core *pdc, const char *path, pdc_bool i
 const char *pdc_file_name(pdc_file *sfp);
 pdc_core *pdc_file_getpdc(pdc_file *sfp);
 pdc_bool pdc_file_isvirtual(pdc_file *sfp);
+// True for a file held in memory, and for a disk stream that is a regular file (checked on the
+// stream itself, not on its name).
+pdc_bool pdc_file_isregular(pdc_file *sfp);
 pdc_bool pdc_file_isutf8(pdc_file *sfp);
 
 // -1 when `flag` is 0 and the last error is 1016 (file not found), else 0.

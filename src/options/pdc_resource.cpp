@@ -1096,6 +1096,26 @@ pdc_file *pdc_fsearch_fopen(pdc_core *pdc, const char *filename, char *fullname,
     return nullptr;
 }
 
+pdc_file *pdc_fsearch_fopen_regular(pdc_core *pdc, const char *filename, char *fullname,
+                                    const char *qualifier, int flags, pdc_off_t maxsize,
+                                    pdc_bool *toolarge)
+{
+    if (toolarge != nullptr)
+        *toolarge = pdc_false;
+    pdc_file *sfp = pdc_fsearch_fopen(pdc, filename, fullname, qualifier, flags);
+    if (sfp == nullptr)
+        return nullptr;
+    bool regular = pdc_file_isregular(sfp);
+    bool big = regular && pdc_file_size(sfp) > maxsize;
+    if (regular && !big)
+        return sfp;
+    pdc_fclose(sfp);
+    if (toolarge != nullptr)
+        *toolarge = big;
+    pdc_set_errmsg(pdc, 1016, qualifier, filename, nullptr, nullptr);
+    return nullptr;
+}
+
 const char *pdc_detect_filename(pdc_core *pdc, const char *dirname, const char *name,
                                 const char *qualifier, pdc_file **pfp)
 {

@@ -89,6 +89,14 @@ void pdc_clone_reslist(pdc_core *pdc, pdc_core *src);
 pdc_file *pdc_fsearch_fopen(pdc_core *pdc, const char *filename, char *fullname,
                             const char *qualifier, int flags);
 
+// pdc_fsearch_fopen for readers that take a whole file: a disk file found must be a regular
+// file (devices and pipes never end), checked on the stream opened, and no file may exceed
+// `maxsize` bytes. Null otherwise, with 1016 recorded for the qualifier and `filename`;
+// *toolarge (when given) tells that the file was refused for its size.
+pdc_file *pdc_fsearch_fopen_regular(pdc_core *pdc, const char *filename, char *fullname,
+                                    const char *qualifier, int flags, pdc_off_t maxsize,
+                                    pdc_bool *toolarge);
+
 // Finds a text file with the file search (`qualifier` names it in messages), reads its
 // logical lines (pdc_read_textfile `flags`) and hands them to `parse` with `arg`; returns
 // what parse returns. Null when the file holds no lines, or when it is not found: *found

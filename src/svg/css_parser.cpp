@@ -4,7 +4,6 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include "core/pdc_util.h"
 #include "options/pdc_file.h"
@@ -275,26 +274,28 @@ void css_warn(css_parser *p, const unsigned char *at, const char *fmt, ...)
 
 // ---- linked style sheets -------------------------------------------------------------------
 
+static void log_too_large(pdc_core *pdc, const char *fullname)
+{
+    pdc_logg_cond(pdc, 1, trc_warning, "[CSS file '%s' is larger than %d bytes and was not read]\n",
+                  fullname, CSS_MAX_FILE_SIZE);
+}
+
+// The size is checked at opening, and again while reading: the file may grow meanwhile.
 char *css_read_file(pdc_core *pdc, const char *link, const char *dirname, int loglevel)
 {
     char fullname[PDC_FILENAMELEN];
     char found[PDC_FILENAMELEN];
     pdc_file_fullname(pdc, dirname, link, fullname);
     found[0] = 0;
-    pdc_file *sfp = pdc_fsearch_fopen(pdc, fullname, found, "CSS ", PDC_FILE_BINARY);
+    pdc_bool toolarge;
+    pdc_file *sfp = pdc_fsearch_fopen_regular(pdc, fullname, found, "CSS ", PDC_FILE_BINARY,
+                                              CSS_MAX_FILE_SIZE, &toolarge);
     if (sfp == nullptr)
     {
-        pdc_warning(pdc, -1, nullptr, nullptr, nullptr, nullptr);
-        return nullptr;
-    }
-    // devices and pipes never end: only regular files (and virtual ones) are read
-    struct stat st;
-    if (!pdc_file_isvirtual(sfp) &&
-        (stat(found[0] ? found : fullname, &st) != 0 || !S_ISREG(st.st_mode)))
-    {
-        pdc_fclose(sfp);
-        pdc_set_errmsg(pdc, 1016, "CSS ", fullname, nullptr, nullptr);
-        pdc_warning(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+        if (toolarge)
+            log_too_large(pdc, fullname);
+        else
+            pdc_warning(pdc, -1, nullptr, nullptr, nullptr, nullptr);
         return nullptr;
     }
     if (loglevel >= 3)
@@ -331,9 +332,7 @@ char *css_read_file(pdc_core *pdc, const char *link, const char *dirname, int lo
     if (len >= cap)
     {
         pdc_free(pdc, text);
-        pdc_logg_cond(pdc, 1, trc_warning,
-                      "[CSS file '%s' is larger than %d bytes and was not read]\n", fullname,
-                      CSS_MAX_FILE_SIZE);
+        log_too_large(pdc, fullname);
         return nullptr;
     }
     text[len] = 0;

@@ -20,11 +20,38 @@ namespace
 {
 
 // Attribute indexes of the font-face descriptors.
-constexpr int kFamily = 58, kSize = 59, kStretch = 60, kStyle = 61, kVariant = 62, kWeight = 63;
+constexpr int kFamily = SVG_A_FACE_FAMILY, kSize = SVG_A_FACE_SIZE, kStretch = SVG_A_FACE_STRETCH,
+              kStyle = SVG_A_FACE_STYLE, kVariant = SVG_A_FACE_VARIANT, kWeight = SVG_A_FACE_WEIGHT;
 
 // The keywords a description writes; others write nothing.
-constexpr int kNamed[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  26, 28, 35,  36,
-                          37, 38, 46, 62, 66, 68, 84, 87, 88, 89, 94, 115, 116};
+constexpr int kNamed[] = {
+    SVG_KW_100,
+    SVG_KW_200,
+    SVG_KW_300,
+    SVG_KW_400,
+    SVG_KW_500,
+    SVG_KW_600,
+    SVG_KW_700,
+    SVG_KW_800,
+    SVG_KW_900,
+    SVG_KW_CONDENSED,
+    SVG_KW_CURSIVE,
+    SVG_KW_EXPANDED,
+    SVG_KW_EXTRA_CONDENSED,
+    SVG_KW_EXTRA_EXPANDED,
+    SVG_KW_FANTASY,
+    SVG_KW_ITALIC,
+    SVG_KW_MONOSPACE,
+    SVG_KW_NORMAL,
+    SVG_KW_OBLIQUE,
+    SVG_KW_SANS_SERIF,
+    SVG_KW_SEMI_CONDENSED,
+    SVG_KW_SEMI_EXPANDED,
+    SVG_KW_SERIF,
+    SVG_KW_SMALL_CAPS,
+    SVG_KW_ULTRA_CONDENSED,
+    SVG_KW_ULTRA_EXPANDED,
+};
 
 const char *key_text(int code)
 {

@@ -269,13 +269,23 @@ void svg_an_release(pdc_core *pdc, svg_an *v);
 void svg_pada_build(svg_parser *sp, svg_an *v, const char *elem);
 void svg_path_delete(pdc_core *pdc, svg_path *path);
 
+// White space of attribute values (with the form feed that CSS adds), and digits.
+inline bool svg_is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+inline bool svg_is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 // ---- values (svg_values.cpp)
 // Scans `text` (up to `end`) as a number with an optional unit (compared without regard to
 // case with `nocase`): 4 integer, 5 real, 6 with a unit, 7 percentage, 0 when it is no
 // number. Does not raise.
 int svg_try_unumtok(const char *text, const char *end, double *value, int *ivalue, int *unit,
                     bool nocase = false);
-double svg_length_to_points(double value, int unit);
 // Adds the attributes of a new element to `node`: style declarations first, then
 // presentation attributes and regular attributes, then the defaults of its row. Raises 1000.
 void svg_add_attributes(svg_parser *sp, svg_e_node *node, const char **atts);

@@ -11,7 +11,7 @@
 namespace
 {
 
-constexpr int kTransform = 109, kX = 121, kY = 135;
+constexpr int kTransform = SVG_A_TRANSFORM, kX = SVG_A_X, kY = SVG_A_Y;
 
 double slot_number(const svg_e_node *node, int index)
 {

@@ -5,6 +5,7 @@
 
 #include "core/pdc_util.h"
 #include "options/pdc_unicode.h"
+#include "svg/svg_values.h"
 
 // Every keyword of the reader, sorted by bytes; a keyword's code is its position from 1.
 constexpr const char *svg_keywords[SVG_KEYWORD_COUNT] = {
@@ -698,6 +699,157 @@ constexpr svg_attr_row svg_attr_table[SVG_ATTR_COUNT] = {
     {"y2", nullptr, SVG_K_AN_UNUM, 2, SVG_AF_A | SVG_AF_Y, 0, nullptr, 0},
     {"yChannelSelector", "A", SVG_K_AN_KEY, 2, SVG_AF_A | SVG_AF_W, 0, SVG_LIST(keys_143)},
 };
+
+namespace
+{
+
+constexpr bool same_word(const char *a, const char *b)
+{
+    while (*a != 0 && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
+
+} // namespace
+
+// Each named keyword and attribute index stands for its word in the tables.
+static_assert(same_word(svg_keywords[SVG_KW_100 - 1], "100"));
+static_assert(same_word(svg_keywords[SVG_KW_200 - 1], "200"));
+static_assert(same_word(svg_keywords[SVG_KW_300 - 1], "300"));
+static_assert(same_word(svg_keywords[SVG_KW_400 - 1], "400"));
+static_assert(same_word(svg_keywords[SVG_KW_500 - 1], "500"));
+static_assert(same_word(svg_keywords[SVG_KW_600 - 1], "600"));
+static_assert(same_word(svg_keywords[SVG_KW_700 - 1], "700"));
+static_assert(same_word(svg_keywords[SVG_KW_800 - 1], "800"));
+static_assert(same_word(svg_keywords[SVG_KW_900 - 1], "900"));
+static_assert(same_word(svg_keywords[SVG_KW_ALL - 1], "all"));
+static_assert(same_word(svg_keywords[SVG_KW_AUTO - 1], "auto"));
+static_assert(same_word(svg_keywords[SVG_KW_BASELINE - 1], "baseline"));
+static_assert(same_word(svg_keywords[SVG_KW_BEVEL - 1], "bevel"));
+static_assert(same_word(svg_keywords[SVG_KW_BLINK - 1], "blink"));
+static_assert(same_word(svg_keywords[SVG_KW_BOLD - 1], "bold"));
+static_assert(same_word(svg_keywords[SVG_KW_BOLDER - 1], "bolder"));
+static_assert(same_word(svg_keywords[SVG_KW_BUTT - 1], "butt"));
+static_assert(same_word(svg_keywords[SVG_KW_CONDENSED - 1], "condensed"));
+static_assert(same_word(svg_keywords[SVG_KW_CURRENTCOLOR - 1], "currentColor"));
+static_assert(same_word(svg_keywords[SVG_KW_CURSIVE - 1], "cursive"));
+static_assert(same_word(svg_keywords[SVG_KW_DEFER - 1], "defer"));
+static_assert(same_word(svg_keywords[SVG_KW_EVENODD - 1], "evenodd"));
+static_assert(same_word(svg_keywords[SVG_KW_EXPANDED - 1], "expanded"));
+static_assert(same_word(svg_keywords[SVG_KW_EXTRA_CONDENSED - 1], "extra-condensed"));
+static_assert(same_word(svg_keywords[SVG_KW_EXTRA_EXPANDED - 1], "extra-expanded"));
+static_assert(same_word(svg_keywords[SVG_KW_FANTASY - 1], "fantasy"));
+static_assert(same_word(svg_keywords[SVG_KW_HIDDEN - 1], "hidden"));
+static_assert(same_word(svg_keywords[SVG_KW_INHERIT - 1], "inherit"));
+static_assert(same_word(svg_keywords[SVG_KW_INLINE - 1], "inline"));
+static_assert(same_word(svg_keywords[SVG_KW_ITALIC - 1], "italic"));
+static_assert(same_word(svg_keywords[SVG_KW_LARGE - 1], "large"));
+static_assert(same_word(svg_keywords[SVG_KW_LARGER - 1], "larger"));
+static_assert(same_word(svg_keywords[SVG_KW_LIGHTER - 1], "lighter"));
+static_assert(same_word(svg_keywords[SVG_KW_LINE_THROUGH - 1], "line-through"));
+static_assert(same_word(svg_keywords[SVG_KW_LR_TB - 1], "lr-tb"));
+static_assert(same_word(svg_keywords[SVG_KW_LTR - 1], "ltr"));
+static_assert(same_word(svg_keywords[SVG_KW_MATRIX - 1], "matrix"));
+static_assert(same_word(svg_keywords[SVG_KW_MEDIUM - 1], "medium"));
+static_assert(same_word(svg_keywords[SVG_KW_MEET - 1], "meet"));
+static_assert(same_word(svg_keywords[SVG_KW_MITER - 1], "miter"));
+static_assert(same_word(svg_keywords[SVG_KW_MONOSPACE - 1], "monospace"));
+static_assert(same_word(svg_keywords[SVG_KW_NARROWER - 1], "narrower"));
+static_assert(same_word(svg_keywords[SVG_KW_NONE - 1], "none"));
+static_assert(same_word(svg_keywords[SVG_KW_NONZERO - 1], "nonzero"));
+static_assert(same_word(svg_keywords[SVG_KW_NORMAL - 1], "normal"));
+static_assert(same_word(svg_keywords[SVG_KW_OBJECTBOUNDINGBOX - 1], "objectBoundingBox"));
+static_assert(same_word(svg_keywords[SVG_KW_OBLIQUE - 1], "oblique"));
+static_assert(same_word(svg_keywords[SVG_KW_OVERLINE - 1], "overline"));
+static_assert(same_word(svg_keywords[SVG_KW_PAD - 1], "pad"));
+static_assert(same_word(svg_keywords[SVG_KW_PRESERVE - 1], "preserve"));
+static_assert(same_word(svg_keywords[SVG_KW_RECT - 1], "rect"));
+static_assert(same_word(svg_keywords[SVG_KW_REFLECT - 1], "reflect"));
+static_assert(same_word(svg_keywords[SVG_KW_REGULAR - 1], "regular"));
+static_assert(same_word(svg_keywords[SVG_KW_REPEAT - 1], "repeat"));
+static_assert(same_word(svg_keywords[SVG_KW_ROTATE - 1], "rotate"));
+static_assert(same_word(svg_keywords[SVG_KW_ROUND - 1], "round"));
+static_assert(same_word(svg_keywords[SVG_KW_SRGB - 1], "sRGB"));
+static_assert(same_word(svg_keywords[SVG_KW_SANS_SERIF - 1], "sans-serif"));
+static_assert(same_word(svg_keywords[SVG_KW_SCALE - 1], "scale"));
+static_assert(same_word(svg_keywords[SVG_KW_SCROLL - 1], "scroll"));
+static_assert(same_word(svg_keywords[SVG_KW_SEMI_CONDENSED - 1], "semi-condensed"));
+static_assert(same_word(svg_keywords[SVG_KW_SEMI_EXPANDED - 1], "semi-expanded"));
+static_assert(same_word(svg_keywords[SVG_KW_SERIF - 1], "serif"));
+static_assert(same_word(svg_keywords[SVG_KW_SKEWX - 1], "skewX"));
+static_assert(same_word(svg_keywords[SVG_KW_SKEWY - 1], "skewY"));
+static_assert(same_word(svg_keywords[SVG_KW_SLICE - 1], "slice"));
+static_assert(same_word(svg_keywords[SVG_KW_SMALL - 1], "small"));
+static_assert(same_word(svg_keywords[SVG_KW_SMALL_CAPS - 1], "small-caps"));
+static_assert(same_word(svg_keywords[SVG_KW_SMALLER - 1], "smaller"));
+static_assert(same_word(svg_keywords[SVG_KW_SQUARE - 1], "square"));
+static_assert(same_word(svg_keywords[SVG_KW_START - 1], "start"));
+static_assert(same_word(svg_keywords[SVG_KW_SUB - 1], "sub"));
+static_assert(same_word(svg_keywords[SVG_KW_SUPER - 1], "super"));
+static_assert(same_word(svg_keywords[SVG_KW_TRANSLATE - 1], "translate"));
+static_assert(same_word(svg_keywords[SVG_KW_ULTRA_CONDENSED - 1], "ultra-condensed"));
+static_assert(same_word(svg_keywords[SVG_KW_ULTRA_EXPANDED - 1], "ultra-expanded"));
+static_assert(same_word(svg_keywords[SVG_KW_UNDERLINE - 1], "underline"));
+static_assert(same_word(svg_keywords[SVG_KW_URL - 1], "url"));
+static_assert(same_word(svg_keywords[SVG_KW_USERSPACEONUSE - 1], "userSpaceOnUse"));
+static_assert(same_word(svg_keywords[SVG_KW_VISIBLE - 1], "visible"));
+static_assert(same_word(svg_keywords[SVG_KW_WIDER - 1], "wider"));
+static_assert(same_word(svg_keywords[SVG_KW_X_LARGE - 1], "x-large"));
+static_assert(same_word(svg_keywords[SVG_KW_X_SMALL - 1], "x-small"));
+static_assert(same_word(svg_keywords[SVG_KW_XMAXYMAX - 1], "xMaxYMax"));
+static_assert(same_word(svg_keywords[SVG_KW_XMAXYMID - 1], "xMaxYMid"));
+static_assert(same_word(svg_keywords[SVG_KW_XMAXYMIN - 1], "xMaxYMin"));
+static_assert(same_word(svg_keywords[SVG_KW_XMIDYMAX - 1], "xMidYMax"));
+static_assert(same_word(svg_keywords[SVG_KW_XMIDYMID - 1], "xMidYMid"));
+static_assert(same_word(svg_keywords[SVG_KW_XMIDYMIN - 1], "xMidYMin"));
+static_assert(same_word(svg_keywords[SVG_KW_XMINYMAX - 1], "xMinYMax"));
+static_assert(same_word(svg_keywords[SVG_KW_XMINYMID - 1], "xMinYMid"));
+static_assert(same_word(svg_keywords[SVG_KW_XMINYMIN - 1], "xMinYMin"));
+static_assert(same_word(svg_keywords[SVG_KW_XX_LARGE - 1], "xx-large"));
+static_assert(same_word(svg_keywords[SVG_KW_XX_SMALL - 1], "xx-small"));
+static_assert(same_word(svg_attr_table[SVG_A_BASELINE_SHIFT].name, "baseline-shift"));
+static_assert(same_word(svg_attr_table[SVG_A_COLOR].name, "color"));
+static_assert(same_word(svg_attr_table[SVG_A_COLOR_PROFILE].name, "color-profile"));
+static_assert(same_word(svg_attr_table[SVG_A_DIRECTION].name, "direction"));
+static_assert(same_word(svg_attr_table[SVG_A_DISPLAY].name, "display"));
+static_assert(same_word(svg_attr_table[SVG_A_FILL_RULE].name, "fill-rule"));
+static_assert(same_word(svg_attr_table[SVG_A_FONT_FAMILY].name, "font-family"));
+static_assert(same_word(svg_attr_table[SVG_A_FONT_SIZE].name, "font-size"));
+static_assert(same_word(svg_attr_table[SVG_A_FONT_SIZE_ADJUST].name, "font-size-adjust"));
+static_assert(same_word(svg_attr_table[SVG_A_FONT_STRETCH].name, "font-stretch"));
+static_assert(same_word(svg_attr_table[SVG_A_FONT_STYLE].name, "font-style"));
+static_assert(same_word(svg_attr_table[SVG_A_FONT_VARIANT].name, "font-variant"));
+static_assert(same_word(svg_attr_table[SVG_A_FONT_WEIGHT].name, "font-weight"));
+static_assert(same_word(svg_attr_table[SVG_A_KERNING].name, "kerning"));
+static_assert(same_word(svg_attr_table[SVG_A_LETTER_SPACING].name, "letter-spacing"));
+static_assert(same_word(svg_attr_table[SVG_A_OVERFLOW].name, "overflow"));
+static_assert(same_word(svg_attr_table[SVG_A_STOP_COLOR].name, "stop-color"));
+static_assert(same_word(svg_attr_table[SVG_A_STOP_OPACITY].name, "stop-opacity"));
+static_assert(same_word(svg_attr_table[SVG_A_TEXT_ANCHOR].name, "text-anchor"));
+static_assert(same_word(svg_attr_table[SVG_A_TEXT_DECORATION].name, "text-decoration"));
+static_assert(same_word(svg_attr_table[SVG_A_UNICODE_BIDI].name, "unicode-bidi"));
+static_assert(same_word(svg_attr_table[SVG_A_VISIBILITY].name, "visibility"));
+static_assert(same_word(svg_attr_table[SVG_A_WORD_SPACING].name, "word-spacing"));
+static_assert(same_word(svg_attr_table[SVG_A_WRITING_MODE].name, "writing-mode"));
+static_assert(same_word(svg_attr_table[SVG_A_CLASS].name, "class"));
+static_assert(same_word(svg_attr_table[SVG_A_D].name, "d"));
+static_assert(same_word(svg_attr_table[SVG_A_FACE_FAMILY].name, "font-family"));
+static_assert(same_word(svg_attr_table[SVG_A_FACE_SIZE].name, "font-size"));
+static_assert(same_word(svg_attr_table[SVG_A_FACE_STRETCH].name, "font-stretch"));
+static_assert(same_word(svg_attr_table[SVG_A_FACE_STYLE].name, "font-style"));
+static_assert(same_word(svg_attr_table[SVG_A_FACE_VARIANT].name, "font-variant"));
+static_assert(same_word(svg_attr_table[SVG_A_FACE_WEIGHT].name, "font-weight"));
+static_assert(same_word(svg_attr_table[SVG_A_ID].name, "id"));
+static_assert(same_word(svg_attr_table[SVG_A_NAME].name, "name"));
+static_assert(same_word(svg_attr_table[SVG_A_STYLE].name, "style"));
+static_assert(same_word(svg_attr_table[SVG_A_SYSTEMLANGUAGE].name, "systemLanguage"));
+static_assert(same_word(svg_attr_table[SVG_A_TRANSFORM].name, "transform"));
+static_assert(same_word(svg_attr_table[SVG_A_X].name, "x"));
+static_assert(same_word(svg_attr_table[SVG_A_HREF].name, "xlink:href"));
+static_assert(same_word(svg_attr_table[SVG_A_XMLBASE].name, "xml:base"));
+static_assert(same_word(svg_attr_table[SVG_A_XMLID].name, "xml:id"));
+static_assert(same_word(svg_attr_table[SVG_A_XMLSPACE].name, "xml:space"));
+static_assert(same_word(svg_attr_table[SVG_A_Y].name, "y"));
 #undef SVG_LIST
 
 namespace

@@ -19,15 +19,50 @@
 #define SVG_T_ROOT 39 // the document root node; as capture element: none
 #define SVG_T_TEXT 40 // a text node
 
-// Attribute indexes that need explicit names.
+// Attribute indexes that need explicit names (the font-face descriptors as SVG_A_FACE_*).
+#define SVG_A_BASELINE_SHIFT 0
+#define SVG_A_COLOR 4
+#define SVG_A_COLOR_PROFILE 5
+#define SVG_A_DIRECTION 6
+#define SVG_A_DISPLAY 7
+#define SVG_A_FILL_RULE 10
+#define SVG_A_FONT_FAMILY 11
+#define SVG_A_FONT_SIZE 12
+#define SVG_A_FONT_SIZE_ADJUST 13
+#define SVG_A_FONT_STRETCH 14
+#define SVG_A_FONT_STYLE 15
+#define SVG_A_FONT_VARIANT 16
+#define SVG_A_FONT_WEIGHT 17
+#define SVG_A_KERNING 18
+#define SVG_A_LETTER_SPACING 19
+#define SVG_A_OVERFLOW 26
+#define SVG_A_STOP_COLOR 27
+#define SVG_A_STOP_OPACITY 28
+#define SVG_A_TEXT_ANCHOR 37
+#define SVG_A_TEXT_DECORATION 38
+#define SVG_A_UNICODE_BIDI 39
+#define SVG_A_VISIBILITY 40
+#define SVG_A_WORD_SPACING 41
+#define SVG_A_WRITING_MODE 42
 #define SVG_A_CLASS 47
 #define SVG_A_D 53
+#define SVG_A_FACE_FAMILY 58
+#define SVG_A_FACE_SIZE 59
+#define SVG_A_FACE_STRETCH 60
+#define SVG_A_FACE_STYLE 61
+#define SVG_A_FACE_VARIANT 62
+#define SVG_A_FACE_WEIGHT 63
 #define SVG_A_ID 78
 #define SVG_A_NAME 86
 #define SVG_A_STYLE 106
 #define SVG_A_SYSTEMLANGUAGE 107
+#define SVG_A_TRANSFORM 109
+#define SVG_A_X 121
 #define SVG_A_HREF 130
+#define SVG_A_XMLBASE 132
 #define SVG_A_XMLID 133
+#define SVG_A_XMLSPACE 134
+#define SVG_A_Y 135
 
 // Attribute flags.
 #define SVG_AF_P 0x001

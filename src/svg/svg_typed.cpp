@@ -165,11 +165,6 @@ void set_iri(svg_parser *sp, svg_an *v, const char *iri, size_t len)
     v->u.ref.file = file;
 }
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
 // The url reference whose keyword "url" is the current token: "(", the IRI, quoted or up to
 // ")", then ")". White space may stand inside the parentheses, as CSS allows.
 void get_url(svg_parser *sp, svg_an *v)
@@ -182,7 +177,7 @@ void get_url(svg_parser *sp, svg_an *v)
         return;
     }
     const char *s = sc->pos;
-    while (is_blank(*s))
+    while (svg_is_space(*s))
         ++s;
     const char *iri, *end;
     if (*s == '"' || *s == '\'')
@@ -197,7 +192,7 @@ void get_url(svg_parser *sp, svg_an *v)
             return;
         }
         sc->pos = end + 1;
-        while (is_blank(*sc->pos))
+        while (svg_is_space(*sc->pos))
             ++sc->pos;
         if (*sc->pos != ')')
         {
@@ -222,7 +217,7 @@ void get_url(svg_parser *sp, svg_an *v)
         }
         sc->pos = close + 1;
         end = close;
-        while (end > iri && is_blank(end[-1]))
+        while (end > iri && svg_is_space(end[-1]))
             --end;
     }
     set_iri(sp, v, iri, (size_t)(end - iri));

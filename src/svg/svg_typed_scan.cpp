@@ -8,11 +8,6 @@
 namespace
 {
 
-bool is_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
 bool is_delim(char c)
 {
     return c == '(' || c == ')' || c == ',';
@@ -27,21 +22,16 @@ bool same_word(const svg_scan *sc, const char *word)
                       : memcmp(sc->tok, word, n) == 0;
 }
 
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // The length of the number that starts `s` (sign, digits, fraction, exponent), 0 when none.
 size_t number_prefix(const char *s, size_t n)
 {
     size_t i = 0, digits = 0;
     if (i < n && (s[i] == '+' || s[i] == '-'))
         ++i;
-    for (; i < n && is_digit(s[i]); ++i)
+    for (; i < n && svg_is_digit(s[i]); ++i)
         ++digits;
     if (i < n && s[i] == '.')
-        for (++i; i < n && is_digit(s[i]); ++i)
+        for (++i; i < n && svg_is_digit(s[i]); ++i)
             ++digits;
     if (digits == 0)
         return 0;
@@ -50,9 +40,9 @@ size_t number_prefix(const char *s, size_t n)
         size_t k = i + 1;
         if (s[k] == '+' || s[k] == '-')
             ++k;
-        if (k < n && is_digit(s[k]))
+        if (k < n && svg_is_digit(s[k]))
         {
-            for (; k < n && is_digit(s[k]); ++k)
+            for (; k < n && svg_is_digit(s[k]); ++k)
                 ;
             i = k;
         }
@@ -86,7 +76,7 @@ int svg_scan_token(svg_parser *sp)
 {
     svg_scan *sc = &sp->scan;
     const char *s = sc->pos;
-    while (is_space(*s))
+    while (svg_is_space(*s))
         ++s;
     sc->key = 0;
     sc->unit = SVG_U_NONE;
@@ -121,7 +111,7 @@ int svg_scan_token(svg_parser *sp)
         return sc->type = *s == '(' ? SVG_TT_OPEN : *s == ')' ? SVG_TT_CLOSE : SVG_TT_COMMA;
     }
     const char *e = s;
-    while (*e != 0 && !is_space(*e) && !is_delim(*e))
+    while (*e != 0 && !svg_is_space(*e) && !is_delim(*e))
         ++e;
     sc->toklen = (size_t)(e - s);
     sc->pos = e;
@@ -159,7 +149,7 @@ int svg_get_numtok(svg_parser *sp)
         return sc->type;
     char c = sc->tok[0];
     int type = 0;
-    if (c == '+' || c == '-' || c == '.' || is_digit(c))
+    if (c == '+' || c == '-' || c == '.' || svg_is_digit(c))
     {
         type = svg_try_unumtok(sc->tok, sc->tok + sc->toklen, &sc->rval, &sc->ival, &sc->unit,
                                sc->nocase);

@@ -10,16 +10,6 @@
 namespace
 {
 
-bool is_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // Unit names in the order they are compared, with their codes.
 constexpr struct
 {
@@ -40,14 +30,14 @@ int svg_try_unumtok(const char *text, const char *end, double *value, int *ivalu
     double mant = 0.0;
     long exp10 = 0;
     bool real = false, any = false;
-    for (; s < end && is_digit(*s); ++s, any = true)
+    for (; s < end && svg_is_digit(*s); ++s, any = true)
         mant = mant * 10.0 + (*s - '0');
     if (s < end && *s == '.')
     {
         ++s;
         real = true;
         bool frac = false;
-        for (; s < end && is_digit(*s); ++s, frac = true)
+        for (; s < end && svg_is_digit(*s); ++s, frac = true)
             if (mant < 1e300) // further digits cannot change a double of this size
             {
                 mant = mant * 10.0 + (*s - '0');
@@ -60,17 +50,17 @@ int svg_try_unumtok(const char *text, const char *end, double *value, int *ivalu
     if (!any)
         return 0;
     if (s < end && (*s == 'e' || *s == 'E') && s + 1 < end &&
-        (s[1] == '+' || s[1] == '-' || is_digit(s[1])))
+        (s[1] == '+' || s[1] == '-' || svg_is_digit(s[1])))
     {
         ++s;
         long esign = 1;
         if (*s == '+' || *s == '-')
             esign = *s++ == '-' ? -1 : 1;
-        if (s >= end || !is_digit(*s))
+        if (s >= end || !svg_is_digit(*s))
             return 0;
         long e = 0;
         // The exponent saturates: 1e999999999999 is infinity's neighbour, not an overflow.
-        for (; s < end && is_digit(*s); ++s)
+        for (; s < end && svg_is_digit(*s); ++s)
             if (e < 100000)
                 e = e * 10 + (*s - '0');
         exp10 += esign * e;
@@ -114,13 +104,13 @@ double svg_length_to_points(double value, int unit)
 {
     switch (unit)
     {
-    case 7:
+    case SVG_U_IN:
         return value * 72.0;
-    case 8:
+    case SVG_U_CM:
         return value * 28.346472;
-    case 9:
+    case SVG_U_MM:
         return value * 2.8346472;
-    case 11:
+    case SVG_U_PC:
         return value * 12.0;
     default:
         return value;
@@ -134,13 +124,13 @@ namespace
 bool length_of(const char *text, double *value, int *unit)
 {
     const char *s = text;
-    while (is_space(*s))
+    while (svg_is_space(*s))
         ++s;
     const char *end = s;
-    while (*end != 0 && !is_space(*end))
+    while (*end != 0 && !svg_is_space(*end))
         ++end;
     const char *rest = end;
-    while (is_space(*rest))
+    while (svg_is_space(*rest))
         ++rest;
     int iv;
     return *rest == 0 && svg_try_unumtok(s, end, value, &iv, unit) != 0;
@@ -275,7 +265,7 @@ const char *skip_blanks(const char *s)
 {
     for (;;)
     {
-        while (is_space(*s))
+        while (svg_is_space(*s))
             ++s;
         if (s[0] != '/' || s[1] != '*')
             return s;
@@ -289,18 +279,18 @@ const char *skip_blanks(const char *s)
 bool strip_important(char *value)
 {
     size_t n = strlen(value);
-    while (n > 0 && is_space(value[n - 1]))
+    while (n > 0 && svg_is_space(value[n - 1]))
         --n;
     value[n] = 0;
     if (n < 9 || pdc_strincmp(value + n - 9, "important", 9) != 0)
         return false;
     size_t k = n - 9;
-    while (k > 0 && is_space(value[k - 1]))
+    while (k > 0 && svg_is_space(value[k - 1]))
         --k;
     if (k == 0 || value[k - 1] != '!')
         return false;
     --k;
-    while (k > 0 && is_space(value[k - 1]))
+    while (k > 0 && svg_is_space(value[k - 1]))
         --k;
     value[k] = 0;
     return true;
@@ -336,7 +326,7 @@ int split_style_attr(svg_parser *sp, const char *text, style_decl **decls, char 
             ++s;
         if (!is_name_start(*s))
             break;
-        while (is_name_start(*s) || is_digit(*s) || *s == '-')
+        while (is_name_start(*s) || svg_is_digit(*s) || *s == '-')
             ++s;
         size_t namelen = (size_t)(s - name);
         s = skip_blanks(s);
@@ -419,10 +409,10 @@ void begin_svg(svg_parser *sp, svg_e_node *node)
         int n = 0;
         while (n < 4)
         {
-            while (is_space(*s) || *s == ',')
+            while (svg_is_space(*s) || *s == ',')
                 ++s;
             const char *e = s;
-            while (*e != 0 && !is_space(*e) && *e != ',')
+            while (*e != 0 && !svg_is_space(*e) && *e != ',')
                 ++e;
             int iv, unit;
             if (svg_try_unumtok(s, e, &box[n], &iv, &unit) == 0 || unit != SVG_U_NONE)

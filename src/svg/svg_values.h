@@ -28,37 +28,107 @@ struct svg_path;
 #define SVG_U_PC 11
 #define SVG_U_PERCENT 12
 
-// Keyword codes the renderer tests by name.
+// An absolute length (in, cm, mm, pt, pc) in points; other units leave the value as it is.
+// A centimetre is 28.346472 points, not 72/2.54: drawings measured in centimetres have
+// always come out at this size.
+double svg_length_to_points(double value, int unit);
+
+// Keyword numbers of the SVG reader (the word at svg_keywords[n - 1]) that the reader and the
+// renderer test or store by name; weight keywords "100" to "900" are 1 to 9.
 #define SVG_KW_100 1
+#define SVG_KW_200 2
+#define SVG_KW_300 3
+#define SVG_KW_400 4
+#define SVG_KW_500 5
+#define SVG_KW_600 6
+#define SVG_KW_700 7
+#define SVG_KW_800 8
 #define SVG_KW_900 9
 #define SVG_KW_ALL 14
 #define SVG_KW_AUTO 15
+#define SVG_KW_BASELINE 16
+#define SVG_KW_BEVEL 17
+#define SVG_KW_BLINK 19
 #define SVG_KW_BOLD 21
+#define SVG_KW_BOLDER 22
+#define SVG_KW_BUTT 23
+#define SVG_KW_CONDENSED 26
 #define SVG_KW_CURRENTCOLOR 27
+#define SVG_KW_CURSIVE 28
 #define SVG_KW_DEFER 30
+#define SVG_KW_EVENODD 34
+#define SVG_KW_EXPANDED 35
+#define SVG_KW_EXTRA_CONDENSED 36
+#define SVG_KW_EXTRA_EXPANDED 37
+#define SVG_KW_FANTASY 38
+#define SVG_KW_HIDDEN 41
 #define SVG_KW_INHERIT 43
+#define SVG_KW_INLINE 44
 #define SVG_KW_ITALIC 46
+#define SVG_KW_LARGE 47
+#define SVG_KW_LARGER 48
+#define SVG_KW_LIGHTER 49
+#define SVG_KW_LINE_THROUGH 50
+#define SVG_KW_LR_TB 54
+#define SVG_KW_LTR 55
 #define SVG_KW_MATRIX 57
+#define SVG_KW_MEDIUM 58
 #define SVG_KW_MEET 59
+#define SVG_KW_MITER 61
+#define SVG_KW_MONOSPACE 62
+#define SVG_KW_NARROWER 63
 #define SVG_KW_NONE 64
+#define SVG_KW_NONZERO 65
 #define SVG_KW_NORMAL 66
 #define SVG_KW_OBJECTBOUNDINGBOX 67
 #define SVG_KW_OBLIQUE 68
+#define SVG_KW_OVERLINE 69
 #define SVG_KW_PAD 70
+#define SVG_KW_PRESERVE 71
 #define SVG_KW_RECT 72
 #define SVG_KW_REFLECT 73
+#define SVG_KW_REGULAR 74
 #define SVG_KW_REPEAT 76
 #define SVG_KW_ROTATE 79
+#define SVG_KW_ROUND 80
 #define SVG_KW_SRGB 83
+#define SVG_KW_SANS_SERIF 84
 #define SVG_KW_SCALE 85
+#define SVG_KW_SCROLL 86
+#define SVG_KW_SEMI_CONDENSED 87
+#define SVG_KW_SEMI_EXPANDED 88
+#define SVG_KW_SERIF 89
 #define SVG_KW_SKEWX 90
 #define SVG_KW_SKEWY 91
 #define SVG_KW_SLICE 92
+#define SVG_KW_SMALL 93
+#define SVG_KW_SMALL_CAPS 94
+#define SVG_KW_SMALLER 95
+#define SVG_KW_SQUARE 98
+#define SVG_KW_START 99
+#define SVG_KW_SUB 101
+#define SVG_KW_SUPER 102
 #define SVG_KW_TRANSLATE 114
+#define SVG_KW_ULTRA_CONDENSED 115
+#define SVG_KW_ULTRA_EXPANDED 116
+#define SVG_KW_UNDERLINE 117
 #define SVG_KW_URL 118
 #define SVG_KW_USERSPACEONUSE 119
+#define SVG_KW_VISIBLE 120
+#define SVG_KW_WIDER 121
+#define SVG_KW_X_LARGE 122
+#define SVG_KW_X_SMALL 123
+#define SVG_KW_XMAXYMAX 124
+#define SVG_KW_XMAXYMID 125
+#define SVG_KW_XMAXYMIN 126
+#define SVG_KW_XMIDYMAX 127
 #define SVG_KW_XMIDYMID 128
+#define SVG_KW_XMIDYMIN 129
+#define SVG_KW_XMINYMAX 130
+#define SVG_KW_XMINYMID 131
 #define SVG_KW_XMINYMIN 132
+#define SVG_KW_XX_LARGE 133
+#define SVG_KW_XX_SMALL 134
 
 // Paint kinds (svg_an.sub of fill, stroke and stop-color).
 #define SVG_PAINT_NONE 0

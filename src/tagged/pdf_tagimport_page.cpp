@@ -175,7 +175,6 @@ int merge_rolemap(PDF *p, pdf_tag_import *imp, int pageid, int commit)
 int check_pdfua(PDF *p, pdf_tag_import *imp, int pageid, int pageno, int headings, int lang)
 {
     pdc_core *pdc = p->pdc;
-    wex_korb *k = pdf_tagged_import_korb(p, imp);
     tag_import_page *pe = pdf_tagged_import_page_entry(imp, pageid);
     if (pe == nullptr)
         return 1;
@@ -184,10 +183,7 @@ int check_pdfua(PDF *p, pdf_tag_import *imp, int pageid, int pageno, int heading
         int i = pe->items[n];
         const tag_import_item *it = &imp->items[i];
         const char *name = pdf_tagged_import_item_name(imp, i);
-        if (lang && korb_getnum(k, "type:objects[%d]/Lang", it->objid) != korb_t_string &&
-            (it->parent < 0 ||
-             pdf_tagged_import_get_inherited(p, imp, it->parent, "Lang") == nullptr) &&
-            (it->parent >= 0 || korb_getnum(k, "type:/Root/Lang") != korb_t_string))
+        if (lang && pdf_tagged_import_get_inherited(p, imp, i, "Lang") == nullptr)
         {
             pdc_set_errmsg(pdc, PDF_E_PDFUA_CANNOT_IMPORT_PAGE_LANGUAGE,
                            pdf_tagged_import_filename(p, imp), num_text(p, pageno), name, nullptr);

@@ -8,77 +8,13 @@
 #include <type_traits>
 
 #include "core/pdc_geom.h"
+#include "svg/svg_tables.h"
 #include "svg/svg_values.h"
 
 struct svg_e_node;
 struct pdf_svg_context;
 struct node_pe;
 struct pdc_core;
-
-// Keyword numbers of the SVG reader (the word at svg_keywords[n - 1]) that the renderer stores
-// and tests, beside those svg_values.h names (the same names and numbers may stand in both).
-// Weight keywords "100" to "900" are 1 to 9.
-#define SVG_KW_AUTO 15
-#define SVG_KW_BASELINE 16
-#define SVG_KW_BEVEL 17
-#define SVG_KW_BLINK 19
-#define SVG_KW_BOLD 21
-#define SVG_KW_BOLDER 22
-#define SVG_KW_BUTT 23
-#define SVG_KW_CONDENSED 26
-#define SVG_KW_CURRENTCOLOR 27
-#define SVG_KW_EVENODD 34
-#define SVG_KW_EXPANDED 35
-#define SVG_KW_EXTRA_CONDENSED 36
-#define SVG_KW_EXTRA_EXPANDED 37
-#define SVG_KW_HIDDEN 41
-#define SVG_KW_INHERIT 43
-#define SVG_KW_INLINE 44
-#define SVG_KW_LARGE 47
-#define SVG_KW_LARGER 48
-#define SVG_KW_LIGHTER 49
-#define SVG_KW_LINE_THROUGH 50
-#define SVG_KW_LR_TB 54
-#define SVG_KW_LTR 55
-#define SVG_KW_MEDIUM 58
-#define SVG_KW_MITER 61
-#define SVG_KW_NARROWER 63
-#define SVG_KW_NONE 64
-#define SVG_KW_NONZERO 65
-#define SVG_KW_NORMAL 66
-#define SVG_KW_OBJECTBOUNDINGBOX 67
-#define SVG_KW_OVERLINE 69
-#define SVG_KW_PRESERVE 71
-#define SVG_KW_REGULAR 74
-#define SVG_KW_ROUND 80
-#define SVG_KW_SCROLL 86
-#define SVG_KW_SEMI_CONDENSED 87
-#define SVG_KW_SEMI_EXPANDED 88
-#define SVG_KW_SMALL 93
-#define SVG_KW_SMALLER 95
-#define SVG_KW_SQUARE 98
-#define SVG_KW_START 99
-#define SVG_KW_SUB 101
-#define SVG_KW_SUPER 102
-#define SVG_KW_ULTRA_CONDENSED 115
-#define SVG_KW_ULTRA_EXPANDED 116
-#define SVG_KW_UNDERLINE 117
-#define SVG_KW_USERSPACEONUSE 119
-#define SVG_KW_VISIBLE 120
-#define SVG_KW_WIDER 121
-#define SVG_KW_X_LARGE 122
-#define SVG_KW_X_SMALL 123
-#define SVG_KW_XMAXYMAX 124
-#define SVG_KW_XMAXYMID 125
-#define SVG_KW_XMAXYMIN 126
-#define SVG_KW_XMIDYMAX 127
-#define SVG_KW_XMIDYMID 128
-#define SVG_KW_XMIDYMIN 129
-#define SVG_KW_XMINYMAX 130
-#define SVG_KW_XMINYMID 131
-#define SVG_KW_XMINYMIN 132
-#define SVG_KW_XX_LARGE 133
-#define SVG_KW_XX_SMALL 134
 
 // Directions of a length: the reference of a percentage without an explicit one.
 #define PDF_SVG_HORIZONTAL 0
@@ -315,7 +251,7 @@ void pdf_svg_apr_xml_space(pdf_svg_context *ctx, node_pe *st, const svg_an *v);
 void pdf_svg_app_transform(pdf_svg_context *ctx, node_pe *st, const svg_an *v);
 
 // The attribute index of the color property.
-#define PDF_SVG_A_COLOR 4
+#define PDF_SVG_A_COLOR SVG_A_COLOR
 // The colour currentColor stands for in the element: its own color value, wherever it stands
 // among the element's attributes, else the inherited one. Does not raise.
 int32_t pdf_svg_current_color(const node_pe *st);
@@ -328,33 +264,33 @@ struct pdf_svg_prop_row
     pdf_svg_prop_fn app; // pre-pass, null for none
 };
 inline constexpr pdf_svg_prop_row pdf_svg_prop_rows[] = {
-    {0, pdf_svg_apr_baseline_shift, pdf_svg_apr_baseline_shift},
-    {4, pdf_svg_apr_color, pdf_svg_apr_color},
-    {5, pdf_svg_apr_color_profile, nullptr},
-    {6, pdf_svg_apr_direction, pdf_svg_apr_direction},
-    {7, pdf_svg_apr_display, nullptr},
-    {10, pdf_svg_apr_fill_rule, nullptr},
-    {11, pdf_svg_apr_font_family, pdf_svg_apr_font_family},
-    {12, pdf_svg_apr_font_size, pdf_svg_apr_font_size},
-    {13, pdf_svg_apr_font_size_adjust, pdf_svg_apr_font_size_adjust},
-    {14, pdf_svg_apr_font_stretch, pdf_svg_apr_font_stretch},
-    {15, pdf_svg_apr_font_style, pdf_svg_apr_font_style},
-    {16, pdf_svg_apr_font_variant, pdf_svg_apr_font_variant},
-    {17, pdf_svg_apr_font_weight, pdf_svg_apr_font_weight},
-    {18, pdf_svg_apr_kerning, pdf_svg_apr_kerning},
-    {19, pdf_svg_apr_letter_spacing, pdf_svg_apr_letter_spacing},
-    {26, pdf_svg_apr_overflow, nullptr},
-    {27, pdf_svg_apr_stop_color, nullptr},
-    {28, pdf_svg_apr_stop_opacity, nullptr},
-    {37, pdf_svg_apr_text_anchor, pdf_svg_apr_text_anchor},
-    {38, pdf_svg_apr_text_decoration, pdf_svg_apr_text_decoration},
-    {39, pdf_svg_apr_unicode_bidi, pdf_svg_apr_unicode_bidi},
-    {40, pdf_svg_apr_visibility, pdf_svg_apr_visibility},
-    {41, pdf_svg_apr_word_spacing, pdf_svg_apr_word_spacing},
-    {42, pdf_svg_apr_writing_mode, pdf_svg_apr_writing_mode},
-    {109, pdf_svg_apr_transform, pdf_svg_app_transform},
-    {132, pdf_svg_apr_xml_base, nullptr},
-    {134, pdf_svg_apr_xml_space, pdf_svg_apr_xml_space},
+    {SVG_A_BASELINE_SHIFT, pdf_svg_apr_baseline_shift, pdf_svg_apr_baseline_shift},
+    {SVG_A_COLOR, pdf_svg_apr_color, pdf_svg_apr_color},
+    {SVG_A_COLOR_PROFILE, pdf_svg_apr_color_profile, nullptr},
+    {SVG_A_DIRECTION, pdf_svg_apr_direction, pdf_svg_apr_direction},
+    {SVG_A_DISPLAY, pdf_svg_apr_display, nullptr},
+    {SVG_A_FILL_RULE, pdf_svg_apr_fill_rule, nullptr},
+    {SVG_A_FONT_FAMILY, pdf_svg_apr_font_family, pdf_svg_apr_font_family},
+    {SVG_A_FONT_SIZE, pdf_svg_apr_font_size, pdf_svg_apr_font_size},
+    {SVG_A_FONT_SIZE_ADJUST, pdf_svg_apr_font_size_adjust, pdf_svg_apr_font_size_adjust},
+    {SVG_A_FONT_STRETCH, pdf_svg_apr_font_stretch, pdf_svg_apr_font_stretch},
+    {SVG_A_FONT_STYLE, pdf_svg_apr_font_style, pdf_svg_apr_font_style},
+    {SVG_A_FONT_VARIANT, pdf_svg_apr_font_variant, pdf_svg_apr_font_variant},
+    {SVG_A_FONT_WEIGHT, pdf_svg_apr_font_weight, pdf_svg_apr_font_weight},
+    {SVG_A_KERNING, pdf_svg_apr_kerning, pdf_svg_apr_kerning},
+    {SVG_A_LETTER_SPACING, pdf_svg_apr_letter_spacing, pdf_svg_apr_letter_spacing},
+    {SVG_A_OVERFLOW, pdf_svg_apr_overflow, nullptr},
+    {SVG_A_STOP_COLOR, pdf_svg_apr_stop_color, nullptr},
+    {SVG_A_STOP_OPACITY, pdf_svg_apr_stop_opacity, nullptr},
+    {SVG_A_TEXT_ANCHOR, pdf_svg_apr_text_anchor, pdf_svg_apr_text_anchor},
+    {SVG_A_TEXT_DECORATION, pdf_svg_apr_text_decoration, pdf_svg_apr_text_decoration},
+    {SVG_A_UNICODE_BIDI, pdf_svg_apr_unicode_bidi, pdf_svg_apr_unicode_bidi},
+    {SVG_A_VISIBILITY, pdf_svg_apr_visibility, pdf_svg_apr_visibility},
+    {SVG_A_WORD_SPACING, pdf_svg_apr_word_spacing, pdf_svg_apr_word_spacing},
+    {SVG_A_WRITING_MODE, pdf_svg_apr_writing_mode, pdf_svg_apr_writing_mode},
+    {SVG_A_TRANSFORM, pdf_svg_apr_transform, pdf_svg_app_transform},
+    {SVG_A_XMLBASE, pdf_svg_apr_xml_base, nullptr},
+    {SVG_A_XMLSPACE, pdf_svg_apr_xml_space, pdf_svg_apr_xml_space},
 };
 
 // Multiplies the matrix of a transform value into M (M becomes T × M); false, M unchanged,

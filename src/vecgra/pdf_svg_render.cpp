@@ -52,7 +52,7 @@ static constexpr bool draws_children_alone(int type)
 
 static constexpr bool needs_aproc(int attr)
 {
-    return attr < SVG_PROP_COUNT || attr == 109 || attr == 132 || attr == 134;
+    return attr < SVG_PROP_COUNT || attr == SVG_A_TRANSFORM || attr == SVG_A_XMLBASE || attr == SVG_A_XMLSPACE;
 }
 
 // A group draws its children where it stands. A group opacity asks for a transparency

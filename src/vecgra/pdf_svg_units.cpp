@@ -17,17 +17,11 @@ double pdf_svg_length_value(double number, int unit, double unitscale, double fo
     case SVG_U_EX:
         return number * xheight;
     case SVG_U_IN:
-        return number * 72.0 * unitscale;
-    // The factors of the renderer's unit table, not 72/2.54: drawings measured in centimetres
-    // have always come out at this size.
     case SVG_U_CM:
-        return number * 28.346472 * unitscale;
     case SVG_U_MM:
-        return number * 2.8346472 * unitscale;
     case SVG_U_PT:
-        return number * unitscale;
     case SVG_U_PC:
-        return number * 12.0 * unitscale;
+        return svg_length_to_points(number, unit) * unitscale;
     case SVG_U_PERCENT:
         return number / 100.0 * ref;
     default: // plain numbers, degrees, pixels and unknown codes

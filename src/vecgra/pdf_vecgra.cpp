@@ -3,11 +3,11 @@
 #include "vecgra/pdf_vecgra.h"
 
 #include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <initializer_list>
-#include <sys/stat.h>
 
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
@@ -493,24 +493,10 @@ static pdc_file *open_svg_file(PDF *p, const char *name, char *found)
 {
     pdc_core *pdc = p->pdc;
     found[0] = 0;
-    pdc_file *fp = pdc_fsearch_fopen(pdc, name, found, "SVG ", PDC_FILE_BINARY);
+    pdc_file *fp = pdc_fsearch_fopen_regular(pdc, name, found, "SVG ", PDC_FILE_BINARY,
+                                             PDF_VG_MAX_FILE_SIZE, nullptr);
     if (fp == nullptr)
         return nullptr;
-    struct stat st;
-    const char *path = found[0] != 0 ? found : name;
-    if (!pdc_file_isvirtual(fp) && (stat(path, &st) != 0 || !S_ISREG(st.st_mode)))
-    {
-        // devices and pipes never end
-        pdc_fclose(fp);
-        pdc_set_errmsg(pdc, 1016, "SVG ", name, nullptr, nullptr);
-        return nullptr;
-    }
-    if (pdc_file_size(fp) > PDF_VG_MAX_FILE_SIZE)
-    {
-        pdc_fclose(fp);
-        pdc_set_errmsg(pdc, 1016, "SVG ", name, nullptr, nullptr);
-        return nullptr;
-    }
     if (found[0] == 0)
     {
         size_t n = strlen(name);
@@ -526,6 +512,13 @@ static pdc_file *open_svg_file(PDF *p, const char *name, char *found)
 static pdc_file *find_svg_file(PDF *p, const char *filename, char *found)
 {
     pdc_file *fp = open_svg_file(p, filename, found);
+    if (fp != nullptr)
+        return fp;
+    // the first error is the one reported: kept aside while the extensions are tried
+    pdc_core *pdc = p->pdc;
+    int errnum = pdc_get_errnum(pdc);
+    char errmsg[4 * PDC_FILENAMELEN]; // the longest name and the text around it
+    snprintf(errmsg, sizeof errmsg, "%s", pdc_get_errmsg(pdc));
     size_t len = strlen(filename);
     for (size_t i = 0; fp == nullptr && i < sizeof extensions / sizeof extensions[0]; ++i)
     {
@@ -537,7 +530,7 @@ static pdc_file *find_svg_file(PDF *p, const char *filename, char *found)
         fp = open_svg_file(p, name, found);
     }
     if (fp == nullptr)
-        fp = open_svg_file(p, filename, found);
+        pdc_set_errstate(pdc, pdc_get_apiname(pdc), errnum, errmsg);
     return fp;
 }
 

@@ -241,6 +241,59 @@ TEST_F(Res, SearchFailuresAreRecorded)
     EXPECT_EQ(errnum, 1068);
 }
 
+// Readers of whole files take regular files up to their cap only, judged on the stream
+// opened; virtual files and names found below a SearchPath directory alike.
+TEST_F(Res, RegularOpenRefusesDevicesAndFilesOverTheCap)
+{
+    std::string dir = vtest::MakeDir("regular");
+    vtest::WriteFile(dir + "/small.svg", "12345");
+    vtest::WriteFile(dir + "/big.svg", "123456");
+    pdc_add_resource(pdc, pdc_SearchPath, dir.c_str(), nullptr);
+    pdc__create_lorv(pdc, "vsmall.svg", "12345", 5, "");
+    pdc__create_lorv(pdc, "vbig.svg", "123456", 6, "");
+    const struct
+    {
+        std::string name;
+        int errnum; // 0: opens
+        bool toolarge;
+    } cases[] = {
+        {dir + "/small.svg", 0, false},
+        {"small.svg", 0, false},
+        {"vsmall.svg", 0, false},
+        {dir + "/big.svg", 1016, true},
+        {"big.svg", 1016, true},
+        {"vbig.svg", 1016, true},
+        {"/dev/null", 1016, false},
+        {"/dev/zero", 1016, false},
+        {"missing.svg", 1016, false},
+        {dir, 1028, false},
+    };
+    for (const auto &c : cases)
+    {
+        char full[PDC_FILENAMELEN];
+        pdc_bool toolarge = pdc_true;
+        pdc_file *sfp = pdc_fsearch_fopen_regular(pdc, c.name.c_str(), full, "SVG ",
+                                                  PDC_FILE_BINARY, 5, &toolarge);
+        EXPECT_EQ(sfp == nullptr ? pdc_get_errnum(pdc) : 0, c.errnum) << c.name;
+        EXPECT_EQ(toolarge != 0, c.toolarge) << c.name;
+        if (sfp != nullptr)
+        {
+            char text[8] = {0};
+            EXPECT_EQ(pdc_fread(text, 1, sizeof text, sfp), 5u) << c.name;
+            EXPECT_STREQ(text, "12345") << c.name;
+            pdc_fclose(sfp);
+        }
+        else if (c.errnum == 1016)
+        {
+            EXPECT_EQ(pdc_get_errmsg(pdc), "Couldn't open SVG file '" + c.name +
+                                               "' for reading (no such regular file)")
+                << c.name;
+        }
+    }
+    EXPECT_EQ(pdc__delete_lorv(pdc, "vsmall.svg"), 1);
+    EXPECT_EQ(pdc__delete_lorv(pdc, "vbig.svg"), 1);
+}
+
 TEST_F(Res, ResourceFileByParameterAndEnvironment)
 {
     std::string upr = vtest::TempPath("test.upr");

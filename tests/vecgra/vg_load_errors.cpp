@@ -94,6 +94,33 @@ TEST_F(VgLoad, ReturnPolicyGivesMinusOneAndTheError)
     PDF_end_document(p, "");
 }
 
+// A name that opens under none of its endings is searched once per candidate, and the error
+// names the name asked for, not the last ending tried.
+TEST_F(VgLoad, AMissingNameIsSearchedOncePerEnding)
+{
+    std::string missing = TempDir() + "/absent";
+    std::string log = TempDir() + "/search.log";
+    PDF_set_option(p, ("logging={filename={" + log + "} classes={filesearch=1}}").c_str());
+    PDF_begin_document(p, "", 0, "");
+    EXPECT_EQ(-1, PDF_load_graphics(p, "svg", missing.c_str(), 0, "errorpolicy=return"));
+    EXPECT_EQ(1016, PDF_get_errnum(p));
+    EXPECT_EQ("Couldn't open SVG file '" + missing + "' for reading (no such regular file)",
+              std::string(PDF_get_errmsg(p)));
+    PDF_set_option(p, "logging={disable}");
+    std::string text = vtest::ReadFile(log);
+    for (const char *ending : {"", ".svg", ".svgz", ".SVG", ".SVGZ"})
+    {
+        std::string line = "Searching for file \"" + missing + ending + "\":";
+        size_t n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++n;
+        EXPECT_EQ(n, 1u) << ending << "\n" << text;
+    }
+    PDF_begin_page_ext(p, 100, 100, "");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+}
+
 TEST_F(VgLoad, TypesAndEndings)
 {
     // "drawing" finds drawing.svgz: neither drawing nor drawing.svg exists; the gzip
