@@ -54,22 +54,6 @@ static char *tmp_copy(pdc_core *pdc, const char *text, size_t len)
     return c;
 }
 
-// Appends one option of the call in the length-prefixed form the own lists count in bytes;
-// a bare boolean as its name alone.
-static void put_option(pdc_bstr *list, const char *name, size_t namelen, const char *value,
-                       size_t vlen)
-{
-    pdc_bs_putc(list, ' ');
-    pdc_bs_write(list, name, namelen);
-    if (value == nullptr)
-        return;
-    char head[32];
-    snprintf(head, sizeof head, "[%zu]={", vlen);
-    pdc_bs_puts(list, head);
-    pdc_bs_write(list, value, vlen);
-    pdc_bs_putc(list, '}');
-}
-
 // Splits the call's list: each option goes, with its value text exactly as the parser would
 // read it, to the Block-level list or to the lists of the callees whose tables have it; one
 // that no table has is 1400.
@@ -153,10 +137,10 @@ static void split_call_options(PDF *p, pdf_block *b, const char *optlist, pdc_bs
             return;
         }
         if (mask == 0)
-            put_option(blocklevel, name, namelen, value, vlen);
+            pdf_optlist_add_text(blocklevel, name, namelen, value, vlen);
         for (int l = 0; l < pdf_bl_count; ++l)
             if (mask & (1u << l))
-                put_option(b->call[l], name, namelen, value, vlen);
+                pdf_optlist_add_text(b->call[l], name, namelen, value, vlen);
         if (mask != 0)
         {
             pdc_grow(pdc, &b->givens, &b->capgiven, (size_t)b->ngiven + 1, "pdf_block", true);
