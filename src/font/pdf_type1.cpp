@@ -6,6 +6,7 @@
 #include "fontfile/fnt_corefont.h"
 #include "options/pdc_encoding.h"
 #include "options/pdc_glyphname.h"
+#include "options/pdc_filename.h"
 #include "options/pdc_resource.h"
 #include "output/pdc_output.h"
 #include "xmp/pdf_metadata.h"
@@ -24,25 +25,6 @@ static constexpr pdf_t1_suffix pdf_t1_metrics_suffixes[] = {
 static constexpr pdf_t1_suffix pdf_t1_outline_suffixes[] = {
     {".pfa", 4}, {".pfb", 4}, {".PFA", 4}, {".PFB", 4}};
 
-// A file name made from a client's font name may not leave the search path: no absolute
-// path and no ".." component. Names taken from resource entries are the client's own.
-static bool pdf_safe_font_filename(const char *name)
-{
-    if (name[0] == '/')
-        return false;
-    for (const char *s = name; *s != 0;)
-    {
-        const char *e = strchr(s, '/');
-        size_t n = e != nullptr ? (size_t) (e - s) : strlen(s);
-        if (n == 2 && s[0] == '.' && s[1] == '.')
-            return false;
-        if (e == nullptr)
-            break;
-        s = e + 1;
-    }
-    return true;
-}
-
 // The search name of a font name (without a ":" member part) and suffix in temporary
 // memory, or null when it is unsafe; a `trusted` base (from a resource) is taken whole.
 static const char *pdf_t1_candidate(PDF *p, const char *fontname, const char *suffix, bool trusted = false)
@@ -56,7 +38,7 @@ static const char *pdf_t1_candidate(PDF *p, const char *fontname, const char *su
     char *name = (char *) pdc_malloc_tmp(pdc, len, "pdf_t1_candidate", nullptr, nullptr);
     memcpy(name, fontname, n);
     strcpy(name + n, suffix);
-    if (!trusted && !pdf_safe_font_filename(name))
+    if (!trusted && !pdc_name_stays_below(name))
     {
         pdc_logg_cond(pdc, 1, trc_font, "\tFile name \"%s\" refused (outside the search path)\n", name);
         pdc_free_tmp(pdc, name);

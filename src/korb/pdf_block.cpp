@@ -38,13 +38,26 @@ const char *pdf_block_pagetext(PDF *p, const pdf_block *b)
 
 // ---- option-list writers ---------------------------------------------------------------------
 
-void pdf_optlist_add_text(pdc_bstr *list, const char *name, const char *text, size_t len)
+void pdf_optlist_add_text(pdc_bstr *list, const char *name, size_t namelen, const char *text,
+                          size_t len)
 {
-    char head[160];
-    snprintf(head, sizeof head, " %.120s[%zu]={", name, len);
+    pdc_bs_putc(list, ' ');
+    pdc_bs_write(list, name, namelen);
+    if (text == nullptr)
+        return;
+    char head[32];
+    snprintf(head, sizeof head, "[%zu]={", len);
     pdc_bs_puts(list, head);
     pdc_bs_write(list, text, len);
     pdc_bs_putc(list, '}');
+}
+
+void pdf_optlist_add_raw(pdc_bstr *list, const char *name, const char *value)
+{
+    pdc_bs_putc(list, ' ');
+    pdc_bs_puts(list, name);
+    pdc_bs_putc(list, '=');
+    pdc_bs_puts(list, value);
 }
 
 // A number as the option parser reads it back exactly enough for a fill.
@@ -57,18 +70,13 @@ static void put_number(pdc_bstr *list, double v, int percent)
 
 void pdf_optlist_add_number(pdc_bstr *list, const char *name, double v, int percent)
 {
-    pdc_bs_putc(list, ' ');
-    pdc_bs_puts(list, name);
-    pdc_bs_putc(list, '=');
+    pdf_optlist_add_raw(list, name, "");
     put_number(list, v, percent);
 }
 
-void pdf_optlist_add_numbers(pdc_bstr *list, const char *name, const double *v, int n,
-                             unsigned pctmask)
+void pdf_optlist_put_numbers(pdc_bstr *list, const double *v, int n, unsigned pctmask)
 {
-    pdc_bs_putc(list, ' ');
-    pdc_bs_puts(list, name);
-    pdc_bs_puts(list, "={");
+    pdc_bs_putc(list, '{');
     for (int i = 0; i < n; ++i)
     {
         if (i > 0)
@@ -76,6 +84,13 @@ void pdf_optlist_add_numbers(pdc_bstr *list, const char *name, const double *v, 
         put_number(list, v[i], i < 32 && (pctmask >> i) & 1u);
     }
     pdc_bs_putc(list, '}');
+}
+
+void pdf_optlist_add_numbers(pdc_bstr *list, const char *name, const double *v, int n,
+                             unsigned pctmask)
+{
+    pdf_optlist_add_raw(list, name, "");
+    pdf_optlist_put_numbers(list, v, n, pctmask);
 }
 
 // ---- lookup ------------------------------------------------------------------------------------

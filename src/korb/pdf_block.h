@@ -305,12 +305,18 @@ int pdf_block_fail(PDF *p, pdf_block *b);
 const char *pdf_block_filename(const pdf_block *b);
 const char *pdf_block_pagetext(PDF *p, const pdf_block *b);
 
-// Appends " name[N]={text}" to a list: the length-prefixed form, so that the text is taken as
-// it stands (a "}" in it cannot end the value). Raises 1000.
-void pdf_optlist_add_text(pdc_bstr *list, const char *name, const char *text, size_t len);
+// Appends " name[N]={text}" (name `namelen` bytes) to a list: the length-prefixed form, so
+// that the text is taken as it stands (a "}" in it cannot end the value); a null text
+// appends the bare name. Raises 1000.
+void pdf_optlist_add_text(pdc_bstr *list, const char *name, size_t namelen, const char *text,
+                          size_t len);
+// Appends " name=value" with the value text as it stands.
+void pdf_optlist_add_raw(pdc_bstr *list, const char *name, const char *value);
 // Appends " name=v" ("%g"), or " name=v%" with v times 100 when `percent` is set.
 void pdf_optlist_add_number(pdc_bstr *list, const char *name, double v, int percent);
-// Appends " name={v1 v2 ...}", value i as a percentage when bit i of `pctmask` is set.
+// Appends "{v1 v2 ...}", value i as a percentage when bit i of `pctmask` is set.
+void pdf_optlist_put_numbers(pdc_bstr *list, const double *v, int n, unsigned pctmask);
+// Appends " name={v1 v2 ...}" the same way.
 void pdf_optlist_add_numbers(pdc_bstr *list, const char *name, const double *v, int n,
                              unsigned pctmask);
 

@@ -17,50 +17,18 @@
 
 // ---- option routing ----------------------------------------------------------------------------
 
-static bool name_is(const char *name, size_t len, const char *row)
-{
-    size_t n = strlen(row);
-    if (n != len)
-        return false;
-    for (size_t i = 0; i < len; ++i)
-    {
-        unsigned char a = static_cast<unsigned char>(name[i]);
-        unsigned char c = static_cast<unsigned char>(row[i]);
-        if (a >= 'A' && a <= 'Z')
-            a = static_cast<unsigned char>(a + 32);
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<unsigned char>(c + 32);
-        if (a != c)
-            return false;
-    }
-    return true;
-}
-
-// The row of a table that takes the name, also as "no" + a boolean's name; null for none.
-static const pdc_option_def *find_row(const pdc_option_def *defs, const char *name, size_t len)
-{
-    for (const pdc_option_def *d = defs; d->name != nullptr; ++d)
-        if (name_is(name, len, d->name))
-            return d;
-    if (len > 2 && name_is(name, 2, "no"))
-        for (const pdc_option_def *d = defs; d->name != nullptr; ++d)
-            if (d->type == pdc_booleanlist && name_is(name + 2, len - 2, d->name))
-                return d;
-    return nullptr;
-}
-
 unsigned pdf_block_route(const pdf_block *b, const char *name, size_t len)
 {
     const pdf_block_fill *f = b->fill;
     unsigned mask = 0;
     for (int i = 0; i < f->ncallees; ++i)
-        if (find_row(f->callees[i].defs, name, len) != nullptr)
+        if (pdc_find_option_def(f->callees[i].defs, name, len, nullptr) != nullptr)
             mask |= 1u << f->callees[i].list;
     // the font is loaded once by the fill: its options reach no other callee, but for kerning,
     // which text lines and textflows read as a text option
-    if ((mask & (1u << pdf_bl_font)) && !name_is(name, len, "kerning"))
+    if ((mask & (1u << pdf_bl_font)) && !pdc_option_name_is(name, len, "kerning"))
         mask = 1u << pdf_bl_font;
-    else if (name_is(name, len, "kerning"))
+    else if (pdc_option_name_is(name, len, "kerning"))
         mask &= ~(1u << pdf_bl_font);
     return mask;
 }
@@ -68,7 +36,7 @@ unsigned pdf_block_route(const pdf_block *b, const char *name, size_t len)
 int pdf_block_call_gave(const pdf_block *b, const char *name, const char **value)
 {
     for (int i = 0; i < b->ngiven; ++i)
-        if (name_is(b->givens[i].name, strlen(b->givens[i].name), name))
+        if (pdc_option_name_is(name, strlen(name), b->givens[i].name))
         {
             if (value != nullptr)
                 *value = b->givens[i].value;
@@ -84,22 +52,6 @@ static char *tmp_copy(pdc_core *pdc, const char *text, size_t len)
     memcpy(c, text, len);
     c[len] = 0;
     return c;
-}
-
-// Appends one option of the call in the length-prefixed form the own lists count in bytes;
-// a bare boolean as its name alone.
-static void put_option(pdc_bstr *list, const char *name, size_t namelen, const char *value,
-                       size_t vlen)
-{
-    pdc_bs_putc(list, ' ');
-    pdc_bs_write(list, name, namelen);
-    if (value == nullptr)
-        return;
-    char head[32];
-    snprintf(head, sizeof head, "[%zu]={", vlen);
-    pdc_bs_puts(list, head);
-    pdc_bs_write(list, value, vlen);
-    pdc_bs_putc(list, '}');
 }
 
 // Splits the call's list: each option goes, with its value text exactly as the parser would
@@ -134,7 +86,7 @@ static void split_call_options(PDF *p, pdf_block *b, const char *optlist, pdc_bs
             malformed_list(pdc, b, optlist);
             return;
         }
-        const pdc_option_def *row = find_row(b->fill->blockopts, name, namelen);
+        const pdc_option_def *row = pdc_find_option_def(b->fill->blockopts, name, namelen, nullptr);
         unsigned mask = row != nullptr ? 0 : pdf_block_route(b, name, namelen);
         if (row == nullptr && mask == 0)
         {
@@ -145,7 +97,7 @@ static void split_call_options(PDF *p, pdf_block *b, const char *optlist, pdc_bs
         if (row == nullptr)
         {
             for (int i = 0; i < b->fill->ncallees && row == nullptr; ++i)
-                row = find_row(b->fill->callees[i].defs, name, namelen);
+                row = pdc_find_option_def(b->fill->callees[i].defs, name, namelen, nullptr);
         }
         size_t vpos = end + static_cast<size_t>(pdc_count_optsep(optlist + end));
         const char *value = nullptr;
@@ -185,10 +137,10 @@ static void split_call_options(PDF *p, pdf_block *b, const char *optlist, pdc_bs
             return;
         }
         if (mask == 0)
-            put_option(blocklevel, name, namelen, value, vlen);
+            pdf_optlist_add_text(blocklevel, name, namelen, value, vlen);
         for (int l = 0; l < pdf_bl_count; ++l)
             if (mask & (1u << l))
-                put_option(b->call[l], name, namelen, value, vlen);
+                pdf_optlist_add_text(b->call[l], name, namelen, value, vlen);
         if (mask != 0)
         {
             pdc_grow(pdc, &b->givens, &b->capgiven, (size_t)b->ngiven + 1, "pdf_block", true);

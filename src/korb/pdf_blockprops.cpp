@@ -613,14 +613,9 @@ void put_routed(rctx *r, const prop_row *row, const char *text, bool quoted, siz
         if (!(mask & (1u << l)))
             continue;
         if (quoted)
-            pdf_optlist_add_text(b->props[l], row->key, text, len);
+            pdf_optlist_add_text(b->props[l], row->key, strlen(row->key), text, len);
         else
-        {
-            pdc_bs_putc(b->props[l], ' ');
-            pdc_bs_puts(b->props[l], row->key);
-            pdc_bs_putc(b->props[l], '=');
-            pdc_bs_puts(b->props[l], text);
-        }
+            pdf_optlist_add_raw(b->props[l], row->key, text);
     }
 }
 
@@ -867,9 +862,8 @@ void read_property(rctx *r, const prop_row *row)
         unsigned mask = 0;
         int n = read_numbers(r, v, 1, 32, &mask);
         pdc_bs_truncate(b->scratch, 0);
-        pdf_optlist_add_numbers(b->scratch, row->key, v, n, mask);
-        // without the leading " ruler="
-        put_value(r, row, pdc_bs_get_cptr(b->scratch) + strlen(row->key) + 2);
+        pdf_optlist_put_numbers(b->scratch, v, n, mask);
+        put_value(r, row, pdc_bs_get_cptr(b->scratch));
         return;
     }
     case R_SHADOW:

@@ -10,6 +10,7 @@
 #include "api/pdf_errtab.h"
 #include "core/pdc_string.h"
 #include "image/pdf_image_priv.h"
+#include "options/pdc_filename.h"
 #include "options/pdc_resource.h"
 #include "options/pdc_virtfile.h"
 #include "vecgra/pdf_vecgra.h"
@@ -108,24 +109,6 @@ constexpr xobject_fill graphicsblock_fill = {
     "defaultgraphics",
     "graphics "};
 
-// True when `name` climbs out of the directory it is looked up in or names a place of its
-// own: an absolute name, or one with a ".." component.
-bool escapes_directory(const char *name)
-{
-    if (name[0] == '/' || name[0] == '\\')
-        return true;
-    for (const char *c = name; *c != 0;)
-    {
-        size_t n = strcspn(c, "/\\");
-        if (n == 2 && c[0] == '.' && c[1] == '.')
-            return true;
-        c += n;
-        if (*c != 0)
-            ++c;
-    }
-    return false;
-}
-
 // True for a virtual file of that name or a regular disk file.
 bool usable_file(PDF *p, const char *name)
 {
@@ -146,7 +129,7 @@ bool usable_file(PDF *p, const char *name)
 const char *pdf_block_default_file(PDF *p, const char *name, const char *qualifier)
 {
     pdc_core *pdc = p->pdc;
-    if (*name == 0 || escapes_directory(name))
+    if (*name == 0 || !pdc_name_stays_below(name))
     {
         pdc_error(pdc, 1008, pdc_errprintf(pdc, "%.256s", name), nullptr, nullptr, nullptr);
         return nullptr;

@@ -316,6 +316,22 @@ static bool is_separator(char c)
     return c == '/' || c == '\\';
 }
 
+bool pdc_name_stays_below(const char *name)
+{
+    if (is_separator(name[0]))
+        return false;
+    for (const char *c = name; *c != 0;)
+    {
+        size_t n = strcspn(c, "/\\");
+        if (n == 2 && c[0] == '.' && c[1] == '.')
+            return false;
+        c += n;
+        if (*c != 0)
+            ++c;
+    }
+    return true;
+}
+
 const char *pdc_file_strip_dirs(const char *pathname)
 {
     const char *last = pathname;

@@ -59,6 +59,10 @@ char *pdc_file_concat(pdc_core *pdc, const char *dirname, const char *basename,
 const char *pdc_file_concat_buf(pdc_core *pdc, char *buf, const char *dirname, const char *basename,
                                 const char *extension);
 
+// True when `name` stays below the directory it is looked up in: not absolute (no leading
+// "/" or "\") and no ".." component between either separator. Does not raise.
+bool pdc_name_stays_below(const char *name);
+
 // In place: the last component; the last component behind a kept UTF-8 mark (into buf of at
 // least the path's length + 4); the directory part (empty without separator); the name cut
 // at its last period; backslashes turned into slashes.

@@ -245,6 +245,15 @@ pdc_option_result *pdc_parse_optionlist_ext(pdc_core *pdc, const char *list,
 pdc_option_result *pdc_parse_optionlist(pdc_core *pdc, const char *list,
                                         const pdc_option_def *defopt, pdc_bool throwerr);
 
+// True when the `len` bytes at `name` are the row name `rowname`, ignoring the case of A-Z.
+bool pdc_option_name_is(const char *name, size_t len, const char *rowname);
+
+// The row of `defs` named by the `len` bytes at `name`; a boolean row also takes "no" + its
+// whole name, which sets *negated (when not null). A row's own name wins over a negated
+// form. Null for no row. Does not raise.
+const pdc_option_def *pdc_find_option_def(const pdc_option_def *defs, const char *name,
+                                          size_t len, bool *negated);
+
 // Number of option-list separators (TAB LF VT FF CR, space, '=') at the start of `text`.
 int pdc_count_optsep(const char *text);
 

@@ -40,8 +40,7 @@ size_t pdc_opt_typesize(int type)
     }
 }
 
-// Length-1 name compare ignoring the case of A-Z only.
-static bool name_equal_ci(const char *name, size_t len, const char *rowname)
+bool pdc_option_name_is(const char *name, size_t len, const char *rowname)
 {
     for (size_t i = 0; i < len; ++i)
     {
@@ -59,23 +58,23 @@ static bool name_equal_ci(const char *name, size_t len, const char *rowname)
     return rowname[len] == 0;
 }
 
-// Row whose name equals the token; a boolean row also takes "no" + its whole name, in
-// which case *negated is set. A row's own name wins over a negated form. -1: no row.
-static int find_option(const pdc_option_def *defopt, const char *name, size_t len, bool *negated)
+const pdc_option_def *pdc_find_option_def(const pdc_option_def *defs, const char *name,
+                                          size_t len, bool *negated)
 {
-    *negated = false;
-    for (int k = 0; defopt[k].name != nullptr; ++k)
-        if (name_equal_ci(name, len, defopt[k].name))
-            return k;
-    if (len > 2 && name_equal_ci(name, 2, "no"))
-        for (int k = 0; defopt[k].name != nullptr; ++k)
-            if (defopt[k].type == pdc_booleanlist &&
-                name_equal_ci(name + 2, len - 2, defopt[k].name))
+    if (negated != nullptr)
+        *negated = false;
+    for (const pdc_option_def *d = defs; d->name != nullptr; ++d)
+        if (pdc_option_name_is(name, len, d->name))
+            return d;
+    if (len > 2 && pdc_option_name_is(name, 2, "no"))
+        for (const pdc_option_def *d = defs; d->name != nullptr; ++d)
+            if (d->type == pdc_booleanlist && pdc_option_name_is(name + 2, len - 2, d->name))
             {
-                *negated = true;
-                return k;
+                if (negated != nullptr)
+                    *negated = true;
+                return d;
             }
-    return -1;
+    return nullptr;
 }
 
 // Bytes taken by `units` UTF-16 units (UTF-32 values when utf32) of the UTF-8 text at
@@ -493,7 +492,8 @@ pdc_option_result *pdc_parse_optionlist_ext(pdc_core *pdc, const char *list,
         auto written = [&]()
         { return pdc_errprintf(pdc, "%.*s", static_cast<int>(namelen), token); };
         bool negated;
-        int k = find_option(defopt, token, namelen, &negated);
+        const pdc_option_def *row = pdc_find_option_def(defopt, token, namelen, &negated);
+        int k = row != nullptr ? static_cast<int>(row - defopt) : -1;
         if (k < 0)
         {
             errnum = 1400;

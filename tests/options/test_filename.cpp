@@ -239,6 +239,32 @@ TEST_F(Filename, CuttingPaths)
     }
 }
 
+TEST_F(Filename, NamesConfinedBelowTheirDirectory)
+{
+    struct Case
+    {
+        const char *name;
+        bool below;
+    } cases[] = {
+        {"a.pdf", true},
+        {"sub/dir/a.pdf", true},
+        {"sub\\a.pdf", true},
+        {"..a/b..", true},
+        {"a/.../b", true},
+        {"", true},
+        {"/etc/passwd", false},
+        {"\\share\\x", false},
+        {"..", false},
+        {"../a", false},
+        {"a/../../b", false},
+        {"a\\..\\b", false},
+        {"a/..", false},
+        {"a/..\\b", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(pdc_name_stays_below(c.name), c.below) << c.name;
+}
+
 TEST_F(Filename, TemporaryFilesAreCreatedExclusivelyAndPrivately)
 {
     std::string dir = vtest::MakeDir("tmpdir");

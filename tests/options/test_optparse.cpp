@@ -166,6 +166,55 @@ TEST_F(Parser, BooleanForms)
     }
 }
 
+// The lookup the parser and the Block option splitter share: a name is taken by its
+// length (the rest of the buffer is the list), "no" negates only booleans, and a row's own
+// name wins over a negated form.
+TEST_F(Parser, OptionLookupByName)
+{
+    static constexpr pdc_option_def defs[] = {
+        {"kerning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+        {"notext", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+        {"text", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+        {"fontsize", pdc_scalarlist, 0, 1, 1, 0.001, 1e6, nullptr, 0},
+        PDC_OPT_TERMINATE,
+    };
+    struct
+    {
+        const char *name;
+        size_t len;
+        const char *row; // null: no row
+        bool negated;
+    } cases[] = {
+        {"kerning", 7, "kerning", false},
+        {"KerNing=true", 7, "kerning", false},
+        {"nokerning", 9, "kerning", true},
+        {"NOKERNING", 9, "kerning", true},
+        {"notext", 6, "notext", false},
+        {"nonotext", 8, "notext", true},
+        {"nofontsize", 10, nullptr, false},
+        {"kern", 4, nullptr, false},
+        {"kerningx", 8, nullptr, false},
+        {"no", 2, nullptr, false},
+        {"fontsize", 8, "fontsize", false},
+    };
+    for (const auto &c : cases)
+    {
+        bool negated = !c.negated;
+        const pdc_option_def *d = pdc_find_option_def(defs, c.name, c.len, &negated);
+        if (c.row == nullptr)
+        {
+            EXPECT_EQ(d, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(d, nullptr) << c.name;
+        EXPECT_STREQ(d->name, c.row) << c.name;
+        EXPECT_EQ(negated, c.negated) << c.name;
+    }
+    EXPECT_NE(pdc_find_option_def(defs, "nokerning", 9, nullptr), nullptr);
+    EXPECT_TRUE(pdc_option_name_is("Fontsize ", 8, "fontsize"));
+    EXPECT_FALSE(pdc_option_name_is("fontsiz", 7, "fontsize"));
+}
+
 TEST_F(Parser, BareBooleanLetsTheNextOptionStart)
 {
     pdc_option_result *r = Parse("kerning fontsize 12 nokerning", kOptions);
