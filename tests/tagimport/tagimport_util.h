@@ -106,7 +106,7 @@ inline std::string ParentTreeWalk(const std::string &pdf)
 // load what the output needs), the source opened with `openopts`, `pages` of it opened with
 // `pageopts` (before the document's Document item with `early`) and placed `placements` times
 // with `fitopts` (after a blind placement when they are given), each on a page of its own.
-struct ImportSpec
+struct ImportSetup
 {
     std::string docopts, openopts, pageopts, fitopts;
     int pages = 1, placements = 1;
@@ -123,7 +123,7 @@ struct ImportRun
     int toplevel = -1;
 };
 
-inline ImportRun ImportPages(const std::string &out, const std::string &source, const ImportSpec &s)
+inline ImportRun ImportPages(const std::string &out, const std::string &source, const ImportSetup &s)
 {
     ImportRun r;
     // made before the try: a raise skips the destructors of the frames it leaves

@@ -173,9 +173,9 @@ TEST(TagImport, APageOpenedBeforeTheFirstItemKeepsItsStructure)
 {
     std::string src = Rich("rich-early.pdf");
     std::string out = vtest::TempPath("rich-early-out.pdf");
-    itest::ImportSpec spec;
-    spec.early = true;
-    itest::ImportRun r = itest::ImportPages(out, src, spec);
+    itest::ImportSetup run;
+    run.early = true;
+    itest::ImportRun r = itest::ImportPages(out, src, run);
     ASSERT_EQ(r.errnum, 0) << r.msg;
     EXPECT_EQ(r.toplevel, 4);
     ASSERT_QPDF_OK(out);

@@ -71,10 +71,10 @@ TEST(TagImportPdfA, PdfA1aOutputTakesTheStructureOfPdfA1aSources)
     {
         SCOPED_TRACE(c.what);
         std::string out = vtest::TempPath("a1a-out.pdf");
-        itest::ImportSpec spec;
-        spec.docopts = "pdfa=PDF/A-1a:2005";
-        spec.setup = PdfAOutput;
-        itest::ImportRun r = itest::ImportPages(out, c.src, spec);
+        itest::ImportSetup run;
+        run.docopts = "pdfa=PDF/A-1a:2005";
+        run.setup = PdfAOutput;
+        itest::ImportRun r = itest::ImportPages(out, c.src, run);
         const int errnum = r.errnum;
         const std::string &msg = r.msg;
         EXPECT_EQ(errnum, c.errnum) << msg;
