@@ -142,6 +142,11 @@ void svg_pada_build(svg_parser *sp, svg_an *v, const char *elem)
         if (sp->pada_ncmds > 0 || r.npoints >= 2)
             flush(&r);
         v->path = finish(sp, r.nvertices);
+        if (v->path != nullptr)
+            svg_log(sp, 5, "\t\t\t[path data stack with %d entries and %d vertices]\n",
+                    v->path->ncmds, v->path->nvertices);
+        else
+            svg_log(sp, 5, "\t\t\t[no path data]\n");
     }
     if (pdc_catch_intern(pdc))
     {

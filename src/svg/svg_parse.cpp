@@ -761,7 +761,7 @@ svg_e_node *svg_parse(svg_parser *sp, pdc_file *fp, gz_stream **gz, double *vp_w
     return sp->root->first_child;
 }
 
-void svg_log(svg_parser *sp, int level, const char *fmt, ...)
+void svg_log_write(svg_parser *sp, int level, const char *fmt, ...)
 {
     if (sp->loglevel < level || !pdc_logg_is_enabled(sp->pdc, level, trc_vecgra))
         return;

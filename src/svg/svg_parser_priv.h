@@ -217,7 +217,14 @@ void *svg_pool_alloc(svg_parser *sp, size_t n);
 char *svg_pool_strdup(svg_parser *sp, const char *s, size_t len);
 // Writes to the log at `level` of the graphics class (formats of pdc_logg). Raises what
 // writing the log raises.
-void svg_log(svg_parser *sp, int level, const char *fmt, ...);
+void svg_log_write(svg_parser *sp, int level, const char *fmt, ...);
+// The same, tested in line: most documents are read without a trace.
+template <typename... Args>
+inline void svg_log(svg_parser *sp, int level, const char *fmt, Args... args)
+{
+    if (sp->loglevel >= level)
+        svg_log_write(sp, level, fmt, args...);
+}
 // Raise 10020 or 10021 when the name is one of the caller's error conditions.
 void svg_check_unsupported_elem(svg_parser *sp, const char *name);
 void svg_check_unsupported_prop(svg_parser *sp, const char *name);
@@ -260,6 +267,10 @@ void svg_resolve_references(svg_parser *sp);
 // name, or a "data:" URL decoded into a virtual file. Raises 10000 with the location of the
 // element for a "data:" URL without data part, and 1000.
 void svg_read_link(svg_parser *sp, svg_an *v, const char *elem);
+// Reads the IRI `iri` (len bytes) into the link fields of `v`: "#id" a local reference, a
+// "data:" URL a virtual file, any other text a file name (copied into u.ref.file with
+// `copy_name`). False for a "data:" URL without data part. Raises 1000.
+bool svg_read_iri(svg_parser *sp, svg_an *v, const char *iri, size_t len, bool copy_name);
 // Frees what a value owns; deletes its virtual file. Does not raise.
 void svg_an_release(pdc_core *pdc, svg_an *v);
 

@@ -62,7 +62,16 @@ void push_back(svg_parser *sp)
 
 // The current token is a colour (a string): "#rgb", "#rrggbb", "rgb(r, g, b)" or a colour
 // name (any case). Raises the value error otherwise.
+int read_rgbcolor(svg_parser *sp);
+
 int get_rgbcolor(svg_parser *sp)
+{
+    int rgb = read_rgbcolor(sp);
+    svg_log(sp, 6, "\t\t\t[rgbcolor=#%06X]\n", rgb);
+    return rgb;
+}
+
+int read_rgbcolor(svg_parser *sp)
 {
     svg_scan *sc = scan(sp);
     if (sc->type != SVG_TT_STRING)
@@ -148,23 +157,6 @@ int get_rgbcolor(svg_parser *sp)
     return rgb;
 }
 
-// The link of an IRI: "#id" a local reference (resolved once the document is read), any
-// other text a file name.
-void set_iri(svg_parser *sp, svg_an *v, const char *iri, size_t len)
-{
-    v->mime = SVG_MIME_NONE;
-    if (len > 0 && iri[0] == '#')
-    {
-        v->link = SVG_LINK_LOCAL;
-        return;
-    }
-    v->link = SVG_LINK_FILE;
-    char *file = (char *)pdc_malloc(sp->pdc, len + 1, "svg_get_url");
-    memcpy(file, iri, len);
-    file[len] = 0;
-    v->u.ref.file = file;
-}
-
 // The url reference whose keyword "url" is the current token: "(", the IRI, quoted or up to
 // ")", then ")". White space may stand inside the parentheses, as CSS allows.
 void get_url(svg_parser *sp, svg_an *v)
@@ -220,7 +212,12 @@ void get_url(svg_parser *sp, svg_an *v)
         while (end > iri && svg_is_space(end[-1]))
             --end;
     }
-    set_iri(sp, v, iri, (size_t)(end - iri));
+    // A "data:" URL without data cannot be read later either: it ends the document.
+    if (!svg_read_iri(sp, v, iri, (size_t)(end - iri), true))
+    {
+        sc->type = SVG_TT_END;
+        svg_value_error(sp, 1);
+    }
 }
 
 // ---- single tokens
@@ -317,6 +314,7 @@ void ctor_paint(svg_parser *sp, svg_an *v)
         return;
     }
     v->u.ref.fallback = get_rgbcolor(sp);
+    svg_log(sp, 5, "\t\t\t[fallback color=%06X]\n", v->u.ref.fallback);
 }
 
 // A url reference, or "none" or "inherit", which give the link kind `none_kind`: no link for
@@ -533,13 +531,22 @@ void ctor_name_list(svg_parser *sp, svg_an *v)
         svg_get_strtok(sp);
     }
     l->count = i;
+    if (sp->loglevel >= 6)
+    {
+        svg_log(sp, 6, "\t\t\t\t%2d names: ", i);
+        for (int k = 0; k < i; ++k)
+            svg_log(sp, 6, "%s\"%a\"", k == 0 ? "" : " ", l->names[k]);
+        svg_log(sp, 6, "\n");
+    }
 }
 
 void ctor_font_family(svg_parser *sp, svg_an *v)
 {
     svg_namelist *l = &v->u.names;
     svg_scan *sc = scan(sp);
-    alloc_names(sp, l, count_items(sp), true);
+    int count = count_items(sp);
+    svg_log(sp, 5, "\t\t\t[%d font families detected]\n", count);
+    alloc_names(sp, l, count, true);
     bool inherit = false;
     int i = 0;
     svg_get_strtok(sp);
@@ -561,6 +568,20 @@ void ctor_font_family(svg_parser *sp, svg_an *v)
         svg_get_strtok(sp);
     }
     l->count = i;
+    if (sp->loglevel >= 6)
+    {
+        svg_log(sp, 6, "\t\t\t\t");
+        for (int k = 0; k < i; ++k)
+            if (l->names[k] != nullptr)
+                svg_log(sp, 6, "\"%a\" ", l->names[k]);
+            else if (l->codes[k] == SVG_KW_INHERIT)
+                svg_log(sp, 6, "inherit ");
+            else
+                svg_log(sp, 6, "generics=%d ", l->codes[k]);
+        svg_log(sp, 6, "\n");
+        if (inherit && i > 1)
+            svg_log(sp, 6, "\t\t\t\t\"inherit\" is dominant\n");
+    }
     if (inherit)
     {
         for (int k = 0; k < i; ++k)
@@ -886,6 +907,8 @@ bool svg_build_typed(svg_parser *sp, svg_an *v, const char *elem)
         sp->keep_value = true;
         if (!dropped)
         {
+            if (num >= SVG_E_INCOMPLETE_ATTR && num <= SVG_E_TOKEN_STYLE)
+                svg_push_location(sp, elem);
             pdc_rethrow(pdc);
             return false;
         }
@@ -971,6 +994,8 @@ void svg_typed_copy(pdc_core *pdc, svg_an *to, const svg_an *from)
     to->path = nullptr;
     memset(&to->u, 0, sizeof to->u);
     to->text = pdc_strdup(pdc, from->text);
+    if (from->vfile != nullptr)
+        to->vfile = pdc_strdup(pdc, from->vfile);
     const auto &u = from->u;
     switch (svg_attr_table[from->index].kind)
     {

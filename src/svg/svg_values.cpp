@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "core/pdc_util.h"
+#include "options/pdc_virtfile.h"
 #include "svg/css_parser.h"
 #include "svg/svg_parser_priv.h"
 
@@ -159,6 +160,10 @@ bool add_value(svg_parser *sp, int index, const char *text)
         --sp->nscratch;
         return false;
     }
+    if (sp->prop_name != nullptr)
+        svg_log(sp, 6, "\t\t\t[add property %a=\"%a\"]\n", sp->prop_name, text);
+    else
+        svg_log(sp, 6, "\t\t\t[add attribute %a=\"%a\"]\n", svg_attr_table[index].name, text);
     return true;
 }
 
@@ -220,7 +225,10 @@ void add_rule_property(svg_parser *sp, element_state *st, int p, const void *han
     svg_rule_value *r = rule_slot(sp, handle);
     // A document read again has a new style sheet whose declarations may lie where the old
     // ones did: an entry counts only for the same property and text.
-    if (r->handle != nullptr && (r->v.index != p || strcmp(r->v.text, text) != 0))
+    // The virtual file of a "data:" URL goes with the tree that named it last.
+    if (r->handle != nullptr &&
+        (r->v.index != p || strcmp(r->v.text, text) != 0 ||
+         (r->v.vfile != nullptr && pdc__info_lorv(pdc, r->v.vfile, "exists") == 0)))
     {
         svg_an_release(pdc, &r->v);
         r->handle = nullptr;
@@ -248,6 +256,7 @@ void add_rule_property(svg_parser *sp, element_state *st, int p, const void *han
     ++sp->nscratch;
     svg_typed_copy(pdc, v, &r->v);
     st->props_seen |= (uint64_t)1 << p;
+    svg_log(sp, 5, "\t\t\t[add css property %a=\"%a\"]\n", svg_attr_table[p].name, text);
 }
 
 void add_property(svg_parser *sp, element_state *st, const char *name, const char *value)
@@ -307,6 +316,7 @@ struct style_decl
 // declaration ends the list. The list and its texts (*buf) are temporary memory.
 int split_style_attr(svg_parser *sp, const char *text, style_decl **decls, char **bufp)
 {
+    svg_log(sp, 6, "\t\t\t[style attribute:]\n");
     size_t len = strlen(text);
     // Values are cut in place in one copy; names go behind it, since a name may run
     // straight into its value.
