@@ -347,8 +347,14 @@ void svg_read_link(svg_parser *sp, svg_an *v, const char *elem)
 
 void svg_an_release(pdc_core *pdc, svg_an *v)
 {
-    svg_typed_release(pdc, v);
     pdc_free(pdc, v->text);
+    v->text = nullptr;
+    svg_an_drop(pdc, v);
+}
+
+void svg_an_drop(pdc_core *pdc, svg_an *v)
+{
+    svg_typed_release(pdc, v);
     v->text = nullptr;
     svg_path_delete(pdc, v->path);
     v->path = nullptr;

@@ -66,7 +66,7 @@ static void free_node(pdc_core *pdc, svg_e_node *n)
     if (n->type == SVG_T_TEXT)
         return;
     for (int i = 0; i < n->nvalues; ++i)
-        svg_an_release(pdc, &n->values[i]);
+        svg_an_drop(pdc, &n->values[i]);
     pdc_free(pdc, n->values);
     svg_css_info_free(pdc, n->css);
     // the node and a text node's text belong to the parser's pool
@@ -144,7 +144,7 @@ void svg_parser_delete(svg_parser *sp)
     if (sp->xp != nullptr)
         XML_ParserFree(sp->xp);
     for (int i = 0; i < sp->nscratch; ++i)
-        svg_an_release(pdc, &sp->scratch[i]);
+        svg_an_drop(pdc, &sp->scratch[i]);
     pdc_free(pdc, sp->scratch);
     svg_id_map_free(pdc, &sp->ids);
     pdc_free(pdc, sp->refs);

@@ -273,6 +273,9 @@ void svg_read_link(svg_parser *sp, svg_an *v, const char *elem);
 bool svg_read_iri(svg_parser *sp, svg_an *v, const char *iri, size_t len, bool copy_name);
 // Frees what a value owns; deletes its virtual file. Does not raise.
 void svg_an_release(pdc_core *pdc, svg_an *v);
+// The same for a value of the tree, whose text is not its own (the parser's pool, a row's
+// initial text or a style-sheet declaration's). Does not raise.
+void svg_an_drop(pdc_core *pdc, svg_an *v);
 
 // ---- path data (svg_pada.cpp)
 // Records the path data of a "d" value of element `elem` into v->path. Wrong data is a
@@ -332,8 +335,11 @@ void svg_value_error(svg_parser *sp, int keep);
 bool svg_build_typed(svg_parser *sp, svg_an *v, const char *elem);
 // Frees what the typed part of a value owns. Does not raise.
 void svg_typed_release(pdc_core *pdc, svg_an *v);
-// Makes `to` a copy of the property value `from` that owns its own text and arrays. On a
-// raise `to` holds what was copied so far, for svg_an_release. Raises 1000.
+// Whether a value of the tree keeps its text: where its typed part does not say all.
+bool svg_keeps_text(const svg_an *v);
+// Makes `to` a copy of the property value `from` for the tree: its own arrays, the text of
+// `from` where the copy keeps one. On a raise `to` holds what was copied so far, for
+// svg_an_drop. Raises 1000.
 void svg_typed_copy(pdc_core *pdc, svg_an *to, const svg_an *from);
 // Frees the parser's initial values and language. Does not raise.
 void svg_values_free(svg_parser *sp);

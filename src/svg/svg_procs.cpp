@@ -38,9 +38,6 @@ void add_translation(svg_parser *sp, svg_e_node *node, double x, double y)
     v->link = SVG_LINK_NONE;
     v->mime = SVG_MIME_NONE;
     ++node->nvalues; // the node owns the value from here on
-    char text[80];
-    snprintf(text, sizeof text, "translate(%g %g)", x, y);
-    v->text = pdc_strdup(pdc, text);
     svg_trafo *t = (svg_trafo *)pdc_calloc(pdc, sizeof *t, "svg_beg_use");
     v->u.trafo = t;
     t->kind = y == 0 ? SVG_TRAFO_TRANSLATE1 : SVG_TRAFO_TRANSLATE;

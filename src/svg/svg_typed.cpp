@@ -989,11 +989,10 @@ void svg_typed_copy(pdc_core *pdc, svg_an *to, const svg_an *from)
 {
     // Shallow first with every owned pointer cleared, so a raise leaves a releasable value.
     *to = *from;
-    to->text = nullptr;
+    to->text = svg_keeps_text(from) ? from->text : nullptr;
     to->vfile = nullptr;
     to->path = nullptr;
     memset(&to->u, 0, sizeof to->u);
-    to->text = pdc_strdup(pdc, from->text);
     if (from->vfile != nullptr)
         to->vfile = pdc_strdup(pdc, from->vfile);
     const auto &u = from->u;
@@ -1048,6 +1047,26 @@ void svg_typed_copy(pdc_core *pdc, svg_an *to, const svg_an *from)
     default:
         to->u = u; // nothing owned
         break;
+    }
+}
+
+bool svg_keeps_text(const svg_an *v)
+{
+    // Properties keep theirs: the cascade's values, where "inherit" and the declaration as
+    // written are asked for.
+    if (v->index < SVG_PROP_COUNT)
+        return true;
+    switch (svg_attr_table[v->index].kind)
+    {
+    case SVG_K_AN_STRING:
+    case SVG_K_AN_HREF:
+    case SVG_K_AN_CLIP_PATH:
+    case SVG_K_AN_URL:
+        return true; // the text is the value, or the reference resolved at the end
+    case SVG_K_AN_PATH:
+        return v->path == nullptr; // data that recorded nothing, or wrong data
+    default:
+        return false;
     }
 }
 

@@ -121,25 +121,10 @@ double svg_length_to_points(double value, int unit)
 namespace
 {
 
-// The number of a length text (surrounding white space allowed); false when it is none.
-bool length_of(const char *text, double *value, int *unit)
-{
-    const char *s = text;
-    while (svg_is_space(*s))
-        ++s;
-    const char *end = s;
-    while (*end != 0 && !svg_is_space(*end))
-        ++end;
-    const char *rest = end;
-    while (svg_is_space(*rest))
-        ++rest;
-    int iv;
-    return *rest == 0 && svg_try_unumtok(s, end, value, &iv, unit) != 0;
-}
-
 // Adds the value of attribute `index` to the element being built; false when the value was
-// wrong (reported) or empty, and nothing was added.
-bool add_value(svg_parser *sp, int index, const char *text)
+// wrong (reported) or empty, and nothing was added. `lasting` texts (a row's initial text)
+// outlive the tree; others are copied into the pool where the value keeps its text.
+bool add_value(svg_parser *sp, int index, const char *text, bool lasting = false)
 {
     pdc_grow(sp->pdc, &sp->scratch, &sp->scratchcap, (size_t)sp->nscratch + 1, "svg_add_value");
     svg_an *v = &sp->scratch[sp->nscratch];
@@ -148,7 +133,7 @@ bool add_value(svg_parser *sp, int index, const char *text)
     v->link = SVG_LINK_NONE;
     v->mime = SVG_MIME_NONE;
     ++sp->nscratch; // the scratch list owns what the value gets from here on
-    v->text = pdc_strdup(sp->pdc, text);
+    v->text = const_cast<char *>(text); // borrowed while the value is built
     const char *elem = svg_elem_table[sp->current->type].name;
     if (index == SVG_A_HREF)
         svg_read_link(sp, v, elem);
@@ -156,10 +141,14 @@ bool add_value(svg_parser *sp, int index, const char *text)
         svg_pada_build(sp, v, elem);
     else if (!svg_build_typed(sp, v, elem))
     {
-        svg_an_release(sp->pdc, v);
+        svg_an_drop(sp->pdc, v);
         --sp->nscratch;
         return false;
     }
+    if (!svg_keeps_text(v))
+        v->text = nullptr;
+    else if (!lasting)
+        v->text = svg_pool_strdup(sp, text, strlen(text));
     if (sp->prop_name != nullptr)
         svg_log(sp, 6, "\t\t\t[add property %a=\"%a\"]\n", sp->prop_name, text);
     else
@@ -406,32 +395,15 @@ void begin_svg(svg_parser *sp, svg_e_node *node)
         return;
     const svg_an *wv = svg_node_value(node, 119), *hv = svg_node_value(node, 72);
     const svg_an *vb = svg_node_value(node, 117);
-    double w = 0, h = 0, box[4] = {0, 0, 0, 0};
+    double w = 100, h = 100, box[4] = {0, 0, 0, 0};
     int wu = SVG_U_PERCENT, hu = SVG_U_PERCENT;
-    if (wv == nullptr || !length_of(wv->text, &w, &wu))
-        w = 100, wu = SVG_U_PERCENT;
-    if (hv == nullptr || !length_of(hv->text, &h, &hu))
-        h = 100, hu = SVG_U_PERCENT;
-    bool have_box = false;
-    if (vb != nullptr)
-    {
-        const char *s = vb->text;
-        int n = 0;
-        while (n < 4)
-        {
-            while (svg_is_space(*s) || *s == ',')
-                ++s;
-            const char *e = s;
-            while (*e != 0 && !svg_is_space(*e) && *e != ',')
-                ++e;
-            int iv, unit;
-            if (svg_try_unumtok(s, e, &box[n], &iv, &unit) == 0 || unit != SVG_U_NONE)
-                break;
-            ++n;
-            s = e;
-        }
-        have_box = n == 4;
-    }
+    if (wv != nullptr)
+        w = wv->u.len.num, wu = wv->unit;
+    if (hv != nullptr)
+        h = hv->u.len.num, hu = hv->unit;
+    bool have_box = vb != nullptr && vb->u.box != nullptr;
+    if (have_box)
+        memcpy(box, vb->u.box, sizeof box);
     if (fabs(w) < 1e-6)
         w = 0;
     if (fabs(h) < 1e-6)
@@ -513,7 +485,7 @@ void svg_add_attributes(svg_parser *sp, svg_e_node *node, const char **atts)
         int pos = row->defaulted[i];
         const char *initial = svg_attr_table[row->attrs[pos].index].initial;
         if ((st.received >> pos & 1) == 0 && initial != nullptr)
-            add_value(sp, row->attrs[pos].index, initial);
+            add_value(sp, row->attrs[pos].index, initial, true);
     }
     // Move the values to the node, stably sorted by the order keys of their rows.
     if (sp->nscratch > 0)

@@ -72,21 +72,21 @@ TEST_F(SvgTest, TreeHoldsElementsTextAndDefaultsInStoredOrder)
                                 "<text>Hi</text></g>"));
     EXPECT_EQ(tree, "viewport 144 85.0394 viewBox 0 0\n"
                     "svg\n"
-                    "  width=\"2in\"\n"
-                    "  height=\"3cm\"\n"
+                    "  width=2in\n"
+                    "  height=3cm\n"
                     "  g #g1 flags=0x0004\n"
                     "    fill=\"blue\"\n"
                     "    circle\n"
                     "      mask=\"url(#m)\"\n"
-                    "      r=\"5\"\n"
-                    "      cx=\"0\"\n"
-                    "      cy=\"0\"\n"
+                    "      r=5\n"
+                    "      cx=0\n"
+                    "      cy=0\n"
                     "      clip-path=\"none\"\n"
                     "    text \"\"\n"
                     "    text flags=0x0002\n"
-                    "      lengthAdjust=\"spacing\"\n"
-                    "      x=\"0\"\n"
-                    "      y=\"0\"\n"
+                    "      lengthAdjust=spacing\n"
+                    "      x=[0]\n"
+                    "      y=[0]\n"
                     "      text \"Hi\" last\n");
 }
 
@@ -175,7 +175,7 @@ TEST_F(SvgTest, UndeclaredPrefixIsReadAgainWithoutNamespaces)
     std::string doc = "<svg xmlns='http://www.w3.org/2000/svg'><svg:rect width='1' height='2'/>"
                       "<use xlink:href='#r'/><rect id='r'/></svg>";
     std::string tree = Tree(doc);
-    EXPECT_NE(tree.find("  rect\n    width=\"1\"\n    height=\"2\"\n"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("  rect\n    width=1\n    height=2\n"), std::string::npos) << tree;
     EXPECT_NE(tree.find("xlink:href=\"#r\" -> rect #r"), std::string::npos) << tree;
 }
 
@@ -316,10 +316,14 @@ TEST_F(SvgTest, PathDataIsRecordedAsCommands)
     for (const Case &c : cases)
     {
         std::string tree = Tree(Doc("", std::string("<path d='") + c.d + "'/>"));
-        size_t at = tree.find("d=\"");
+        size_t at = tree.find("  d=");
         ASSERT_NE(at, std::string::npos) << tree;
-        std::string line = tree.substr(at, tree.find('\n', at) - at);
-        EXPECT_EQ(line, std::string("d=\"") + c.d + "\"" + c.recorded) << c.d;
+        std::string line = tree.substr(at + 2, tree.find('\n', at) - at - 2);
+        // Recorded data is its commands; data that recorded nothing keeps its text.
+        if (*c.recorded == 0)
+            EXPECT_EQ(line, std::string("d=\"") + c.d + "\"") << c.d;
+        else
+            EXPECT_EQ(line.substr(line.find(" -> ")), c.recorded) << c.d;
     }
 }
 
