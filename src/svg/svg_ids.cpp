@@ -356,8 +356,7 @@ void svg_an_drop(pdc_core *pdc, svg_an *v)
 {
     svg_typed_release(pdc, v);
     v->text = nullptr;
-    svg_path_delete(pdc, v->path);
-    v->path = nullptr;
+    v->path = nullptr; // the pool's
     if (v->vfile != nullptr)
     {
         pdc__delete_lorv(pdc, v->vfile);

@@ -100,7 +100,8 @@ svg_path *finish(svg_parser *sp, int nvertices)
         return nullptr;
     size_t head = sizeof(svg_path) + (size_t)n * sizeof(svg_pada);
     size_t bytes = pdc_mul_size(sp->pdc, sp->pada_npts, sizeof(double), "svg_pada_build");
-    svg_path *path = (svg_path *)pdc_malloc(sp->pdc, head + bytes, "svg_pada_build");
+    svg_path *path = (svg_path *)svg_pool_alloc(
+        sp, pdc_add_size(sp->pdc, head, bytes, "svg_pada_build")); // goes with the tree
     svg_pada *cmds = (svg_pada *)(path + 1);
     double *pts = (double *)((char *)path + head);
     memcpy(pts, sp->pada_pts, bytes);
@@ -121,11 +122,6 @@ constexpr svg_pathdata_callbacks recorder_callbacks = {on_closepath, on_curveto,
                                                        on_lineto, on_moveto};
 
 } // namespace
-
-void svg_path_delete(pdc_core *pdc, svg_path *path)
-{
-    pdc_free(pdc, path);
-}
 
 void svg_pada_build(svg_parser *sp, svg_an *v, const char *elem)
 {

@@ -67,9 +67,8 @@ static void free_node(pdc_core *pdc, svg_e_node *n)
         return;
     for (int i = 0; i < n->nvalues; ++i)
         svg_an_drop(pdc, &n->values[i]);
-    pdc_free(pdc, n->values);
     svg_css_info_free(pdc, n->css);
-    // the node and a text node's text belong to the parser's pool
+    // the node, its values and a text node's text belong to the parser's pool
 }
 
 void svg_e_node_delete(pdc_core *pdc, svg_e_node *node)

@@ -278,10 +278,10 @@ void svg_an_release(pdc_core *pdc, svg_an *v);
 void svg_an_drop(pdc_core *pdc, svg_an *v);
 
 // ---- path data (svg_pada.cpp)
-// Records the path data of a "d" value of element `elem` into v->path. Wrong data is a
-// warning with the location: the value then has no path. Raises 1000.
+// Records the path data of a "d" value of element `elem` into v->path, a block of the
+// parser's pool. Wrong data is a warning with the location: the value then has no path.
+// Raises 1000.
 void svg_pada_build(svg_parser *sp, svg_an *v, const char *elem);
-void svg_path_delete(pdc_core *pdc, svg_path *path);
 
 // White space of attribute values (with the form feed that CSS adds), and digits.
 inline bool svg_is_space(char c)

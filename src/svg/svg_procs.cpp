@@ -25,8 +25,11 @@ void add_translation(svg_parser *sp, svg_e_node *node, double x, double y)
 {
     pdc_core *pdc = sp->pdc;
     size_t n = (size_t)node->nvalues + 1;
-    node->values = (svg_an *)pdc_realloc(
-        pdc, node->values, pdc_mul_size(pdc, n, sizeof(svg_an), "svg_beg_use"), "svg_beg_use");
+    svg_an *values =
+        (svg_an *)svg_pool_alloc(sp, pdc_mul_size(pdc, n, sizeof(svg_an), "svg_beg_use"));
+    if (node->nvalues > 0)
+        memcpy(values, node->values, (size_t)node->nvalues * sizeof(svg_an));
+    node->values = values; // the old array stays in the pool until the tree goes
     int key = svg_attr_table[kTransform].order, at = node->nvalues;
     while (at > 0 && svg_attr_table[node->values[at - 1].index].order > key)
         --at;

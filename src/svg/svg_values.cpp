@@ -491,9 +491,9 @@ void svg_add_attributes(svg_parser *sp, svg_e_node *node, const char **atts)
     if (sp->nscratch > 0)
     {
         size_t n = (size_t)sp->nscratch;
-        svg_an *vals = (svg_an *)pdc_malloc(
-            sp->pdc, pdc_mul_size(sp->pdc, n, sizeof *vals, "svg_add_attributes"),
-            "svg_add_attributes");
+        // from the pool, like the node: a node's values go with the tree
+        svg_an *vals = (svg_an *)svg_pool_alloc(
+            sp, pdc_mul_size(sp->pdc, n, sizeof *vals, "svg_add_attributes"));
         size_t k = 0;
         for (int key = 1; key <= 6; ++key)
             for (size_t i = 0; i < n; ++i)
