@@ -161,13 +161,12 @@ void drop_conditions(svg_parser *sp)
 // Attributes that are neither the element's own nor properties are unsupported properties.
 void check_unsupported_props(svg_parser *sp, int type, const char **atts)
 {
-    const svg_elem_row *row = &svg_elem_table[type];
     for (int i = 0; atts[i] != nullptr; i += 2)
     {
         const char *local;
         int nsid = svg_decomp_fullname(sp, atts[i], nullptr, &local);
         const char *name = nsid == SVG_NS_OTHER ? local : svg_map_attr_name(nsid, local);
-        if (nsid != SVG_NS_OTHER && svg_esa_lookup(name, row->attrs, row->nattrs, false) >= 0)
+        if (nsid != SVG_NS_OTHER && svg_elem_attr_pos(type, name) >= 0)
             continue;
         if (svg_prop_lookup(name) < 0)
             svg_check_unsupported_prop(sp, name);

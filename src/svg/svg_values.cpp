@@ -463,7 +463,7 @@ void svg_add_attributes(svg_parser *sp, svg_e_node *node, const char **atts)
     {
         int nsid = svg_decomp_fullname(sp, atts[i], &prefix, &local);
         const char *name = nsid == SVG_NS_OTHER ? local : svg_map_attr_name(nsid, local);
-        int pos = nsid == SVG_NS_OTHER ? -1 : svg_esa_lookup(name, row->attrs, row->nattrs, false);
+        int pos = nsid == SVG_NS_OTHER ? -1 : svg_elem_attr_pos(node->type, name);
         if (pos < 0)
         {
             if (nsid != SVG_NS_OTHER)
