@@ -1048,12 +1048,14 @@ int svg_prop_lookup(const char *name)
                    [](const char *a, const char *b) { return cmp_ascii_nocase(a, b) == 0; });
 }
 
-int svg_elem_attr_pos(int type, const char *name)
+int svg_elem_attr_pos(int type, const char *name, int *namerow)
 {
     if (name[0] == 'x' && strcmp(name, "xml:id") == 0)
         name = "id";
     int row = find_in(attr_index, svg_attr_table, name, false,
                       [](const char *a, const char *b) { return strcmp(a, b) == 0; });
+    if (namerow != nullptr)
+        *namerow = row;
     return row < 0 ? -1 : elem_attr_pos.pos[type][row];
 }
 

@@ -424,15 +424,26 @@ void svg_add_attributes(svg_parser *sp, svg_e_node *node, const char **atts)
 {
     const svg_elem_row *row = &svg_elem_table[node->type];
     element_state st = {0, 0};
-    const char *prefix, *local;
+    const char *local;
+    // The names of the first attributes split once (elements rarely have more).
+    struct split_name
+    {
+        int nsid;
+        const char *local;
+    } names[32];
+    int nsplit = 0;
     // The cascade, highest precedence first: important declarations of the "style"
     // attribute, then of the style sheet; the other declarations of the attribute, then of
     // the sheet; presentation attributes last.
     const char *style = nullptr;
     for (int i = 0; atts[i] != nullptr; i += 2)
-        if (svg_decomp_fullname(sp, atts[i], nullptr, &local) == SVG_NS_SVG &&
-            strcmp(local, "style") == 0)
+    {
+        int nsid = svg_decomp_fullname(sp, atts[i], nullptr, &local);
+        if (nsplit < (int)(sizeof names / sizeof names[0]))
+            names[nsplit++] = {nsid, local};
+        if (nsid == SVG_NS_SVG && strcmp(local, "style") == 0)
             style = atts[i + 1];
+    }
     css_rule *const *rules = nullptr;
     int nrules = sp->css != nullptr ? svg_css_match(sp, node, &rules) : 0;
     style_decl *decls = nullptr;
@@ -461,13 +472,21 @@ void svg_add_attributes(svg_parser *sp, svg_e_node *node, const char **atts)
         pdc_free_tmp(sp->pdc, decls);
     for (int i = 0; atts[i] != nullptr; i += 2)
     {
-        int nsid = svg_decomp_fullname(sp, atts[i], &prefix, &local);
+        int nsid = i / 2 < nsplit ? names[i / 2].nsid
+                                  : svg_decomp_fullname(sp, atts[i], nullptr, &local);
+        if (i / 2 < nsplit)
+            local = names[i / 2].local;
         const char *name = nsid == SVG_NS_OTHER ? local : svg_map_attr_name(nsid, local);
-        int pos = nsid == SVG_NS_OTHER ? -1 : svg_elem_attr_pos(node->type, name);
+        int namerow = -1;
+        int pos = nsid == SVG_NS_OTHER ? -1 : svg_elem_attr_pos(node->type, name, &namerow);
         if (pos < 0)
         {
+            // A name written as the property is spelt is found by the same lookup.
             if (nsid != SVG_NS_OTHER)
-                add_property(sp, &st, name, atts[i + 1]);
+                add_property_index(sp, &st,
+                                   namerow >= 0 && namerow < SVG_PROP_COUNT ? namerow
+                                                                            : svg_prop_lookup(name),
+                                   name, atts[i + 1]);
             continue;
         }
         int index = row->attrs[pos].index;
