@@ -337,11 +337,22 @@ void XMLCALL on_start(void *ud, const XML_Char *name, const XML_Char **atts)
         SVG_HANDLER_BODY(sp, start_element(sp, name, atts));
 }
 
+// Whether ending the current element can raise: only text waiting for its node, a capture,
+// the trace and the end of a "font-face" do anything that can.
+bool end_may_raise(svg_parser *sp)
+{
+    return sp->capture != SVG_T_ROOT || pdc_bs_length(sp->chardata) > 0 || sp->loglevel >= 3 ||
+           (sp->level < sp->skiplevel &&
+            svg_elem_table[sp->current->type].end == SVG_END_font_face);
+}
+
 void XMLCALL on_end(void *ud, const XML_Char *name)
 {
     svg_parser *sp = static_cast<svg_parser *>(ud);
     if (sp->css_pass)
         SVG_HANDLER_BODY(sp, svg_css_end_elem(sp, name));
+    else if (!sp->failed && !end_may_raise(sp))
+        end_element(sp, name); // most ends need no try level
     else
         SVG_HANDLER_BODY(sp, end_element(sp, name));
 }

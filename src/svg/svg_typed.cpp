@@ -60,6 +60,16 @@ void push_back(svg_parser *sp)
     sp->scan.pushback = true;
 }
 
+// The colour of "#rgb" or "#rrggbb" (`n` bytes from the "#"), -1 for another length.
+int hex_color(const char *t, size_t n)
+{
+    if (n == 4)
+        return pdc_hex2byte(t + 1, 0) << 16 | pdc_hex2byte(t + 2, 0) << 8 | pdc_hex2byte(t + 3, 0);
+    if (n == 7)
+        return pdc_hex2byte(t + 1, 1) << 16 | pdc_hex2byte(t + 3, 1) << 8 | pdc_hex2byte(t + 5, 1);
+    return -1;
+}
+
 // The current token is a colour (a string): "#rgb", "#rrggbb", "rgb(r, g, b)" or a colour
 // name (any case). Raises the value error otherwise.
 int read_rgbcolor(svg_parser *sp);
@@ -83,14 +93,10 @@ int read_rgbcolor(svg_parser *sp)
     size_t n = sc->toklen;
     if (t[0] == '#')
     {
-        if (n == 4)
-            return pdc_hex2byte(t + 1, 0) << 16 | pdc_hex2byte(t + 2, 0) << 8 |
-                   pdc_hex2byte(t + 3, 0);
-        if (n == 7)
-            return pdc_hex2byte(t + 1, 1) << 16 | pdc_hex2byte(t + 3, 1) << 8 |
-                   pdc_hex2byte(t + 5, 1);
-        svg_value_error(sp, 0);
-        return 0;
+        int rgb = hex_color(t, n);
+        if (rgb < 0)
+            svg_value_error(sp, 0);
+        return rgb < 0 ? 0 : rgb;
     }
     if (n == 3 && pdc_strincmp_a(t, "rgb", 3) == 0)
     {
@@ -806,6 +812,93 @@ bool ctor_trafo(svg_parser *sp, svg_an *v)
     return true;
 }
 
+// Most values are one keyword or one number as the scanner would read it: those are read
+// here, without the scanner and its try level. False leaves the value to the scanner, which
+// reads every other form and reports what is wrong.
+bool quick_typed(svg_parser *sp, svg_an *v, const svg_attr_row *row)
+{
+    const char *t = v->text;
+    size_t n = 0;
+    for (char c; (c = t[n]) != 0; ++n)
+        if (svg_is_space(c) || c == '(' || c == ')' || c == ',' || c == '"' || c == '\'')
+            return false;
+    if (n == 0)
+        return false;
+    bool nocase = sp->scan.nocase;
+    int key = 0;
+    for (int i = 0; i < row->nkeys && key == 0; ++i)
+    {
+        // the scanner's comparison, in line: keywords of properties ignore ASCII case
+        const char *w = row->keys[i].word;
+        size_t k = 0;
+        for (; k < n && w[k] != 0; ++k)
+        {
+            unsigned char a = (unsigned char)t[k], b = (unsigned char)w[k];
+            if (nocase && (unsigned)(a - 'A') < 26u)
+                a = (unsigned char)(a + 32);
+            if (nocase && (unsigned)(b - 'A') < 26u)
+                b = (unsigned char)(b + 32);
+            if (a != b)
+                break;
+        }
+        if (k == n && w[k] == 0)
+            key = row->keys[i].code;
+    }
+    switch (row->kind)
+    {
+    case SVG_K_AN_KEY:
+        v->u.key = key;
+        return key != 0;
+    case SVG_K_AN_PAINT:
+        if (key == SVG_KW_URL || (key == 0 && (t[0] != '#' || hex_color(t, n) < 0)))
+            return false;
+        v->u.ref.fallback = -1;
+        if (key == 0)
+        {
+            v->sub = SVG_PAINT_COLOR;
+            v->u.ref.color = hex_color(t, n);
+            svg_log(sp, 6, "\t\t\t[rgbcolor=#%06X]\n", v->u.ref.color);
+        }
+        else
+            v->sub = key == SVG_KW_CURRENTCOLOR ? SVG_PAINT_CURRENTCOLOR
+                     : key == SVG_KW_INHERIT    ? SVG_PAINT_INHERIT
+                                                : SVG_PAINT_NONE;
+        return true;
+    case SVG_K_AN_NUM:
+    case SVG_K_AN_KEY_NUM:
+    case SVG_K_AN_UNUM:
+    case SVG_K_AN_KEY_UNUM:
+    {
+        bool keyed = row->kind == SVG_K_AN_KEY_NUM || row->kind == SVG_K_AN_KEY_UNUM;
+        if (key != 0)
+        {
+            v->u.len.key = key;
+            return keyed;
+        }
+        // a word read as a string first is no number
+        char c = t[0];
+        if ((row->flags & SVG_AF_W) != 0 || !(c == '+' || c == '-' || c == '.' || svg_is_digit(c)))
+            return false;
+        double rval;
+        int ival, unit;
+        int type = svg_try_unumtok(t, t + n, &rval, &ival, &unit, nocase);
+        bool units = row->kind == SVG_K_AN_UNUM || row->kind == SVG_K_AN_KEY_UNUM;
+        if (type == SVG_TT_INT || type == SVG_TT_REAL)
+            v->u.len.num = type == SVG_TT_INT ? ival : rval;
+        else if (units && (type == SVG_TT_DIMENSION || type == SVG_TT_PERCENT))
+        {
+            v->u.len.num = rval;
+            v->unit = (uint8_t)unit;
+        }
+        else
+            return false;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 bool svg_build_typed(svg_parser *sp, svg_an *v, const char *elem)
@@ -818,6 +911,10 @@ bool svg_build_typed(svg_parser *sp, svg_an *v, const char *elem)
         return true;
     svg_scan *sc = &sp->scan;
     sc->nocase = sp->prop_name != nullptr;
+    if (quick_typed(sp, v, row))
+        return true;
+    memset(&v->u, 0, sizeof v->u); // what the quick look left
+    v->sub = v->unit = 0;
     svg_scan_begin(sp, v->index, v->text);
     // Only a value error that says so drops the value; any other error ends the document.
     sp->keep_value = true;
