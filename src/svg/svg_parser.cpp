@@ -128,7 +128,7 @@ void svg_parser_delete(svg_parser *sp)
     if (sp == nullptr)
         return;
     pdc_core *pdc = sp->pdc;
-    pdc_bs_delete(sp->chardata);
+    pdc_free(pdc, sp->cdata);
     pdc_bs_delete(sp->capbuf);
     pdc_bs_delete(sp->capdecl);
     pdc_free(pdc, sp->title);
@@ -231,7 +231,7 @@ int svg_decomp_fullname(svg_parser *sp, const char *fullname, const char **prefi
     size_t len = (size_t)(star - fullname);
     if (prefix != nullptr)
         for (int i = sp->nnsp - 1; i >= 0; --i)
-            if (strlen(sp->nsp[i].uri) == len && memcmp(sp->nsp[i].uri, fullname, len) == 0)
+            if (sp->nsp[i].urilen == len && memcmp(sp->nsp[i].uri, fullname, len) == 0)
             {
                 *prefix = sp->nsp[i].prefix;
                 break;
@@ -250,7 +250,8 @@ void svg_push_namespace(svg_parser *sp, const char *uri, const char *prefix)
     e->prefix = nullptr;
     ++sp->nnsp; // the entry is the stack's now: its copies are freed with it
     e->prefix = pdc_strdup(pdc, prefix != nullptr ? prefix : "");
-    e->nsid = namespace_id(uri, strlen(uri));
+    e->urilen = strlen(uri);
+    e->nsid = namespace_id(uri, e->urilen);
 }
 
 void svg_pop_namespace(svg_parser *sp)

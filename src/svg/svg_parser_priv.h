@@ -25,6 +25,7 @@ struct svg_font;
 struct svg_nsp
 {
     char *uri;
+    size_t urilen;
     char *prefix;
     int nsid;
 };
@@ -111,7 +112,8 @@ struct svg_parser
     svg_nsp *nsp;
     int nnsp, nspcap;
 
-    pdc_bstr *chardata;
+    char *cdata; // character data since the last tag, zero-terminated (owned)
+    size_t cdata_len, cdata_cap;
     int capture; // element type captured, SVG_T_ROOT for none
     bool capture_tag_open;
     pdc_bstr *capbuf;
