@@ -372,7 +372,11 @@ void svg_css_note_node(svg_parser *sp, svg_e_node *node, const char **atts)
         const char *name = nsid == SVG_NS_OTHER ? local : svg_map_attr_name(nsid, local);
         const char *text = atts[i + 1];
         if (nsid == SVG_NS_SVG && strcmp(local, "id") == 0 && ci->id < 0)
+        {
             ci->id = (int16_t)css_id_name_id(sp->css, text);
+            if (ci->id >= 0)
+                svg_log(sp, 6, "\t\t\t[selector #%a found]\n", text);
+        }
         if (nsid == SVG_NS_SVG && strcmp(local, "class") == 0 && ci->classes == nullptr)
         {
             size_t words = strlen(text) / 2 + 1;
@@ -392,6 +396,7 @@ void svg_css_note_node(svg_parser *sp, svg_e_node *node, const char **atts)
                     memcpy(word, s, (size_t)(e - s));
                     word[e - s] = 0;
                     int num = css_class_name_id(sp->css, word);
+                    svg_log(sp, 6, "\t\t\t[class=\"%a\", id=%d]\n", word, num);
                     if (num >= 0)
                         ci->classes[ci->nclasses++] = num;
                 }

@@ -49,6 +49,7 @@ void svg_register_id(svg_parser *sp, const char *id, svg_e_node *node)
     e->id = pdc_strdup(sp->pdc, id);
     e->node = node;
     ++map->used;
+    svg_log(sp, 5, "\t\t\t[add target \"%a\" (%p)]\n", id, (void *)node);
     if (sp->cur_id_node != node) // the first id an element registers names its font
     {
         sp->cur_id = e->id;
@@ -159,6 +160,8 @@ void svg_resolve_references(svg_parser *sp)
         svg_e_node *n = sp->refs[r].node;
         svg_an *v = &n->values[sp->refs[r].value];
         v->target = local_target(sp, v->text, v->index == SVG_A_HREF, buf, longest);
+        if (v->target != nullptr)
+            svg_log(sp, 5, "\t\t\t[reference \"%a\" resolved]\n", buf);
         // Needing a bounding box passes from the target to the element that uses it.
         if (v->target != nullptr && (v->target->flags & SVG_NF_INBBOX) != 0)
         {
@@ -229,52 +232,43 @@ void raise_incomplete(svg_parser *sp, const char *elem)
 
 } // namespace
 
-void svg_read_link(svg_parser *sp, svg_an *v, const char *elem)
+namespace
+{
+
+// The "data:" URL whose text after "data:" is `s` (len bytes) as the value's virtual file;
+// false when it has no data part.
+bool read_data_url(svg_parser *sp, svg_an *v, const char *s, size_t len)
 {
     pdc_core *pdc = sp->pdc;
-    const char *text = v->text;
-    v->mime = SVG_MIME_NONE;
-    if (text[0] == '#')
-    {
-        v->link = SVG_LINK_LOCAL;
-        return;
-    }
-    if (strncmp(text, "data:", 5) != 0)
-    {
-        v->link = SVG_LINK_FILE;
-        return;
-    }
-    const char *s = text + 5;
-    const char *comma = strchr(s, ',');
-    if (*s == 0 || comma == nullptr)
-    {
-        raise_incomplete(sp, elem);
-        return;
-    }
+    const char *comma = len > 0 ? (const char *)memchr(s, ',', len) : nullptr;
+    if (comma == nullptr)
+        return false;
     v->link = SVG_LINK_DATA;
     v->mime = SVG_MIME_UNKNOWN;
     // The media type ends at its parameters or at the data.
+    size_t head = (size_t)(comma - s);
     for (int i = 0; i < (int)(sizeof mime_types / sizeof mime_types[0]); ++i)
     {
         size_t n = strlen(mime_types[i].type);
-        if (strncmp(s, mime_types[i].type, n) == 0 && (s[n] == ';' || s + n == comma))
+        if (n <= head && memcmp(s, mime_types[i].type, n) == 0 && (n == head || s[n] == ';'))
             v->mime = (int16_t)i;
     }
     // Only data marked ";base64" is Base64; anything else is percent-encoded text.
-    bool base64 = comma - s >= 7 && strncmp(comma - 7, ";base64", 7) == 0;
+    bool base64 = head >= 7 && memcmp(comma - 7, ";base64", 7) == 0;
     const char *data = comma + 1;
-    size_t len = strlen(data);
-    if (len == 0)
-        return;
-    if (len > 0x7FFFFFFF)
-        pdc_error(pdc, 1000, "svg_read_link", pdc_errprintf(pdc, "%zu", len), nullptr, nullptr);
+    size_t datalen = len - head - 1;
+    if (datalen == 0)
+        return true;
+    if (datalen > 0x7FFFFFFF)
+        pdc_error(pdc, 1000, "svg_read_link", pdc_errprintf(pdc, "%zu", datalen), nullptr,
+                  nullptr);
     unsigned char *bytes = nullptr;
-    size_t size = base64 ? (size_t)pdc_decode_base64(pdc, data, (int)len, &bytes)
-                         : percent_decode(pdc, data, len, &bytes);
+    size_t size = base64 ? (size_t)pdc_decode_base64(pdc, data, (int)datalen, &bytes)
+                         : percent_decode(pdc, data, datalen, &bytes);
     if (size == 0)
     {
         pdc_free(pdc, bytes);
-        return;
+        return true;
     }
     // The name is the digest of this parser and the data: equal data within one document
     // shares one file, two documents never share.
@@ -291,22 +285,78 @@ void svg_read_link(svg_parser *sp, svg_an *v, const char *elem)
         k += snprintf(name + k, sizeof name - (size_t)k, "%02x", d);
     snprintf(name + k, sizeof name - (size_t)k, " (%s file embedded in SVG)",
              v->mime >= 0 ? mime_types[v->mime].name : "Unknown");
+    svg_log(sp, 5, "\t\t\t[iri data: \"%s\"]\n", name);
     // The decoded bytes are temporary until the virtual file holds its own copy, so a
     // failure on the way leaks nothing.
     pdc_insert_mem_tmp(pdc, bytes, nullptr, nullptr);
     if (pdc__info_lorv(pdc, name, "exists") == 0)
+    {
+        svg_log(sp, 5, "\t\t\t[create virtual file]\n");
         pdc__create_lorv(pdc, name, bytes, size, "copy");
+    }
     pdc_free_tmp(pdc, bytes);
     v->vfile = pdc_strdup(pdc, name);
+    return true;
+}
+
+} // namespace
+
+bool svg_read_iri(svg_parser *sp, svg_an *v, const char *iri, size_t len, bool copy_name)
+{
+    v->mime = SVG_MIME_NONE;
+    if (len > 0 && iri[0] == '#')
+    {
+        v->link = SVG_LINK_LOCAL;
+        if (sp->loglevel >= 5)
+        {
+            // Targets are looked up once the document is read; this tells the early ones.
+            char *id = (char *)pdc_malloc_tmp(sp->pdc, len, "svg_read_iri", nullptr, nullptr);
+            memcpy(id, iri + 1, len - 1);
+            id[len - 1] = 0;
+            bool found = svg_name_to_nid(sp, id) != nullptr;
+            svg_log(sp, 5, "\t\t\t[link reference \"#%a\" %sfound]\n", id, found ? "" : "not ");
+            if (!found)
+                svg_log(sp, 5, "\t\t\t[add unresolved reference \"#%a\"]\n", id);
+            pdc_free_tmp(sp->pdc, id);
+        }
+        return true;
+    }
+    if (len < 5 || memcmp(iri, "data:", 5) != 0)
+    {
+        v->link = SVG_LINK_FILE;
+        if (copy_name)
+        {
+            char *file = (char *)pdc_malloc(sp->pdc, len + 1, "svg_get_url");
+            memcpy(file, iri, len);
+            file[len] = 0;
+            v->u.ref.file = file;
+        }
+        if (sp->loglevel >= 5)
+            svg_log(sp, 5, "\t\t\t[iri name: \"%a\"]\n",
+                    pdc_errprintf(sp->pdc, "%.*s", (int)len, iri));
+        return true;
+    }
+    return read_data_url(sp, v, iri + 5, len - 5);
+}
+
+void svg_read_link(svg_parser *sp, svg_an *v, const char *elem)
+{
+    if (!svg_read_iri(sp, v, v->text, strlen(v->text), false))
+        raise_incomplete(sp, elem);
 }
 
 void svg_an_release(pdc_core *pdc, svg_an *v)
 {
-    svg_typed_release(pdc, v);
     pdc_free(pdc, v->text);
     v->text = nullptr;
-    svg_path_delete(pdc, v->path);
-    v->path = nullptr;
+    svg_an_drop(pdc, v);
+}
+
+void svg_an_drop(pdc_core *pdc, svg_an *v)
+{
+    svg_typed_release(pdc, v);
+    v->text = nullptr;
+    v->path = nullptr; // the pool's
     if (v->vfile != nullptr)
     {
         pdc__delete_lorv(pdc, v->vfile);

@@ -100,7 +100,8 @@ svg_path *finish(svg_parser *sp, int nvertices)
         return nullptr;
     size_t head = sizeof(svg_path) + (size_t)n * sizeof(svg_pada);
     size_t bytes = pdc_mul_size(sp->pdc, sp->pada_npts, sizeof(double), "svg_pada_build");
-    svg_path *path = (svg_path *)pdc_malloc(sp->pdc, head + bytes, "svg_pada_build");
+    svg_path *path = (svg_path *)svg_pool_alloc(
+        sp, pdc_add_size(sp->pdc, head, bytes, "svg_pada_build")); // goes with the tree
     svg_pada *cmds = (svg_pada *)(path + 1);
     double *pts = (double *)((char *)path + head);
     memcpy(pts, sp->pada_pts, bytes);
@@ -122,11 +123,6 @@ constexpr svg_pathdata_callbacks recorder_callbacks = {on_closepath, on_curveto,
 
 } // namespace
 
-void svg_path_delete(pdc_core *pdc, svg_path *path)
-{
-    pdc_free(pdc, path);
-}
-
 void svg_pada_build(svg_parser *sp, svg_an *v, const char *elem)
 {
     pdc_core *pdc = sp->pdc;
@@ -142,6 +138,11 @@ void svg_pada_build(svg_parser *sp, svg_an *v, const char *elem)
         if (sp->pada_ncmds > 0 || r.npoints >= 2)
             flush(&r);
         v->path = finish(sp, r.nvertices);
+        if (v->path != nullptr)
+            svg_log(sp, 5, "\t\t\t[path data stack with %d entries and %d vertices]\n",
+                    v->path->ncmds, v->path->nvertices);
+        else
+            svg_log(sp, 5, "\t\t\t[no path data]\n");
     }
     if (pdc_catch_intern(pdc))
     {

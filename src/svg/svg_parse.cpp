@@ -161,13 +161,12 @@ void drop_conditions(svg_parser *sp)
 // Attributes that are neither the element's own nor properties are unsupported properties.
 void check_unsupported_props(svg_parser *sp, int type, const char **atts)
 {
-    const svg_elem_row *row = &svg_elem_table[type];
     for (int i = 0; atts[i] != nullptr; i += 2)
     {
         const char *local;
         int nsid = svg_decomp_fullname(sp, atts[i], nullptr, &local);
         const char *name = nsid == SVG_NS_OTHER ? local : svg_map_attr_name(nsid, local);
-        if (nsid != SVG_NS_OTHER && svg_esa_lookup(name, row->attrs, row->nattrs, false) >= 0)
+        if (nsid != SVG_NS_OTHER && svg_elem_attr_pos(type, name) >= 0)
             continue;
         if (svg_prop_lookup(name) < 0)
             svg_check_unsupported_prop(sp, name);
@@ -186,19 +185,18 @@ void add_text_node(svg_parser *sp)
     // Text inside a skipped subtree stays as an empty text node of the nearest supported
     // ancestor.
     if (sp->level < sp->skiplevel)
-        t->text = svg_pool_strdup(sp, pdc_bs_get_cptr(sp->chardata), pdc_bs_length(sp->chardata));
+        t->text = svg_pool_strdup(sp, sp->cdata, sp->cdata_len);
     else
         t->text = svg_pool_strdup(sp, "", 0);
     if (sp->loglevel >= 6)
-        svg_log(sp, 6, "\t\t\tdata[%d]%s=%T\n", (int)pdc_bs_length(sp->chardata),
-                sp->level < sp->skiplevel ? "" : "[skip]", pdc_bs_get_cptr(sp->chardata),
-                (int)pdc_bs_length(sp->chardata));
-    pdc_bs_truncate(sp->chardata, 0);
+        svg_log(sp, 6, "\t\t\tdata[%d]%s=%T\n", (int)sp->cdata_len,
+                sp->level < sp->skiplevel ? "" : "[skip]", sp->cdata, (int)sp->cdata_len);
+    sp->cdata_len = 0;
 }
 
 void flush_text(svg_parser *sp)
 {
-    if (pdc_bs_length(sp->chardata) > 0)
+    if (sp->cdata_len > 0)
         add_text_node(sp);
 }
 
@@ -290,10 +288,20 @@ void char_data(svg_parser *sp, const char *s, int len)
 {
     if (sp->capture != SVG_T_ROOT)
         svg_capture_text(sp, s, len);
-    if (pdc_bs_length(sp->chardata) + (size_t)len > sp->limits.max_chardata)
+    if (sp->cdata_len + (size_t)len > sp->limits.max_chardata)
         raise_limit(sp, pdc_errprintf(sp->pdc, "character data longer than %zu bytes",
                                       sp->limits.max_chardata));
-    pdc_bs_write(sp->chardata, s, (size_t)len);
+    if (sp->cdata_len + (size_t)len >= sp->cdata_cap)
+    {
+        size_t cap = sp->cdata_cap < 256 ? 256 : sp->cdata_cap;
+        while (cap <= sp->cdata_len + (size_t)len)
+            cap = pdc_mul_size(sp->pdc, cap, 2, "svg_char_data");
+        sp->cdata = (char *)pdc_realloc(sp->pdc, sp->cdata, cap, "svg_char_data");
+        sp->cdata_cap = cap;
+    }
+    memcpy(sp->cdata + sp->cdata_len, s, (size_t)len);
+    sp->cdata_len += (size_t)len;
+    sp->cdata[sp->cdata_len] = 0;
     bool blank = all_blank(s, len);
     if (!blank)
         sp->text_pending = true;
@@ -302,8 +310,7 @@ void char_data(svg_parser *sp, const char *s, int len)
         if (!blank)
         {
             trace_close_tag(sp);
-            svg_log(sp, 4, "[%02ld]%*s%a\n", curline(sp), indent(sp, 0), "",
-                    pdc_bs_get_cptr(sp->chardata));
+            svg_log(sp, 4, "[%02ld]%*s%a\n", curline(sp), indent(sp, 0), "", sp->cdata);
         }
         sp->trace_tag_open = false;
     }
@@ -338,11 +345,22 @@ void XMLCALL on_start(void *ud, const XML_Char *name, const XML_Char **atts)
         SVG_HANDLER_BODY(sp, start_element(sp, name, atts));
 }
 
+// Whether ending the current element can raise: only text waiting for its node, a capture,
+// the trace and the end of a "font-face" do anything that can.
+bool end_may_raise(svg_parser *sp)
+{
+    return sp->capture != SVG_T_ROOT || sp->cdata_len > 0 || sp->loglevel >= 3 ||
+           (sp->level < sp->skiplevel &&
+            svg_elem_table[sp->current->type].end == SVG_END_font_face);
+}
+
 void XMLCALL on_end(void *ud, const XML_Char *name)
 {
     svg_parser *sp = static_cast<svg_parser *>(ud);
     if (sp->css_pass)
         SVG_HANDLER_BODY(sp, svg_css_end_elem(sp, name));
+    else if (!sp->failed && !end_may_raise(sp))
+        end_element(sp, name); // most ends need no try level
     else
         SVG_HANDLER_BODY(sp, end_element(sp, name));
 }
@@ -356,6 +374,10 @@ void XMLCALL on_chars(void *ud, const XML_Char *s, int len)
                 raise_limit(sp, pdc_errprintf(sp->pdc, "style sheet text longer than %zu bytes",
                                               sp->limits.max_chardata));
         });
+    else if (!sp->failed && sp->capture == SVG_T_ROOT && sp->loglevel < 3 &&
+             sp->cdata_len + (size_t)len < sp->cdata_cap &&
+             sp->cdata_len + (size_t)len <= sp->limits.max_chardata)
+        char_data(sp, s, len); // room for it: nothing can raise
     else
         SVG_HANDLER_BODY(sp, char_data(sp, s, len));
 }
@@ -458,7 +480,7 @@ void create_parser(svg_parser *sp, int encoding)
     sp->longest_ref = 0;
     while (sp->nnsp > 0)
         svg_pop_namespace(sp);
-    pdc_bs_truncate(sp->chardata, 0);
+    sp->cdata_len = 0;
     pdc_free(pdc, sp->title);
     pdc_free(pdc, sp->desc);
     pdc_free(pdc, sp->metadata);
@@ -720,8 +742,6 @@ svg_e_node *svg_parse(svg_parser *sp, pdc_file *fp, gz_stream **gz, double *vp_w
 {
     pdc_core *pdc = sp->pdc;
     sp->loglevel = pdc_logg_get_level(pdc, trc_vecgra);
-    if (sp->chardata == nullptr)
-        sp->chardata = pdc_bs_new(pdc);
     if (gz != nullptr && *gz != nullptr)
         pdc_gzset_maxsize(*gz, (pdc_off_t)sp->limits.max_inflated);
     // The style sheets first: their rules apply to each element as it is built.
@@ -761,7 +781,7 @@ svg_e_node *svg_parse(svg_parser *sp, pdc_file *fp, gz_stream **gz, double *vp_w
     return sp->root->first_child;
 }
 
-void svg_log(svg_parser *sp, int level, const char *fmt, ...)
+void svg_log_write(svg_parser *sp, int level, const char *fmt, ...)
 {
     if (sp->loglevel < level || !pdc_logg_is_enabled(sp->pdc, level, trc_vecgra))
         return;

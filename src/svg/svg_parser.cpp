@@ -66,10 +66,9 @@ static void free_node(pdc_core *pdc, svg_e_node *n)
     if (n->type == SVG_T_TEXT)
         return;
     for (int i = 0; i < n->nvalues; ++i)
-        svg_an_release(pdc, &n->values[i]);
-    pdc_free(pdc, n->values);
+        svg_an_drop(pdc, &n->values[i]);
     svg_css_info_free(pdc, n->css);
-    // the node and a text node's text belong to the parser's pool
+    // the node, its values and a text node's text belong to the parser's pool
 }
 
 void svg_e_node_delete(pdc_core *pdc, svg_e_node *node)
@@ -129,7 +128,7 @@ void svg_parser_delete(svg_parser *sp)
     if (sp == nullptr)
         return;
     pdc_core *pdc = sp->pdc;
-    pdc_bs_delete(sp->chardata);
+    pdc_free(pdc, sp->cdata);
     pdc_bs_delete(sp->capbuf);
     pdc_bs_delete(sp->capdecl);
     pdc_free(pdc, sp->title);
@@ -144,7 +143,7 @@ void svg_parser_delete(svg_parser *sp)
     if (sp->xp != nullptr)
         XML_ParserFree(sp->xp);
     for (int i = 0; i < sp->nscratch; ++i)
-        svg_an_release(pdc, &sp->scratch[i]);
+        svg_an_drop(pdc, &sp->scratch[i]);
     pdc_free(pdc, sp->scratch);
     svg_id_map_free(pdc, &sp->ids);
     pdc_free(pdc, sp->refs);
@@ -232,7 +231,7 @@ int svg_decomp_fullname(svg_parser *sp, const char *fullname, const char **prefi
     size_t len = (size_t)(star - fullname);
     if (prefix != nullptr)
         for (int i = sp->nnsp - 1; i >= 0; --i)
-            if (strlen(sp->nsp[i].uri) == len && memcmp(sp->nsp[i].uri, fullname, len) == 0)
+            if (sp->nsp[i].urilen == len && memcmp(sp->nsp[i].uri, fullname, len) == 0)
             {
                 *prefix = sp->nsp[i].prefix;
                 break;
@@ -251,7 +250,8 @@ void svg_push_namespace(svg_parser *sp, const char *uri, const char *prefix)
     e->prefix = nullptr;
     ++sp->nnsp; // the entry is the stack's now: its copies are freed with it
     e->prefix = pdc_strdup(pdc, prefix != nullptr ? prefix : "");
-    e->nsid = namespace_id(uri, strlen(uri));
+    e->urilen = strlen(uri);
+    e->nsid = namespace_id(uri, e->urilen);
 }
 
 void svg_pop_namespace(svg_parser *sp)

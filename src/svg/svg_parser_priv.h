@@ -25,6 +25,7 @@ struct svg_font;
 struct svg_nsp
 {
     char *uri;
+    size_t urilen;
     char *prefix;
     int nsid;
 };
@@ -111,7 +112,8 @@ struct svg_parser
     svg_nsp *nsp;
     int nnsp, nspcap;
 
-    pdc_bstr *chardata;
+    char *cdata; // character data since the last tag, zero-terminated (owned)
+    size_t cdata_len, cdata_cap;
     int capture; // element type captured, SVG_T_ROOT for none
     bool capture_tag_open;
     pdc_bstr *capbuf;
@@ -217,7 +219,14 @@ void *svg_pool_alloc(svg_parser *sp, size_t n);
 char *svg_pool_strdup(svg_parser *sp, const char *s, size_t len);
 // Writes to the log at `level` of the graphics class (formats of pdc_logg). Raises what
 // writing the log raises.
-void svg_log(svg_parser *sp, int level, const char *fmt, ...);
+void svg_log_write(svg_parser *sp, int level, const char *fmt, ...);
+// The same, tested in line: most documents are read without a trace.
+template <typename... Args>
+inline void svg_log(svg_parser *sp, int level, const char *fmt, Args... args)
+{
+    if (sp->loglevel >= level)
+        svg_log_write(sp, level, fmt, args...);
+}
 // Raise 10020 or 10021 when the name is one of the caller's error conditions.
 void svg_check_unsupported_elem(svg_parser *sp, const char *name);
 void svg_check_unsupported_prop(svg_parser *sp, const char *name);
@@ -260,14 +269,21 @@ void svg_resolve_references(svg_parser *sp);
 // name, or a "data:" URL decoded into a virtual file. Raises 10000 with the location of the
 // element for a "data:" URL without data part, and 1000.
 void svg_read_link(svg_parser *sp, svg_an *v, const char *elem);
+// Reads the IRI `iri` (len bytes) into the link fields of `v`: "#id" a local reference, a
+// "data:" URL a virtual file, any other text a file name (copied into u.ref.file with
+// `copy_name`). False for a "data:" URL without data part. Raises 1000.
+bool svg_read_iri(svg_parser *sp, svg_an *v, const char *iri, size_t len, bool copy_name);
 // Frees what a value owns; deletes its virtual file. Does not raise.
 void svg_an_release(pdc_core *pdc, svg_an *v);
+// The same for a value of the tree, whose text is not its own (the parser's pool, a row's
+// initial text or a style-sheet declaration's). Does not raise.
+void svg_an_drop(pdc_core *pdc, svg_an *v);
 
 // ---- path data (svg_pada.cpp)
-// Records the path data of a "d" value of element `elem` into v->path. Wrong data is a
-// warning with the location: the value then has no path. Raises 1000.
+// Records the path data of a "d" value of element `elem` into v->path, a block of the
+// parser's pool. Wrong data is a warning with the location: the value then has no path.
+// Raises 1000.
 void svg_pada_build(svg_parser *sp, svg_an *v, const char *elem);
-void svg_path_delete(pdc_core *pdc, svg_path *path);
 
 // White space of attribute values (with the form feed that CSS adds), and digits.
 inline bool svg_is_space(char c)
@@ -321,8 +337,11 @@ void svg_value_error(svg_parser *sp, int keep);
 bool svg_build_typed(svg_parser *sp, svg_an *v, const char *elem);
 // Frees what the typed part of a value owns. Does not raise.
 void svg_typed_release(pdc_core *pdc, svg_an *v);
-// Makes `to` a copy of the property value `from` that owns its own text and arrays. On a
-// raise `to` holds what was copied so far, for svg_an_release. Raises 1000.
+// Whether a value of the tree keeps its text: where its typed part does not say all.
+bool svg_keeps_text(const svg_an *v);
+// Makes `to` a copy of the property value `from` for the tree: its own arrays, the text of
+// `from` where the copy keeps one. On a raise `to` holds what was copied so far, for
+// svg_an_drop. Raises 1000.
 void svg_typed_copy(pdc_core *pdc, svg_an *to, const svg_an *from);
 // Frees the parser's initial values and language. Does not raise.
 void svg_values_free(svg_parser *sp);

@@ -71,6 +71,8 @@ void raise_number(scanner *sc, const char *at)
 constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+double convert_number(scanner *sc, const char *start, const char *q, const char *bare_point);
+
 double read_number(scanner *sc)
 {
     skip_separators(sc);
@@ -118,13 +120,23 @@ double read_number(scanner *sc)
         raise_number(sc, start);
         return 0;
     }
-    double value = 0;
     if (ndigits <= 15 && scale >= -22 && scale <= 22)
     {
-        value = scale < 0 ? (double)m / pow10[-scale] : (double)m * pow10[scale];
+        double value = scale < 0 ? (double)m / pow10[-scale] : (double)m * pow10[scale];
         sc->s = q;
         return neg ? -value : value;
     }
+    return convert_number(sc, start, q, bare_point);
+}
+
+// The general conversion of the number text from `start` to `end` (`len` bytes at most
+// SVG_MAX_NUMBER), `bare_point` a point without digits after it or null. Apart, so that the
+// frequent numbers above need no buffer on their frame.
+[[gnu::noinline]] double convert_number(scanner *sc, const char *start, const char *q,
+                                        const char *bare_point)
+{
+    size_t len = static_cast<size_t>(q - start);
+    double value = 0;
     char buf[SVG_MAX_NUMBER + 1];
     if (bare_point != nullptr)
     {

@@ -25,8 +25,11 @@ void add_translation(svg_parser *sp, svg_e_node *node, double x, double y)
 {
     pdc_core *pdc = sp->pdc;
     size_t n = (size_t)node->nvalues + 1;
-    node->values = (svg_an *)pdc_realloc(
-        pdc, node->values, pdc_mul_size(pdc, n, sizeof(svg_an), "svg_beg_use"), "svg_beg_use");
+    svg_an *values =
+        (svg_an *)svg_pool_alloc(sp, pdc_mul_size(pdc, n, sizeof(svg_an), "svg_beg_use"));
+    if (node->nvalues > 0)
+        memcpy(values, node->values, (size_t)node->nvalues * sizeof(svg_an));
+    node->values = values; // the old array stays in the pool until the tree goes
     int key = svg_attr_table[kTransform].order, at = node->nvalues;
     while (at > 0 && svg_attr_table[node->values[at - 1].index].order > key)
         --at;
@@ -38,9 +41,6 @@ void add_translation(svg_parser *sp, svg_e_node *node, double x, double y)
     v->link = SVG_LINK_NONE;
     v->mime = SVG_MIME_NONE;
     ++node->nvalues; // the node owns the value from here on
-    char text[80];
-    snprintf(text, sizeof text, "translate(%g %g)", x, y);
-    v->text = pdc_strdup(pdc, text);
     svg_trafo *t = (svg_trafo *)pdc_calloc(pdc, sizeof *t, "svg_beg_use");
     v->u.trafo = t;
     t->kind = y == 0 ? SVG_TRAFO_TRANSLATE1 : SVG_TRAFO_TRANSLATE;

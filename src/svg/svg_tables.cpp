@@ -937,18 +937,126 @@ int cmp_ascii_nocase(const char *a, const char *b)
 
 } // namespace
 
+namespace
+{
+
+// Names are found through hash indexes made at compile time: a lookup hashes the name once
+// and mostly compares it with one row, where bisection compared it with six or seven.
+constexpr uint32_t name_hash(const char *s, bool fold)
+{
+    uint32_t h = 2166136261u; // FNV-1a
+    for (; *s != 0; ++s)
+    {
+        unsigned char c = (unsigned char)*s;
+        if (fold && (unsigned)(c - 'A') < 26u)
+            c = (unsigned char)(c + 32);
+        h = (h ^ c) * 16777619u;
+    }
+    return h;
+}
+
+constexpr bool same_name(const char *a, const char *b)
+{
+    while (*a != 0 && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
+
+#define SVG_INDEX_SLOTS 256 // a power of two, above twice the rows of any table below
+
+struct name_index
+{
+    int16_t slot[SVG_INDEX_SLOTS]; // a row, -1 for none
+};
+
+// Rows [first, last) of a table by name, open addressing; the first row of a name keeps it.
+template <typename Row>
+constexpr name_index make_index(const Row *rows, int first, int last, bool fold)
+{
+    name_index ix{};
+    for (int16_t &s : ix.slot)
+        s = -1;
+    for (int i = first; i < last; ++i)
+    {
+        uint32_t k = name_hash(rows[i].name, fold) & (SVG_INDEX_SLOTS - 1);
+        bool taken = false;
+        for (; ix.slot[k] >= 0; k = (k + 1) & (SVG_INDEX_SLOTS - 1))
+            if (same_name(rows[ix.slot[k]].name, rows[i].name))
+                taken = true;
+        if (!taken)
+            ix.slot[k] = (int16_t)i;
+    }
+    return ix;
+}
+
+constexpr name_index elem_index = make_index(svg_elem_table, 0, SVG_ELEM_COUNT, false);
+constexpr name_index prop_index = make_index(svg_attr_table, 0, SVG_PROP_COUNT, true);
+// Every attribute name, by its first row.
+constexpr name_index attr_index = make_index(svg_attr_table, 0, SVG_ATTR_COUNT, false);
+
+template <typename Row, typename Same>
+int find_in(const name_index &ix, const Row *rows, const char *name, bool fold, Same same)
+{
+    for (uint32_t k = name_hash(name, fold) & (SVG_INDEX_SLOTS - 1); ix.slot[k] >= 0;
+         k = (k + 1) & (SVG_INDEX_SLOTS - 1))
+        if (same(name, rows[ix.slot[k]].name))
+            return ix.slot[k];
+    return -1;
+}
+
+constexpr int first_row_of(const char *name)
+{
+    for (int i = 0; i < SVG_ATTR_COUNT; ++i)
+        if (same_name(svg_attr_table[i].name, name))
+            return i;
+    return -1;
+}
+
+// The position of each attribute name (by its first row) in each element's list, -1 for none.
+struct elem_positions
+{
+    int8_t pos[SVG_ELEM_COUNT][SVG_ATTR_COUNT];
+};
+
+constexpr elem_positions make_positions()
+{
+    elem_positions p{};
+    for (auto &row : p.pos)
+        for (int8_t &x : row)
+            x = -1;
+    for (int e = 0; e < SVG_ELEM_COUNT; ++e)
+        for (int i = 0; i < svg_elem_table[e].nattrs; ++i)
+            p.pos[e][first_row_of(svg_elem_table[e].attrs[i].name)] = (int8_t)i;
+    return p;
+}
+static_assert(SVG_MAX_ELEM_ATTRS <= 127, "attribute positions are bytes");
+constexpr elem_positions elem_attr_pos = make_positions();
+
+} // namespace
+
 int svg_elem_lookup(const char *name)
 {
     if (name[0] == 's' && name[1] == 'v' && name[2] == 'g' && name[3] == ':')
         name += 4;
-    return pdc_tab_search(svg_elem_table, SVG_ELEM_COUNT,
-                          [name](const svg_elem_row &r) { return strcmp(name, r.name); });
+    return find_in(elem_index, svg_elem_table, name, false,
+                   [](const char *a, const char *b) { return strcmp(a, b) == 0; });
 }
 
 int svg_prop_lookup(const char *name)
 {
-    return pdc_tab_search(svg_attr_table, SVG_PROP_COUNT,
-                          [name](const svg_attr_row &r) { return cmp_ascii_nocase(name, r.name); });
+    return find_in(prop_index, svg_attr_table, name, true,
+                   [](const char *a, const char *b) { return cmp_ascii_nocase(a, b) == 0; });
+}
+
+int svg_elem_attr_pos(int type, const char *name, int *namerow)
+{
+    if (name[0] == 'x' && strcmp(name, "xml:id") == 0)
+        name = "id";
+    int row = find_in(attr_index, svg_attr_table, name, false,
+                      [](const char *a, const char *b) { return strcmp(a, b) == 0; });
+    if (namerow != nullptr)
+        *namerow = row;
+    return row < 0 ? -1 : elem_attr_pos.pos[type][row];
 }
 
 int svg_esa_lookup(const char *name, const svg_esa *list, int n, bool nocase)

@@ -174,5 +174,9 @@ int svg_prop_lookup(const char *name);
 // The position of `name` in an element's attribute list ("xml:id" is found as "id"), compared
 // byte by byte or, with `nocase`, without regard to ASCII case; -1 when not listed.
 int svg_esa_lookup(const char *name, const svg_esa *list, int n, bool nocase);
+// The same for the list of element type `type`, compared byte by byte; with `namerow`, the
+// first row of the attribute table with that name (a property's index for a property), or
+// -1. Does not raise.
+int svg_elem_attr_pos(int type, const char *name, int *namerow = nullptr);
 
 #endif

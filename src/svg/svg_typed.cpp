@@ -60,9 +60,28 @@ void push_back(svg_parser *sp)
     sp->scan.pushback = true;
 }
 
+// The colour of "#rgb" or "#rrggbb" (`n` bytes from the "#"), -1 for another length.
+int hex_color(const char *t, size_t n)
+{
+    if (n == 4)
+        return pdc_hex2byte(t + 1, 0) << 16 | pdc_hex2byte(t + 2, 0) << 8 | pdc_hex2byte(t + 3, 0);
+    if (n == 7)
+        return pdc_hex2byte(t + 1, 1) << 16 | pdc_hex2byte(t + 3, 1) << 8 | pdc_hex2byte(t + 5, 1);
+    return -1;
+}
+
 // The current token is a colour (a string): "#rgb", "#rrggbb", "rgb(r, g, b)" or a colour
 // name (any case). Raises the value error otherwise.
+int read_rgbcolor(svg_parser *sp);
+
 int get_rgbcolor(svg_parser *sp)
+{
+    int rgb = read_rgbcolor(sp);
+    svg_log(sp, 6, "\t\t\t[rgbcolor=#%06X]\n", rgb);
+    return rgb;
+}
+
+int read_rgbcolor(svg_parser *sp)
 {
     svg_scan *sc = scan(sp);
     if (sc->type != SVG_TT_STRING)
@@ -74,14 +93,10 @@ int get_rgbcolor(svg_parser *sp)
     size_t n = sc->toklen;
     if (t[0] == '#')
     {
-        if (n == 4)
-            return pdc_hex2byte(t + 1, 0) << 16 | pdc_hex2byte(t + 2, 0) << 8 |
-                   pdc_hex2byte(t + 3, 0);
-        if (n == 7)
-            return pdc_hex2byte(t + 1, 1) << 16 | pdc_hex2byte(t + 3, 1) << 8 |
-                   pdc_hex2byte(t + 5, 1);
-        svg_value_error(sp, 0);
-        return 0;
+        int rgb = hex_color(t, n);
+        if (rgb < 0)
+            svg_value_error(sp, 0);
+        return rgb < 0 ? 0 : rgb;
     }
     if (n == 3 && pdc_strincmp_a(t, "rgb", 3) == 0)
     {
@@ -148,23 +163,6 @@ int get_rgbcolor(svg_parser *sp)
     return rgb;
 }
 
-// The link of an IRI: "#id" a local reference (resolved once the document is read), any
-// other text a file name.
-void set_iri(svg_parser *sp, svg_an *v, const char *iri, size_t len)
-{
-    v->mime = SVG_MIME_NONE;
-    if (len > 0 && iri[0] == '#')
-    {
-        v->link = SVG_LINK_LOCAL;
-        return;
-    }
-    v->link = SVG_LINK_FILE;
-    char *file = (char *)pdc_malloc(sp->pdc, len + 1, "svg_get_url");
-    memcpy(file, iri, len);
-    file[len] = 0;
-    v->u.ref.file = file;
-}
-
 // The url reference whose keyword "url" is the current token: "(", the IRI, quoted or up to
 // ")", then ")". White space may stand inside the parentheses, as CSS allows.
 void get_url(svg_parser *sp, svg_an *v)
@@ -220,7 +218,12 @@ void get_url(svg_parser *sp, svg_an *v)
         while (end > iri && svg_is_space(end[-1]))
             --end;
     }
-    set_iri(sp, v, iri, (size_t)(end - iri));
+    // A "data:" URL without data cannot be read later either: it ends the document.
+    if (!svg_read_iri(sp, v, iri, (size_t)(end - iri), true))
+    {
+        sc->type = SVG_TT_END;
+        svg_value_error(sp, 1);
+    }
 }
 
 // ---- single tokens
@@ -317,6 +320,7 @@ void ctor_paint(svg_parser *sp, svg_an *v)
         return;
     }
     v->u.ref.fallback = get_rgbcolor(sp);
+    svg_log(sp, 5, "\t\t\t[fallback color=%06X]\n", v->u.ref.fallback);
 }
 
 // A url reference, or "none" or "inherit", which give the link kind `none_kind`: no link for
@@ -533,13 +537,22 @@ void ctor_name_list(svg_parser *sp, svg_an *v)
         svg_get_strtok(sp);
     }
     l->count = i;
+    if (sp->loglevel >= 6)
+    {
+        svg_log(sp, 6, "\t\t\t\t%2d names: ", i);
+        for (int k = 0; k < i; ++k)
+            svg_log(sp, 6, "%s\"%a\"", k == 0 ? "" : " ", l->names[k]);
+        svg_log(sp, 6, "\n");
+    }
 }
 
 void ctor_font_family(svg_parser *sp, svg_an *v)
 {
     svg_namelist *l = &v->u.names;
     svg_scan *sc = scan(sp);
-    alloc_names(sp, l, count_items(sp), true);
+    int count = count_items(sp);
+    svg_log(sp, 5, "\t\t\t[%d font families detected]\n", count);
+    alloc_names(sp, l, count, true);
     bool inherit = false;
     int i = 0;
     svg_get_strtok(sp);
@@ -561,6 +574,20 @@ void ctor_font_family(svg_parser *sp, svg_an *v)
         svg_get_strtok(sp);
     }
     l->count = i;
+    if (sp->loglevel >= 6)
+    {
+        svg_log(sp, 6, "\t\t\t\t");
+        for (int k = 0; k < i; ++k)
+            if (l->names[k] != nullptr)
+                svg_log(sp, 6, "\"%a\" ", l->names[k]);
+            else if (l->codes[k] == SVG_KW_INHERIT)
+                svg_log(sp, 6, "inherit ");
+            else
+                svg_log(sp, 6, "generics=%d ", l->codes[k]);
+        svg_log(sp, 6, "\n");
+        if (inherit && i > 1)
+            svg_log(sp, 6, "\t\t\t\t\"inherit\" is dominant\n");
+    }
     if (inherit)
     {
         for (int k = 0; k < i; ++k)
@@ -785,6 +812,93 @@ bool ctor_trafo(svg_parser *sp, svg_an *v)
     return true;
 }
 
+// Most values are one keyword or one number as the scanner would read it: those are read
+// here, without the scanner and its try level. False leaves the value to the scanner, which
+// reads every other form and reports what is wrong.
+bool quick_typed(svg_parser *sp, svg_an *v, const svg_attr_row *row)
+{
+    const char *t = v->text;
+    size_t n = 0;
+    for (char c; (c = t[n]) != 0; ++n)
+        if (svg_is_space(c) || c == '(' || c == ')' || c == ',' || c == '"' || c == '\'')
+            return false;
+    if (n == 0)
+        return false;
+    bool nocase = sp->scan.nocase;
+    int key = 0;
+    for (int i = 0; i < row->nkeys && key == 0; ++i)
+    {
+        // the scanner's comparison, in line: keywords of properties ignore ASCII case
+        const char *w = row->keys[i].word;
+        size_t k = 0;
+        for (; k < n && w[k] != 0; ++k)
+        {
+            unsigned char a = (unsigned char)t[k], b = (unsigned char)w[k];
+            if (nocase && (unsigned)(a - 'A') < 26u)
+                a = (unsigned char)(a + 32);
+            if (nocase && (unsigned)(b - 'A') < 26u)
+                b = (unsigned char)(b + 32);
+            if (a != b)
+                break;
+        }
+        if (k == n && w[k] == 0)
+            key = row->keys[i].code;
+    }
+    switch (row->kind)
+    {
+    case SVG_K_AN_KEY:
+        v->u.key = key;
+        return key != 0;
+    case SVG_K_AN_PAINT:
+        if (key == SVG_KW_URL || (key == 0 && (t[0] != '#' || hex_color(t, n) < 0)))
+            return false;
+        v->u.ref.fallback = -1;
+        if (key == 0)
+        {
+            v->sub = SVG_PAINT_COLOR;
+            v->u.ref.color = hex_color(t, n);
+            svg_log(sp, 6, "\t\t\t[rgbcolor=#%06X]\n", v->u.ref.color);
+        }
+        else
+            v->sub = key == SVG_KW_CURRENTCOLOR ? SVG_PAINT_CURRENTCOLOR
+                     : key == SVG_KW_INHERIT    ? SVG_PAINT_INHERIT
+                                                : SVG_PAINT_NONE;
+        return true;
+    case SVG_K_AN_NUM:
+    case SVG_K_AN_KEY_NUM:
+    case SVG_K_AN_UNUM:
+    case SVG_K_AN_KEY_UNUM:
+    {
+        bool keyed = row->kind == SVG_K_AN_KEY_NUM || row->kind == SVG_K_AN_KEY_UNUM;
+        if (key != 0)
+        {
+            v->u.len.key = key;
+            return keyed;
+        }
+        // a word read as a string first is no number
+        char c = t[0];
+        if ((row->flags & SVG_AF_W) != 0 || !(c == '+' || c == '-' || c == '.' || svg_is_digit(c)))
+            return false;
+        double rval;
+        int ival, unit;
+        int type = svg_try_unumtok(t, t + n, &rval, &ival, &unit, nocase);
+        bool units = row->kind == SVG_K_AN_UNUM || row->kind == SVG_K_AN_KEY_UNUM;
+        if (type == SVG_TT_INT || type == SVG_TT_REAL)
+            v->u.len.num = type == SVG_TT_INT ? ival : rval;
+        else if (units && (type == SVG_TT_DIMENSION || type == SVG_TT_PERCENT))
+        {
+            v->u.len.num = rval;
+            v->unit = (uint8_t)unit;
+        }
+        else
+            return false;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 bool svg_build_typed(svg_parser *sp, svg_an *v, const char *elem)
@@ -797,6 +911,10 @@ bool svg_build_typed(svg_parser *sp, svg_an *v, const char *elem)
         return true;
     svg_scan *sc = &sp->scan;
     sc->nocase = sp->prop_name != nullptr;
+    if (quick_typed(sp, v, row))
+        return true;
+    memset(&v->u, 0, sizeof v->u); // what the quick look left
+    v->sub = v->unit = 0;
     svg_scan_begin(sp, v->index, v->text);
     // Only a value error that says so drops the value; any other error ends the document.
     sp->keep_value = true;
@@ -886,6 +1004,8 @@ bool svg_build_typed(svg_parser *sp, svg_an *v, const char *elem)
         sp->keep_value = true;
         if (!dropped)
         {
+            if (num >= SVG_E_INCOMPLETE_ATTR && num <= SVG_E_TOKEN_STYLE)
+                svg_push_location(sp, elem);
             pdc_rethrow(pdc);
             return false;
         }
@@ -966,11 +1086,12 @@ void svg_typed_copy(pdc_core *pdc, svg_an *to, const svg_an *from)
 {
     // Shallow first with every owned pointer cleared, so a raise leaves a releasable value.
     *to = *from;
-    to->text = nullptr;
+    to->text = svg_keeps_text(from) ? from->text : nullptr;
     to->vfile = nullptr;
     to->path = nullptr;
     memset(&to->u, 0, sizeof to->u);
-    to->text = pdc_strdup(pdc, from->text);
+    if (from->vfile != nullptr)
+        to->vfile = pdc_strdup(pdc, from->vfile);
     const auto &u = from->u;
     switch (svg_attr_table[from->index].kind)
     {
@@ -1023,6 +1144,26 @@ void svg_typed_copy(pdc_core *pdc, svg_an *to, const svg_an *from)
     default:
         to->u = u; // nothing owned
         break;
+    }
+}
+
+bool svg_keeps_text(const svg_an *v)
+{
+    // Properties keep theirs: the cascade's values, where "inherit" and the declaration as
+    // written are asked for.
+    if (v->index < SVG_PROP_COUNT)
+        return true;
+    switch (svg_attr_table[v->index].kind)
+    {
+    case SVG_K_AN_STRING:
+    case SVG_K_AN_HREF:
+    case SVG_K_AN_CLIP_PATH:
+    case SVG_K_AN_URL:
+        return true; // the text is the value, or the reference resolved at the end
+    case SVG_K_AN_PATH:
+        return v->path == nullptr; // data that recorded nothing, or wrong data
+    default:
+        return false;
     }
 }
 

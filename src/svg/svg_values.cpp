@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "core/pdc_util.h"
+#include "options/pdc_virtfile.h"
 #include "svg/css_parser.h"
 #include "svg/svg_parser_priv.h"
 
@@ -120,25 +121,10 @@ double svg_length_to_points(double value, int unit)
 namespace
 {
 
-// The number of a length text (surrounding white space allowed); false when it is none.
-bool length_of(const char *text, double *value, int *unit)
-{
-    const char *s = text;
-    while (svg_is_space(*s))
-        ++s;
-    const char *end = s;
-    while (*end != 0 && !svg_is_space(*end))
-        ++end;
-    const char *rest = end;
-    while (svg_is_space(*rest))
-        ++rest;
-    int iv;
-    return *rest == 0 && svg_try_unumtok(s, end, value, &iv, unit) != 0;
-}
-
 // Adds the value of attribute `index` to the element being built; false when the value was
-// wrong (reported) or empty, and nothing was added.
-bool add_value(svg_parser *sp, int index, const char *text)
+// wrong (reported) or empty, and nothing was added. `lasting` texts (a row's initial text)
+// outlive the tree; others are copied into the pool where the value keeps its text.
+bool add_value(svg_parser *sp, int index, const char *text, bool lasting = false)
 {
     pdc_grow(sp->pdc, &sp->scratch, &sp->scratchcap, (size_t)sp->nscratch + 1, "svg_add_value");
     svg_an *v = &sp->scratch[sp->nscratch];
@@ -147,7 +133,7 @@ bool add_value(svg_parser *sp, int index, const char *text)
     v->link = SVG_LINK_NONE;
     v->mime = SVG_MIME_NONE;
     ++sp->nscratch; // the scratch list owns what the value gets from here on
-    v->text = pdc_strdup(sp->pdc, text);
+    v->text = const_cast<char *>(text); // borrowed while the value is built
     const char *elem = svg_elem_table[sp->current->type].name;
     if (index == SVG_A_HREF)
         svg_read_link(sp, v, elem);
@@ -155,10 +141,18 @@ bool add_value(svg_parser *sp, int index, const char *text)
         svg_pada_build(sp, v, elem);
     else if (!svg_build_typed(sp, v, elem))
     {
-        svg_an_release(sp->pdc, v);
+        svg_an_drop(sp->pdc, v);
         --sp->nscratch;
         return false;
     }
+    if (!svg_keeps_text(v))
+        v->text = nullptr;
+    else if (!lasting)
+        v->text = svg_pool_strdup(sp, text, strlen(text));
+    if (sp->prop_name != nullptr)
+        svg_log(sp, 6, "\t\t\t[add property %a=\"%a\"]\n", sp->prop_name, text);
+    else
+        svg_log(sp, 6, "\t\t\t[add attribute %a=\"%a\"]\n", svg_attr_table[index].name, text);
     return true;
 }
 
@@ -220,7 +214,10 @@ void add_rule_property(svg_parser *sp, element_state *st, int p, const void *han
     svg_rule_value *r = rule_slot(sp, handle);
     // A document read again has a new style sheet whose declarations may lie where the old
     // ones did: an entry counts only for the same property and text.
-    if (r->handle != nullptr && (r->v.index != p || strcmp(r->v.text, text) != 0))
+    // The virtual file of a "data:" URL goes with the tree that named it last.
+    if (r->handle != nullptr &&
+        (r->v.index != p || strcmp(r->v.text, text) != 0 ||
+         (r->v.vfile != nullptr && pdc__info_lorv(pdc, r->v.vfile, "exists") == 0)))
     {
         svg_an_release(pdc, &r->v);
         r->handle = nullptr;
@@ -248,6 +245,7 @@ void add_rule_property(svg_parser *sp, element_state *st, int p, const void *han
     ++sp->nscratch;
     svg_typed_copy(pdc, v, &r->v);
     st->props_seen |= (uint64_t)1 << p;
+    svg_log(sp, 5, "\t\t\t[add css property %a=\"%a\"]\n", svg_attr_table[p].name, text);
 }
 
 void add_property(svg_parser *sp, element_state *st, const char *name, const char *value)
@@ -307,6 +305,7 @@ struct style_decl
 // declaration ends the list. The list and its texts (*buf) are temporary memory.
 int split_style_attr(svg_parser *sp, const char *text, style_decl **decls, char **bufp)
 {
+    svg_log(sp, 6, "\t\t\t[style attribute:]\n");
     size_t len = strlen(text);
     // Values are cut in place in one copy; names go behind it, since a name may run
     // straight into its value.
@@ -396,32 +395,15 @@ void begin_svg(svg_parser *sp, svg_e_node *node)
         return;
     const svg_an *wv = svg_node_value(node, 119), *hv = svg_node_value(node, 72);
     const svg_an *vb = svg_node_value(node, 117);
-    double w = 0, h = 0, box[4] = {0, 0, 0, 0};
+    double w = 100, h = 100, box[4] = {0, 0, 0, 0};
     int wu = SVG_U_PERCENT, hu = SVG_U_PERCENT;
-    if (wv == nullptr || !length_of(wv->text, &w, &wu))
-        w = 100, wu = SVG_U_PERCENT;
-    if (hv == nullptr || !length_of(hv->text, &h, &hu))
-        h = 100, hu = SVG_U_PERCENT;
-    bool have_box = false;
-    if (vb != nullptr)
-    {
-        const char *s = vb->text;
-        int n = 0;
-        while (n < 4)
-        {
-            while (svg_is_space(*s) || *s == ',')
-                ++s;
-            const char *e = s;
-            while (*e != 0 && !svg_is_space(*e) && *e != ',')
-                ++e;
-            int iv, unit;
-            if (svg_try_unumtok(s, e, &box[n], &iv, &unit) == 0 || unit != SVG_U_NONE)
-                break;
-            ++n;
-            s = e;
-        }
-        have_box = n == 4;
-    }
+    if (wv != nullptr)
+        w = wv->u.len.num, wu = wv->unit;
+    if (hv != nullptr)
+        h = hv->u.len.num, hu = hv->unit;
+    bool have_box = vb != nullptr && vb->u.box != nullptr;
+    if (have_box)
+        memcpy(box, vb->u.box, sizeof box);
     if (fabs(w) < 1e-6)
         w = 0;
     if (fabs(h) < 1e-6)
@@ -442,15 +424,26 @@ void svg_add_attributes(svg_parser *sp, svg_e_node *node, const char **atts)
 {
     const svg_elem_row *row = &svg_elem_table[node->type];
     element_state st = {0, 0};
-    const char *prefix, *local;
+    const char *local;
+    // The names of the first attributes split once (elements rarely have more).
+    struct split_name
+    {
+        int nsid;
+        const char *local;
+    } names[32];
+    int nsplit = 0;
     // The cascade, highest precedence first: important declarations of the "style"
     // attribute, then of the style sheet; the other declarations of the attribute, then of
     // the sheet; presentation attributes last.
     const char *style = nullptr;
     for (int i = 0; atts[i] != nullptr; i += 2)
-        if (svg_decomp_fullname(sp, atts[i], nullptr, &local) == SVG_NS_SVG &&
-            strcmp(local, "style") == 0)
+    {
+        int nsid = svg_decomp_fullname(sp, atts[i], nullptr, &local);
+        if (nsplit < (int)(sizeof names / sizeof names[0]))
+            names[nsplit++] = {nsid, local};
+        if (nsid == SVG_NS_SVG && strcmp(local, "style") == 0)
             style = atts[i + 1];
+    }
     css_rule *const *rules = nullptr;
     int nrules = sp->css != nullptr ? svg_css_match(sp, node, &rules) : 0;
     style_decl *decls = nullptr;
@@ -479,13 +472,21 @@ void svg_add_attributes(svg_parser *sp, svg_e_node *node, const char **atts)
         pdc_free_tmp(sp->pdc, decls);
     for (int i = 0; atts[i] != nullptr; i += 2)
     {
-        int nsid = svg_decomp_fullname(sp, atts[i], &prefix, &local);
+        int nsid = i / 2 < nsplit ? names[i / 2].nsid
+                                  : svg_decomp_fullname(sp, atts[i], nullptr, &local);
+        if (i / 2 < nsplit)
+            local = names[i / 2].local;
         const char *name = nsid == SVG_NS_OTHER ? local : svg_map_attr_name(nsid, local);
-        int pos = nsid == SVG_NS_OTHER ? -1 : svg_esa_lookup(name, row->attrs, row->nattrs, false);
+        int namerow = -1;
+        int pos = nsid == SVG_NS_OTHER ? -1 : svg_elem_attr_pos(node->type, name, &namerow);
         if (pos < 0)
         {
+            // A name written as the property is spelt is found by the same lookup.
             if (nsid != SVG_NS_OTHER)
-                add_property(sp, &st, name, atts[i + 1]);
+                add_property_index(sp, &st,
+                                   namerow >= 0 && namerow < SVG_PROP_COUNT ? namerow
+                                                                            : svg_prop_lookup(name),
+                                   name, atts[i + 1]);
             continue;
         }
         int index = row->attrs[pos].index;
@@ -503,15 +504,15 @@ void svg_add_attributes(svg_parser *sp, svg_e_node *node, const char **atts)
         int pos = row->defaulted[i];
         const char *initial = svg_attr_table[row->attrs[pos].index].initial;
         if ((st.received >> pos & 1) == 0 && initial != nullptr)
-            add_value(sp, row->attrs[pos].index, initial);
+            add_value(sp, row->attrs[pos].index, initial, true);
     }
     // Move the values to the node, stably sorted by the order keys of their rows.
     if (sp->nscratch > 0)
     {
         size_t n = (size_t)sp->nscratch;
-        svg_an *vals = (svg_an *)pdc_malloc(
-            sp->pdc, pdc_mul_size(sp->pdc, n, sizeof *vals, "svg_add_attributes"),
-            "svg_add_attributes");
+        // from the pool, like the node: a node's values go with the tree
+        svg_an *vals = (svg_an *)svg_pool_alloc(
+            sp, pdc_mul_size(sp->pdc, n, sizeof *vals, "svg_add_attributes"));
         size_t k = 0;
         for (int key = 1; key <= 6; ++key)
             for (size_t i = 0; i < n; ++i)

@@ -237,7 +237,9 @@ struct svg_trafo
 };
 
 // One attribute value of a node: its attribute index, the typed value, and the value text as
-// the document gave it (entities resolved). Links (xlink:href, and url references of paints,
+// the document gave it (entities resolved), which the parser holds as long as the tree. Only
+// properties, strings, links and path data that recorded nothing keep their text; for other
+// attributes the typed part says all and `text` is null. Links (xlink:href, and url references of paints,
 // clip paths, masks and markers) are read into link, mime, target and vfile: a local reference
 // names its target once the document is read (null when the id never occurs); embedded data is
 // the virtual file `vfile`, which lives as long as the value.

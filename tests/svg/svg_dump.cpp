@@ -238,7 +238,9 @@ std::string DumpSvg(pdc_core *pdc, const svg_parser *sp)
         for (int i = 0; i < n->nvalues; ++i)
         {
             const svg_an *v = &n->values[i];
-            out += indent + "  " + svg_attr_table[v->index].name + "=" + quoted(v->text);
+            // A value keeps its text only where its typed part does not say all.
+            out += indent + "  " + svg_attr_table[v->index].name + "=" +
+                   (v->text != nullptr ? quoted(v->text) : TypedValue(sp, v));
             if (v->target != nullptr)
             {
                 const char *tid = svg_nid_to_name(sp, v->target);

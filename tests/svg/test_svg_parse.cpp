@@ -72,21 +72,21 @@ TEST_F(SvgTest, TreeHoldsElementsTextAndDefaultsInStoredOrder)
                                 "<text>Hi</text></g>"));
     EXPECT_EQ(tree, "viewport 144 85.0394 viewBox 0 0\n"
                     "svg\n"
-                    "  width=\"2in\"\n"
-                    "  height=\"3cm\"\n"
+                    "  width=2in\n"
+                    "  height=3cm\n"
                     "  g #g1 flags=0x0004\n"
                     "    fill=\"blue\"\n"
                     "    circle\n"
                     "      mask=\"url(#m)\"\n"
-                    "      r=\"5\"\n"
-                    "      cx=\"0\"\n"
-                    "      cy=\"0\"\n"
+                    "      r=5\n"
+                    "      cx=0\n"
+                    "      cy=0\n"
                     "      clip-path=\"none\"\n"
                     "    text \"\"\n"
                     "    text flags=0x0002\n"
-                    "      lengthAdjust=\"spacing\"\n"
-                    "      x=\"0\"\n"
-                    "      y=\"0\"\n"
+                    "      lengthAdjust=spacing\n"
+                    "      x=[0]\n"
+                    "      y=[0]\n"
                     "      text \"Hi\" last\n");
 }
 
@@ -175,7 +175,7 @@ TEST_F(SvgTest, UndeclaredPrefixIsReadAgainWithoutNamespaces)
     std::string doc = "<svg xmlns='http://www.w3.org/2000/svg'><svg:rect width='1' height='2'/>"
                       "<use xlink:href='#r'/><rect id='r'/></svg>";
     std::string tree = Tree(doc);
-    EXPECT_NE(tree.find("  rect\n    width=\"1\"\n    height=\"2\"\n"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("  rect\n    width=1\n    height=2\n"), std::string::npos) << tree;
     EXPECT_NE(tree.find("xlink:href=\"#r\" -> rect #r"), std::string::npos) << tree;
 }
 
@@ -228,15 +228,45 @@ TEST_F(SvgTest, LinksOfHrefsAndDataUrls)
         {"data:image/png;base64,", " -> no data"},
         {"other.svg#frag", ""},
     };
+    // The same URLs inside url() of a property: a data URL there is data too, never a file.
     for (const Case &c : cases)
+        for (const char *form : {"<image xlink:href='%s'/>", "<rect fill=\"url(%s)\"/>",
+                                 "<rect mask=\"url('%s')\"/>"})
+        {
+            std::string markup = form;
+            markup.replace(markup.find("%s"), 2, c.href);
+            std::string tree = Tree(Doc("", markup));
+            std::string attr = markup.substr(markup.find(' ') + 1);
+            attr = attr.substr(0, attr.find('='));
+            size_t at = tree.find("  " + attr + "=");
+            ASSERT_NE(at, std::string::npos) << tree;
+            std::string line = tree.substr(at, tree.find('\n', at) - at);
+            size_t link = line.find("\" -> ");
+            EXPECT_EQ(link == std::string::npos ? "" : line.substr(link + 1), c.link) << markup;
+        }
+
+    // A rule's data URL is every element's; without its data part it ends the document.
+    svg_parser *sp = Kept(Doc("", "<style>rect{fill:url(data:,a%20b)}</style><rect/><rect/>"));
+    ASSERT_NE(sp, nullptr);
+    int rects = 0;
+    for (const svg_e_node *n = svg_root(sp)->first_child->first_child; n != nullptr; n = n->next)
     {
-        std::string tree = Tree(Doc("", std::string("<image xlink:href='") + c.href + "'/>"));
-        size_t at = tree.find("xlink:href=");
-        ASSERT_NE(at, std::string::npos) << tree;
-        std::string line = tree.substr(at, tree.find('\n', at) - at);
-        std::string rest = line.substr(line.find('"', line.find('"') + 1) + 1);
-        EXPECT_EQ(rest, c.link) << c.href;
+        if (n->type != 26)
+            continue;
+        ++rects;
+        const svg_an *fill = svg_node_value(n, 8);
+        ASSERT_NE(fill, nullptr);
+        EXPECT_EQ(fill->link, SVG_LINK_DATA);
+        ASSERT_NE(fill->vfile, nullptr);
+        size_t size = 0;
+        const pdc_byte *data = pdc_get_lorv_data(pdc, fill->vfile, &size);
+        EXPECT_EQ(std::string((const char *)data, size), "a b");
     }
+    EXPECT_EQ(rects, 2);
+    vtest::SvgParse r = vtest::ParseSvg(pdc, Doc("", "\n<rect fill='url(data:image/png)'/>"));
+    EXPECT_EQ(r.errnum, SVG_E_INCOMPLETE_PROP);
+    EXPECT_EQ(r.errmsg, "property 'fill': incomplete value, in file 'test.svg', line 2, "
+                        "element 'rect'");
 }
 
 TEST_F(SvgTest, EqualDataSharesOneVirtualFileThatEndsWithTheParser)
@@ -286,10 +316,14 @@ TEST_F(SvgTest, PathDataIsRecordedAsCommands)
     for (const Case &c : cases)
     {
         std::string tree = Tree(Doc("", std::string("<path d='") + c.d + "'/>"));
-        size_t at = tree.find("d=\"");
+        size_t at = tree.find("  d=");
         ASSERT_NE(at, std::string::npos) << tree;
-        std::string line = tree.substr(at, tree.find('\n', at) - at);
-        EXPECT_EQ(line, std::string("d=\"") + c.d + "\"" + c.recorded) << c.d;
+        std::string line = tree.substr(at + 2, tree.find('\n', at) - at - 2);
+        // Recorded data is its commands; data that recorded nothing keeps its text.
+        if (*c.recorded == 0)
+            EXPECT_EQ(line, std::string("d=\"") + c.d + "\"") << c.d;
+        else
+            EXPECT_EQ(line.substr(line.find(" -> ")), c.recorded) << c.d;
     }
 }
 
@@ -319,6 +353,11 @@ TEST_F(SvgTest, LongRunsSplitAndWrongDataLosesOnlyThePath)
          "10102: \"Unknown command in SVG path in file 'test.svg', line 2, element 'path'\""},
         {"M 0", "10104: \"Missing or illegal numeric parameter '' in SVG path in file 'test.svg', "
                 "line 2, element 'path'\""},
+        // an arc flag is one digit, 0 or 1: a large integer in its place is no flag
+        {"M0 0 A 5 5 0 2147483648 1 9 0",
+         "10104: \"Missing or illegal numeric parameter '2147483648 1 9 0' in SVG path"},
+        {"M0 0 A 5 5 0 1 4294967297 9 0",
+         "10104: \"Missing or illegal numeric parameter '4294967297 9 0' in SVG path"},
     };
     for (const Case &c : cases)
     {
@@ -354,6 +393,31 @@ TEST_F(SvgTest, TraceFollowsTheReading)
           "[04]    hi\n", "[04]  </g>\n", "\t\t\tdata[2]=hi\n",
           "\t\t\tdata[14][skip]=rect{fill:red}\n", "\t\tList of all ids and names:\n",
           "--------------------------------------------------------------\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+
+    // At levels 5 and 6 every value says what it became, and links and ids what they found.
+    vtest::WarningLogFile values;
+    values.Start(pdc, "vecgra 6");
+    std::string body = "<style>.c{stroke:green}</style><rect id='r' class='c' width='1'/>"
+                       "<rect fill='url(#r) red' style='stroke:blue' stroke-width='2'/>"
+                       "<use xlink:href='#later'/><g id='later'/><path d='M0 0 L1 1'/>"
+                       "<text font-family='Arial, serif' systemLanguage='en, de'>x</text>"
+                       "<image xlink:href='pic.png'/><image xlink:href='data:,a'/>";
+    ASSERT_NE(Tree(Doc("", body)), "");
+    text = values.Text();
+    for (const char *line :
+         {"\t\t\t[add target \"r\" (", "\t\t\t[class=\"c\", id=0]\n",
+          "\t\t\t[add attribute width=\"1\"]\n", "\t\t\t[add css property stroke=\"green\"]\n",
+          "\t\t\t[style attribute:]\n", "\t\t\t[add property stroke=\"blue\"]\n",
+          "\t\t\t[add property stroke-width=\"2\"]\n",
+          "\t\t\t[link reference \"#r\" found]\n", "\t\t\t[rgbcolor=#FF0000]\n",
+          "\t\t\t[fallback color=FF0000]\n", "\t\t\t[link reference \"#later\" not found]\n",
+          "\t\t\t[add unresolved reference \"#later\"]\n",
+          "\t\t\t[reference \"later\" resolved]\n",
+          "\t\t\t[path data stack with 2 entries and 2 vertices]\n",
+          "\t\t\t[2 font families detected]\n\t\t\t\t\"Arial\" generics=89 \n",
+          "\t\t\t\t 2 names: \"en\" \"de\"\n", "\t\t\t[iri name: \"pic.png\"]\n",
+          "\t\t\t[iri data: \"", "(Unknown file embedded in SVG)\"]\n\t\t\t[create virtual file]\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 
     // A retry says why.

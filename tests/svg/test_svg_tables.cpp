@@ -40,6 +40,23 @@ TEST(SvgTables, PropertiesIgnoreCaseAttributesDoNot)
     EXPECT_EQ(svg_esa_lookup("id", g.attrs, 0, false), -1);
 }
 
+// The hashed lookup of an element's attribute agrees with the search of its list for every
+// element and every attribute name, unknown and differently cased names included.
+TEST(SvgTables, ElementAttributePositionsAgreeWithTheirLists)
+{
+    for (int e = 0; e < SVG_ELEM_COUNT; ++e)
+    {
+        const svg_elem_row &row = svg_elem_table[e];
+        for (const char *name : {"xml:id", "ID", "", "nosuch", "xlink:href", "style"})
+            EXPECT_EQ(svg_elem_attr_pos(e, name), svg_esa_lookup(name, row.attrs, row.nattrs, false))
+                << row.name << " " << name;
+        for (int a = 0; a < SVG_ATTR_COUNT; ++a)
+            EXPECT_EQ(svg_elem_attr_pos(e, svg_attr_table[a].name),
+                      svg_esa_lookup(svg_attr_table[a].name, row.attrs, row.nattrs, false))
+                << row.name << " " << svg_attr_table[a].name;
+    }
+}
+
 TEST(SvgTables, RowsCarryTheirSpecificDefaults)
 {
     // One name, several rows: each element points to the row of its own default.

@@ -123,6 +123,20 @@ TEST_F(SvgValues, NumbersAndUnits)
         {"but not in properties", "<rect stroke-linecap='Round'/>", "stroke-linecap", "round"},
         {"nor in style sheets", "<style>rect{stroke-linecap:ROUND}</style><rect/>",
          "stroke-linecap", "round"},
+        // One word alone and the same word among blanks or other tokens read alike.
+        {"a number among blanks", "<rect opacity=' 0.5 '/>", "opacity", "0.5"},
+        {"numbers run together", "<rect x='10-5'/>", "x", "10"},
+        {"a keyword among blanks", "<path fill-rule=' evenodd '/>", "fill-rule", "evenodd"},
+        {"a keyword of a property in any case", "<path fill-rule='EvenOdd'/>", "fill-rule",
+         "evenodd"},
+        {"an unknown keyword", "<path fill-rule='odd'/>", "fill-rule", "-",
+         "property 'fill-rule': unexpected token 'odd'"},
+        {"a hex paint", "<rect fill='#f80'/>", "fill", "paint #FF8800"},
+        {"a hex paint of four digits", "<rect fill='#ff88'/>", "fill", "-",
+         "property 'fill': unexpected token '#ff88'"},
+        {"a paint keyword in any case", "<rect stroke='NONE'/>", "stroke", "paint none"},
+        {"a number where a paint must stand", "<rect fill='5'/>", "fill", "-",
+         "property 'fill': unexpected token '5'"},
     };
     Check(rows, sizeof rows / sizeof rows[0]);
 }
