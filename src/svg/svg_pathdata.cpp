@@ -123,6 +123,12 @@ double read_number(scanner *sc)
     if (ndigits <= 15 && scale >= -22 && scale <= 22)
     {
         double value = scale < 0 ? (double)m / pow10[-scale] : (double)m * pow10[scale];
+        // coordinates beyond the integer range are refused, as for every other number
+        if (value > 2147483647.0)
+        {
+            raise_number(sc, start);
+            return 0;
+        }
         sc->s = q;
         return neg ? -value : value;
     }
@@ -150,7 +156,7 @@ double read_number(scanner *sc)
         memcpy(buf, start, len);
         buf[len] = '\0';
     }
-    if (!pdc_str2double(buf, &value) || !isfinite(value))
+    if (!pdc_str2double(buf, &value) || !isfinite(value) || fabs(value) > 2147483647.0)
     {
         raise_number(sc, start);
         return 0;

@@ -358,6 +358,11 @@ TEST_F(SvgTest, LongRunsSplitAndWrongDataLosesOnlyThePath)
          "10104: \"Missing or illegal numeric parameter '2147483648 1 9 0' in SVG path"},
         {"M0 0 A 5 5 0 1 4294967297 9 0",
          "10104: \"Missing or illegal numeric parameter '4294967297 9 0' in SVG path"},
+        // coordinates stay within the integer range, however they are written
+        {"M 3e9 0", "10104: \"Missing or illegal numeric parameter '3e9 0' in SVG path"},
+        {"M 0 -2147483648", "10104: \"Missing or illegal numeric parameter '-2147483648' in SVG path"},
+        {"M 0 12345678901234567890",
+         "10104: \"Missing or illegal numeric parameter '1234567890123456' in SVG path"},
     };
     for (const Case &c : cases)
     {
