@@ -1,0 +1,34 @@
+# What the Ruby tests share: the extension, a directory of each test's own and the
+# independent checks of the PDFs they write.
+require "minitest/autorun"
+require "fileutils"
+require "open3"
+require "tmpdir"
+require "Vellox"
+
+module VelloxTestHelper
+  # A fresh directory below the suite's temporary directory, removed after the test.
+  def work_dir
+    @work_dir ||= begin
+      base = ENV.fetch("VELLOX_TEST_TMP", Dir.tmpdir)
+      FileUtils.mkdir_p(base)
+      Dir.mktmpdir("ruby-#{name}-", base)
+    end
+  end
+
+  def teardown
+    FileUtils.rm_rf(@work_dir) if @work_dir
+    super
+  end
+
+  def assert_qpdf_clean(path)
+    out, status = Open3.capture2e("qpdf", "--check", path)
+    assert status.success?, "qpdf --check #{path}:\n#{out}"
+  end
+
+  def pdftotext(path)
+    out, status = Open3.capture2e("pdftotext", "-q", path, "-")
+    assert status.success?, "pdftotext #{path}:\n#{out}"
+    out
+  end
+end
