@@ -267,7 +267,9 @@ TEST(ApiTable, HeaderWordsDescribeTheTableAsBuilt)
     EXPECT_EQ(sizeof(pdf_api_table),
               offsetof(pdf_api_table, PDF_activate_item) + 223 * sizeof(slot_fn));
     if (sizeof(slot_fn) == 8)
+    {
         EXPECT_EQ(t->size, 5 * 4 + 4 + 223 * 8);
+    }
     EXPECT_EQ(t->major, 9);
     EXPECT_EQ(t->minor, 0);
     EXPECT_EQ(t->revision, 5);

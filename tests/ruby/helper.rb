@@ -21,14 +21,19 @@ module VelloxTestHelper
     super
   end
 
+  # Runs an outside program and returns its output; the sanitizer runtimes that a sanitized
+  # build preloads into the interpreter stay out of it.
+  def tool(*command)
+    out, status = Open3.capture2e({ "LD_PRELOAD" => nil }, *command)
+    assert status.success?, "#{command.join(' ')}:\n#{out}"
+    out
+  end
+
   def assert_qpdf_clean(path)
-    out, status = Open3.capture2e("qpdf", "--check", path)
-    assert status.success?, "qpdf --check #{path}:\n#{out}"
+    tool("qpdf", "--check", path)
   end
 
   def pdftotext(path)
-    out, status = Open3.capture2e("pdftotext", "-q", path, "-")
-    assert status.success?, "pdftotext #{path}:\n#{out}"
-    out
+    tool("pdftotext", "-q", path, "-")
   end
 end

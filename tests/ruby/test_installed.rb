@@ -6,9 +6,7 @@ class TestInstalled < Minitest::Test
 
   def test_require_from_an_installed_tree
     prefix = File.join(work_dir, "prefix")
-    out, status = Open3.capture2e(ENV.fetch("VELLOX_CMAKE"), "--install", ENV.fetch("VELLOX_BINARY_DIR"),
-                                  "--prefix", prefix)
-    assert status.success?, out
+    out = tool(ENV.fetch("VELLOX_CMAKE"), "--install", ENV.fetch("VELLOX_BINARY_DIR"), "--prefix", prefix)
     found = Dir.glob(File.join(prefix, "**", "Vellox.#{RbConfig::CONFIG['DLEXT']}"))
     assert_equal 1, found.size, out
     pdf = File.join(work_dir, "installed.pdf")

@@ -36,11 +36,11 @@ class TestSameBytes < Minitest::Test
     text = pdftotext(out)
     ["Grüße, Ελληνικά, Кириллица", "Fitted into a box", "A textflow", "Pencil", "1.20",
      "An imported page"].each { |t| assert_includes text, t }
-    fonts, = Open3.capture2("pdffonts", out)
+    fonts = tool("pdffonts", out)
     assert_match(/[A-Z]{6}\+DejaVuSans\s+CID TrueType\s+Identity-H\s+yes\s+yes/, fonts)
-    images, = Open3.capture2("pdfimages", "-list", out)
+    images = tool("pdfimages", "-list", out)
     assert_match(/^\s*1\s+0\s+image\s+2\s+2\s+rgb\s+3\s+8/, images)
-    fields, = Open3.capture2("pdfinfo", out)
+    fields = tool("pdfinfo", out)
     assert_match(/Form:\s+AcroForm/, fields)
   end
 end
