@@ -54,6 +54,25 @@ class TestBinding < Minitest::Test
     assert_nil e.get_errmsg
   end
 
+  # Called where the library refuses it (object scope, or dummy arguments), each method's
+  # error names the call it reached: a row that calls another function shows here.
+  def test_every_method_reaches_the_call_of_its_name
+    table = File.join(ENV.fetch("VELLOX_SOURCE_DIR"), "src", "ruby", "vellox_methods.def")
+    rows = File.read(table).scan(/^M\((\w+), \d+, "(\w*)"/)
+    refute_empty rows
+    dummy = { "i" => 0, "f" => 1.0, "s" => "", "t" => "x", "x" => 0, "v" => "" }
+    rows.each do |name, kinds|
+      p = Vellox.new
+      begin
+        p.send(name, *kinds.chars.map { |k| dummy.fetch(k) })
+      rescue VelloxException => e
+        assert_equal name, e.get_apiname, e.message
+      ensure
+        p.delete
+      end
+    end
+  end
+
   def test_conversion_failures_raise_before_the_library_is_called
     assert_raises(RangeError) { @p.setlinecap(2**40) }
     assert_raises(RangeError) { @p.setfont(-2**31 - 1, 10.0) }
