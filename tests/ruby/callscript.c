@@ -108,8 +108,8 @@ static void read_text(const char **pos, arg *a, int line)
 #define F(k) (a[k].num)
 
 /* Makes one call; its result goes to *kind ('i', 'f', 's' or 0 for none) and the values. */
-static void call(PDF *p, const char *method, arg *a, int line, char *kind, long *ires,
-                 double *fres, const char **sres)
+static void call(PDF *p, const char *method, arg *a, int line, char *kind, long *ires, double *fres,
+                 const char **sres)
 {
     *kind = 'i';
     if (IS("set_option"))
