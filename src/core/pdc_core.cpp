@@ -558,7 +558,9 @@ void pdc_set_apiname(pdc_core *pdc, const char *apiname)
         len = PDC_APINAME_SIZE - 1;
     memcpy(pr->apiname, name, len);
     pr->apiname[len] = 0;
-    if (pdc->binding != nullptr && len > 1 && pr->apiname[len - 1] == '2')
+    // the "2" of an explicit-length variant (show2), not the last digit of utf32
+    if (pdc->binding != nullptr && len > 1 && pr->apiname[len - 1] == '2' &&
+        !(pr->apiname[len - 2] >= '0' && pr->apiname[len - 2] <= '9'))
         pr->apiname[len - 1] = 0;
 }
 

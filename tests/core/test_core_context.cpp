@@ -158,6 +158,8 @@ TEST(CoreApiName, StrippingAndBindingSuffix)
         {false, false, "PDF_show2", "PDF_show2"},
         {true, false, "PDF_show2", "PDF_show"},
         {true, false, "2", "2"},
+        {true, true, "PDF_utf16_to_utf32", "utf16_to_utf32"},
+        {true, true, "PDF_stringwidth2", "stringwidth"},
         {false, false, "\nPDF_close", "PDF_close"},
         {false, true, "\nPDF_begin_page_ext", "begin_page_ext"},
         {false, true, "nounderscore", "nounderscore"},
