@@ -52,6 +52,21 @@ int font_index(const pdf_svg_context *ctx, const svg_e_node *node)
     return -1;
 }
 
+// The parser's name of SVG font `index`, in the context's scratch text.
+const char *description(pdf_svg_context *ctx, int index)
+{
+    pdc_bs_truncate(ctx->scratch, 0);
+    svg_font_get(ctx->parser, index, ctx->scratch);
+    return pdc_bs_get_cptr(ctx->scratch);
+}
+
+// The same as an owned copy, null for an empty name.
+char *description_copy(pdf_svg_context *ctx, int index)
+{
+    const char *name = description(ctx, index);
+    return *name != 0 ? pdc_strdup(ctx->core, name) : nullptr;
+}
+
 // Only the content of the font a request jumped to defines a font.
 bool active(const pdf_svg_context *ctx)
 {
@@ -462,11 +477,7 @@ void pdf_svg_epr_font_face(pdf_svg_context *ctx, node_pe *st)
                  fd->fontindex);
     if (fd->fontname == nullptr && family != nullptr)
     {
-        pdc_bstr *name = pdc_bs_new(pdc);
-        svg_font_get(ctx->parser, fd->fontindex, name);
-        if (pdc_bs_length(name) > 0)
-            fd->fontname = pdc_strdup(pdc, pdc_bs_get_cptr(name));
-        pdc_bs_delete(name);
+        fd->fontname = description_copy(ctx, fd->fontindex);
         if (ctx->loglevel >= 3 && fd->fontname != nullptr)
             pdc_logg(pdc, "\t\t\tfontname=\"%s\"\n", fd->fontname);
     }
@@ -499,7 +510,8 @@ void pdf_svg_epr_font_face_uri(pdf_svg_context *ctx, node_pe *st)
         return;
     pdf_svg_fontdescr *fd = ctx->fontdescr;
     const svg_an *href = pdf_svg_elem_attr(st, "xlink:href");
-    if (fd->fontname == nullptr || fd->filefont != nullptr || href == nullptr)
+    // a font file is for the graphic's text; a font loaded from the file needs glyphs
+    if (ctx->fontmode || fd->fontname == nullptr || fd->filefont != nullptr || href == nullptr)
         return;
     font_src(ctx, href, st->pr.xmlbase);
 }
@@ -581,6 +593,9 @@ static void define_font(pdf_svg_context *ctx, node_pe *st, const svg_e_node *fon
     fd = pdf_svg_init_fontdescr(ctx);
     fd->fontnode = font;
     fd->fontindex = font_index(ctx, font);
+    // a font loaded as a file is named by its description, an id will do
+    if (ctx->fontmode && fd->fontname == nullptr)
+        fd->fontname = description_copy(ctx, fd->fontindex);
     const svg_e_node *jump = ctx->fontjump;
     int output = ctx->output;
     ctx->fontjump = font;
@@ -654,12 +669,7 @@ int pdf_svg_has_font(pdf_vecgra *vg)
     if (ctx != nullptr && svg_font_count(ctx->parser) > 0)
     {
         if (pdc_logg_is_enabled(pdc, 1, trc_font))
-        {
-            pdc_bstr *name = pdc_bs_new(pdc);
-            svg_first_font(ctx->parser, name);
-            pdc_logg(pdc, "\tSVG font \"%s\" found\n", pdc_bs_get_cptr(name));
-            pdc_bs_delete(name);
-        }
+            pdc_logg(pdc, "\tSVG font \"%s\" found\n", description(ctx, 0));
         return 1;
     }
     pdc_set_errmsg(pdc, PDF_E_FONT_SVG_NOT_FOUND, nullptr, nullptr, nullptr, nullptr);

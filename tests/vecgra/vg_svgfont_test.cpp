@@ -5,7 +5,10 @@
 
 #include <algorithm>
 
+#include "options/pdc_resource.h"
+#include "vecgra/pdf_svg_svgfont.h"
 #include "vg_support.h"
+#include "../font/font_test_util.h"
 
 namespace
 {
@@ -205,6 +208,130 @@ TEST_F(VgSvgFont, GlyphsKeepTheirOwnPaint)
         SCOPED_TRACE(img);
         EXPECT_TRUE(vtest::Near({255, 0, 0}, vtest::PpmPixel(img, 63, 842 - 710), 40));
         EXPECT_TRUE(vtest::Near({0, 0, 255}, vtest::PpmPixel(img, 90, 842 - 710), 40));
+    }
+}
+
+
+// What SVG text asks for: the name the graphic's SVG font `index` is loaded by, or "" for none.
+// Runs on an open page, as text rendering does.
+std::string TextFontName(PDF *p, int graphics, int index)
+{
+    pdf_vecgra *vg = pdf_get_vecgra(p, graphics);
+    pdf_svg_context *ctx = vg->context;
+    node_pe st;
+    pdf_svg_init_state(ctx, &st);
+    std::string name;
+    int errnum = VTEST_PDF_ERRNUM(p, {
+        const char *n =
+            pdf_svg_find_type3_font(ctx, &st, svg_font_get(ctx->parser, index, nullptr));
+        name = n != nullptr ? n : "";
+    });
+    EXPECT_EQ(0, errnum) << PDF_get_errmsg(p);
+    return name;
+}
+
+TEST_F(VgSvgFont, TextFontsStayPrivateToTheirGraphic)
+{
+    // a font file named by font-face-uri, and a font of glyphs, both under the family name of
+    // a standard font
+    std::string ttf = vtest::ReadFile(vtest::kDejaVuSans);
+    ASSERT_FALSE(ttf.empty()) << vtest::kDejaVuSans;
+    vtest::WriteTemp("dejavu.ttf", ttf.data(), ttf.size());
+    std::string svg = vtest::SvgDoc(
+        "width=\"10\" height=\"10\"",
+        "<defs><font-face font-family=\"Helvetica\"><font-face-src><font-face-uri "
+        "xlink:href=\"dejavu.ttf\"/></font-face-src></font-face>"
+        "<font id=\"g\"><font-face font-family=\"Courier\" units-per-em=\"2048\"/>" +
+            std::string(kGlyphs) + "</font></defs>");
+    std::string path = SvgFile("private.svg", svg);
+    DrawPage("private", [&] {
+        int g = LoadSvg(path);
+        ASSERT_GE(g, 0) << PDF_get_errmsg(p);
+        std::string file = TextFontName(p, g, 0);
+        std::string type3 = TextFontName(p, g, 1);
+        ASSERT_FALSE(file.empty());
+        ASSERT_FALSE(type3.empty());
+        EXPECT_EQ(std::string::npos, file.find("Helvetica")) << file;
+        // a second request finds the Type 3 font made by the first
+        EXPECT_EQ(type3, TextFontName(p, g, 1));
+        int t3 = PDF_load_font(p, type3.c_str(), 0, "unicode", "");
+        int ttf = PDF_load_font(p, file.c_str(), 0, "unicode", "");
+        ASSERT_GE(t3, 0) << PDF_get_errmsg(p);
+        ASSERT_GE(ttf, 0) << PDF_get_errmsg(p);
+        // the client's own fonts of those names are the standard ones
+        int helv = PDF_load_font(p, "Helvetica", 0, "unicode", "");
+        int cour = PDF_load_font(p, "Courier", 0, "unicode", "");
+        for (int f : {t3, ttf, helv, cour})
+            PDF_fit_textline(p, "AB", 0, 50, 100 + 50 * f,
+                             ("font=" + std::to_string(f) + " fontsize=20").c_str());
+        EXPECT_EQ(nullptr, pdc_find_resource(p->pdc, pdc_FontOutline, "Helvetica"));
+        PDF_close_graphics(p, g);
+    });
+    std::string fonts = vtest::ToolOutput("pdffonts", last_path);
+    EXPECT_NE(std::string::npos, fonts.find("Type 3")) << fonts;
+    EXPECT_NE(std::string::npos, fonts.find("DejaVuSans")) << fonts;
+    EXPECT_NE(std::string::npos, fonts.find("Helvetica ")) << fonts;
+    EXPECT_NE(std::string::npos, fonts.find("Courier ")) << fonts;
+}
+
+TEST_F(VgSvgFont, ClientGlyphDefinitionIsLeftAlone)
+{
+    SvgFile("boxy.svg", FontSvg("", kFace, kGlyphs));
+    DrawPage("glyphscope", [&] {
+        PDF_begin_font(p, "Mine", 0, 0.001, 0, 0, 0.001, 0, 0, "");
+        PDF_begin_glyph_ext(p, 0x41, "width=600");
+        // an SVG font would be a definition inside the client's glyph
+        EXPECT_EQ(-1, PDF_load_font(p, "boxy", 0, "unicode", "errorpolicy=return"));
+        EXPECT_EQ(2100, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+        EXPECT_NE(std::string::npos, std::string(PDF_get_errmsg(p)).find("glyph"))
+            << PDF_get_errmsg(p);
+        PDF_rect(p, 0, 0, 600, 700);
+        PDF_fill(p);
+        PDF_end_glyph(p);
+        PDF_end_font(p);
+        int mine = PDF_load_font(p, "Mine", 0, "unicode", "");
+        ASSERT_GE(mine, 0) << PDF_get_errmsg(p);
+        PDF_fit_textline(p, "A", 0, 50, 700, ("font=" + std::to_string(mine) + " fontsize=40").c_str());
+        // outside the client's definition the SVG font loads
+        EXPECT_GE(PDF_load_font(p, "boxy", 0, "unicode", ""), 0) << PDF_get_errmsg(p);
+    });
+    EXPECT_NE(std::string::npos, vtest::PdfToText(last_path).find("A"));
+}
+
+TEST_F(VgSvgFont, FilesThatGiveNoFont)
+{
+    struct row
+    {
+        const char *what, *svg;
+        int errnum;
+        const char *message;
+    } rows[] = {
+        {"no SVG font: the search goes on and finds nothing",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"><rect "
+         "width=\"9\" height=\"9\"/></svg>",
+         2516, "Font file (AFM, PFM, TTF, OTF etc.) or host font not found"},
+        {"a font without glyphs defines nothing",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\"><font id=\"f\"><font-face "
+         "font-family=\"X\"/></font></svg>",
+         2597, "SVG font not found"},
+        {"a file that is no SVG", "<html/>", 10009, "SVG"},
+    };
+    int n = 0;
+    for (const row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        std::string name = "none" + std::to_string(n++);
+        SvgFile(name + ".svg", r.svg);
+        DrawPage(name, [&] {
+            int g = LoadSvg(SvgFile("other.svg", FontSvg("", kFace, kGlyphs)));
+            EXPECT_EQ(-1, PDF_load_font(p, name.c_str(), 0, "unicode", "errorpolicy=return"));
+            EXPECT_EQ(r.errnum, PDF_get_errnum(p));
+            EXPECT_NE(std::string::npos, std::string(PDF_get_errmsg(p)).find(r.message))
+                << PDF_get_errmsg(p);
+            // the graphic the loader opened is gone, the client's is not
+            EXPECT_EQ(1, PDF_info_graphics(p, g, "width", "") > 0);
+            PDF_close_graphics(p, g);
+        });
     }
 }
 
