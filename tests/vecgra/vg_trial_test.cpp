@@ -72,6 +72,49 @@ TEST_F(VgTrial, RuleOfTheMirroredDocumentAnswersZero)
     });
 }
 
+TEST_F(VgTrial, RulesOfTaggingAndPdfX)
+{
+    struct row
+    {
+        const char *what, *docopts, *fitopts; // PDF/X: the output intent for fitopts
+        double answer;
+        const char *message;
+    } rows[] = {
+        {"tagged: a figure takes the graphic", "tagged=true", "tag={tagname=Figure}", 1, ""},
+        {"tagged: a section takes no content", "tagged=true", "tag={tagname=Sect}", 0,
+         "Element type 'Sect' cannot contain direct content"},
+        {"PDF/X-3 printing on FOGRA39: ICC colours are not", "pdfx=PDF/X-3:2003", "FOGRA39", 0,
+         "ICC and Lab colors require an ICC profile as output intent"},
+        {"PDF/X-1a: no RGB", "pdfx=PDF/X-1a:2003", "FOGRA39", 0, "PDF/X"},
+    };
+    for (const row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        std::string msg;
+        double answer = -1;
+        std::string raised;
+        Errnum(
+            [&] {
+                bool pdfx = strstr(r.docopts, "pdfx") != nullptr;
+                PDF_begin_document(p, "", 0, r.docopts);
+                if (pdfx)
+                    PDF_load_iccprofile(p, r.fitopts, 0, "usage=outputintent");
+                int item = pdfx ? -1 : PDF_begin_item(p, "Document", "");
+                PDF_begin_page_ext(p, 595, 842, "");
+                int g = Graphic("g.svg", kRect);
+                answer = PDF_info_graphics(p, g, "fittingpossible", pdfx ? "" : r.fitopts);
+                msg = PDF_get_errmsg(p);
+                PDF_end_page_ext(p, "");
+                if (item != -1)
+                    PDF_end_item(p, item);
+                PDF_end_document(p, "");
+            },
+            &raised);
+        EXPECT_EQ(r.answer, answer) << msg << raised;
+        EXPECT_NE(std::string::npos, msg.find(r.message)) << msg;
+    }
+}
+
 TEST_F(VgTrial, OptionErrorsRaiseFromTheQuery)
 {
     struct row
