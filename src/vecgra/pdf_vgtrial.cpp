@@ -18,6 +18,7 @@
 #include "options/pdc_resource.h"
 #include "options/pdc_virtfile.h"
 #include "tagged/pdf_tagged.h"
+#include "svg/svg_parser.h"
 #include "text/pdf_text.h"
 #include "vecgra/pdf_svg_ctx.h"
 
@@ -134,6 +135,8 @@ void place_copy(PDF *p, PDF *q, pdf_vecgra *vg, const trial_options &o, const ch
                 const char *globals, const char *fitopts)
 {
     pdc_core *qdc = q->pdc;
+    // the copy shares the parsed document: the reader's messages are not registered in q
+    svg_init_errors(qdc);
     pdc_clone_filesystem(qdc, p->pdc);
     pdc_clone_reslist(qdc, p->pdc);
     PDF_set_option(q, "errorpolicy=exception");

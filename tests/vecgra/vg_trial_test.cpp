@@ -72,6 +72,20 @@ TEST_F(VgTrial, RuleOfTheMirroredDocumentAnswersZero)
     });
 }
 
+TEST_F(VgTrial, ReportsOfTheRendererInTheTrial)
+{
+    // the nested object knows the renderer's messages: a report is a warning there, or the
+    // trial's error when the graphic's error conditions make it one
+    const char *body = "<rect width=\"9\" height=\"9\"/><text>a</text>";
+    DrawPage("reports", [&] {
+        int g = Graphic("warn.svg", body);
+        EXPECT_EQ(1, PDF_info_graphics(p, g, "fittingpossible", "")) << PDF_get_errmsg(p);
+        int h = Graphic("error.svg", body, "errorconditions={references={internal}}");
+        EXPECT_EQ(0, PDF_info_graphics(p, h, "fittingpossible", ""));
+        EXPECT_EQ(10011, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    });
+}
+
 TEST_F(VgTrial, RulesOfTaggingAndPdfX)
 {
     struct row
