@@ -269,12 +269,14 @@ void font_src(pdf_svg_context *ctx, const svg_an *href, const char *base)
         char *hash = strchr(name, '#');
         if (hash != nullptr)
             *hash = 0;
-        char *full = name;
+        char joined[PDC_FILENAMELEN];
+        const char *full = name;
         if (base != nullptr && *base != 0)
-            full = pdc_file_fullname_mem(pdc, base, name);
+        {
+            pdc_file_fullname(pdc, base, name, joined);
+            full = joined;
+        }
         const char *found = pdc_detect_filename(pdc, vg->dirname, full, "font ", nullptr);
-        if (full != name)
-            pdc_free(pdc, full);
         pdc_free_tmp(pdc, name);
         if (found == nullptr)
         {
@@ -589,6 +591,9 @@ static void define_font(pdf_svg_context *ctx, node_pe *st, const svg_e_node *fon
     int output = ctx->output;
     ctx->fontjump = font;
     ctx->fontactive = 1;
+    // a definition an error broke off is never continued
+    ctx->t3open = 0;
+    ctx->glyphopen = 0;
     if (ctx->loglevel >= 3)
         pdc_logg(ctx->core, "\t\t\tjump to font elem %d\n", fd->fontindex);
     pdf_svg_jump_to_element(ctx, st, font);
