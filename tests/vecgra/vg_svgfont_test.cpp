@@ -292,6 +292,26 @@ TEST_F(VgSvgFont, TextFontsStayPrivateToTheirGraphic)
     EXPECT_NE(std::string::npos, fonts.find("Courier ")) << fonts;
 }
 
+TEST_F(VgSvgFont, FontFileTheClientNamedKeepsItsName)
+{
+    // a font file the client has registered already is used under the client's name
+    std::string ttf = vtest::ReadFile(vtest::kDejaVuSans);
+    ASSERT_FALSE(ttf.empty()) << vtest::kDejaVuSans;
+    std::string file = vtest::WriteTemp("known.ttf", ttf.data(), ttf.size());
+    std::string path = SvgFile(
+        "known.svg", vtest::SvgDoc("width=\"10\" height=\"10\"",
+                                   "<font-face font-family=\"Known\"><font-face-src>"
+                                   "<font-face-uri xlink:href=\"known.ttf\"/></font-face-src>"
+                                   "</font-face>"));
+    DrawPage("known", [&] {
+        PDF_set_option(p, ("FontOutline={MySans {" + file + "}}").c_str());
+        int g = LoadSvg(path);
+        ASSERT_GE(g, 0) << PDF_get_errmsg(p);
+        EXPECT_EQ("MySans", TextFontName(p, g, 0));
+        EXPECT_EQ(1, pdc_get_resource_count(p->pdc, pdc_FontOutline));
+    });
+}
+
 TEST_F(VgSvgFont, ClientGlyphDefinitionIsLeftAlone)
 {
     SvgFile("boxy.svg", FontSvg("", kFace, kGlyphs));
