@@ -184,6 +184,15 @@ struct pdf_svg_context
     uint64_t unsupported_elems;
     uint64_t unsupported_attrs[(SVG_ATTR_COUNT + 63) / 64];
     const svg_an *slotbuf[PDF_SVG_MAX_SLOTS];
+    // SVG fonts (pdf_svg_svgfont.h): the descriptor of the font being made; the font or
+    // font-face element a font request jumped to, whose content defines a font only while
+    // `fontactive`; and whether the Type 3 font and one of its glyphs are open. The open font
+    // is always this context's own, never one the client is defining.
+    struct pdf_svg_fontdescr *fontdescr;
+    const svg_e_node *fontjump;
+    int fontactive;
+    int t3open;
+    int glyphopen;
 };
 static_assert(std::is_trivially_destructible_v<pdf_svg_context>);
 
