@@ -261,7 +261,9 @@ void pdf_svg_render_template(pdf_vecgra *vg);
 void pdf_svg_error(pdf_vecgra *vg, int errnum, int cls, const char *parm1, const char *parm2);
 
 int pdf_svg_create_action(pdf_vecgra *vg, const char *type, const char *optlist);
-// A Link annotation for `rect` (graphic coordinates) inside `box` (page coordinates).
+// A Link annotation for `rect` (in the coordinates current in the content) inside `box`
+// (page coordinates), made in page coordinates: at once, or in tagged output after the
+// placement. `optlist` must not ask for user coordinates.
 void pdf_svg_create_annotation(pdf_vecgra *vg, const pdc_rectangle *box,
                                const pdc_rectangle *rect, const char *optlist);
 int pdf_svg_load_font(pdf_vecgra *vg, const char *fontname, const char *optlist, int attempt);
