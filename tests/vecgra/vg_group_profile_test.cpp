@@ -94,3 +94,33 @@ TEST(VgStructureSweep, AllocationFailuresWithGroupsClipsMasksAndLinks)
 }
 
 } // namespace
+
+namespace
+{
+
+struct VgStructureSeeds : vtest::VgServerTest
+{
+};
+
+// The hostile seeds of the fuzz corpus for links, groups, clip paths and masks: each ends in
+// a document or a numbered error, never a crash or a hang.
+TEST_F(VgStructureSeeds, EndCleanly)
+{
+    const std::string dir = std::string(VELLOX_FIXTURES) + "/../../fuzz/corpus/fuzz_vecgra/";
+    struct row
+    {
+        const char *file;
+        int errnum;
+    } rows[] = {{"links-schemes.svg", 0},
+                {"clip-mask-cycles.svg", 3803},
+                {"group-opacity-deep.svg", 3803},
+                {"mask-chain.svg", 0}};
+    for (const row &r : rows)
+    {
+        SCOPED_TRACE(r.file);
+        std::string msg;
+        EXPECT_EQ(r.errnum, PlaceServed(dir + r.file, 100, 100, "", &msg)) << msg;
+    }
+}
+
+} // namespace
