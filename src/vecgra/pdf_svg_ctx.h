@@ -194,6 +194,7 @@ struct pdf_svg_context
     pdc_matrix maskmatrix;
     int masktemplate;      // its template handle, -1 none
     int profiledepth;      // color-profile elements being processed
+    int clipempty;         // the clip path processed has no box to clip to
 };
 static_assert(std::is_trivially_destructible_v<pdf_svg_context>);
 

@@ -23,6 +23,9 @@
 #define PDF_SVG_T_COLOR_PROFILE 3
 #define PDF_SVG_T_MASK 18
 
+// The mask template handle of a mask that hides its element altogether.
+#define PDF_SVG_MASK_HIDES -2
+
 namespace
 {
 
@@ -156,7 +159,9 @@ void pdf_svg_epr_g(pdf_svg_context *ctx, node_pe *st)
     int t = pdf_svg_begin_template(ctx->vecgra, 0, 0, group_optlist(ctx));
     g = pdf_svg_get_tgroup(ctx, st);
     g->template_ = t;
-    st->pr.opacity = 1.0;
+    // inside the group's form the content is opaque; without a form it keeps the opacity
+    if (t != -1)
+        st->pr.opacity = 1.0;
 }
 
 void pdf_svg_end_tgroup(pdf_svg_context *ctx, node_pe *st)
@@ -184,8 +189,32 @@ void pdf_svg_end_tgroup(pdf_svg_context *ctx, node_pe *st)
 
 // ---- clip paths ----------------------------------------------------------------------------------
 
+void pdf_svg_end_structure(pdf_svg_context *ctx, node_pe *st)
+{
+    switch (st->node->type)
+    {
+    case 11:
+        pdf_svg_end_tgroup(ctx, st);
+        break;
+    case PDF_SVG_T_CLIPPATH:
+    case PDF_SVG_T_MASK:
+        // the content they kept from the page ends with them
+        ctx->flags &= ~PDF_SVG_RF_NO_CHILDREN;
+        break;
+    default:
+        break;
+    }
+}
+
 void pdf_svg_epr_clippath(pdf_svg_context *ctx, node_pe *st)
 {
+    ctx->clipempty = 0;
+    // reached other than through the clip-path property (a use): never drawn
+    if (ctx->cliplevel == 0)
+    {
+        ctx->flags |= PDF_SVG_RF_NO_CHILDREN;
+        return;
+    }
     ctx->cliprule = st->pr.cliprule;
     ctx->clipunits = units_of(st, "clipPathUnits", SVG_KW_USERSPACEONUSE);
     if (ctx->loglevel >= 3)
@@ -197,6 +226,7 @@ void pdf_svg_epr_clippath(pdf_svg_context *ctx, node_pe *st)
         if (!pdf_svg_check_bbox(ctx->core, &ctx->bbox))
         {
             // no box to clip to: the element is clipped to nothing
+            ctx->clipempty = 1;
             ctx->flags |= PDF_SVG_RF_NO_CHILDREN;
             return;
         }
@@ -229,8 +259,8 @@ void pdf_svg_apr_clip_path(pdf_svg_context *ctx, node_pe *st, const svg_an *v)
     ++ctx->cliplevel;
     ctx->clipexcuse = 0;
     pdf_svg_jump_to_element(ctx, st, v->target);
-    bool nobox = (ctx->flags & PDF_SVG_RF_NO_CHILDREN) != 0;
-    ctx->flags &= ~PDF_SVG_RF_NO_CHILDREN;
+    bool nobox = ctx->clipempty != 0;
+    ctx->clipempty = 0;
     if (ctx->loglevel >= 3)
         pdc_logg(ctx->core, "\t\t\treturn\n\t\t\tclip_level=%d\n", ctx->cliplevel);
     if (ctx->output)
@@ -261,6 +291,12 @@ void pdf_svg_epr_mask(pdf_svg_context *ctx, node_pe *st)
 {
     pdc_core *pdc = ctx->core;
     ctx->masktemplate = -1;
+    // reached other than through the mask property: never drawn
+    if (!(ctx->flags & PDF_SVG_RF_IN_MASK))
+    {
+        ctx->flags |= PDF_SVG_RF_NO_CHILDREN;
+        return;
+    }
     ctx->maskunits = units_of(st, "maskUnits", SVG_KW_OBJECTBOUNDINGBOX);
     ctx->maskcontentunits = units_of(st, "maskContentUnits", SVG_KW_USERSPACEONUSE);
     bool boxunits = ctx->maskunits == SVG_KW_OBJECTBOUNDINGBOX;
@@ -288,7 +324,7 @@ void pdf_svg_epr_mask(pdf_svg_context *ctx, node_pe *st)
         {
             // a box-relative mask of an element without a box leaves nothing visible
             ctx->flags |= PDF_SVG_RF_NO_CHILDREN;
-            ctx->clipmark = 1;
+            ctx->masktemplate = PDF_SVG_MASK_HIDES;
             return;
         }
         pdc_matrix M = unit_to_box(ctx->bbox);
@@ -346,8 +382,9 @@ void pdf_svg_apr_mask(pdf_svg_context *ctx, node_pe *st, const svg_an *v)
     ctx->flags = (ctx->flags & ~PDF_SVG_RF_IN_MASK) | inmask;
     if (ctx->loglevel >= 3)
         pdc_logg(ctx->core, "\t\t\treturn\n");
-    if (ctx->flags & PDF_SVG_RF_NO_CHILDREN)
-        ctx->flags &= ~PDF_SVG_RF_NO_CHILDREN;
+    // an empty mask region left no template
+    if (ctx->masktemplate == PDF_SVG_MASK_HIDES)
+        ctx->clipmark = 1;
     else if (ctx->masktemplate != -1)
     {
         int t = ctx->masktemplate;

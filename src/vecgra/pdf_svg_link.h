@@ -58,6 +58,9 @@ void pdf_svg_epp_g(pdf_svg_context *ctx, node_pe *st, int modes);
 void pdf_svg_epr_g(pdf_svg_context *ctx, node_pe *st);
 // After the children of a `g`: draws a transparency group begun by pdf_svg_epr_g.
 void pdf_svg_end_tgroup(pdf_svg_context *ctx, node_pe *st);
+// After the children of any element (also one not drawn): closes what the element's processor
+// began, the transparency group of a `g`, the skipped content of a clipPath or mask.
+void pdf_svg_end_structure(pdf_svg_context *ctx, node_pe *st);
 void pdf_svg_epr_clippath(pdf_svg_context *ctx, node_pe *st);
 void pdf_svg_epr_color_profile(pdf_svg_context *ctx, node_pe *st);
 void pdf_svg_epr_mask(pdf_svg_context *ctx, node_pe *st);

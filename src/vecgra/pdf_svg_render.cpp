@@ -661,9 +661,8 @@ static void process_element(pdf_svg_context *ctx, node_pe *parent, const svg_e_n
         }
     }
 
-    // a group pushed by its pre-pass is closed also when it was not drawn
-    if (type == 11)
-        pdf_svg_end_tgroup(ctx, &st);
+    // also for an element that was not drawn: a group pushed by its pre-pass is closed
+    pdf_svg_end_structure(ctx, &st);
     ctx->clipmark = 0;
     ctx->flags &= ~(PDF_SVG_RF_NO_CHILD_PREPASS | PDF_SVG_RF_INVALID_TRANSFORM);
     if (ctx->level <= ctx->textlevel)
