@@ -7,34 +7,16 @@ namespace
 
 struct VgGroupPixels : vtest::VgServerTest
 {
-    std::string Fixture(const std::string &file)
-    {
-        return std::string(VELLOX_FIXTURES) + "/svg/structure/" + file;
-    }
-    // The fixture placed at its size and drawn by poppler and MuPDF at 144 dpi: the share of
-    // pixels either differs from rsvg-convert's picture is below `limit`.
-    void ExpectLikeRsvg(const std::string &file, int w, int h, double limit, int tolerance)
-    {
-        SCOPED_TRACE(file);
-        std::string svg = Fixture(file), msg;
-        ASSERT_EQ(0, PlaceServed(svg, w, h, "", &msg)) << msg;
-        vtest::Image want = vtest::RsvgPixels(svg, 2 * w, 2 * h, pdf);
-        ASSERT_EQ(want.width, 2 * w);
-        EXPECT_GT(vtest::InkShare(want), 0.1);
-        for (bool mutool : {false, true})
-            EXPECT_LT(vtest::DifferentShare(vtest::PdfPixels(pdf, 144, mutool), want, tolerance),
-                      limit)
-                << (mutool ? "mutool draw" : "pdftoppm") << " of " << pdf;
-    }
 };
 
 TEST_F(VgGroupPixels, MatchRsvgConvert)
 {
     // an opaque overlap inside a half-transparent group differs from rsvg by far more than
     // the tolerance; a clip or mask in the wrong units covers another region
-    ExpectLikeRsvg("group-opacity.svg", 240, 120, 0.01, 40);
-    ExpectLikeRsvg("clip-units.svg", 240, 120, 0.01, 40);
-    ExpectLikeRsvg("mask.svg", 240, 120, 0.01, 40);
+    // (the fixtures of these elements stand beside those of the paint servers)
+    ExpectLikeRsvg("../structure/group-opacity.svg", 240, 120, 0.01, 40);
+    ExpectLikeRsvg("../structure/clip-units.svg", 240, 120, 0.01, 40);
+    ExpectLikeRsvg("../structure/mask.svg", 240, 120, 0.01, 40);
 }
 
 // g opacity=.5: the content goes into a transparency-group form drawn under /ca 0.5, and
