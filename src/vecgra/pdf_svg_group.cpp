@@ -3,6 +3,7 @@
 // clipPath and mask elements.
 #include "vecgra/pdf_svg_link.h"
 #include "vecgra/pdf_svg_paint.h"
+#include "vecgra/pdf_svg_props.h"
 
 #include <math.h>
 #include <stdio.h>
@@ -118,6 +119,23 @@ bool no_reference(const svg_an *v)
 const char *target_name(pdf_svg_context *ctx, const svg_an *v)
 {
     return svg_nid_to_name(ctx->parser, v->target);
+}
+
+// The transformation of the element of `st` that the content does not have yet: its
+// transform value when that follows `v` among the element's values (attributes are processed
+// in their order, and a clip or mask belongs to the element's own user space).
+bool pending_transform(pdf_svg_context *ctx, const node_pe *st, const svg_an *v, pdc_matrix *T)
+{
+    const svg_e_node *n = st->node;
+    if (n == nullptr || v < n->values || v >= n->values + n->nvalues)
+        return false;
+    for (const svg_an *w = v + 1; w < n->values + n->nvalues; ++w)
+        if (w->index == SVG_A_TRANSFORM)
+        {
+            pdc_identity_matrix(T);
+            return pdf_svg_get_transform(ctx, T, w);
+        }
+    return false;
 }
 
 } // namespace
@@ -258,7 +276,10 @@ void pdf_svg_apr_clip_path(pdf_svg_context *ctx, node_pe *st, const svg_an *v)
         pdc_logg(ctx->core, "\t\t\tjump to clipPath \"%s\"\n", target_name(ctx, v));
     ++ctx->cliplevel;
     ctx->clipexcuse = 0;
+    pdc_matrix outlines = st->pr.cliptrafo;
+    pending_transform(ctx, st, v, &st->pr.cliptrafo);
     pdf_svg_jump_to_element(ctx, st, v->target);
+    st->pr.cliptrafo = outlines;
     bool nobox = ctx->clipempty != 0;
     ctx->clipempty = 0;
     if (ctx->loglevel >= 3)
@@ -388,6 +409,13 @@ void pdf_svg_apr_mask(pdf_svg_context *ctx, node_pe *st, const svg_an *v)
     else if (ctx->masktemplate != -1)
     {
         int t = ctx->masktemplate;
+        pdc_matrix T;
+        if (pending_transform(ctx, st, v, &T))
+        {
+            pdc_matrix R;
+            pdc_multiply_matrix3(&R, &ctx->maskmatrix, &T);
+            ctx->maskmatrix = R;
+        }
         end_template(ctx, t, &ctx->maskbox, &ctx->maskmatrix);
         char optlist[64];
         snprintf(optlist, sizeof optlist, "softmask={template=%d type=luminosity}",

@@ -88,12 +88,14 @@ TEST_F(VgLink, WebLinkBecomesAUriAnnotationOnTheShape)
 }
 
 // The rectangle is the shape's box in page space once, whatever transformations lie between:
-// the a element's own, the shape's and the placement's, in untagged and in tagged output.
+// the a element's own, those of the shape and its group, and the placement's, in untagged and
+// in tagged output.
 TEST_F(VgLink, RectanglesAreInPageSpace)
 {
     const std::string body =
         "<a transform=\"translate(10 0)\" xlink:href=\"https://example.com/\">"
-        "<rect x=\"20\" y=\"10\" width=\"50\" height=\"30\" transform=\"translate(0 5)\"/></a>";
+        "<g transform=\"scale(2 1)\"><rect x=\"10\" y=\"10\" width=\"25\" height=\"30\" "
+        "transform=\"translate(0 5)\"/></g></a>";
     // graphic x 30..80, y 15..45 from the top of 100; placed at (100, 50) scaled by 2
     const std::string want = "160 160 260 220";
     EXPECT_EQ(LinkRects(Placed(body, "scale=2", 100, 50, 500, 300)),
