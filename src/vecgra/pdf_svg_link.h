@@ -20,8 +20,8 @@ struct pdf_svg_link
 static_assert(std::is_trivially_destructible_v<pdf_svg_link>);
 
 // Fills `link` from the `a` element of `st` when a link annotation can be made of it: 1 then,
-// else 0. Returns 0 silently when output is off, the placement does not convert links or the
-// element has no xlink:href; reports data links (10010), links to anything but a `view`
+// else 0. Returns 0 silently when output is off, the placement does not convert links, the
+// element is part of a clip path or mask, or it has no xlink:href; reports data links (10010), links to anything but a `view`
 // element (10012) and URLs whose scheme is not http, https or mailto (10012). Raises what
 // pdf_svg_error raises.
 int pdf_svg_check_link(pdf_svg_context *ctx, node_pe *st, pdf_svg_link *link);

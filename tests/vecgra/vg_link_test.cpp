@@ -213,9 +213,16 @@ TEST_F(VgLink, LocalLinksGoToAView)
     EXPECT_NE(flat.find("/Contents (v)"), std::string::npos) << qdf;
 }
 
-// convertlinks=false makes no annotations and reports nothing, not even a refused scheme.
+// convertlinks=false makes no annotations and reports nothing, not even a refused scheme; nor
+// do links inside clip paths and masks, which are never seen.
 TEST_F(VgLink, ConvertLinksOffMakesNone)
 {
+    std::string hidden = Placed(
+        "<clipPath id=\"c\"><a xlink:href=\"http://example.com/c\"><rect width=\"50\" "
+        "height=\"50\"/></a></clipPath><mask id=\"m\"><a xlink:href=\"http://example.com/m\">"
+        "<rect width=\"50\" height=\"50\" fill=\"white\"/></a></mask>"
+        "<rect width=\"50\" height=\"50\" clip-path=\"url(#c)\" mask=\"url(#m)\"/>");
+    EXPECT_TRUE(LinkRects(hidden).empty()) << hidden;
     int errnum = 0;
     std::string qdf = Placed("<a xlink:href=\"javascript:x\"><rect width=\"10\" height=\"10\"/>"
                              "</a>" +
