@@ -85,6 +85,11 @@ TEST_F(VgLink, WebLinkBecomesAUriAnnotationOnTheShape)
         "</a>"));
     EXPECT_NE(untitled.find("/URI (mailto:someone@example.com)"), std::string::npos) << untitled;
     EXPECT_NE(untitled.find("/Contents (mailto:someone@example.com)"), std::string::npos);
+    // a title beyond ASCII arrives as text (PDFDocEncoding: u-umlaut, sharp s, euro sign)
+    std::string text = vtest::Flat(
+        Placed("<a xlink:href=\"https://example.com/\" xlink:title=\"Gr\xC3\xBC\xC3\x9F"
+               "e \xE2\x82\xAC\"><rect width=\"10\" height=\"10\"/></a>"));
+    EXPECT_NE(text.find("/Contents <4772fcdf6520a0>"), std::string::npos) << text;
 }
 
 // The rectangle is the shape's box in page space once, whatever transformations lie between:
