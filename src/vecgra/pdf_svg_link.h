@@ -68,7 +68,7 @@ void pdf_svg_end_tgroup(pdf_svg_context *ctx, node_pe *st);
 void pdf_svg_end_structure(pdf_svg_context *ctx, node_pe *st);
 // Pass of clipPath, reached through the clip-path property at a raised clip level: settles
 // rule and units and, for box units, maps the outlines onto the box (10013 when there is
-// none: nothing is clipped in). Does not raise beyond the warning.
+// none: the element is clipped away). Does not raise beyond the warning.
 void pdf_svg_epr_clippath(pdf_svg_context *ctx, node_pe *st);
 // Pass of color-profile: loads the profile file it links to into the parent's state; data
 // and element links are 10010 under the condition internal. Raises what pdf_svg_error and

@@ -18,6 +18,7 @@ TEST_F(VgGroupPixels, MatchRsvgConvert)
     ExpectLikeRsvg("../structure/clip-units.svg", 240, 120, 0.01, 40);
     ExpectLikeRsvg("../structure/mask.svg", 240, 120, 0.01, 40);
     ExpectLikeRsvg("../structure/clip-mask-transformed.svg", 240, 120, 0.01, 40);
+    ExpectLikeRsvg("../structure/mask-nested.svg", 240, 120, 0.01, 40);
 }
 
 // g opacity=.5: the content goes into a transparency-group form drawn under /ca 0.5, and
