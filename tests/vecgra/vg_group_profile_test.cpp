@@ -46,6 +46,29 @@ TEST_F(VgProfile, ProfileLinksOfOtherKindsAreReported)
     }
 }
 
+// A profile file named relative to the graphic is found beside it and loaded; one that is not
+// there is the loader's error under the condition internal.
+TEST_F(VgProfile, ProfileFilesAreFoundBesideTheGraphic)
+{
+    // from icc-profiles-free, which scripts/install-deps installs
+    std::string icc = vtest::ReadFile("/usr/share/color/icc/sRGB.icc");
+    ASSERT_FALSE(icc.empty());
+    std::string name = TestName() + ".p.icc";
+    vtest::WriteTemp(name, icc.data(), icc.size());
+    auto body = [](const std::string &file)
+    {
+        return "<color-profile name=\"p\" xlink:href=\"" + file +
+               "\"/><rect width=\"10\" height=\"10\" color-profile=\"p\"/>";
+    };
+    std::string msg;
+    EXPECT_EQ(0, PlaceBody(body(name), "errorconditions={references={internal image}}", nullptr,
+                           &msg))
+        << msg;
+    EXPECT_NE(0, PlaceBody(body("absent.icc"), "errorconditions={references={internal}}",
+                           nullptr, &msg));
+    EXPECT_NE(msg.find("absent.icc"), std::string::npos) << msg;
+}
+
 // The property names an element by its name: a rect of that name is not drawn through the
 // property (it used to be, at every element naming it), and a profile element whose own
 // property names itself is loaded once, without a loop error.
