@@ -18,6 +18,7 @@ struct pdc_vtr;
 struct pdc_bstr;
 struct pdf_svg_context;
 struct node_pe;
+struct pdf_svg_link;
 
 // The presentation properties of a level are the record pdf_svg_props (pdf_svg_props.h).
 static_assert(std::is_trivially_destructible_v<pdf_svg_props>);
@@ -193,6 +194,16 @@ struct pdf_svg_context
     int fontactive;
     int t3open;
     int glyphopen;
+    // links, transparency groups, masks and colour profiles (pdf_svg_link.h)
+    pdf_svg_link *link;    // pending link of an enclosing a element, owned, or null
+    pdc_vtr *tgroups;      // open transparency groups, innermost last, or null
+    int maskunits;         // of the mask being processed
+    int maskcontentunits;
+    pdc_rectangle maskbox; // its template's box and matrix
+    pdc_matrix maskmatrix;
+    int masktemplate;      // its template handle, -1 none
+    int profiledepth;      // color-profile elements being processed
+    int clipempty;         // the clip path processed has no box to clip to
 };
 static_assert(std::is_trivially_destructible_v<pdf_svg_context>);
 
@@ -260,7 +271,9 @@ void pdf_svg_render_template(pdf_vecgra *vg);
 void pdf_svg_error(pdf_vecgra *vg, int errnum, int cls, const char *parm1, const char *parm2);
 
 int pdf_svg_create_action(pdf_vecgra *vg, const char *type, const char *optlist);
-// A Link annotation for `rect` (graphic coordinates) inside `box` (page coordinates).
+// A Link annotation for `rect` (in the coordinates current in the content) inside `box`
+// (page coordinates), made in page coordinates: at once, or in tagged output after the
+// placement. `optlist` must not ask for user coordinates.
 void pdf_svg_create_annotation(pdf_vecgra *vg, const pdc_rectangle *box,
                                const pdc_rectangle *rect, const char *optlist);
 int pdf_svg_load_font(pdf_vecgra *vg, const char *fontname, const char *optlist, int attempt);

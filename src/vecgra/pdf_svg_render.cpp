@@ -2,6 +2,7 @@
 // pre-processing pass that collects boxes, and the processing pass that draws, both handing
 // elements and attributes to the processors of the dispatch tables.
 #include "vecgra/pdf_svg_ctx.h"
+#include "vecgra/pdf_svg_link.h"
 #include "vecgra/pdf_svg_paint.h"
 #include "vecgra/pdf_svg_paintsrv.h"
 #include "vecgra/pdf_svg_svgfont.h"
@@ -56,19 +57,10 @@ static constexpr bool needs_aproc(int attr)
     return attr < SVG_PROP_COUNT || attr == SVG_A_TRANSFORM || attr == SVG_A_XMLBASE || attr == SVG_A_XMLSPACE;
 }
 
-// A group draws its children where it stands. A group opacity asks for a transparency
-// group, which is not built: the content is drawn opaque and the property reported.
-static void pdf_svg_epr_g(pdf_svg_context *ctx, node_pe *st)
-{
-    ctx->flags &= ~PDF_SVG_RF_NO_CHILD_PREPASS;
-    if (fabs(st->pr.opacity - 1) >= 1e-6)
-        pdf_svg_error(ctx->vecgra, SVG_E_UNSUPPORTED_PROP, PDF_VG_ERR_INTERNAL,
-                      ctx->vecgra->filename, "opacity");
-}
-
 static constexpr pdf_svg_dispatch make_dispatch()
 {
     pdf_svg_dispatch d = {};
+    d.epproc[11] = pdf_svg_epp_g;
     d.eproc[11] = pdf_svg_epr_g;
     d.eproc[28] = pdf_svg_epr_svg;
     d.eproc[29] = pdf_svg_epr_switch;
@@ -84,6 +76,7 @@ static constexpr pdf_svg_dispatch make_dispatch()
     pdf_svg_add_paint_processors(&d);
     pdf_svg_add_paintsrv_processors(&d);
     pdf_svg_add_svgfont_processors(&d);
+    pdf_svg_add_structure_processors(&d);
     return d;
 }
 
@@ -129,6 +122,7 @@ static void init_context(pdf_svg_context *ctx, pdf_vecgra *vg)
     pdc_identity_matrix(&ctx->pptrafo);
     ctx->clipunits = 119;
     ctx->cliprule = 65;
+    ctx->masktemplate = -1;
 }
 
 pdf_svg_context *pdf_init_SVG(pdf_vecgra *vg)
@@ -210,6 +204,7 @@ void pdf_cleanup_SVG(pdf_vecgra *vg)
     pdc_core *pdc = ctx->core;
     pdf_svg_free_vertices(ctx);
     pdf_svg_free_fontdescr(ctx);
+    pdf_svg_reset_structures(ctx);
     pdc_vtr_delete(ctx->savedprops);
     pdc_free(pdc, ctx->savedindex);
     pdc_vtr_delete(ctx->vpstack);
@@ -487,10 +482,17 @@ void pdf_svg_preprocess_element(pdf_svg_context *ctx, node_pe *parent, const svg
     st.node = node;
     if (ctx->loglevel >= 3)
         pdc_logg(ctx->core, "\t\t%s preprocess (pp=%d)\n", row.name, modes);
-    if (modes & (PDF_SVG_PP_BBOX | PDF_SVG_PP_TEXT | PDF_SVG_PP_GROUP))
+    // A box wanted in transformed space is in the user space of the element that began the
+    // pre-pass, whose own transformation the content has already: a descendant's points go
+    // through its own and its ancestors' transformations below that element.
+    pdc_matrix outer = ctx->pptrafo;
+    bool top = !(modes & PDF_SVG_PP_NESTED);
+    if (top && (modes & (PDF_SVG_PP_BBOX | PDF_SVG_PP_TEXT | PDF_SVG_PP_GROUP)))
         pdc_identity_matrix(&ctx->pptrafo);
     pdf_svg_epproc pre = d->epproc[node->type];
     run_attributes(ctx, &st, node, pre != nullptr, true, modes);
+    if (top)
+        pdc_identity_matrix(&ctx->pptrafo);
     if (pre != nullptr && (row.group & modes))
         pre(ctx, &st, modes);
     if (!(ctx->flags & PDF_SVG_RF_NO_CHILD_PREPASS))
@@ -511,6 +513,7 @@ void pdf_svg_preprocess_element(pdf_svg_context *ctx, node_pe *parent, const svg
     if (ctx->loglevel >= 3 && (modes & PDF_SVG_PP_BBOX))
         pdc_logg(ctx->core, "\t\t\tboundingbox: %g,%g  %g,%g\n", ctx->bbox.llx, ctx->bbox.lly,
                  ctx->bbox.urx, ctx->bbox.ury);
+    ctx->pptrafo = outer;
     --ctx->ppdepth;
     if (jumped)
         pdf_svg_leave_reference(ctx);
@@ -623,8 +626,9 @@ static void process_element(pdf_svg_context *ctx, node_pe *parent, const svg_e_n
         empty_box(&ctx->bbox);
         if (ctx->p->ppt_top != nullptr)
             ctx->ctm = *pdf_current_ctm(ctx->p);
-        if (node->flags & SVG_NF_CLIPREF)
-            ctx->flags |= PDF_SVG_RF_TRANSFORMED_BOX;
+        // every box is taken in the element's own user space, through the transformations
+        // of the descendants it covers (a group's mask, clip path or link covers them)
+        ctx->flags |= PDF_SVG_RF_TRANSFORMED_BOX;
         pdf_svg_preprocess_element(ctx, &st, node, marks);
         ctx->flags &= ~PDF_SVG_RF_TRANSFORMED_BOX;
         pdf_svg_epproc end = d->epp_end[type];
@@ -669,6 +673,8 @@ static void process_element(pdf_svg_context *ctx, node_pe *parent, const svg_e_n
         }
     }
 
+    // also for an element that was not drawn: a group pushed by its pre-pass is closed
+    pdf_svg_end_structure(ctx, &st);
     ctx->clipmark = 0;
     ctx->flags &= ~(PDF_SVG_RF_NO_CHILD_PREPASS | PDF_SVG_RF_INVALID_TRANSFORM);
     if (ctx->level <= ctx->textlevel)
@@ -754,6 +760,7 @@ void pdf_svg_render_template(pdf_vecgra *vg)
     ctx->refdepth = 0;
     ctx->ppdepth = 0;
     ctx->level = 0;
+    pdf_svg_reset_structures(ctx);
     node_pe st;
     pdf_svg_init_state(ctx, &st);
     if (ctx->output)
