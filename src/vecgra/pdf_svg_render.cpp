@@ -2,6 +2,7 @@
 // pre-processing pass that collects boxes, and the processing pass that draws, both handing
 // elements and attributes to the processors of the dispatch tables.
 #include "vecgra/pdf_svg_ctx.h"
+#include "vecgra/pdf_svg_markimg.h"
 #include "vecgra/pdf_svg_paint.h"
 #include "vecgra/pdf_svg_paintsrv.h"
 
@@ -82,6 +83,7 @@ static constexpr pdf_svg_dispatch make_dispatch()
     }
     pdf_svg_add_paint_processors(&d);
     pdf_svg_add_paintsrv_processors(&d);
+    pdf_svg_add_markimg_processors(&d);
     return d;
 }
 
@@ -207,6 +209,7 @@ void pdf_cleanup_SVG(pdf_vecgra *vg)
         return;
     pdc_core *pdc = ctx->core;
     pdf_svg_free_vertices(ctx);
+    pdf_svg_cleanup_markimg(ctx);
     pdc_vtr_delete(ctx->savedprops);
     pdc_free(pdc, ctx->savedindex);
     pdc_vtr_delete(ctx->vpstack);

@@ -212,8 +212,17 @@ pdf_vecgra *pdf_get_vecgra(PDF *p, int handle)
 
 void pdf_delete_vecgra(PDF *p, int handle)
 {
-    if (pdf_vecgra_is_valid(p, handle))
-        pdc_hvtr_release_item(p->vecgra.graphics, handle);
+    if (!pdf_vecgra_is_valid(p, handle))
+        return;
+    // the graphics that image elements of this one loaded name it as their parent and are
+    // reached only through its rendering: they go with it (their chain is capped)
+    pdc_hvtr *v = p->vecgra.graphics;
+    const pdf_vecgra *vg = pdc_hvtr_at<pdf_vecgra>(v, handle);
+    int end = pdc_hvtr_end(v);
+    for (int h = 0; h < end; ++h)
+        if (h != handle && pdc_hvtr_check_item(v, h) && pdc_hvtr_at<pdf_vecgra>(v, h)->parent == vg)
+            pdf_delete_vecgra(p, h);
+    pdc_hvtr_release_item(v, handle);
 }
 
 void pdf_cleanup_vecgra(PDF *p)

@@ -1,0 +1,274 @@
+// Images in SVG: PNG and JPEG from files and data URLs and nested SVG graphics compared with
+// rsvg-convert's pictures, one image XObject per image however often it is referenced, the
+// refused references with their texts, a graphic that includes itself, and the graphics
+// image elements load, which go with the graphic that loaded them.
+#include "vg_gradient_support.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <iterator>
+#include <set>
+#include <sstream>
+
+namespace vtest
+{
+namespace
+{
+
+std::string Base64(const std::string &in)
+{
+    static const char t[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < in.size(); i += 3)
+    {
+        unsigned v = (unsigned char)in[i] << 16 | (unsigned char)in[i + 1] << 8 |
+                     (unsigned char)in[i + 2];
+        out += {t[v >> 18], t[(v >> 12) & 63], t[(v >> 6) & 63], t[v & 63]};
+    }
+    if (i + 1 == in.size())
+    {
+        unsigned v = (unsigned char)in[i] << 16;
+        out += {t[v >> 18], t[(v >> 12) & 63], '=', '='};
+    }
+    else if (i + 2 == in.size())
+    {
+        unsigned v = (unsigned char)in[i] << 16 | (unsigned char)in[i + 1] << 8;
+        out += {t[v >> 18], t[(v >> 12) & 63], t[(v >> 6) & 63], '='};
+    }
+    return out;
+}
+
+std::string ReadAll(const std::string &path)
+{
+    std::string data;
+    FILE *f = fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return data;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        data.append(buf, n);
+    fclose(f);
+    return data;
+}
+
+struct VgImage : VgServerTest
+{
+    std::string dir = TempDir();
+
+    // A picture of 64 x 32 pixels, red with a blue left half, made by ImageMagick: a wrong
+    // turn or stretch shows.
+    std::string Picture(const std::string &name)
+    {
+        std::string path = TempPath(name), out;
+        EXPECT_EQ(0, RunCommand("/usr/bin/convert -size 64x32 xc:red -fill blue -draw "
+                                "'rectangle 0,0 31,31' -quality 95 " +
+                                    ShellQuote(path),
+                                &out))
+            << out;
+        return path;
+    }
+
+    // An SVG file of the test's own: `body` in a 240 x 120 document.
+    std::string Doc(const std::string &name, const std::string &body)
+    {
+        return SvgFile(name, SvgDoc("width=\"240\" height=\"120\"", body));
+    }
+
+    void ExpectLikeRsvg(const std::string &svg, int w, int h)
+    {
+        std::string msg;
+        ASSERT_EQ(0, Place(svg, w, h, "", nullptr, &msg)) << msg;
+        Image want = RsvgPixels(svg, 2 * w, 2 * h, pdf);
+        ASSERT_EQ(want.width, 2 * w);
+        EXPECT_GT(InkShare(want), 0.1);
+        for (bool mutool : {false, true})
+            EXPECT_LT(DifferentShare(PdfPixels(pdf, 144, mutool), want, 60), 0.02)
+                << (mutool ? "mutool draw" : "pdftoppm") << " of " << pdf;
+    }
+
+    // The image XObjects pdfimages -list finds drawn in the last document (it lists every
+    // drawing, with the object drawn).
+    size_t ImageObjects()
+    {
+        std::string out;
+        EXPECT_EQ(0, RunCommand("pdfimages -list " + ShellQuote(pdf), &out)) << out;
+        std::set<std::string> ids;
+        for (const std::string &line : Lines(out))
+        {
+            std::istringstream words(line);
+            std::vector<std::string> w{std::istream_iterator<std::string>(words),
+                                       std::istream_iterator<std::string>()};
+            if (w.size() > 11 && w[2] == "image")
+                ids.insert(w[10] + " " + w[11]);
+        }
+        return ids.size();
+    }
+};
+
+TEST_F(VgImage, PicturesMatchRsvgConvert)
+{
+    std::string png = Picture(TestName() + ".png");
+    std::string jpg = Picture(TestName() + ".jpg");
+    std::string base = TestName();
+    std::string data = "data:image/png;base64," + Base64(ReadAll(png));
+    std::string inner = Doc("inner.svg", "<rect width=\"240\" height=\"120\" fill=\"#00a000\"/>"
+                                         "<circle cx=\"120\" cy=\"60\" r=\"50\" fill=\"yellow\"/>");
+    std::string svg = Doc(
+        "outer.svg",
+        "<image x=\"0\" y=\"0\" width=\"64\" height=\"32\" xlink:href=\"" + base + ".png\"/>"
+        "<image x=\"80\" y=\"0\" width=\"64\" height=\"32\" xlink:href=\"" + data + "\"/>"
+        "<image x=\"160\" y=\"0\" width=\"64\" height=\"32\" xlink:href=\"" + base + ".jpg\"/>"
+        "<image x=\"0\" y=\"50\" width=\"60\" height=\"60\" preserveAspectRatio=\"none\" "
+        "xlink:href=\"" + base + ".png\"/>"
+        "<image x=\"80\" y=\"50\" width=\"60\" height=\"60\" "
+        "preserveAspectRatio=\"xMaxYMin slice\" xlink:href=\"" + base + ".png\"/>"
+        "<image x=\"160\" y=\"50\" width=\"80\" height=\"60\" xlink:href=\"" +
+            TestName() + ".inner.svg\"/>");
+    ExpectLikeRsvg(svg, 240, 120);
+}
+
+// An image file referenced twice is one image XObject; so is a data URL given twice.
+TEST_F(VgImage, OneXObjectPerImage)
+{
+    Picture(TestName() + ".png");
+    std::string ref = TestName() + ".png";
+    std::string data = "data:image/png;base64," + Base64(PngBytes(4, 4));
+    struct Row
+    {
+        const char *why;
+        std::string a, b;
+    } rows[] = {{"a file", ref, ref}, {"a data URL", data, data}};
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.why);
+        std::string svg = Doc("twice" + std::to_string(placed + 1) + ".svg",
+                              "<image width=\"40\" height=\"20\" xlink:href=\"" + row.a +
+                                  "\"/><image x=\"50\" width=\"40\" height=\"20\" "
+                                  "xlink:href=\"" + row.b + "\"/>");
+        std::string content, msg;
+        ASSERT_EQ(0, Place(svg, 240, 120, "", &content, &msg)) << msg;
+        EXPECT_EQ(ImageObjects(), 1u);
+        EXPECT_EQ(XObjectMatrices(content).size(), 2u);
+    }
+}
+
+// References that cannot be read: the error where image references are error conditions,
+// else a warning and the fallback drawn in the image's place.
+TEST_F(VgImage, RefusedReferences)
+{
+    std::string fifo = TempPath(TestName() + ".fifo");
+    unlink(fifo.c_str());
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    std::string huge = TempPath(TestName() + ".huge.png");
+    {
+        FILE *f = fopen(huge.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fclose(f);
+    }
+    ASSERT_EQ(0, truncate(huge.c_str(), PDF_VG_MAX_FILE_SIZE + 1));
+    std::string self = TempPath(TestName() + ".self.svg");
+    struct Row
+    {
+        const char *why;
+        std::string href;
+        int errnum;
+        std::string msg;
+    } rows[] = {
+        {"a missing file", dir + "/nothing.png", 1016,
+         "Couldn't open image file '" + dir + "/nothing.png' for reading (no such regular file)"},
+        {"a device never ends", "/dev/zero", 1016,
+         "Couldn't open image file '/dev/zero' for reading (no such regular file)"},
+        {"a directory", dir, 1028,
+         "Couldn't open image file '" + dir + "' for reading (is a directory)"},
+        {"a pipe is never opened", fifo, 1016,
+         "Couldn't open image file '" + fifo + "' for reading (no such regular file)"},
+        {"a file beyond the cap", huge, 1016,
+         "Couldn't open image file '" + huge + "' for reading (no such regular file)"},
+        {"the graphic itself", self, 3804,
+         "Graphics file '" + self + "' will not be imported (infinite loop threatens)"},
+    };
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.why);
+        std::string svg = SvgFile("self.svg", SvgDoc("width=\"100\" height=\"50\"",
+                                                     "<image width=\"40\" height=\"20\" "
+                                                     "xlink:href=\"" + row.href + "\"/>"));
+        ASSERT_EQ(svg, self);
+        std::string msg, content;
+        EXPECT_EQ(row.errnum,
+                  Place(svg, 100, 50, "errorconditions={references={image}}", nullptr, &msg));
+        EXPECT_EQ(msg, row.msg);
+        // by default a warning: the fallback takes the image's place
+        ASSERT_EQ(0, Place(svg, 100, 50, "fallbackimage={fillcolor=blue strokecolor=red}",
+                           &content, &msg))
+            << msg;
+        EXPECT_EQ(OpCount(content, "f"), 1);
+        EXPECT_EQ(OpCount(content, "S"), 1);
+        EXPECT_EQ(OpCount(content, "Do"), 0);
+    }
+}
+
+TEST_F(VgImage, ElementReferenceIsUnsupported)
+{
+    std::string svg = Doc("element.svg", "<rect id=\"r\" width=\"5\" height=\"5\"/>"
+                                         "<image width=\"40\" height=\"20\" xlink:href=\"#r\"/>");
+    std::string msg;
+    EXPECT_EQ(10010, Place(svg, 240, 120, "errorconditions={references={internal}}", nullptr,
+                           &msg));
+    EXPECT_EQ(msg, "Unsupported element link ");
+    EXPECT_EQ(0, Place(svg, 240, 120, "", nullptr, &msg)) << msg;
+}
+
+// Two image elements of one SVG file load it once; the nested graphic goes when the graphic
+// that loaded it is closed.
+TEST_F(VgImage, NestedGraphicBelongsToItsLoader)
+{
+    Doc("inner.svg", "<rect width=\"240\" height=\"120\" fill=\"green\"/>");
+    std::string svg = Doc("outer.svg", "<image width=\"40\" height=\"20\" xlink:href=\"" +
+                                           TestName() + ".inner.svg\"/><image x=\"50\" "
+                                           "width=\"40\" height=\"20\" xlink:href=\"" +
+                                           TestName() + ".inner.svg\"/>");
+    std::string out = TempPath(TestName() + ".pdf");
+    ASSERT_EQ(0, VTEST_PDF_ERRNUM(p, {
+                  PDF_begin_document(p, out.c_str(), 0, "");
+                  PDF_begin_page_ext(p, 240, 120, "");
+                  int g = PDF_load_graphics(p, "auto", svg.c_str(), 0, "");
+                  PDF_fit_graphics(p, g, 0, 0, "");
+                  PDF_fit_graphics(p, g, 0, 0, "");
+                  int live = 0;
+                  for (int h = 0; h < 16; ++h)
+                      live += pdf_vecgra_is_valid(p, h);
+                  EXPECT_EQ(live, 2);
+                  PDF_close_graphics(p, g);
+                  live = 0;
+                  for (int h = 0; h < 16; ++h)
+                      live += pdf_vecgra_is_valid(p, h);
+                  EXPECT_EQ(live, 0);
+                  PDF_end_page_ext(p, "");
+                  PDF_end_document(p, "");
+              }))
+        << PDF_get_errmsg(p);
+    EXPECT_QPDF_OK(out);
+}
+
+// An image drawn inside a marker while the shape's points are still in use: the image
+// returns only the temporary memory it took itself.
+TEST_F(VgImage, ImageInsideMarker)
+{
+    std::string data = "data:image/png;base64," + Base64(PngBytes(4, 4));
+    std::string svg = Doc("marked.svg",
+                          "<defs><marker id=\"m\" markerWidth=\"4\" markerHeight=\"4\">"
+                          "<image width=\"4\" height=\"4\" xlink:href=\"" + data +
+                              "\"/></marker></defs><polyline points=\"10,10 50,10 90,30 "
+                              "130,10\" fill=\"none\" stroke=\"black\" marker=\"url(#m)\"/>");
+    std::string content, msg;
+    ASSERT_EQ(0, Place(svg, 240, 120, "", &content, &msg)) << msg;
+    EXPECT_EQ(XObjectMatrices(content).size(), 4u);
+    EXPECT_EQ(ImageObjects(), 1u);
+}
+
+} // namespace
+} // namespace vtest
