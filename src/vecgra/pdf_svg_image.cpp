@@ -338,13 +338,13 @@ void pdf_svg_epr_image(pdf_svg_context *ctx, node_pe *st)
     int image = -1, graphics = -1;
     if (usable)
     {
-        unsigned char ikey[16], gkey[16];
-        make_key("image", iopts, data, ikey);
-        make_key("graphics", gbase, data, gkey);
-        // the option text as the image record keeps it
+        // an image loaded for a trial (infomode) is never found for a placement
         char *lopts = static_cast<char *>(
             pdc_malloc_tmp(pdc, strlen(iopts) + 32, fn, nullptr, nullptr));
         sprintf(lopts, "%s%s errorpolicy=return", iopts, ctx->output ? "" : " infomode");
+        unsigned char ikey[16], gkey[16];
+        make_key("image", lopts, data, ikey);
+        make_key("graphics", gbase, data, gkey);
         image = find_image(ctx, ikey);
         if (image < 0)
             graphics = pdf_find_vecgra_by_digest(p, gkey);

@@ -40,20 +40,6 @@ std::string Base64(const std::string &in)
     return out;
 }
 
-std::string ReadAll(const std::string &path)
-{
-    std::string data;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return data;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        data.append(buf, n);
-    fclose(f);
-    return data;
-}
-
 struct VgImage : VgServerTest
 {
     std::string dir = TempDir();
@@ -113,7 +99,7 @@ TEST_F(VgImage, PicturesMatchRsvgConvert)
     std::string png = Picture(TestName() + ".png");
     std::string jpg = Picture(TestName() + ".jpg");
     std::string base = TestName();
-    std::string data = "data:image/png;base64," + Base64(ReadAll(png));
+    std::string data = "data:image/png;base64," + Base64(ReadFile(png));
     std::string inner = Doc("inner.svg", "<rect width=\"240\" height=\"120\" fill=\"#00a000\"/>"
                                          "<circle cx=\"120\" cy=\"60\" r=\"50\" fill=\"yellow\"/>");
     std::string svg = Doc(
@@ -272,3 +258,46 @@ TEST_F(VgImage, ImageInsideMarker)
 
 } // namespace
 } // namespace vtest
+
+namespace
+{
+
+// Every allocation of placing a graphic with markers and with images of each kind fails once:
+// each run ends in success or in the out-of-memory error, with nothing leaked and no file open.
+TEST(VgMarkImgSweep, AllocationFailuresWithMarkersAndImages)
+{
+    std::string png = vtest::PngBytes(4, 4);
+    std::string pngfile = vtest::WriteTemp("VgMarkImgSweep.png", png.data(), png.size());
+    std::string inner = vtest::SvgDoc("width=\"10\" height=\"10\"",
+                                      "<rect width=\"10\" height=\"10\" fill=\"green\"/>");
+    std::string innerfile =
+        vtest::WriteTemp("VgMarkImgSweep.inner.svg", inner.data(), inner.size());
+    std::string text = vtest::SvgDoc(
+        "width=\"100\" height=\"100\"",
+        "<marker id=\"m\" markerWidth=\"6\" markerHeight=\"6\" refX=\"3\" refY=\"3\" "
+        "orient=\"auto\" viewBox=\"0 0 6 6\"><path d=\"M0,0 L6,3 L0,6 z\" "
+        "marker-end=\"url(#m)\"/></marker>"
+        "<polyline points=\"10,10 50,10 50,50 90,50\" fill=\"none\" stroke=\"black\" "
+        "marker=\"url(#m)\"/><path d=\"M10,60 C20,60 30,70 30,80 Z\" marker-mid=\"url(#m)\"/>"
+        "<image x=\"60\" y=\"60\" width=\"20\" height=\"20\" xlink:href=\"" + pngfile + "\"/>"
+        "<image x=\"80\" y=\"60\" width=\"20\" height=\"20\" xlink:href=\"data:image/png;base64," +
+            vtest::Base64(png) + "\"/>"
+        "<image x=\"60\" y=\"80\" width=\"20\" height=\"20\" xlink:href=\"" + innerfile + "\"/>"
+        "<image x=\"80\" y=\"80\" width=\"20\" height=\"20\" xlink:href=\"/dev/zero\"/>");
+    std::string svg = vtest::WriteTemp("VgMarkImgSweep.svg", text.data(), text.size());
+    std::string path = vtest::TempPath("VgMarkImgSweep.pdf");
+    long runs = vtest::SweepAllocations(
+        path,
+        [&](PDF *q)
+        {
+            int g = PDF_load_graphics(q, "svg", svg.c_str(), 0,
+                                      "fallbackimage={fillcolor=gray gridsize=5}");
+            PDF_fit_graphics(q, g, 0, 0, "");
+            PDF_fit_graphics(q, g, 0, 0, "");
+            PDF_close_graphics(q, g);
+        },
+        40000);
+    EXPECT_GT(runs, 100);
+}
+
+} // namespace
