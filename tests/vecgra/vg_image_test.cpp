@@ -197,6 +197,34 @@ TEST_F(VgImage, RefusedReferences)
     }
 }
 
+// The checkerboard of an absolute grid size is made once per document for every failing
+// image; one of a share of the image is made for each image, laid on its box.
+TEST_F(VgImage, FallbackCheckerboards)
+{
+    std::string svg = Doc("fallbacks.svg",
+                          "<image width=\"40\" height=\"20\" xlink:href=\"gone1.png\"/>"
+                          "<image x=\"50\" width=\"40\" height=\"20\" "
+                          "xlink:href=\"gone2.png\"/>");
+    struct Row
+    {
+        const char *opts;
+        int patterns;
+    } rows[] = {{"fallbackimage={fillcolor=blue gridsize=5}", 1},
+                {"fallbackimage={fillcolor=blue gridsize=25%}", 2},
+                {"fallbackimage={fillcolor=blue gridsize=0 opacity=1}", 0}};
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.opts);
+        std::string content, msg;
+        ASSERT_EQ(0, Place(svg, 240, 120, row.opts, &content, &msg)) << msg;
+        std::string qdf = Flat(QdfText(pdf));
+        EXPECT_EQ(Occurrences(qdf, "/PatternType 1"), row.patterns);
+        EXPECT_EQ(OpCount(content, "f"), 2);
+        // the default opacity of one half, unless given as 1
+        EXPECT_EQ(qdf.find("/ca 0.5") != std::string::npos, row.patterns > 0);
+    }
+}
+
 TEST_F(VgImage, ElementReferenceIsUnsupported)
 {
     std::string svg = Doc("element.svg", "<rect id=\"r\" width=\"5\" height=\"5\"/>"
@@ -238,6 +266,25 @@ TEST_F(VgImage, NestedGraphicBelongsToItsLoader)
               }))
         << PDF_get_errmsg(p);
     EXPECT_QPDF_OK(out);
+}
+
+// Two graphics that include each other: the inner one meets the outer one among the
+// graphics it is nested in.
+TEST_F(VgImage, MutualInclusion)
+{
+    std::string a = TempPath(TestName() + ".a.svg"), b = TempPath(TestName() + ".b.svg");
+    SvgFile("a.svg", SvgDoc("width=\"100\" height=\"50\"",
+                            "<image width=\"40\" height=\"20\" xlink:href=\"" +
+                                TestName() + ".b.svg\"/>"));
+    SvgFile("b.svg", SvgDoc("width=\"100\" height=\"50\"",
+                            "<rect width=\"10\" height=\"10\"/><image width=\"40\" "
+                            "height=\"20\" xlink:href=\"" + TestName() + ".a.svg\"/>"));
+    std::string msg;
+    EXPECT_EQ(3804, Place(a, 100, 50, "errorconditions={references={image}}", nullptr, &msg));
+    EXPECT_EQ(msg, "Graphics file '" + a + "' will not be imported (infinite loop threatens)");
+    std::string content;
+    ASSERT_EQ(0, Place(a, 100, 50, "", &content, &msg)) << msg;
+    EXPECT_EQ(OpCount(QdfText(pdf), "f"), 1); // b's rectangle, drawn once
 }
 
 // An image drawn inside a marker while the shape's points are still in use: the image

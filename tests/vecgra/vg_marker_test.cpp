@@ -83,6 +83,11 @@ TEST_F(VgMarker, PicturesMatchRsvgConvert)
     for (bool mutool : {false, true})
         EXPECT_LT(DifferentShare(PdfPixels(pdf, 144, mutool), want, 60), 0.01)
             << (mutool ? "mutool draw" : "pdftoppm") << " of " << pdf;
+    // drawn once into the graphic's own template, the marker templates nest in it
+    ASSERT_EQ(0, Place(svg, 240, 160, "templateoptions={}", nullptr, &msg)) << msg;
+    for (bool mutool : {false, true})
+        EXPECT_LT(DifferentShare(PdfPixels(pdf, 144, mutool), want, 60), 0.01)
+            << (mutool ? "mutool draw" : "pdftoppm") << " of " << pdf;
 }
 
 // Where each template is drawn and which way its x axis points, in SVG coordinates (the
