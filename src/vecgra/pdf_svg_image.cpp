@@ -260,7 +260,8 @@ void pdf_svg_epr_image(pdf_svg_context *ctx, node_pe *st)
     if (ctx->loglevel >= 3)
         pdc_logg(pdc, "\t\t\timage: mime=%d, x=%g, y=%g, width=%g, height=%g\n", href->mime, r.x,
                  r.y, r.w, r.h);
-    if (r.w < 1e-6 || r.h < 1e-6)
+    // a clip path takes outlines only; a hidden image draws nothing, not even its fallback
+    if (r.w < 1e-6 || r.h < 1e-6 || ctx->cliplevel > 0 || st->pr.visibility != SVG_KW_VISIBLE)
         return;
     // what loading needs is returned here: many images do not pile up temporary memory, and
     // what callers hold stays theirs

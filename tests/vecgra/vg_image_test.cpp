@@ -225,6 +225,22 @@ TEST_F(VgImage, FallbackCheckerboards)
     }
 }
 
+TEST_F(VgImage, HiddenImageDrawsNothing)
+{
+    Picture(TestName() + ".png");
+    std::string svg = Doc("hidden.svg", "<g visibility=\"hidden\"><image width=\"40\" "
+                                        "height=\"20\" xlink:href=\"" + TestName() +
+                                            ".png\"/><image x=\"50\" width=\"40\" "
+                                            "height=\"20\" xlink:href=\"gone.png\"/></g>");
+    std::string content, msg;
+    ASSERT_EQ(0, Place(svg, 240, 120, "errorconditions={references={image}} "
+                                      "fallbackimage={fillcolor=blue}",
+                       &content, &msg))
+        << msg;
+    EXPECT_EQ(OpCount(content, "Do"), 0);
+    EXPECT_EQ(OpCount(content, "f"), 0);
+}
+
 TEST_F(VgImage, ElementReferenceIsUnsupported)
 {
     std::string svg = Doc("element.svg", "<rect id=\"r\" width=\"5\" height=\"5\"/>"
