@@ -303,6 +303,48 @@ TEST_F(VgImage, MutualInclusion)
     EXPECT_EQ(OpCount(QdfText(pdf), "f"), 1); // b's rectangle, drawn once
 }
 
+// The nested graphic is loaded with the outer one's options, under the error policy return
+// and, for a size given with a unit or as a percentage, with that size as its fallback size.
+TEST_F(VgImage, NestedGraphicOptions)
+{
+    SvgFile("nosize.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"10\" "
+                          "height=\"10\"/></svg>");
+    struct Row
+    {
+        const char *width;
+        double fallbackwidth;
+    } rows[] = {{"50%", 120}, {"2in", 144}, {"60", 30}};
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.width);
+        std::string svg = Doc("sized" + std::to_string(placed + 1) + ".svg",
+                              std::string("<image width=\"") + row.width +
+                                  "\" height=\"20\" xlink:href=\"" + TestName() +
+                                  ".nosize.svg\"/>");
+        std::string out = TempPath(TestName() + ".pdf");
+        ASSERT_EQ(0, VTEST_PDF_ERRNUM(p, {
+                      PDF_begin_document(p, out.c_str(), 0, "");
+                      PDF_begin_page_ext(p, 240, 120, "");
+                      int g = PDF_load_graphics(p, "auto", svg.c_str(), 0,
+                                                "errorpolicy=exception fallbackwidth=30");
+                      PDF_fit_graphics(p, g, 0, 0, "");
+                      EXPECT_TRUE(pdf_vecgra_is_valid(p, g + 1));
+                      if (pdf_vecgra_is_valid(p, g + 1))
+                      {
+                          pdf_vecgra *nested = pdf_get_vecgra(p, g + 1);
+                          EXPECT_EQ(nested->parent, pdf_get_vecgra(p, g));
+                          EXPECT_EQ(nested->errorpolicy, 0);
+                          EXPECT_EQ(nested->fallbackwidth, row.fallbackwidth);
+                      }
+                      PDF_close_graphics(p, g);
+                      PDF_end_page_ext(p, "");
+                      PDF_end_document(p, "");
+                  }))
+            << PDF_get_errmsg(p);
+        EXPECT_QPDF_OK(out);
+    }
+}
+
 // An image drawn inside a marker while the shape's points are still in use: the image
 // returns only the temporary memory it took itself.
 TEST_F(VgImage, ImageInsideMarker)
