@@ -104,15 +104,17 @@ TEST_F(VgImage, PicturesMatchRsvgConvert)
                                          "<circle cx=\"120\" cy=\"60\" r=\"50\" fill=\"yellow\"/>");
     std::string svg = Doc(
         "outer.svg",
-        "<image x=\"0\" y=\"0\" width=\"64\" height=\"32\" xlink:href=\"" + base + ".png\"/>"
-        "<image x=\"80\" y=\"0\" width=\"64\" height=\"32\" xlink:href=\"" + data + "\"/>"
-        "<image x=\"160\" y=\"0\" width=\"64\" height=\"32\" xlink:href=\"" + base + ".jpg\"/>"
+        "<image x=\"0\" y=\"0\" width=\"60\" height=\"30\" xlink:href=\"" + base + ".png\"/>"
+        "<image x=\"65\" y=\"0\" width=\"60\" height=\"30\" xlink:href=\"" + data + "\"/>"
+        "<image x=\"130\" y=\"0\" width=\"60\" height=\"30\" xlink:href=\"" + base + ".jpg\"/>"
         "<image x=\"0\" y=\"50\" width=\"60\" height=\"60\" preserveAspectRatio=\"none\" "
         "xlink:href=\"" + base + ".png\"/>"
         "<image x=\"80\" y=\"50\" width=\"60\" height=\"60\" "
         "preserveAspectRatio=\"xMaxYMin slice\" xlink:href=\"" + base + ".png\"/>"
         "<image x=\"160\" y=\"50\" width=\"80\" height=\"60\" xlink:href=\"" +
-            TestName() + ".inner.svg\"/>");
+            TestName() + ".inner.svg\"/>"
+        "<image x=\"200\" y=\"0\" width=\"40\" height=\"40\" xlink:href=\"data:image/svg+xml;"
+        "base64," + Base64(ReadFile(inner)) + "\"/>");
     ExpectLikeRsvg(svg, 240, 120);
 }
 
