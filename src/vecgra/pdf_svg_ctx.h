@@ -184,11 +184,12 @@ struct pdf_svg_context
     uint64_t unsupported_elems;
     uint64_t unsupported_attrs[(SVG_ATTR_COUNT + 63) / 64];
     const svg_an *slotbuf[PDF_SVG_MAX_SLOTS];
-    // markers and images: the marker templates made (pdf_marker), the stroke width of the
-    // shape a marker is being made for, and the images image elements loaded
+    // markers and images: the marker templates made (pdf_marker), the marker element a
+    // shape asks for and its stroke width, and the images image elements loaded
     // (pdf_svg_imagekey), both for one document at a time; the checkerboard of failed images
     // with its document
     pdc_vtr *markers;
+    const svg_e_node *markerwanted;
     double markerstrokewidth;
     pdc_vtr *imagekeys;
     int fallbackpattern;

@@ -156,8 +156,12 @@ void pdf_svg_apr_marker_end(pdf_svg_context *ctx, node_pe *st, const svg_an *v)
 void pdf_svg_epr_marker(pdf_svg_context *ctx, node_pe *st)
 {
     pdc_core *pdc = ctx->core;
-    // the content goes into the template or nowhere
+    // the content goes into the template or nowhere; a marker reached otherwise than for a
+    // shape (through use) draws nothing
     ctx->flags |= PDF_SVG_RF_NO_CHILDREN;
+    if (ctx->markerwanted != st->node)
+        return;
+    ctx->markerwanted = nullptr;
     double w = plain_number(st, "markerWidth", 3), h = plain_number(st, "markerHeight", 3);
     if (ctx->loglevel >= 3)
         pdc_logg(pdc, "\t\t\twidth=%g, height=%g\n", w, h);
@@ -273,12 +277,14 @@ pdf_marker *pdf_svg_get_marker(pdf_svg_context *ctx, node_pe *st, int position)
     int saved = ctx->flags & (PDF_SVG_RF_IN_MARKER | PDF_SVG_RF_NO_CHILDREN);
     double savedsw = ctx->markerstrokewidth;
     ctx->markerstrokewidth = sw;
+    ctx->markerwanted = node;
     ctx->flags |= PDF_SVG_RF_IN_MARKER | PDF_SVG_RF_REFERENCED;
     pdf_svg_process_element(ctx, st, node);
     ctx->flags = (ctx->flags & ~(PDF_SVG_RF_IN_MARKER | PDF_SVG_RF_NO_CHILDREN |
                                  PDF_SVG_RF_REFERENCED)) |
                  saved;
     ctx->markerstrokewidth = savedsw;
+    ctx->markerwanted = nullptr;
     if (ctx->loglevel >= 3)
         pdc_logg(pdc, "\t\t\treturn\n");
     // the record this marker element began, the one in progress

@@ -237,6 +237,8 @@ TEST_F(VgMarker, NothingDrawnForEmptyOrBadMarkers)
          "<line x1=\"0\" y1=\"0\" x2=\"50\" y2=\"0\" stroke=\"black\" "
          "marker-end=\"url(#gone)\"/>",
          "errorconditions={references={internal}}", 10012, "Invalid link"},
+        {"a marker reached through use draws nothing of its own", kArrow,
+         "<use xlink:href=\"#m\"/>", "", 0, ""},
         {"a bad marker is a warning by default", "",
          "<line x1=\"0\" y1=\"0\" x2=\"50\" y2=\"0\" stroke=\"black\" "
          "marker-end=\"url(#gone)\"/>",
