@@ -357,10 +357,17 @@ TEST_F(VgImage, ImageInsideMarker)
                           "<image width=\"4\" height=\"4\" xlink:href=\"" + data +
                               "\"/></marker></defs><polyline points=\"10,10 50,10 90,30 "
                               "130,10\" fill=\"none\" stroke=\"black\" marker=\"url(#m)\"/>");
+    std::string log = TempPath(TestName() + ".log");
+    PDF_set_option(p, ("logging={filename={" + log + "} flush classes={vecgra=5}}").c_str());
     std::string content, msg;
     ASSERT_EQ(0, Place(svg, 240, 120, "", &content, &msg)) << msg;
+    PDF_set_option(p, "logging={disable}");
     EXPECT_EQ(XObjectMatrices(content).size(), 4u);
     EXPECT_EQ(ImageObjects(), 1u);
+    // loaded for the marker's template once, placed into it once
+    std::string text = ReadFile(log);
+    EXPECT_EQ(Occurrences(text, "load_image(p, \"auto\""), 1) << text;
+    EXPECT_EQ(Occurrences(text, "fit_image(p, "), 1) << text;
 }
 
 } // namespace

@@ -261,6 +261,26 @@ TEST_F(VgMarker, NothingDrawnForEmptyOrBadMarkers)
     }
 }
 
+// The log at level 3: the first shape makes the template, the second finds it; each
+// placement names its position.
+TEST_F(VgMarker, LogShowsCacheAndPlacements)
+{
+    std::string log = TempPath(TestName() + ".log");
+    PDF_set_option(p, ("logging={filename={" + log + "} flush classes={vecgra=3}}").c_str());
+    Draw(kArrow, "<line x1=\"10\" y1=\"10\" x2=\"50\" y2=\"10\" stroke=\"black\" "
+                 "marker-end=\"url(#m)\"/><line x1=\"10\" y1=\"30\" x2=\"50\" y2=\"30\" "
+                 "stroke=\"black\" marker-end=\"url(#m)\"/>");
+    PDF_set_option(p, "logging={disable}");
+    std::string text = ReadFile(log);
+    EXPECT_EQ(Occurrences(text, "process end marker..."), 1) << text;
+    EXPECT_EQ(Occurrences(text, "end marker found"), 1) << text;
+    EXPECT_EQ(Occurrences(text, "create marker template ..."), 1) << text;
+    EXPECT_NE(text.find("orient=-1e+18, strokewidth=1, munits=119, refpnt=6,3"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("marker at 50,30"), std::string::npos) << text;
+}
+
 // A marker whose content carries the marker itself, or two that carry each other: each
 // template is made once and never drawn inside itself.
 TEST_F(VgMarker, MarkerInsideItselfEnds)
