@@ -48,6 +48,21 @@ image_rect get_rect(pdf_svg_context *ctx, node_pe *st)
     return r;
 }
 
+// `dir` and `name` joined into `out` (PDC_FILENAMELEN bytes); false with 1068 recorded, not
+// raised, when that is too long: a name in the document is reported like a missing file.
+bool join_name(pdc_core *pdc, const char *dir, const char *name, char *out)
+{
+    size_t n = strlen(name) + (dir != nullptr && *dir != 0 ? strlen(dir) + 1 : 0);
+    if (n >= PDC_FILENAMELEN)
+    {
+        pdc_set_errmsg(pdc, 1068, pdc_errprintf(pdc, "%.*s", 1000, name), nullptr, nullptr,
+                       nullptr);
+        return false;
+    }
+    pdc_file_fullname(pdc, dir != nullptr ? dir : "", name, out);
+    return true;
+}
+
 // The referenced file, with xml:base, first next to the SVG file, then by the name alone
 // (virtual files and the search path): regular files under the size cap only, checked on
 // the stream opened, so that devices and pipes are never read. Null with the error recorded.
@@ -58,17 +73,15 @@ pdc_file *open_image_file(pdf_svg_context *ctx, node_pe *st, const char *name, c
     if (ctx->loglevel >= 3)
         pdc_logg(pdc, "\t\t\topen file=\"%s\"\n", name);
     char joined[PDC_FILENAMELEN];
-    const char *base = st->pr.xmlbase;
-    pdc_file_fullname(pdc, base != nullptr ? base : "", name, joined);
     found[0] = 0;
+    if (!join_name(pdc, st->pr.xmlbase, name, joined))
+        return nullptr;
     pdc_file *fp = nullptr;
-    if (vg->dirname != nullptr && vg->dirname[0] != 0 && joined[0] != '/')
-    {
-        char rel[PDC_FILENAMELEN];
-        pdc_file_fullname(pdc, vg->dirname, joined, rel);
+    char rel[PDC_FILENAMELEN];
+    if (vg->dirname != nullptr && vg->dirname[0] != 0 && joined[0] != '/' &&
+        join_name(pdc, vg->dirname, joined, rel))
         fp = pdc_fsearch_fopen_regular(pdc, rel, found, "image ", PDC_FILE_BINARY,
                                        MAX_IMAGE_FILE, nullptr);
-    }
     if (fp == nullptr)
         fp = pdc_fsearch_fopen_regular(pdc, joined, found, "image ", PDC_FILE_BINARY,
                                        MAX_IMAGE_FILE, nullptr);

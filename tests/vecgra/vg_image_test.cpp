@@ -175,6 +175,9 @@ TEST_F(VgImage, RefusedReferences)
          "Couldn't open image file '" + fifo + "' for reading (no such regular file)"},
         {"a file beyond the cap", huge, 1016,
          "Couldn't open image file '" + huge + "' for reading (no such regular file)"},
+        {"a name too long for any file", std::string(1100, 'n'), 1068,
+         "Fully specified file name too long (>= 1024 bytes): '" + std::string(256, 'n') +
+             "'"},
         {"the graphic itself", self, 3804,
          "Graphics file '" + self + "' will not be imported (infinite loop threatens)"},
     };
