@@ -162,6 +162,8 @@ void pdf_svg_epr_marker(pdf_svg_context *ctx, node_pe *st)
     if (ctx->markerwanted != st->node)
         return;
     ctx->markerwanted = nullptr;
+    // the marker is drawn even where it stands under display none; its content is not
+    ctx->flags &= ~PDF_SVG_RF_IN_MARKER;
     double w = plain_number(st, "markerWidth", 3), h = plain_number(st, "markerHeight", 3);
     if (ctx->loglevel >= 3)
         pdc_logg(pdc, "\t\t\twidth=%g, height=%g\n", w, h);

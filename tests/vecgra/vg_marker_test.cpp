@@ -281,6 +281,21 @@ TEST_F(VgMarker, LogShowsCacheAndPlacements)
     EXPECT_NE(text.find("marker at 50,30"), std::string::npos) << text;
 }
 
+// A marker under display none is drawn; what its own content hides stays hidden.
+TEST_F(VgMarker, DisplayNone)
+{
+    std::string defs = "<g display=\"none\"><marker id=\"m\" markerWidth=\"8\" "
+                       "markerHeight=\"8\" markerUnits=\"userSpaceOnUse\">"
+                       "<rect width=\"8\" height=\"8\" fill=\"red\"/>"
+                       "<rect width=\"4\" height=\"4\" display=\"none\"/></marker></g>";
+    std::string content = Draw(defs, "<line x1=\"10\" y1=\"10\" x2=\"50\" y2=\"10\" "
+                                     "stroke=\"black\" marker-end=\"url(#m)\"/>");
+    EXPECT_EQ(XObjectMatrices(content).size(), 1u);
+    std::string qdf = QdfText(pdf);
+    EXPECT_NE(qdf.find("0 0 8 8 re\n"), std::string::npos);
+    EXPECT_EQ(qdf.find("0 0 4 4 re\n"), std::string::npos);
+}
+
 // A marker whose content carries the marker itself, or two that carry each other: each
 // template is made once and never drawn inside itself.
 TEST_F(VgMarker, MarkerInsideItselfEnds)
