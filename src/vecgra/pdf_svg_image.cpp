@@ -206,7 +206,14 @@ void place(pdf_svg_context *ctx, node_pe *st, const image_rect &r, int image, in
         pdf_svg_fit_image(vg, image, r.x, ry, opts);
     else
     {
+        // the nested rendering's elements count against this rendering's cap: graphics
+        // that place each other many times over end like a use that fans out
+        pdf_svg_context *nested = pdf_get_vecgra(p, graphics)->context;
+        if (nested != nullptr)
+            nested->visits = 0;
         pdf_svg_fit_graphics(vg, graphics, r.x, ry, opts);
+        if (nested != nullptr)
+            ctx->visits += nested->visits;
         pdc_logg_cond(ctx->core, 3, trc_vecgra,
                       "--------------------------------------------------------------\n");
     }

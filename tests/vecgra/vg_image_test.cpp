@@ -350,6 +350,25 @@ TEST_F(VgImage, NestedGraphicOptions)
     }
 }
 
+// Graphics that each place the next one ten times, six deep: a million renderings, ended
+// by the cap on the elements one rendering visits, which counts what it nests.
+TEST_F(VgImage, NestedFanOutEnds)
+{
+    SvgFile("l6.svg", SvgDoc("width=\"10\" height=\"10\"", "<rect width=\"5\" height=\"5\"/>"));
+    for (int level = 5; level >= 0; --level)
+    {
+        std::string body;
+        for (int i = 0; i < 10; ++i)
+            body += "<image x=\"" + std::to_string(i) + "\" width=\"1\" height=\"1\" "
+                    "xlink:href=\"" + TestName() + ".l" + std::to_string(level + 1) + ".svg\"/>";
+        SvgFile("l" + std::to_string(level) + ".svg",
+                SvgDoc("width=\"10\" height=\"10\"", body));
+    }
+    std::string msg;
+    EXPECT_EQ(3803, Place(TempPath(TestName() + ".l0.svg"), 10, 10, "", nullptr, &msg));
+    EXPECT_EQ(msg, "Infinite loop threatens (about 1000 save levels)");
+}
+
 // An image drawn inside a marker while the shape's points are still in use: the image
 // returns only the temporary memory it took itself.
 TEST_F(VgImage, ImageInsideMarker)
