@@ -204,6 +204,16 @@ struct pdf_svg_context
     int masktemplate;      // its template handle, -1 none
     int profiledepth;      // color-profile elements being processed
     int clipempty;         // the clip path processed has no box to clip to
+    // markers and images: the marker templates made (pdf_marker), the marker element a
+    // shape asks for and its stroke width, and the images image elements loaded
+    // (pdf_svg_imagekey), both for one document at a time; the checkerboard of failed images
+    // with its document
+    pdc_vtr *markers;
+    const svg_e_node *markerwanted;
+    double markerstrokewidth;
+    pdc_vtr *imagekeys;
+    int fallbackpattern;
+    int fallbackpatterndoc;
 };
 static_assert(std::is_trivially_destructible_v<pdf_svg_context>);
 

@@ -3,6 +3,7 @@
 // elements and attributes to the processors of the dispatch tables.
 #include "vecgra/pdf_svg_ctx.h"
 #include "vecgra/pdf_svg_link.h"
+#include "vecgra/pdf_svg_markimg.h"
 #include "vecgra/pdf_svg_paint.h"
 #include "vecgra/pdf_svg_paintsrv.h"
 #include "vecgra/pdf_svg_svgfont.h"
@@ -77,6 +78,7 @@ static constexpr pdf_svg_dispatch make_dispatch()
     pdf_svg_add_paintsrv_processors(&d);
     pdf_svg_add_svgfont_processors(&d);
     pdf_svg_add_structure_processors(&d);
+    pdf_svg_add_markimg_processors(&d);
     return d;
 }
 
@@ -205,6 +207,7 @@ void pdf_cleanup_SVG(pdf_vecgra *vg)
     pdf_svg_free_vertices(ctx);
     pdf_svg_free_fontdescr(ctx);
     pdf_svg_reset_structures(ctx);
+    pdf_svg_cleanup_markimg(ctx);
     pdc_vtr_delete(ctx->savedprops);
     pdc_free(pdc, ctx->savedindex);
     pdc_vtr_delete(ctx->vpstack);

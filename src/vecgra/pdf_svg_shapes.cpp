@@ -2,6 +2,7 @@
 // in the pre-pass, their outlines and painting in the processing pass, and the paint decision
 // that SVG glyphs share.
 #include "vecgra/pdf_svg_paint.h"
+#include "vecgra/pdf_svg_markimg.h"
 
 #include <limits.h>
 #include <math.h>
@@ -325,6 +326,8 @@ void get_polyelem(pdf_svg_context *ctx, node_pe *st, int type, bool prepass)
         int count = pdf_svg_points_collinear(xy, npoints) ? 2 : npoints;
         paint_shape(ctx, st, npoints, count,
                     [&] { draw_polypoints(ctx, st, xy, npoints, M_DRAW, closed); });
+        if (st->pr.hasmarkers)
+            pdf_svg_draw_markers(ctx, xy, 2 * npoints, closed, st);
     }
     pdc_free_tmp(ctx->core, xy);
 }
@@ -594,12 +597,18 @@ void pdf_svg_epr_line(pdf_svg_context *ctx, node_pe *st)
         }
         return;
     }
-    if (pdf_svg_get_paintmode(ctx, st, 2) == 0)
-        return;
-    apply_gstate(ctx, st->pr.strokegstate);
-    pdf__moveto(ctx->p, l.x1, l.y1);
-    pdf__lineto(ctx->p, l.x2, l.y2);
-    pdf_svg_paint_path(ctx, st, 2, 2);
+    if (pdf_svg_get_paintmode(ctx, st, 2) != 0)
+    {
+        apply_gstate(ctx, st->pr.strokegstate);
+        pdf__moveto(ctx->p, l.x1, l.y1);
+        pdf__lineto(ctx->p, l.x2, l.y2);
+        pdf_svg_paint_path(ctx, st, 2, 2);
+    }
+    if (st->pr.hasmarkers)
+    {
+        const double ends[4] = {l.x1, l.y1, l.x2, l.y2};
+        pdf_svg_draw_markers(ctx, ends, 4, 0, st);
+    }
 }
 
 void pdf_svg_epp_polyline(pdf_svg_context *ctx, node_pe *st, int)
@@ -654,11 +663,11 @@ void pdf_svg_epr_path(pdf_svg_context *ctx, node_pe *st)
     paint_shape(ctx, st, -n, n, [&] { pdf_svg_process_pathdata(ctx, st, M_DRAW, path); });
     if (st->pr.hasmarkers)
     {
-        // the vertices markers go on; the markers themselves are reported where the marker
-        // properties are read
+        // the vertices markers go on
         pdf_svg_vertices *vb = &ctx->vertices;
         vb->count = 0;
         pdf_svg_process_pathdata(ctx, st, M_VERTICES, path);
+        pdf_svg_draw_markers(ctx, nullptr, 0, 0, st);
         pdf_svg_free_vertices(ctx);
     }
 }

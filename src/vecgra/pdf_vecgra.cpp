@@ -212,8 +212,17 @@ pdf_vecgra *pdf_get_vecgra(PDF *p, int handle)
 
 void pdf_delete_vecgra(PDF *p, int handle)
 {
-    if (pdf_vecgra_is_valid(p, handle))
-        pdc_hvtr_release_item(p->vecgra.graphics, handle);
+    if (!pdf_vecgra_is_valid(p, handle))
+        return;
+    // the graphics that image elements of this one loaded name it as their parent and are
+    // reached only through its rendering: they go with it (their chain is capped)
+    pdc_hvtr *v = p->vecgra.graphics;
+    const pdf_vecgra *vg = pdc_hvtr_at<pdf_vecgra>(v, handle);
+    int end = pdc_hvtr_end(v);
+    for (int h = 0; h < end; ++h)
+        if (h != handle && pdc_hvtr_check_item(v, h) && pdc_hvtr_at<pdf_vecgra>(v, h)->parent == vg)
+            pdf_delete_vecgra(p, h);
+    pdc_hvtr_release_item(v, handle);
 }
 
 void pdf_cleanup_vecgra(PDF *p)
@@ -439,6 +448,13 @@ static char *take_text(pdc_core *pdc, pdc_option_result *r, const char *name)
     return pdc_get_optvalues(name, r, nullptr, &s) > 0 ? pdc_strdup(pdc, s[0]) : nullptr;
 }
 
+// The text of an option as temporary memory (nothing to free when a raise follows), or null.
+static char *take_text_tmp(pdc_core *pdc, pdc_option_result *r, const char *name)
+{
+    char **s = nullptr;
+    return pdc_get_optvalues(name, r, nullptr, &s) > 0 ? pdc_strdup_tmp(pdc, s[0]) : nullptr;
+}
+
 // The options into the record, in the order they apply.
 static void apply_options(PDF *p, pdf_vecgra *vg, pdc_option_result *r)
 {
@@ -449,14 +465,9 @@ static void apply_options(PDF *p, pdf_vecgra *vg, pdc_option_result *r)
             pdc_strdup(pdc, "embedding subsetting forcecache "
                             "skipembedding={fstype latincore standardcjk}");
     vg->defaultfontfamily = take_text(pdc, r, "defaultfontfamily");
-    char *ec = take_text(pdc, r, "errorconditions");
+    char *ec = take_text_tmp(pdc, r, "errorconditions");
     if (ec != nullptr)
-    {
-        // a raise below frees the copy with the temporary list
-        char *t = pdc_strdup_tmp(pdc, ec);
-        pdc_free(pdc, ec);
-        parse_errorconditions(p, vg, t);
-    }
+        parse_errorconditions(p, vg, ec);
     vg->fallbackfontfamily = take_text(pdc, r, "fallbackfontfamily");
     vg->fallbackfontoptions = take_text(pdc, r, "fallbackfontoptions");
     vg->defaultimageoptions = take_text(pdc, r, "defaultimageoptions");
@@ -478,13 +489,9 @@ static void apply_options(PDF *p, pdf_vecgra *vg, pdc_option_result *r)
     vg->lang = take_text(pdc, r, "lang");
     if (vg->lang == nullptr)
         vg->lang = lang_from_env(pdc);
-    char *fb = take_text(pdc, r, "fallbackimage");
+    char *fb = take_text_tmp(pdc, r, "fallbackimage");
     if (fb != nullptr)
-    {
-        char *t = pdc_strdup_tmp(pdc, fb);
-        pdc_free(pdc, fb);
-        parse_fallbackimage(p, vg, t);
-    }
+        parse_fallbackimage(p, vg, fb);
 }
 
 // Opens `name` through the file search (virtual files and the search path): regular files
