@@ -229,6 +229,11 @@ struct pdf_block
     pdf_block_given *givens;    // every option it gave to a callee
     int ngiven, capgiven;
     int utf8list; // its list was marked UTF-8: so are the callees' lists
+
+    // read for a textflow variable, whose lists go inline into a textflow's text: no value
+    // taken as text from the file reaches them but plain words
+    int tfvar;
+    int kindonly; // only the standard properties are read (the kind query)
 };
 static_assert(std::is_trivially_destructible_v<pdf_block>);
 
@@ -319,6 +324,38 @@ void pdf_optlist_put_numbers(pdc_bstr *list, const double *v, int n, unsigned pc
 // Appends " name={v1 v2 ...}" the same way.
 void pdf_optlist_add_numbers(pdc_bstr *list, const char *name, const double *v, int n,
                              unsigned pctmask);
+
+// Sets up the lists of a record that no fill call begins and finds and reads Block `name` of
+// the page: 1, or 0 when it is absent and `required` is 0. Every list is freed again by
+// pdf_block_free_lists, also after a raise. Raises what pdf_find_block and
+// pdf_read_block_props raise.
+int pdf_block_begin_tfvar(PDF *p, pdf_block *b, const pdf_block_page *pg, const char *name,
+                          int required);
+// Frees the record's option lists; a record without lists is fine. Does not raise.
+void pdf_block_free_lists(pdf_block *b);
+// The list of callee `list` for a textflow variable (temporary memory): the Block's
+// properties without the own-list mark, then `extra` (null for none). Raises 1000.
+const char *pdf_block_tfvar_list(PDF *p, pdf_block *b, int list, const char *extra);
+
+// Block kinds as the textflow variables count them.
+#define PDF_TFVAR_IMAGE 2
+#define PDF_TFVAR_TEXTLINE 8
+#define PDF_TFVAR_TEXTFLOW 16
+#define PDF_TFVAR_PDF 64
+#define PDF_TFVAR_GRAPHICS 128
+
+// The kind of Block `name` of the page for a textflow variable (PDF_TFVAR_*, whatever its
+// status), 0 when the page has no Block of that name, -1 with the error recorded (the page
+// not placed, a damaged Block). Raises only 1000.
+int pdf_get_block_type(PDF *p, const pdf_block_page *pg, const char *name);
+
+// Text Block `name` as the contents of a textflow variable: 1 with *list the Block's
+// formatting (its textflow options for a textflow Block, else its text-line options, each
+// with the font the Block names, loaded) in temporary memory, and *text and *len the Block's
+// default text as UTF-8 when it applies (the variable brings no text, or the Block is
+// static); 0 when the Block's status is ignore; -1 with the error recorded. Raises only 1000.
+int pdf_fill_textblock_tfvar(PDF *p, const pdf_block_page *pg, const char *name,
+                             const char **text, int *len, const char **list);
 
 // The text fill behind PDF_fill_textblock (handles 0-based): 1 after a fill or when nothing
 // is to be placed, the textflow's handle when the call gave textflowhandle, -1 on failure

@@ -603,6 +603,22 @@ bool feature_name_ok(const char *s, int n)
     return true;
 }
 
+// A text a textflow variable may carry inline: a code of letters, digits, "_", "-" and ".",
+// which can neither end its list nor the textflow's inline list around it.
+bool plain_word(const char *s, size_t n)
+{
+    if (n < 1 || n > 64)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+    {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '_' || c == '-' || c == '.'))
+            return false;
+    }
+    return true;
+}
+
 // Appends the value text of one property to the lists that take its option.
 void put_routed(rctx *r, const prop_row *row, const char *text, bool quoted, size_t len)
 {
@@ -612,7 +628,18 @@ void put_routed(rctx *r, const prop_row *row, const char *text, bool quoted, siz
     {
         if (!(mask & (1u << l)))
             continue;
-        if (quoted)
+        // only the text lists become a variable's, inline; the others go to their calls
+        if (quoted && b->tfvar && (l == pdf_bl_tfcreate || l == pdf_bl_textline))
+        {
+            if (!plain_word(text, len))
+                err_value(r);
+            pdc_bs_putc(b->props[l], ' ');
+            pdc_bs_puts(b->props[l], row->key);
+            pdc_bs_puts(b->props[l], "={");
+            pdc_bs_write(b->props[l], text, len);
+            pdc_bs_putc(b->props[l], '}');
+        }
+        else if (quoted)
             pdf_optlist_add_text(b->props[l], row->key, strlen(row->key), text, len);
         else
             pdf_optlist_add_raw(b->props[l], row->key, text);
@@ -777,8 +804,13 @@ void read_property(rctx *r, const prop_row *row)
         return;
     }
     case R_KEY:
-        put_value(r, row, read_keyword(r, row->keys)->word);
+    {
+        const char *word = read_keyword(r, row->keys)->word;
+        // a variable's text is UTF-8 whatever form the Block's default text had
+        if (!(b->tfvar && strcmp(row->key, "textformat") == 0))
+            put_value(r, row, word);
         return;
+    }
     case R_KEY_OR_PCT:
     case R_MAXLINES:
     {
@@ -912,7 +944,9 @@ void pdf_read_block_props(PDF *p, pdf_block *b)
         const char *key = reinterpret_cast<const char *>(wex_tok_bytes(ctx, &len));
         int index = -1;
         const prop_row *row = find_prop(key, len, &index);
-        if (row == nullptr || seen[index])
+        bool standard = row != nullptr && (row->reader == R_RECT || row->reader == R_STATUS ||
+                                           row->reader == R_SUBTYPE || row->reader == R_TEXTFLOW);
+        if (row == nullptr || seen[index] || (b->kindonly && !standard))
         {
             wex_skip_value(ctx);
             continue;

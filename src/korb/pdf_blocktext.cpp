@@ -94,31 +94,12 @@ const char *default_text(PDF *p, pdf_block *b, bool builtin, const char **text, 
     return "utf8";
 }
 
-// Loads the font from the names and options of the Block and the call: its handle. 2264
-// without a font size or a font name; the loader's errors.
-// *builtin tells whether the font has its own (built-in) encoding; `usesdefault`: the
-// Block's default text is shown, which is Unicode text.
-int load_block_font(PDF *p, pdf_block *b, bool usesdefault, bool *builtin)
+// Loads the font the Block's and the call's font options name: its handle. Unicode text
+// (`usesdefault`: the Block's default text) gets a Unicode font, 8-bit text first the
+// font's own encoding (*builtin tells which). The loader's errors.
+int load_named_font(PDF *p, pdf_block *b, bool usesdefault, bool *builtin)
 {
     pdc_core *pdc = p->pdc;
-    if (!(b->given & PDF_BLOCK_FONTSIZE) && !pdf_block_call_gave(b, "fontsize", nullptr))
-    {
-        pdc_error(pdc, PDF_E_BLOCK_REQUIRED_PROPERTY_OPTION, pdf_block_filename(b),
-                  pdf_block_pagetext(p, b), "fontsize", b->name);
-        return -1;
-    }
-    if (pdf_block_call_gave(b, "font", nullptr))
-    {
-        if (pdf_block_call_gave(b, "fontname", nullptr))
-            pdc_warning(pdc, 1436, "fontname", "font", nullptr, nullptr);
-        return -1;
-    }
-    if (!(b->given & PDF_BLOCK_FONTNAME) && !pdf_block_call_gave(b, "fontname", nullptr))
-    {
-        pdc_error(pdc, PDF_E_BLOCK_REQUIRED_PROPERTY_OPTION, pdf_block_filename(b),
-                  pdf_block_pagetext(p, b), "fontname", b->name);
-        return -1;
-    }
     const char *enc = nullptr;
     if (pdf_block_call_gave(b, "encoding", &enc))
     {
@@ -156,6 +137,34 @@ int load_block_font(PDF *p, pdf_block *b, bool usesdefault, bool *builtin)
     if (font < 0)
         pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
     return font;
+}
+
+// Loads the font from the names and options of the Block and the call: its handle. 2264
+// without a font size or a font name; the loader's errors.
+// *builtin tells whether the font has its own (built-in) encoding; `usesdefault`: the
+// Block's default text is shown, which is Unicode text.
+int load_block_font(PDF *p, pdf_block *b, bool usesdefault, bool *builtin)
+{
+    pdc_core *pdc = p->pdc;
+    if (!(b->given & PDF_BLOCK_FONTSIZE) && !pdf_block_call_gave(b, "fontsize", nullptr))
+    {
+        pdc_error(pdc, PDF_E_BLOCK_REQUIRED_PROPERTY_OPTION, pdf_block_filename(b),
+                  pdf_block_pagetext(p, b), "fontsize", b->name);
+        return -1;
+    }
+    if (pdf_block_call_gave(b, "font", nullptr))
+    {
+        if (pdf_block_call_gave(b, "fontname", nullptr))
+            pdc_warning(pdc, 1436, "fontname", "font", nullptr, nullptr);
+        return -1;
+    }
+    if (!(b->given & PDF_BLOCK_FONTNAME) && !pdf_block_call_gave(b, "fontname", nullptr))
+    {
+        pdc_error(pdc, PDF_E_BLOCK_REQUIRED_PROPERTY_OPTION, pdf_block_filename(b),
+                  pdf_block_pagetext(p, b), "fontname", b->name);
+        return -1;
+    }
+    return load_named_font(p, b, usesdefault, builtin);
 }
 
 // The options a fill adds after the Block's and the call's for a callee: font, text format
@@ -281,5 +290,50 @@ int pdf__fill_textblock(PDF *p, const pdf_block_page *pg, const char *blockname,
             pdf__delete_textflow(p, tf);
         return pdf_block_fail(p, b);
     }
+    return result;
+}
+
+int pdf_fill_textblock_tfvar(PDF *p, const pdf_block_page *pg, const char *name,
+                             const char **text, int *len, const char **list)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_block *b = pdf_block_new(p, textblock_fill());
+    volatile int result = 0;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        pdf_block_begin_tfvar(p, b, pg, name, 1);
+        if (b->subtype != pdf_block_text)
+        {
+            const char *kw = pdc_get_keyword(b->subtype, pdf_block_kind_keylist);
+            pdc_error(pdc, PDF_E_BLOCK_FUNCTION_FILL_BLOCKS, "Text", b->name,
+                      kw != nullptr ? kw : "?", nullptr);
+        }
+        if (b->status != pdf_bstatus_ignore)
+        {
+            // the variable's text is UTF-8: a Unicode font, given as a handle, since a font
+            // name would need an encoding in the textflow's list
+            const char *font = nullptr;
+            if (b->given & PDF_BLOCK_FONTNAME)
+            {
+                bool builtin = false;
+                int h = load_named_font(p, b, true, &builtin);
+                font = pdc_errprintf(pdc, "font=%d", pdc_get_client_handle(pdc, h));
+            }
+            *list = pdf_block_tfvar_list(p, b, b->textflow ? pdf_bl_tfcreate : pdf_bl_textline,
+                                         font);
+            bool hasdefault = (b->given & PDF_BLOCK_DEFAULTTEXT) != 0;
+            if (hasdefault && b->status != pdf_bstatus_ignoredefault &&
+                (*len == 0 || b->status == pdf_bstatus_static))
+                default_text(p, b, false, text, len);
+            result = 1;
+        }
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdf_block_free_lists(b);
+        pdc_check_rethrow(pdc);
+        return -1;
+    }
+    pdf_block_free_lists(b);
     return result;
 }
