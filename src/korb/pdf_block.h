@@ -95,6 +95,35 @@ struct pdf_block_fill
     const char *leads[pdf_bl_count]; // defaults of the fill that properties and call override
 };
 
+// What the first fill of a Block without options of the call read: the Block's own
+// properties and option lists, and the font a text fill loaded, so that later fills of the
+// Block on that page need not read and load them again. A source document does not change,
+// and the page's index goes with the output document, whose spot colours and fonts these
+// are. Owned by its key.
+struct pdf_block_cached
+{
+    const pdf_block_fill *fill; // whose lists these are; null while incomplete
+    double rect[4];
+    int status, subtype;
+    pdf_coloropt bgcolor, bordercolor;
+    double linewidth;
+    pdc_uint32 given; // PDF_BLOCK_* the Block gave
+    int textflow;
+    double margin[2], rotate;
+    char *defaulttext; // owned, or null
+    int defaulttext_len;
+    char *defaultfile; // owned, or null
+    int defaultpdfpage;
+    char *props[pdf_bl_count]; // owned
+    size_t proplen[pdf_bl_count];
+    int font;         // the font a fill loaded, -1 none
+    int font_unicode; // for Unicode text
+    int font_builtin; // with its own encoding
+};
+static_assert(std::is_trivially_destructible_v<pdf_block_cached>);
+// Null does nothing. Does not raise.
+void pdf_block_cached_free(PDF *p, pdf_block_cached *c);
+
 // The Blocks of one imported page as far as lookups have walked its Blocks dictionary: each
 // key with the position of its key token, in the dictionary's order, so that a later lookup
 // seeks instead of skipping the Blocks before its key. Owned by the page record
@@ -104,6 +133,7 @@ struct pdf_block_key
     size_t off; // its bytes in `names`
     size_t len;
     fileloc at; // the key token
+    pdf_block_cached *cached; // owned, or null
 };
 struct pdf_block_index
 {
@@ -115,6 +145,8 @@ struct pdf_block_index
     fileloc resume; // where the walk goes on: the dictionary's "<<" or the last key read
     int resume_at_key;
     int walked; // up to ">>": every key is here
+    int checked;    // the format version was read and the Blocks dictionary found
+    fileloc blocks; // then its "<<"
 };
 static_assert(std::is_trivially_destructible_v<pdf_block_index>);
 
@@ -192,6 +224,8 @@ struct pdf_block
     const char *filename;  // the source's name (messages; borrowed from the import context)
     wex_context *ctx;      // the source, its cursor on the Block dictionary after the lookup
     fileloc dictloc;       // the Block dictionary's "<<"
+    int keyindex;          // its key in the page's index
+    pdf_block_cached *cache; // what earlier fills of the Block kept, or null
 
     // standard properties
     double rect[4]; // llx lly urx ury in the page's own coordinates
@@ -265,6 +299,11 @@ int pdf_block_dict_key(wex_context *ctx);
 // the record already has from an earlier key is skipped). Raises 2262, 2264, 2270, 2271, 2278,
 // 4302 and the reader's errors.
 void pdf_read_block_props(PDF *p, pdf_block *b);
+
+// For a fill: the properties an earlier fill of the Block on this page kept, or those read
+// now, which are kept when the call gave no options (the record then holds the Block's
+// alone). Raises what pdf_read_block_props raises and 1000.
+void pdf_read_block_props_kept(PDF *p, pdf_block *b);
 
 // 1 when the source page `pageobj` has a Blocks dictionary, else 0; a damaged one counts as
 // none here (the fill reports it). Raises only 1000.

@@ -262,7 +262,7 @@ void pdf_block_begin(PDF *p, pdf_block *b, const pdf_block_page *pg, const char 
         take_block_options(p, b, b->callres);
     }
     pdf_find_block(p, b, pg, name, 1);
-    pdf_read_block_props(p, b);
+    pdf_read_block_props_kept(p, b);
     if (b->subtype != b->fill->kind)
     {
         const char *kw = pdc_get_keyword(b->subtype, pdf_block_kind_keylist);

@@ -121,6 +121,17 @@ int load_named_font(PDF *p, pdf_block *b, bool usesdefault, bool *builtin)
     }
     else
         unicode = unicode || p->textformat >= 5 || usesdefault;
+    // the font an earlier fill of the Block loaded for the same kind of text, as long as the
+    // call names no font options of its own; a font that has shown text cannot be closed, so
+    // its slot still holds it
+    pdf_block_cached *kept =
+        b->cache != nullptr && pdc_bs_length(b->call[pdf_bl_font]) == 0 ? b->cache : nullptr;
+    if (kept != nullptr && kept->font >= 0 && kept->font_unicode == (int)unicode &&
+        pdf_font_is_valid(p, kept->font) && pdf_font_is_used(p, pdf_get_font(p, kept->font)))
+    {
+        *builtin = kept->font_builtin != 0;
+        return kept->font;
+    }
     int font = -1;
     if (!unicode)
     {
@@ -136,6 +147,12 @@ int load_named_font(PDF *p, pdf_block *b, bool usesdefault, bool *builtin)
                               pdf_block_optlist(p, b, pdf_bl_font, "encoding=unicode"));
     if (font < 0)
         pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+    if (kept != nullptr)
+    {
+        kept->font = font;
+        kept->font_unicode = unicode;
+        kept->font_builtin = *builtin;
+    }
     return font;
 }
 

@@ -58,6 +58,8 @@ struct BlockPageTest : vtest::BlockFillTest
                 {"logoigndef", "Image", {220, 220, 280, 280},
                  {status("ignoredefault"), {"defaultimage", "type=string value=mid.bmp"}}},
                 {"inner", "PDF", {220, 150, 280, 210}, {{"defaultpdf", "type=string value=inner.pdf"}}},
+                {"innerp5", "PDF", {220, 150, 280, 210},
+                 {{"defaultpdf", "type=string value=inner.pdf"}, {"defaultpdfpage", "type=integer value=5"}}},
                 {"badsize", "Text", {20, 20, 200, 50}, {flows, helv, {"fontsize", "type=string value=big"}}},
                 {"badlang", "Text", {20, 20, 200, 50}, {flows, helv, size(10), {"language", "type=string value={en>x}"}}},
                 {"nofont", "Text", {20, 20, 200, 50}, {flows, {"fontname", "type=string value=NoSuchFont"}, size(10)}},
@@ -212,6 +214,22 @@ TEST_F(BlockPageTest, ImageAndPdfBlocksLoadTheirDefaults)
         EXPECT_EQ(std::string(block) == "logo" ? 1 : 0, Images());
         pixels.clear();
     }
+}
+
+// A default PDF whose page does not exist fails the fill and the variable and leaves no
+// document open.
+TEST_F(BlockPageTest, DefaultPdfWithoutItsPageIsClosedAgain)
+{
+    int page = PlacePage("nopage.pdf", source);
+    int probe = PDF_open_wex_document(p, source.c_str(), 0, "");
+    PDF_close_wex_document(p, probe);
+    EXPECT_EQ(-1, PDF_fill_pdfblock(p, page, "innerp5", -1, "errorpolicy=return"));
+    EXPECT_NE(0, PDF_get_errnum(p));
+    EXPECT_EQ(-1, PDF_set_textflow_variable(p, "innerp5", 0, "", 0,
+                                            On(page, "errorpolicy=return").c_str()));
+    EXPECT_NE(0, PDF_get_errnum(p));
+    EXPECT_EQ(probe, PDF_open_wex_document(p, source.c_str(), 0, ""));
+    Finish();
 }
 
 // An image Block with ignoredefault and no content of the variable loads nothing, but the
