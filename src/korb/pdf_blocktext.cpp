@@ -80,11 +80,22 @@ const char *default_text(PDF *p, pdf_block *b, bool builtin, const char **text, 
         return "bytes";
     }
     int outlen = 0;
-    char *utf8 = pdc_convert_pdftextstring(pdc, raw, n, pdc_tf_utf8,
-                                           PDC_CONV_INFLATE | PDC_CONV_CHARCHECK, &outlen);
-    char *copy = static_cast<char *>(pdc_malloc_tmp(
-        pdc, pdc_add_size(pdc, (size_t)outlen, 1, "pdf_fill_textblock"), "pdf_fill_textblock",
-        nullptr, nullptr));
+    char *volatile utf8 = nullptr; // owned until copied; freed when the copy fails
+    char *copy = nullptr;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        utf8 = pdc_convert_pdftextstring(pdc, raw, n, pdc_tf_utf8,
+                                         PDC_CONV_INFLATE | PDC_CONV_CHARCHECK, &outlen);
+        copy = static_cast<char *>(pdc_malloc_tmp(
+            pdc, pdc_add_size(pdc, (size_t)outlen, 1, "pdf_fill_textblock"),
+            "pdf_fill_textblock", nullptr, nullptr));
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_free(pdc, utf8);
+        pdc_rethrow(pdc);
+        return nullptr;
+    }
     if (outlen > 0)
         memcpy(copy, utf8, (size_t)outlen);
     copy[outlen] = 0;

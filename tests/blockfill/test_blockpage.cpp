@@ -327,4 +327,43 @@ TEST_F(BlockPageTest, BlockErrorsFailTheVariable)
     }
 }
 
+// Every allocation of variables from text and image Blocks can fail: the run ends in 1000
+// with nothing leaked and no descriptor left open.
+TEST_F(BlockPageTest, EveryFailingAllocationOfABlockVariableIsReleased)
+{
+    // the sweep's objects count their own allocations: the fixture's goes first
+    PDF_delete(p);
+    p = nullptr;
+    std::string out = Path("alloc.pdf");
+    std::string search = "SearchPath={{" + dir + "}}";
+    int set = 0; // variables of the last run that were set
+    vtest::AllocationSweep(out, 100000, [&](PDF *q) {
+        set = 0;
+        return VTEST_PDF_ERRNUM(q, {
+            PDF_set_option(q, search.c_str());
+            if (PDF_begin_document(q, out.c_str(), 0, "removefragments") == -1)
+            {
+                int recorded = PDF_get_errnum(q);
+                pdf_exit_try(q);
+                return recorded;
+            }
+            int doc = PDF_open_wex_document(q, source.c_str(), 0, "");
+            PDF_begin_page_ext(q, 300, 300, "");
+            int page = PDF_open_wex_page(q, doc, 1, "");
+            PDF_fit_wex_page(q, page, 0, 0, "");
+            set += PDF_set_textflow_variable(q, "addr", 0, "", 0, On(page).c_str()) == 1;
+            set += PDF_set_textflow_variable(q, "logo", 0, "", 0,
+                                             On(page, "deletepolicy=endpage").c_str()) == 1;
+            int tf = PDF_create_textflow(q, "To $(addr) $(logo)", 0,
+                                         "fontname=Helvetica encoding=unicode textformat=utf8 "
+                                         "fontsize=20 substitute");
+            PDF_fit_textflow(q, tf, 20, 20, 280, 120, "");
+            PDF_end_page_ext(q, "");
+            PDF_close_wex_document(q, doc);
+            PDF_end_document(q, "");
+        });
+    });
+    EXPECT_EQ(2, set);
+}
+
 } // namespace
