@@ -67,6 +67,7 @@ struct pdf_varmap
     int deletepolicy;
     int ownimage;      // image and page were loaded for the variable from a Block's
     int ownpage;       // default file: they go with it
+    int owndoc;        // the document opened for that page, -1
 };
 static_assert(std::is_trivially_destructible_v<pdf_varmap>);
 
@@ -76,6 +77,7 @@ void init_varmap(void *item)
     static_cast<pdf_varmap *>(item)->deletepolicy = 2;
     static_cast<pdf_varmap *>(item)->image = -1;
     static_cast<pdf_varmap *>(item)->wexpage = -1;
+    static_cast<pdf_varmap *>(item)->owndoc = -1;
 }
 
 // Closes an image and an imported page (-1: none) that a variable loaded for itself. Does
@@ -88,16 +90,28 @@ void close_loaded(PDF *p, int image, int page)
         pdf__close_wex_page(p, page);
 }
 
-void release_varmap(void *context, void *item)
+// Closes what variable v loaded for itself and forgets it. What the client closed since, or
+// whose handle another object has taken, is not the variable's. Does not raise.
+void close_owned(PDF *p, pdf_varmap *v)
 {
-    PDF *p = static_cast<PDF *>(context);
-    pdf_varmap *v = static_cast<pdf_varmap *>(item);
-    // closed since by the client, or the handle taken by another object: not the variable's
     bool image = v->ownimage && pdf_image_is_valid(p, v->image, PDF_XOBJ_IMAGE) &&
                  pdf_image_at(p, v->image)->no == v->imageno;
     bool page = v->ownpage && pdf_validate_wexpage(p, v->wexpage) == 0 &&
                 pdf_image_at(p, v->wexpage)->no == v->wexpageno;
+    // the page goes with the output document, the document opened for it does not
+    int doc = !page && v->ownpage && pdf_validate_wexdoc(p, v->owndoc) == 0 ? v->owndoc : -1;
     close_loaded(p, image ? v->image : -1, page ? v->wexpage : -1);
+    if (doc >= 0)
+        pdf__close_wex_document(p, doc);
+    v->ownimage = v->ownpage = 0;
+    v->owndoc = -1;
+}
+
+void release_varmap(void *context, void *item)
+{
+    PDF *p = static_cast<PDF *>(context);
+    pdf_varmap *v = static_cast<pdf_varmap *>(item);
+    close_owned(p, v);
     pdc_free(p->pdc, v->name);
     pdc_free(p->pdc, v->text);
     pdc_free(p->pdc, v->textflow);
@@ -228,6 +242,7 @@ struct var_request
     int blockpage;         // the page whose Block named like the variable gives contents, -1
     int blockkind;         // that Block's kind (PDF_TFVAR_*), 0 none
     int ownimage, ownpage; // image and page loaded from the Block's default file
+    int owndoc;            // the document opened for that page, -1
 };
 
 // The text's form and the flow's option list.
@@ -293,6 +308,7 @@ void read_box_options(PDF *p, pdc_option_result *res, var_request *rq)
     pdc_get_optvalues("blockpage", res, &rq->blockpage, nullptr);
     rq->blockkind = 0;
     rq->ownimage = rq->ownpage = 0;
+    rq->owndoc = -1;
 }
 
 // What the contents of the reserved box cannot use is dropped with a warning.
@@ -416,6 +432,7 @@ bool store_variable(PDF *p, const char *name, const char *utf8, const var_reques
     // what the variable loaded is its own once it is stored
     fresh->ownimage = rq->ownimage;
     fresh->ownpage = rq->ownpage;
+    fresh->owndoc = rq->owndoc;
     release_varmap(p, m);
     *m = *fresh;
     pdc_logg_cond(pdc, 3, trc_textflow, "\tVariable name \"%s\": font=%d, image=%d, wexpage=%d\n",
@@ -468,6 +485,8 @@ void take_xobject_block(PDF *p, const pdf_block_page *pg, const char *name, var_
     const char **own = page ? &rq->fitpage : &rq->fitimage;
     *own = *own != nullptr ? tmp_join(pdc, {list, " ", *own}) : list;
     (page ? rq->ownpage : rq->ownimage) = loaded;
+    if (page && loaded)
+        rq->owndoc = pdf_wexpage_of(p, rq->page, nullptr)->owndoc;
 }
 
 // Sets variable `name`: 1, or -1 after a raise. Raises 1100, 1110, the option and
@@ -943,8 +962,16 @@ void pdf_cleanup_textflow_variables(PDF *p, int policy)
     if (v == nullptr)
         return;
     for (int i = 0; i < pdc_hvtr_end(v); ++i)
-        if (pdc_hvtr_check_item(v, i) && pdc_hvtr_at<pdf_varmap>(v, i)->deletepolicy == policy)
+    {
+        if (!pdc_hvtr_check_item(v, i))
+            continue;
+        pdf_varmap *m = pdc_hvtr_at<pdf_varmap>(v, i);
+        // what a variable loaded ends with the document, also when the variable lives on
+        if (policy == 1)
+            close_owned(p, m);
+        if (m->deletepolicy == policy)
             pdc_hvtr_release_item(v, i);
+    }
 }
 
 void pdf_cleanup_varmaps(PDF *p)
@@ -956,6 +983,7 @@ void pdf_cleanup_varmaps(PDF *p)
         {
             pdc_hvtr_at<pdf_varmap>(v, i)->ownimage = 0;
             pdc_hvtr_at<pdf_varmap>(v, i)->ownpage = 0;
+            pdc_hvtr_at<pdf_varmap>(v, i)->owndoc = -1;
         }
     pdc_hvtr_delete(varmaps(p));
     p->tfvariables = nullptr;

@@ -216,6 +216,26 @@ TEST_F(BlockPageTest, ImageAndPdfBlocksLoadTheirDefaults)
     }
 }
 
+// A variable that outlives the document (deletepolicy endobj) keeps no document of a Block
+// open beyond it, nor does one deleted with the document.
+TEST_F(BlockPageTest, DefaultPdfOfAVariableEndsWithTheDocument)
+{
+    for (const char *policy : {"deletepolicy=endobj", "deletepolicy=enddoc"})
+    {
+        SCOPED_TRACE(policy);
+        int page = PlacePage("enddoc.pdf", source);
+        int probe = PDF_open_wex_document(p, source.c_str(), 0, "");
+        PDF_close_wex_document(p, probe);
+        ASSERT_EQ(1, PDF_set_textflow_variable(p, "inner", 0, "", 0, On(page, policy).c_str()))
+            << PDF_get_errmsg(p);
+        Flow("Logo $(inner) end", "fontsize=40");
+        Finish();
+        EXPECT_EQ(probe, PDF_open_wex_document(p, source.c_str(), 0, ""));
+        PDF_close_wex_document(p, probe);
+        pixels.clear();
+    }
+}
+
 // A default PDF whose page does not exist fails the fill and the variable and leaves no
 // document open.
 TEST_F(BlockPageTest, DefaultPdfWithoutItsPageIsClosedAgain)
