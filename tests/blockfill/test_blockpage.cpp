@@ -371,9 +371,12 @@ TEST_F(BlockPageTest, EveryFailingAllocationOfABlockVariableIsReleased)
             PDF_begin_page_ext(q, 300, 300, "");
             int page = PDF_open_wex_page(q, doc, 1, "");
             PDF_fit_wex_page(q, page, 0, 0, "");
-            set += PDF_set_textflow_variable(q, "addr", 0, "", 0, On(page).c_str()) == 1;
-            set += PDF_set_textflow_variable(q, "logo", 0, "", 0,
-                                             On(page, "deletepolicy=endpage").c_str()) == 1;
+            // no std::string in the frames an error jumps over
+            char opts[64];
+            snprintf(opts, sizeof opts, "blockpage=%d", page);
+            set += PDF_set_textflow_variable(q, "addr", 0, "", 0, opts) == 1;
+            snprintf(opts, sizeof opts, "blockpage=%d deletepolicy=endpage", page);
+            set += PDF_set_textflow_variable(q, "logo", 0, "", 0, opts) == 1;
             int tf = PDF_create_textflow(q, "To $(addr) $(logo)", 0,
                                          "fontname=Helvetica encoding=unicode textformat=utf8 "
                                          "fontsize=20 substitute");
