@@ -347,6 +347,87 @@ TEST_F(BlockPageTest, BlockErrorsFailTheVariable)
     }
 }
 
+// The hostile pages of the fill tests as variables: every Block of each page, by the keys
+// the page has and by names that look like paths, sets its variable or fails with a numbered
+// error, and a flow of all of them still makes a sound file.
+TEST_F(BlockPageTest, HostileBlocksSetTheirVariablesOrFail)
+{
+    struct Row
+    {
+        const char *file, *block;
+        int errnum; // of that Block's variable, 0 when it is set
+    } checked[] = {
+        {"valid-text-block", "b1", 0},
+        {"version-11", "b1", 2260},
+        {"blocks-is-array", "b1", 2266},
+        {"brace-in-font-name", "b1", 2516},
+        {"default-files-outside", "abs", 1008},
+        {"default-files-outside", "up", 1008},
+        {"names-with-path-characters", "/Root", 0},
+        {"utf8-bom-strings", "b1", 0},
+    };
+    const char *files[] = {"bad-values", "block-is-its-own-dict", "blocks-is-array",
+                           "blocks-is-integer", "blocks-is-string", "blocks-reference-loop",
+                           "brace-in-font-name", "deep-nested-value", "default-files-outside",
+                           "huge-strings", "key-not-a-name", "names-with-path-characters",
+                           "rect-reference-loop", "truncated-in-blocks", "utf8-bom-strings",
+                           "valid-text-block", "version-10-9", "version-11",
+                           "version-is-string", "version-missing"};
+    int n = 0;
+    size_t seen = 0; // rows of `checked` met
+    for (const char *file : files)
+    {
+        SCOPED_TRACE(file);
+        std::string src = vtest::BlockFixtures() + "/" + file + ".pdf";
+        path = Path("hostile" + std::to_string(n++) + ".pdf");
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+        int doc = PDF_open_wex_document(p, src.c_str(), 0, "errorpolicy=return");
+        ASSERT_GE(doc, 0) << PDF_get_errmsg(p);
+        int page = PDF_open_wex_page(p, doc, 1, "errorpolicy=return");
+        ASSERT_GE(page, 0) << PDF_get_errmsg(p);
+        PDF_begin_page_ext(p, 300, 300, "");
+        PDF_fit_wex_page(p, page, 0, 0, "");
+        std::vector<std::string> names = {"b1", "a/b", "x[0]", "/Root", "Root"};
+        const char *blocks = "pages[0]/PieceInfo/Vellox/Private/Blocks";
+        // the keys of a /Blocks dictionary (6), where the page has one
+        int keys = PDF_korb_get_number(p, doc, "type:%s", blocks) == 6
+                       ? (int)PDF_korb_get_number(p, doc, "length:%s", blocks)
+                       : 0;
+        for (int i = 0; i < keys && i < 32; ++i)
+        {
+            const char *key = PDF_korb_get_string(p, doc, "%s[%d].key", blocks, i);
+            if (key != nullptr && *key != 0)
+                names.push_back(key);
+        }
+        std::string flow;
+        for (const std::string &name : names)
+        {
+            SCOPED_TRACE(name);
+            int r = PDF_set_textflow_variable(p, name.c_str(), 0, "", 0,
+                                              On(page, "errorpolicy=return").c_str());
+            EXPECT_TRUE(r == 1 || (r == -1 && PDF_get_errnum(p) != 0)) << r;
+            for (const Row &row : checked)
+                if (row.file == std::string(file) && row.block == name)
+                {
+                    ++seen;
+                    EXPECT_EQ(row.errnum == 0 ? 1 : -1, r);
+                    if (row.errnum != 0)
+                    {
+                        EXPECT_EQ(row.errnum, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+                    }
+                }
+            if (r == 1 && name.find_first_of("()$") == std::string::npos)
+                flow += "$(" + name + ") ";
+        }
+        Flow(flow + "end", "fontsize=12");
+        PDF_end_page_ext(p, "");
+        PDF_close_wex_document(p, doc);
+        PDF_end_document(p, "");
+        EXPECT_QPDF_OK(path);
+    }
+    EXPECT_LE(sizeof checked / sizeof checked[0], seen);
+}
+
 // Every allocation of variables from text and image Blocks can fail: the run ends in 1000
 // with nothing leaked and no descriptor left open.
 TEST_F(BlockPageTest, EveryFailingAllocationOfABlockVariableIsReleased)
