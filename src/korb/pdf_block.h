@@ -372,6 +372,9 @@ int pdf_block_begin_tfvar(PDF *p, pdf_block *b, const pdf_block_page *pg, const 
                           int required);
 // Frees the record's option lists; a record without lists is fine. Does not raise.
 void pdf_block_free_lists(pdf_block *b);
+// In the handler of a textflow variable's Block call: frees the lists and returns -1 with the
+// error recorded; out of memory is raised again.
+int pdf_block_tfvar_caught(PDF *p, pdf_block *b);
 // The list of callee `list` for a textflow variable (temporary memory): the Block's
 // properties without the own-list mark, then `extra` (null for none). Raises 1000.
 const char *pdf_block_tfvar_list(PDF *p, pdf_block *b, int list, const char *extra);

@@ -471,6 +471,13 @@ int pdf_block_begin_tfvar(PDF *p, pdf_block *b, const pdf_block_page *pg, const 
     return 1;
 }
 
+int pdf_block_tfvar_caught(PDF *p, pdf_block *b)
+{
+    pdf_block_free_lists(b);
+    pdc_check_rethrow(p->pdc);
+    return -1;
+}
+
 const char *pdf_block_tfvar_list(PDF *p, pdf_block *b, int list, const char *extra)
 {
     pdc_core *pdc = p->pdc;
@@ -517,11 +524,7 @@ int pdf_get_block_type(PDF *p, const pdf_block_page *pg, const char *name)
         }
     }
     if (pdc_catch_intern(pdc))
-    {
-        pdf_block_free_lists(b);
-        pdc_check_rethrow(pdc);
-        return -1;
-    }
+        return pdf_block_tfvar_caught(p, b);
     pdf_block_free_lists(b);
     return kind;
 }

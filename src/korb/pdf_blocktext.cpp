@@ -81,7 +81,7 @@ const char *default_text(PDF *p, pdf_block *b, bool builtin, const char **text, 
     }
     int outlen = 0;
     char *volatile utf8 = nullptr; // owned until copied; freed when the copy fails
-    char *copy = nullptr;
+    char *volatile copy = nullptr; // set inside the try level, read after it
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         utf8 = pdc_convert_pdftextstring(pdc, raw, n, pdc_tf_utf8,
@@ -357,11 +357,7 @@ int pdf_fill_textblock_tfvar(PDF *p, const pdf_block_page *pg, const char *name,
         }
     }
     if (pdc_catch_intern(pdc))
-    {
-        pdf_block_free_lists(b);
-        pdc_check_rethrow(pdc);
-        return -1;
-    }
+        return pdf_block_tfvar_caught(p, b);
     pdf_block_free_lists(b);
     return result;
 }

@@ -393,9 +393,7 @@ int pdf_fill_xobjblock_tfvar(PDF *p, const pdf_block_page *pg, const char *name,
     {
         close_default(p, ops, h, doc);
         *loaded = 0;
-        pdf_block_free_lists(b);
-        pdc_check_rethrow(pdc);
-        return -1;
+        return pdf_block_tfvar_caught(p, b);
     }
     pdf_block_free_lists(b);
     return result;
