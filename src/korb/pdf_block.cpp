@@ -23,6 +23,7 @@ pdf_block *pdf_block_new(PDF *p, const pdf_block_fill *fill)
     b->tfhandle = -32767;
     b->errorpolicy = pdf_get_errorpolicy(p, nullptr, PDF_ERRPOL_RETURN);
     b->saved_level = -1;
+    b->keyindex = -1;
     return b;
 }
 
@@ -181,6 +182,8 @@ void pdf_block_index_free(PDF *p, pdf_block_index *ix)
 {
     if (ix == nullptr)
         return;
+    for (int k = 0; k < ix->nkeys; ++k)
+        pdf_block_cached_free(p, ix->keys[k].cached);
     pdc_free(p->pdc, ix->keys);
     pdc_free(p->pdc, ix->names);
     pdc_free(p->pdc, ix);
@@ -195,11 +198,12 @@ static int take_value(wex_context *ctx)
 }
 
 // With the cursor on the Blocks dictionary's "<<" at the first lookup: moves to the value of
-// the first entry whose key is exactly the `len` bytes of `name`; 0 when there is none. Keys
+// the first entry whose key is exactly the `len` bytes of `name`, its index in *key; 0 when
+// there is none. Keys
 // are compared as bytes, never as paths. The keys read so far are sought directly; the walk
 // goes on only past them, and a damaged entry raises where it did without the index.
 static int find_literal_key(PDF *p, wex_context *ctx, pdf_block_index *ix, const char *name,
-                            size_t len)
+                            size_t len, int *found)
 {
     pdc_core *pdc = p->pdc;
     for (int k = 0; k < ix->nkeys; ++k)
@@ -207,6 +211,7 @@ static int find_literal_key(PDF *p, wex_context *ctx, pdf_block_index *ix, const
         const pdf_block_key *e = &ix->keys[k];
         if (e->len == len && memcmp(ix->names + e->off, name, len) == 0)
         {
+            *found = k;
             wex_set_fileloc(ctx, &e->at);
             return take_value(ctx);
         }
@@ -231,6 +236,7 @@ static int find_literal_key(PDF *p, wex_context *ctx, pdf_block_index *ix, const
         pdf_block_key *e = &ix->keys[ix->nkeys++];
         e->off = ix->namelen;
         e->len = (size_t)klen;
+        e->cached = nullptr;
         if (klen > 0)
             memcpy(ix->names + e->off, key, (size_t)klen);
         ix->namelen += (size_t)klen;
@@ -238,7 +244,10 @@ static int find_literal_key(PDF *p, wex_context *ctx, pdf_block_index *ix, const
         ix->resume = e->at;
         ix->resume_at_key = 1;
         if (e->len == len && memcmp(key, name, len) == 0)
+        {
+            *found = ix->nkeys - 1;
             return take_value(ctx);
+        }
         wex_skip_value(ctx);
     }
     ix->walked = 1;
@@ -271,29 +280,39 @@ int pdf_find_block(PDF *p, pdf_block *b, const pdf_block_page *pg, const char *n
                   nullptr);
         return 0;
     }
-    const char *vtext = nullptr;
-    fileloc priv;
-    int err = PDF_E_BLOCK_MISSING_INVALID_FORMAT;
-    if (goto_private(ctx, pg->pageobj))
+    pdf_block_index *ix = pg->index;
+    if (ix->checked)
+        wex_set_fileloc(ctx, &ix->blocks);
+    else
     {
-        wex_get_fileloc(ctx, &priv);
-        err = version_error(p, ctx, &vtext);
-    }
-    if (err != 0)
-    {
-        pdc_error(pdc, err, b->filename, pagetext, vtext, nullptr);
-        return 0;
-    }
-    wex_set_fileloc(ctx, &priv);
-    if (!wex_dict_get(ctx, "Blocks") || wex_tok_type(ctx) != wex_t_dict_open)
-    {
-        pdc_error(pdc, PDF_E_BLOCK_PAGE_FILE_NOT, b->filename, pagetext, nullptr, nullptr);
-        return 0;
+        // the source does not change: the way to /Blocks is walked once a page
+        const char *vtext = nullptr;
+        fileloc priv;
+        int err = PDF_E_BLOCK_MISSING_INVALID_FORMAT;
+        if (goto_private(ctx, pg->pageobj))
+        {
+            wex_get_fileloc(ctx, &priv);
+            err = version_error(p, ctx, &vtext);
+        }
+        if (err != 0)
+        {
+            pdc_error(pdc, err, b->filename, pagetext, vtext, nullptr);
+            return 0;
+        }
+        wex_set_fileloc(ctx, &priv);
+        if (!wex_dict_get(ctx, "Blocks") || wex_tok_type(ctx) != wex_t_dict_open)
+        {
+            pdc_error(pdc, PDF_E_BLOCK_PAGE_FILE_NOT, b->filename, pagetext, nullptr, nullptr);
+            return 0;
+        }
+        wex_get_fileloc(ctx, &ix->blocks);
+        ix->checked = 1;
     }
     // the entries are read from the dictionary's first key
     size_t len = strlen(name);
     pdc_logg_cond(pdc, 3, trc_wex, "\tBlock name (1st try): \"%s\"\n", name);
-    int found = find_literal_key(p, ctx, pg->index, name, len);
+    int key = -1;
+    int found = find_literal_key(p, ctx, ix, name, len, &key);
     if (!found && (len < 3 || memcmp(name, "\xEF\xBB\xBF", 3) != 0))
     {
         // a name written as a UTF-8 text string carries its byte order mark
@@ -302,7 +321,7 @@ int pdf_find_block(PDF *p, pdf_block *b, const pdf_block_page *pg, const char *n
         memcpy(marked, "\xEF\xBB\xBF", 3);
         memcpy(marked + 3, name, len + 1);
         pdc_logg_cond(pdc, 3, trc_wex, "\tBlock name (2nd try): \"%s\"\n", marked);
-        found = find_literal_key(p, ctx, pg->index, marked, len + 3);
+        found = find_literal_key(p, ctx, ix, marked, len + 3, &key);
         pdc_free_tmp(pdc, marked);
     }
     if (!found)
@@ -313,6 +332,7 @@ int pdf_find_block(PDF *p, pdf_block *b, const pdf_block_page *pg, const char *n
         return 0;
     }
     wex_get_fileloc(ctx, &b->dictloc);
+    b->keyindex = key;
     b->name = pdc_errprintf(pdc, "%.256s", name);
     b->name = static_cast<const char *>(
         memcpy(pdc_malloc_tmp(pdc, strlen(b->name) + 1, "pdf_find_block", nullptr, nullptr),

@@ -95,6 +95,35 @@ struct pdf_block_fill
     const char *leads[pdf_bl_count]; // defaults of the fill that properties and call override
 };
 
+// What the first fill of a Block without options of the call read: the Block's own
+// properties and option lists, and the font a text fill loaded, so that later fills of the
+// Block on that page need not read and load them again. A source document does not change,
+// and the page's index goes with the output document, whose spot colours and fonts these
+// are. Owned by its key.
+struct pdf_block_cached
+{
+    const pdf_block_fill *fill; // whose lists these are; null while incomplete
+    double rect[4];
+    int status, subtype;
+    pdf_coloropt bgcolor, bordercolor;
+    double linewidth;
+    pdc_uint32 given; // PDF_BLOCK_* the Block gave
+    int textflow;
+    double margin[2], rotate;
+    char *defaulttext; // owned, or null
+    int defaulttext_len;
+    char *defaultfile; // owned, or null
+    int defaultpdfpage;
+    char *props[pdf_bl_count]; // owned
+    size_t proplen[pdf_bl_count];
+    int font;         // the font a fill loaded, -1 none
+    int font_unicode; // for Unicode text
+    int font_builtin; // with its own encoding
+};
+static_assert(std::is_trivially_destructible_v<pdf_block_cached>);
+// Null does nothing. Does not raise.
+void pdf_block_cached_free(PDF *p, pdf_block_cached *c);
+
 // The Blocks of one imported page as far as lookups have walked its Blocks dictionary: each
 // key with the position of its key token, in the dictionary's order, so that a later lookup
 // seeks instead of skipping the Blocks before its key. Owned by the page record
@@ -104,6 +133,7 @@ struct pdf_block_key
     size_t off; // its bytes in `names`
     size_t len;
     fileloc at; // the key token
+    pdf_block_cached *cached; // owned, or null
 };
 struct pdf_block_index
 {
@@ -115,6 +145,8 @@ struct pdf_block_index
     fileloc resume; // where the walk goes on: the dictionary's "<<" or the last key read
     int resume_at_key;
     int walked; // up to ">>": every key is here
+    int checked;    // the format version was read and the Blocks dictionary found
+    fileloc blocks; // then its "<<"
 };
 static_assert(std::is_trivially_destructible_v<pdf_block_index>);
 
@@ -192,6 +224,8 @@ struct pdf_block
     const char *filename;  // the source's name (messages; borrowed from the import context)
     wex_context *ctx;      // the source, its cursor on the Block dictionary after the lookup
     fileloc dictloc;       // the Block dictionary's "<<"
+    int keyindex;          // its key in the page's index
+    pdf_block_cached *cache; // what earlier fills of the Block kept, or null
 
     // standard properties
     double rect[4]; // llx lly urx ury in the page's own coordinates
@@ -229,6 +263,11 @@ struct pdf_block
     pdf_block_given *givens;    // every option it gave to a callee
     int ngiven, capgiven;
     int utf8list; // its list was marked UTF-8: so are the callees' lists
+
+    // read for a textflow variable, whose lists go inline into a textflow's text: no value
+    // taken as text from the file reaches them but plain words
+    int tfvar;
+    int kindonly; // only the standard properties are read (the kind query)
 };
 static_assert(std::is_trivially_destructible_v<pdf_block>);
 
@@ -260,6 +299,11 @@ int pdf_block_dict_key(wex_context *ctx);
 // the record already has from an earlier key is skipped). Raises 2262, 2264, 2270, 2271, 2278,
 // 4302 and the reader's errors.
 void pdf_read_block_props(PDF *p, pdf_block *b);
+
+// For a fill: the properties an earlier fill of the Block on this page kept, or those read
+// now, which are kept when the call gave no options (the record then holds the Block's
+// alone). Raises what pdf_read_block_props raises and 1000.
+void pdf_read_block_props_kept(PDF *p, pdf_block *b);
 
 // 1 when the source page `pageobj` has a Blocks dictionary, else 0; a damaged one counts as
 // none here (the fill reports it). Raises only 1000.
@@ -319,6 +363,41 @@ void pdf_optlist_put_numbers(pdc_bstr *list, const double *v, int n, unsigned pc
 // Appends " name={v1 v2 ...}" the same way.
 void pdf_optlist_add_numbers(pdc_bstr *list, const char *name, const double *v, int n,
                              unsigned pctmask);
+
+// Sets up the lists of a record that no fill call begins and finds and reads Block `name` of
+// the page: 1, or 0 when it is absent and `required` is 0. Every list is freed again by
+// pdf_block_free_lists, also after a raise. Raises what pdf_find_block and
+// pdf_read_block_props raise.
+int pdf_block_begin_tfvar(PDF *p, pdf_block *b, const pdf_block_page *pg, const char *name,
+                          int required);
+// Frees the record's option lists; a record without lists is fine. Does not raise.
+void pdf_block_free_lists(pdf_block *b);
+// In the handler of a textflow variable's Block call: frees the lists and returns -1 with the
+// error recorded; out of memory is raised again.
+int pdf_block_tfvar_caught(PDF *p, pdf_block *b);
+// The list of callee `list` for a textflow variable (temporary memory): the Block's
+// properties without the own-list mark, then `extra` (null for none). Raises 1000.
+const char *pdf_block_tfvar_list(PDF *p, pdf_block *b, int list, const char *extra);
+
+// Block kinds as the textflow variables count them.
+#define PDF_TFVAR_IMAGE 2
+#define PDF_TFVAR_TEXTLINE 8
+#define PDF_TFVAR_TEXTFLOW 16
+#define PDF_TFVAR_PDF 64
+#define PDF_TFVAR_GRAPHICS 128
+
+// The kind of Block `name` of the page for a textflow variable (PDF_TFVAR_*, whatever its
+// status), 0 when the page has no Block of that name, -1 with the error recorded (the page
+// not placed, a damaged Block). Raises only 1000.
+int pdf_get_block_type(PDF *p, const pdf_block_page *pg, const char *name);
+
+// Text Block `name` as the contents of a textflow variable: 1 with *list the Block's
+// formatting (its textflow options for a textflow Block, else its text-line options, each
+// with the font the Block names, loaded) in temporary memory, and *text and *len the Block's
+// default text as UTF-8 when it applies (the variable brings no text, or the Block is
+// static); 0 when the Block's status is ignore; -1 with the error recorded. Raises only 1000.
+int pdf_fill_textblock_tfvar(PDF *p, const pdf_block_page *pg, const char *name,
+                             const char **text, int *len, const char **list);
 
 // The text fill behind PDF_fill_textblock (handles 0-based): 1 after a fill or when nothing
 // is to be placed, the textflow's handle when the call gave textflowhandle, -1 on failure

@@ -218,13 +218,9 @@ static void take_block_options(PDF *p, pdf_block *b, pdc_option_result *r)
     (void)pdc;
 }
 
-void pdf_block_begin(PDF *p, pdf_block *b, const pdf_block_page *pg, const char *name,
-                     const char *optlist)
+// The record's option lists, the properties' starting with the fill's defaults. Raises 1000.
+static void new_lists(pdc_core *pdc, pdf_block *b)
 {
-    pdc_core *pdc = p->pdc;
-    pdf_ppt *ppt = pdf_current_ppt(p);
-    b->saved_level = ppt != nullptr ? ppt->sl : -1;
-    b->saved_ydir = (int)pdf_get_ydirection(p);
     b->scratch = pdc_bs_new(pdc);
     for (int l = 0; l < pdf_bl_count; ++l)
     {
@@ -233,6 +229,16 @@ void pdf_block_begin(PDF *p, pdf_block *b, const pdf_block_page *pg, const char 
         if (b->fill->leads[l] != nullptr)
             pdc_bs_puts(b->props[l], b->fill->leads[l]);
     }
+}
+
+void pdf_block_begin(PDF *p, pdf_block *b, const pdf_block_page *pg, const char *name,
+                     const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    b->saved_level = ppt != nullptr ? ppt->sl : -1;
+    b->saved_ydir = (int)pdf_get_ydirection(p);
+    new_lists(pdc, b);
     if (optlist != nullptr && *optlist != 0)
     {
         pdc_bstr *blocklevel = pdc_bs_new(pdc);
@@ -256,7 +262,7 @@ void pdf_block_begin(PDF *p, pdf_block *b, const pdf_block_page *pg, const char 
         take_block_options(p, b, b->callres);
     }
     pdf_find_block(p, b, pg, name, 1);
-    pdf_read_block_props(p, b);
+    pdf_read_block_props_kept(p, b);
     if (b->subtype != b->fill->kind)
     {
         const char *kw = pdc_get_keyword(b->subtype, pdf_block_kind_keylist);
@@ -397,8 +403,7 @@ void pdf_place_block(PDF *p, pdf_block *b)
     }
 }
 
-// Frees the option lists. Does not raise.
-static void release_lists(pdf_block *b)
+void pdf_block_free_lists(pdf_block *b)
 {
     pdc_bs_delete(b->scratch);
     b->scratch = nullptr;
@@ -412,7 +417,7 @@ static void release_lists(pdf_block *b)
 
 void pdf_block_end(PDF *p, pdf_block *b)
 {
-    release_lists(b);
+    pdf_block_free_lists(b);
     pdf_set_ydirection(p, (double)b->saved_ydir);
     if (!b->placed)
         return;
@@ -430,7 +435,7 @@ void pdf_block_end(PDF *p, pdf_block *b)
 int pdf_block_fail(PDF *p, pdf_block *b)
 {
     pdc_core *pdc = p->pdc;
-    release_lists(b);
+    pdf_block_free_lists(b);
     if (b->saved_ydir != 0)
         pdf_set_ydirection(p, (double)b->saved_ydir);
     if (b->placed && b->blind)
@@ -449,4 +454,77 @@ int pdf_block_fail(PDF *p, pdf_block *b)
     }
     b->placed = 0;
     return -1;
+}
+
+// ---- textflow variables ----------------------------------------------------------------------
+
+int pdf_block_begin_tfvar(PDF *p, pdf_block *b, const pdf_block_page *pg, const char *name,
+                          int required)
+{
+    pdc_core *pdc = p->pdc;
+    b->tfvar = 1;
+    // a variable's content goes into its box as the fill puts it into the Block's
+    new_lists(pdc, b);
+    if (!pdf_find_block(p, b, pg, name, required))
+        return 0;
+    pdf_read_block_props(p, b);
+    return 1;
+}
+
+int pdf_block_tfvar_caught(PDF *p, pdf_block *b)
+{
+    pdf_block_free_lists(b);
+    pdc_check_rethrow(p->pdc);
+    return -1;
+}
+
+const char *pdf_block_tfvar_list(PDF *p, pdf_block *b, int list, const char *extra)
+{
+    pdc_core *pdc = p->pdc;
+    size_t np = pdc_bs_length(b->props[list]);
+    size_t ne = extra != nullptr ? strlen(extra) : 0;
+    char *out = static_cast<char *>(pdc_malloc_tmp(
+        pdc, pdc_add_size(pdc, np, ne + 2, "pdf_block_tfvar_list"), "pdf_block_tfvar_list",
+        nullptr, nullptr));
+    memcpy(out, pdc_bs_get_cptr(b->props[list]), np);
+    out[np] = ' ';
+    if (ne > 0)
+        memcpy(out + np + 1, extra, ne);
+    out[np + 1 + ne] = 0;
+    pdc_logg_cond(pdc, 3, trc_wex, "\tBlock '%s' options for a variable: \"%s\"\n", b->name, out);
+    return out;
+}
+
+int pdf_get_block_type(PDF *p, const pdf_block_page *pg, const char *name)
+{
+    pdc_core *pdc = p->pdc;
+    static const pdf_block_fill kind_query = {-1, "", nullptr, nullptr, 0, 0, {}};
+    pdf_block *b = pdf_block_new(p, &kind_query);
+    b->kindonly = 1;
+    volatile int kind = 0;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        if (pdf_block_begin_tfvar(p, b, pg, name, 0))
+        {
+            switch (b->subtype)
+            {
+            case pdf_block_text:
+                kind = b->textflow ? PDF_TFVAR_TEXTFLOW : PDF_TFVAR_TEXTLINE;
+                break;
+            case pdf_block_image:
+                kind = PDF_TFVAR_IMAGE;
+                break;
+            case pdf_block_pdf:
+                kind = PDF_TFVAR_PDF;
+                break;
+            default:
+                kind = PDF_TFVAR_GRAPHICS;
+                break;
+            }
+        }
+    }
+    if (pdc_catch_intern(pdc))
+        return pdf_block_tfvar_caught(p, b);
+    pdf_block_free_lists(b);
+    return kind;
 }

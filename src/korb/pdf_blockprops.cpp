@@ -603,6 +603,22 @@ bool feature_name_ok(const char *s, int n)
     return true;
 }
 
+// A text a textflow variable may carry inline: a code of letters, digits, "_", "-" and ".",
+// which can neither end its list nor the textflow's inline list around it.
+bool plain_word(const char *s, size_t n)
+{
+    if (n < 1 || n > 64)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+    {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '_' || c == '-' || c == '.'))
+            return false;
+    }
+    return true;
+}
+
 // Appends the value text of one property to the lists that take its option.
 void put_routed(rctx *r, const prop_row *row, const char *text, bool quoted, size_t len)
 {
@@ -612,7 +628,18 @@ void put_routed(rctx *r, const prop_row *row, const char *text, bool quoted, siz
     {
         if (!(mask & (1u << l)))
             continue;
-        if (quoted)
+        // only the text lists become a variable's, inline; the others go to their calls
+        if (quoted && b->tfvar && (l == pdf_bl_tfcreate || l == pdf_bl_textline))
+        {
+            if (!plain_word(text, len))
+                err_value(r);
+            pdc_bs_putc(b->props[l], ' ');
+            pdc_bs_puts(b->props[l], row->key);
+            pdc_bs_puts(b->props[l], "={");
+            pdc_bs_write(b->props[l], text, len);
+            pdc_bs_putc(b->props[l], '}');
+        }
+        else if (quoted)
             pdf_optlist_add_text(b->props[l], row->key, strlen(row->key), text, len);
         else
             pdf_optlist_add_raw(b->props[l], row->key, text);
@@ -777,8 +804,13 @@ void read_property(rctx *r, const prop_row *row)
         return;
     }
     case R_KEY:
-        put_value(r, row, read_keyword(r, row->keys)->word);
+    {
+        const char *word = read_keyword(r, row->keys)->word;
+        // a variable's text is UTF-8 whatever form the Block's default text had
+        if (!(b->tfvar && strcmp(row->key, "textformat") == 0))
+            put_value(r, row, word);
         return;
+    }
     case R_KEY_OR_PCT:
     case R_MAXLINES:
     {
@@ -912,7 +944,9 @@ void pdf_read_block_props(PDF *p, pdf_block *b)
         const char *key = reinterpret_cast<const char *>(wex_tok_bytes(ctx, &len));
         int index = -1;
         const prop_row *row = find_prop(key, len, &index);
-        if (row == nullptr || seen[index])
+        bool standard = row != nullptr && (row->reader == R_RECT || row->reader == R_STATUS ||
+                                           row->reader == R_SUBTYPE || row->reader == R_TEXTFLOW);
+        if (row == nullptr || seen[index] || (b->kindonly && !standard))
         {
             wex_skip_value(ctx);
             continue;
@@ -934,4 +968,133 @@ void pdf_read_block_props(PDF *p, pdf_block *b)
             if (pdc_bs_length(b->props[l]) > 0)
                 pdc_logg(pdc, "\tBlock options for list %d: \"%s\"\n", l,
                          pdc_bs_get_cptr(b->props[l]));
+}
+
+// ---- properties kept with the page --------------------------------------------------------
+
+void pdf_block_cached_free(PDF *p, pdf_block_cached *c)
+{
+    if (c == nullptr)
+        return;
+    pdc_core *pdc = p->pdc;
+    pdc_free(pdc, c->defaulttext);
+    pdc_free(pdc, c->defaultfile);
+    for (char *list : c->props)
+        pdc_free(pdc, list);
+    pdc_free(pdc, c);
+}
+
+namespace
+{
+
+char *owned_copy(pdc_core *pdc, const char *s, size_t n)
+{
+    char *c = static_cast<char *>(
+        pdc_malloc(pdc, pdc_add_size(pdc, n, 1, "pdf_block_keep"), "pdf_block_keep"));
+    if (n > 0)
+        memcpy(c, s, n);
+    c[n] = 0;
+    return c;
+}
+
+// Keeps what the record read of the Block alone with its key. The entry holds the record
+// from the start, complete or not, so that a failure leaves nothing behind but what the
+// index frees. Raises 1000.
+void keep_props(PDF *p, pdf_block *b, pdf_block_key *key)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_block_cached_free(p, key->cached);
+    key->cached = nullptr;
+    pdf_block_cached *c = static_cast<pdf_block_cached *>(
+        pdc_calloc(pdc, sizeof(pdf_block_cached), "pdf_block_keep"));
+    key->cached = c;
+    memcpy(c->rect, b->rect, sizeof c->rect);
+    c->status = b->status;
+    c->subtype = b->subtype;
+    c->bgcolor = b->bgcolor;
+    c->bordercolor = b->bordercolor;
+    c->linewidth = b->linewidth;
+    c->given = b->given;
+    c->textflow = b->textflow;
+    c->margin[0] = b->margin[0];
+    c->margin[1] = b->margin[1];
+    c->rotate = b->rotate;
+    if (b->defaulttext != nullptr)
+        c->defaulttext = owned_copy(pdc, b->defaulttext, (size_t)b->defaulttext_len);
+    c->defaulttext_len = b->defaulttext_len;
+    if (b->defaultfile != nullptr)
+        c->defaultfile = owned_copy(pdc, b->defaultfile, strlen(b->defaultfile));
+    c->defaultpdfpage = b->defaultpdfpage;
+    for (int l = 0; l < pdf_bl_count; ++l)
+    {
+        c->proplen[l] = pdc_bs_length(b->props[l]);
+        c->props[l] = owned_copy(pdc, pdc_bs_get_cptr(b->props[l]), c->proplen[l]);
+    }
+    c->font = -1;
+    c->fill = b->fill;
+    b->cache = c;
+}
+
+// Gives the record what was kept, the way reading it would: a standard property the call
+// gave stays the call's. Raises 1000.
+void apply_kept(pdf_block *b, pdf_block_cached *c)
+{
+    auto take_bit = [&](pdc_uint32 bit) {
+        bool applies = (c->given & bit) && !(b->given & bit);
+        b->given |= c->given & bit;
+        return applies;
+    };
+    if (take_bit(PDF_BLOCK_RECT))
+        memcpy(b->rect, c->rect, sizeof b->rect);
+    if (take_bit(PDF_BLOCK_STATUS))
+        b->status = c->status;
+    if (take_bit(PDF_BLOCK_SUBTYPE))
+        b->subtype = c->subtype;
+    if (take_bit(PDF_BLOCK_BGCOLOR))
+        b->bgcolor = c->bgcolor;
+    if (take_bit(PDF_BLOCK_BORDERCOLOR))
+        b->bordercolor = c->bordercolor;
+    if (take_bit(PDF_BLOCK_LINEWIDTH))
+        b->linewidth = c->linewidth;
+    if (take_bit(PDF_BLOCK_TEXTFLOW))
+        b->textflow = c->textflow;
+    if (take_bit(PDF_BLOCK_MARGIN))
+    {
+        b->margin[0] = c->margin[0];
+        b->margin[1] = c->margin[1];
+    }
+    if (take_bit(PDF_BLOCK_ROTATE))
+        b->rotate = c->rotate;
+    if (take_bit(PDF_BLOCK_DEFAULTTEXT))
+    {
+        b->defaulttext = c->defaulttext;
+        b->defaulttext_len = c->defaulttext_len;
+    }
+    b->given |= c->given & (PDF_BLOCK_FONTSIZE | PDF_BLOCK_FONTNAME | PDF_BLOCK_DEFAULTFILE);
+    if (c->given & PDF_BLOCK_DEFAULTFILE)
+        b->defaultfile = c->defaultfile;
+    b->defaultpdfpage = c->defaultpdfpage;
+    for (int l = 0; l < pdf_bl_count; ++l)
+    {
+        pdc_bs_truncate(b->props[l], 0);
+        pdc_bs_write(b->props[l], c->props[l], c->proplen[l]);
+    }
+    b->cache = c;
+}
+
+} // namespace
+
+void pdf_read_block_props_kept(PDF *p, pdf_block *b)
+{
+    pdf_block_index *ix = b->pg->index;
+    pdf_block_key *key = b->keyindex >= 0 ? &ix->keys[b->keyindex] : nullptr;
+    if (key != nullptr && key->cached != nullptr && key->cached->fill == b->fill)
+    {
+        apply_kept(b, key->cached);
+        return;
+    }
+    pdf_read_block_props(p, b);
+    // what the call gave is mixed in: not the Block's alone
+    if (key != nullptr && b->callres == nullptr && b->ngiven == 0)
+        keep_props(p, b, key);
 }

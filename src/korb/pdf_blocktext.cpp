@@ -80,11 +80,22 @@ const char *default_text(PDF *p, pdf_block *b, bool builtin, const char **text, 
         return "bytes";
     }
     int outlen = 0;
-    char *utf8 = pdc_convert_pdftextstring(pdc, raw, n, pdc_tf_utf8,
-                                           PDC_CONV_INFLATE | PDC_CONV_CHARCHECK, &outlen);
-    char *copy = static_cast<char *>(pdc_malloc_tmp(
-        pdc, pdc_add_size(pdc, (size_t)outlen, 1, "pdf_fill_textblock"), "pdf_fill_textblock",
-        nullptr, nullptr));
+    char *volatile utf8 = nullptr; // owned until copied; freed when the copy fails
+    char *volatile copy = nullptr; // set inside the try level, read after it
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        utf8 = pdc_convert_pdftextstring(pdc, raw, n, pdc_tf_utf8,
+                                         PDC_CONV_INFLATE | PDC_CONV_CHARCHECK, &outlen);
+        copy = static_cast<char *>(pdc_malloc_tmp(
+            pdc, pdc_add_size(pdc, (size_t)outlen, 1, "pdf_fill_textblock"),
+            "pdf_fill_textblock", nullptr, nullptr));
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_free(pdc, utf8);
+        pdc_rethrow(pdc);
+        return nullptr;
+    }
     if (outlen > 0)
         memcpy(copy, utf8, (size_t)outlen);
     copy[outlen] = 0;
@@ -92,6 +103,68 @@ const char *default_text(PDF *p, pdf_block *b, bool builtin, const char **text, 
     *text = copy;
     *len = outlen;
     return "utf8";
+}
+
+// Loads the font the Block's and the call's font options name: its handle. Unicode text
+// (`usesdefault`: the Block's default text) gets a Unicode font, 8-bit text first the
+// font's own encoding (*builtin tells which). The loader's errors.
+int load_named_font(PDF *p, pdf_block *b, bool usesdefault, bool *builtin)
+{
+    pdc_core *pdc = p->pdc;
+    const char *enc = nullptr;
+    if (pdf_block_call_gave(b, "encoding", &enc))
+    {
+        *builtin = word_is(enc, "builtin");
+        int font = pdf__load_font(p, nullptr, nullptr, pdf_block_optlist(p, b, pdf_bl_font, nullptr));
+        if (font < 0)
+            pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+        return font;
+    }
+    // Unicode text needs a Unicode font; 8-bit text first tries the font's own encoding
+    const char *fmt = nullptr, *charref = nullptr;
+    bool unicode = pdf_block_call_gave(b, "charref", &charref) && !word_is(charref, "false");
+    if (pdf_block_call_gave(b, "textformat", &fmt))
+    {
+        const pdc_keyword_entry *k = pdf_textformat_keylist;
+        while (k->word != nullptr && !word_is(fmt, k->word))
+            ++k;
+        unicode = unicode || (k->word != nullptr && k->code >= 5);
+    }
+    else
+        unicode = unicode || p->textformat >= 5 || usesdefault;
+    // the font an earlier fill of the Block loaded for the same kind of text, as long as the
+    // call names no font options of its own; a font that has shown text cannot be closed, so
+    // its slot still holds it
+    pdf_block_cached *kept =
+        b->cache != nullptr && pdc_bs_length(b->call[pdf_bl_font]) == 0 ? b->cache : nullptr;
+    if (kept != nullptr && kept->font >= 0 && kept->font_unicode == (int)unicode &&
+        pdf_font_is_valid(p, kept->font) && pdf_font_is_used(p, pdf_get_font(p, kept->font)))
+    {
+        *builtin = kept->font_builtin != 0;
+        return kept->font;
+    }
+    int font = -1;
+    if (!unicode)
+    {
+        font = pdf__load_font(p, nullptr, nullptr,
+                              pdf_block_optlist(p, b, pdf_bl_font, "encoding=builtin errorpolicy=return"));
+        if (font < 0)
+            pdc_logg_cond(pdc, 1, trc_warning, "[Block font with encoding builtin: %s]\n",
+                          pdc_get_errmsg(pdc));
+    }
+    *builtin = font >= 0;
+    if (font < 0)
+        font = pdf__load_font(p, nullptr, nullptr,
+                              pdf_block_optlist(p, b, pdf_bl_font, "encoding=unicode"));
+    if (font < 0)
+        pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+    if (kept != nullptr)
+    {
+        kept->font = font;
+        kept->font_unicode = unicode;
+        kept->font_builtin = *builtin;
+    }
+    return font;
 }
 
 // Loads the font from the names and options of the Block and the call: its handle. 2264
@@ -119,43 +192,7 @@ int load_block_font(PDF *p, pdf_block *b, bool usesdefault, bool *builtin)
                   pdf_block_pagetext(p, b), "fontname", b->name);
         return -1;
     }
-    const char *enc = nullptr;
-    if (pdf_block_call_gave(b, "encoding", &enc))
-    {
-        *builtin = word_is(enc, "builtin");
-        int font = pdf__load_font(p, nullptr, nullptr, pdf_block_optlist(p, b, pdf_bl_font, nullptr));
-        if (font < 0)
-            pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
-        return font;
-    }
-    // Unicode text needs a Unicode font; 8-bit text first tries the font's own encoding
-    const char *fmt = nullptr, *charref = nullptr;
-    bool unicode = pdf_block_call_gave(b, "charref", &charref) && !word_is(charref, "false");
-    if (pdf_block_call_gave(b, "textformat", &fmt))
-    {
-        const pdc_keyword_entry *k = pdf_textformat_keylist;
-        while (k->word != nullptr && !word_is(fmt, k->word))
-            ++k;
-        unicode = unicode || (k->word != nullptr && k->code >= 5);
-    }
-    else
-        unicode = unicode || p->textformat >= 5 || usesdefault;
-    int font = -1;
-    if (!unicode)
-    {
-        font = pdf__load_font(p, nullptr, nullptr,
-                              pdf_block_optlist(p, b, pdf_bl_font, "encoding=builtin errorpolicy=return"));
-        if (font < 0)
-            pdc_logg_cond(pdc, 1, trc_warning, "[Block font with encoding builtin: %s]\n",
-                          pdc_get_errmsg(pdc));
-    }
-    *builtin = font >= 0;
-    if (font < 0)
-        font = pdf__load_font(p, nullptr, nullptr,
-                              pdf_block_optlist(p, b, pdf_bl_font, "encoding=unicode"));
-    if (font < 0)
-        pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
-    return font;
+    return load_named_font(p, b, usesdefault, builtin);
 }
 
 // The options a fill adds after the Block's and the call's for a callee: font, text format
@@ -281,5 +318,46 @@ int pdf__fill_textblock(PDF *p, const pdf_block_page *pg, const char *blockname,
             pdf__delete_textflow(p, tf);
         return pdf_block_fail(p, b);
     }
+    return result;
+}
+
+int pdf_fill_textblock_tfvar(PDF *p, const pdf_block_page *pg, const char *name,
+                             const char **text, int *len, const char **list)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_block *b = pdf_block_new(p, textblock_fill());
+    volatile int result = 0;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        pdf_block_begin_tfvar(p, b, pg, name, 1);
+        if (b->subtype != pdf_block_text)
+        {
+            const char *kw = pdc_get_keyword(b->subtype, pdf_block_kind_keylist);
+            pdc_error(pdc, PDF_E_BLOCK_FUNCTION_FILL_BLOCKS, "Text", b->name,
+                      kw != nullptr ? kw : "?", nullptr);
+        }
+        if (b->status != pdf_bstatus_ignore)
+        {
+            // the variable's text is UTF-8: a Unicode font, given as a handle, since a font
+            // name would need an encoding in the textflow's list
+            const char *font = nullptr;
+            if (b->given & PDF_BLOCK_FONTNAME)
+            {
+                bool builtin = false;
+                int h = load_named_font(p, b, true, &builtin);
+                font = pdc_errprintf(pdc, "font=%d", pdc_get_client_handle(pdc, h));
+            }
+            *list = pdf_block_tfvar_list(p, b, b->textflow ? pdf_bl_tfcreate : pdf_bl_textline,
+                                         font);
+            bool hasdefault = (b->given & PDF_BLOCK_DEFAULTTEXT) != 0;
+            if (hasdefault && b->status != pdf_bstatus_ignoredefault &&
+                (*len == 0 || b->status == pdf_bstatus_static))
+                default_text(p, b, false, text, len);
+            result = 1;
+        }
+    }
+    if (pdc_catch_intern(pdc))
+        return pdf_block_tfvar_caught(p, b);
+    pdf_block_free_lists(b);
     return result;
 }

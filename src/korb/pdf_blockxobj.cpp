@@ -350,3 +350,51 @@ int pdf__fill_graphicsblock(PDF *p, const pdf_block_page *pg, const char *blockn
     return fill_xobject_block(p, &graphicsblock_fill, &graphics_content, pg, blockname,
                               graphics, optlist);
 }
+
+int pdf_fill_xobjblock_tfvar(PDF *p, const pdf_block_page *pg, const char *name, int kind,
+                             int *content, int *loaded, const char **list,
+                             const pdf_block_content *pages)
+{
+    pdc_core *pdc = p->pdc;
+    const bool pdfpage = kind == pdf_block_pdf;
+    const xobject_fill *xf = pdfpage ? &pdfblock_fill : &imageblock_fill;
+    const pdf_block_content *ops = pdfpage ? pages : &image_content;
+    pdf_block *b = pdf_block_new(p, &xf->fill);
+    volatile int result = 0, h = -1, doc = -1;
+    *loaded = 0;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        pdf_block_begin_tfvar(p, b, pg, name, 1);
+        if (b->subtype != xf->fill.kind)
+        {
+            const char *kw = pdc_get_keyword(b->subtype, pdf_block_kind_keylist);
+            pdc_error(pdc, PDF_E_BLOCK_FUNCTION_FILL_BLOCKS, xf->fill.kindname, b->name,
+                      kw != nullptr ? kw : "?", nullptr);
+        }
+        if (b->status != pdf_bstatus_ignore)
+        {
+            *list = pdf_block_tfvar_list(p, b, pdf_bl_xobject, nullptr);
+            const char *file = own_default(p, b, xf->defaultkey);
+            if (file != nullptr && b->status != pdf_bstatus_ignoredefault &&
+                (*content == -1 || b->status == pdf_bstatus_static))
+            {
+                // the loaders raise: what fails reaches the variable's caller
+                b->errorpolicy = PDF_ERRPOL_EXCEPTION;
+                int d = -1;
+                h = load_default(p, xf, ops, b, nullptr, file, &d);
+                doc = d;
+                *content = h;
+                *loaded = 1;
+            }
+            result = 1;
+        }
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        close_default(p, ops, h, doc);
+        *loaded = 0;
+        return pdf_block_tfvar_caught(p, b);
+    }
+    pdf_block_free_lists(b);
+    return result;
+}

@@ -28,6 +28,16 @@ int pdf__fill_pdfblock(PDF *p, const pdf_block_page *pg, const char *blockname, 
 int pdf__fill_graphicsblock(PDF *p, const pdf_block_page *pg, const char *blockname,
                             int graphics, const char *optlist);
 
+// Image or PDF Block `name` (kind pdf_block_image or pdf_block_pdf) as the contents of a
+// textflow variable: 1 with *list the Block's fitting options (temporary memory); when the
+// Block's default file applies (the variable brings no content, *content -1, or the Block is
+// static) it is loaded, its handle put into *content and *loaded set, and the variable owns
+// it (a document opened for a PDF Block goes with its page, as `pages` arranges). 0 when
+// the Block's status is ignore, -1 with the error recorded. Raises only 1000.
+int pdf_fill_xobjblock_tfvar(PDF *p, const pdf_block_page *pg, const char *name, int kind,
+                             int *content, int *loaded, const char **list,
+                             const pdf_block_content *pages);
+
 // The file a Block names as its default content, as the name to open: a virtual file, else a
 // regular file below a SearchPath directory. Temporary memory. Raises 1008, 1016 and 1068.
 const char *pdf_block_default_file(PDF *p, const char *name, const char *qualifier);

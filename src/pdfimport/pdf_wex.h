@@ -23,6 +23,7 @@ struct pdf_wexpage
     int placed;   // fitted at least once (its Blocks can be filled)
     pdc_matrix blockmatrix; // the last placement: XObject coordinates to the page's
     pdf_block_index *blocks; // its Blocks as far as fills have looked them up, owned; or null
+    int owndoc; // a document opened for this page alone (a Block's default), closed with it; -1
 };
 static_assert(std::is_trivially_destructible_v<pdf_wexpage>);
 
@@ -87,6 +88,10 @@ pdf_wexpage *pdf_wexpage_of(PDF *p, int page, int *doc);
 // coordinates, the source page's own to the XObject's). Raises 1118 for a bad handle.
 struct pdf_block_page;
 void pdf_wex_block_page(PDF *p, int page, pdf_block_page *out);
+// The pages of PDF Blocks' default files as the contents of textflow variables: each page
+// owns the document opened for it, which goes when the page is closed. Does not raise.
+struct pdf_block_content;
+const pdf_block_content *pdf_wex_variable_pages(void);
 
 // ---- placements with cloneboxes ------------------------------------------------------------
 // Whether the imported page `handle` was opened with cloneboxes. Does not raise.

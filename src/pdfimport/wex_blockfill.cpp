@@ -8,10 +8,33 @@
 namespace
 {
 
+// Opens page `pagenum` of `file`: the page, or -1 with the error recorded; *doc receives the
+// document. A page that fails closes the document again, also when it raises.
 int open_page(PDF *p, const char *file, int pagenum, const char *optlist, int *doc)
 {
+    pdc_core *pdc = p->pdc;
     *doc = pdf__open_wex_document(p, file, optlist);
-    return *doc == -1 ? -1 : pdf__open_wex_page(p, *doc, pagenum, optlist);
+    if (*doc == -1)
+        return -1;
+    int page = -1;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        page = pdf__open_wex_page(p, *doc, pagenum, optlist);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdf__close_wex_document(p, *doc);
+        *doc = -1;
+        pdc_rethrow(pdc);
+        return -1;
+    }
+    if (page == -1)
+    {
+        // a page that could not open takes its document along
+        pdf__close_wex_document(p, *doc);
+        *doc = -1;
+    }
+    return page;
 }
 
 void close_page(PDF *p, int page, int doc)
@@ -23,6 +46,26 @@ void close_page(PDF *p, int page, int doc)
 }
 
 constexpr pdf_block_content pages = {open_page, pdf__fit_wex_page, close_page};
+
+// A variable's page owns its document: closing the page closes both.
+int open_owned_page(PDF *p, const char *file, int pagenum, const char *optlist, int *doc)
+{
+    int page = open_page(p, file, pagenum, optlist, doc);
+    if (page != -1)
+        pdf_wexpage_of(p, page, nullptr)->owndoc = *doc;
+    return page;
+}
+
+void close_owned_page(PDF *p, int page, int doc)
+{
+    if (page != -1)
+        pdf__close_wex_page(p, page);
+    else if (doc != -1)
+        pdf__close_wex_document(p, doc);
+}
+
+constexpr pdf_block_content variable_pages = {open_owned_page, pdf__fit_wex_page,
+                                              close_owned_page};
 
 // The frame of the three entries (kind: 0 image, 1 PDF, 2 graphics).
 int fill_entry(PDF *p, pdf_function fn, int kind, int page, const char *blockname, int content,
@@ -45,6 +88,11 @@ int fill_entry(PDF *p, pdf_function fn, int kind, int page, const char *blocknam
 }
 
 } // namespace
+
+const pdf_block_content *pdf_wex_variable_pages(void)
+{
+    return &variable_pages;
+}
 
 extern "C" int PDF_fill_imageblock(PDF *p, int page, const char *blockname, int image,
                                    const char *optlist)

@@ -498,6 +498,7 @@ void record_page(PDF *p, const page_open *po, int objid, double w, double h)
     wp->width = w;
     wp->height = h;
     wp->placed = 0;
+    wp->owndoc = -1;
     pdc_identity_matrix(&wp->blockmatrix);
 }
 
@@ -656,11 +657,16 @@ void pdf_wex_block_page(PDF *p, int page, pdf_block_page *out)
 void pdf__close_wex_page(PDF *p, int page)
 {
     pdf_wexpage *wp = pdf_wexpage_of(p, page, NULL);
+    int owndoc = wp->owndoc;
+    wp->owndoc = -1;
     pdf_image_vt_release(p, page);
     pdf_release_image(p, page);
     pdf_block_index_free(p, wp->blocks);
     wp->blocks = NULL;
     wp->handle = -1;
+    // a Block's default document was opened for this page alone
+    if (owndoc != -1 && pdf_validate_wexdoc(p, owndoc) == 0)
+        pdf__close_wex_document(p, owndoc);
 }
 
 int pdf_validate_wexpage(PDF *p, int page)

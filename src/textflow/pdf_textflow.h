@@ -202,7 +202,7 @@ int pdf_show_boxed_textflow(PDF *p, const char *text, int len, double left, doub
 const char *pdf_substitute_textflow_text(PDF *p, struct pdf_textflow *addto,
                                          const pdf_tf_pair *pair, const char *text, int *len);
 // Deletes the variables whose delete policy is `policy` (0 at a page's end, 1 at the
-// document's end). Does not raise.
+// document's end, which also closes what any variable loaded from a Block). Does not raise.
 void pdf_cleanup_textflow_variables(PDF *p, int policy);
 // Counts the boxes that variables with contents have on the page before a fit, so that the
 // placement after it fills only the boxes the fit reserved. Does not raise.

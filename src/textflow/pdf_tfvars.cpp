@@ -16,6 +16,7 @@
 #include "document/pdf_matchbox.h"
 #include "fontfile/fnt_cmap.h"
 #include "image/pdf_image_priv.h"
+#include "korb/pdf_blockxobj.h"
 #include "options/pdc_convert.h"
 #include "options/pdc_optlist.h"
 #include "options/pdc_unicode.h"
@@ -25,8 +26,6 @@
 #include "text/pdf_textconv.h"
 #include "text/pdf_textline.h"
 
-#define UNSUP PDC_OPTF_UNSUPPORTED
-
 namespace
 {
 
@@ -34,9 +33,8 @@ constexpr pdc_keyword_entry tf_deletepolicy_keylist[] = {
     {"endpage", 0}, {"enddoc", 1}, {"endobj", 2}, {nullptr, 0}};
 static_assert(pdc_keytable_ok(tf_deletepolicy_keylist));
 
-// Blocks are not built: their option is refused.
 constexpr pdc_option_def pdf_set_textflow_variable_options[] = {
-    {"blockpage", pdc_stringlist, UNSUP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
+    {"blockpage", pdc_pagehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"encoding", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
     {"textformat", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_textformat_keylist, 0},
     {"escapesequence", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -67,6 +65,9 @@ struct pdf_varmap
     int wexpageno;     // taken again by another object places nothing
     int seen;          // reserved boxes of its name on the page before the fit
     int deletepolicy;
+    int ownimage;      // image and page were loaded for the variable from a Block's
+    int ownpage;       // default file: they go with it
+    int owndoc;        // the document opened for that page, -1
 };
 static_assert(std::is_trivially_destructible_v<pdf_varmap>);
 
@@ -76,12 +77,41 @@ void init_varmap(void *item)
     static_cast<pdf_varmap *>(item)->deletepolicy = 2;
     static_cast<pdf_varmap *>(item)->image = -1;
     static_cast<pdf_varmap *>(item)->wexpage = -1;
+    static_cast<pdf_varmap *>(item)->owndoc = -1;
+}
+
+// Closes an image and an imported page (-1: none) that a variable loaded for itself. Does
+// not raise.
+void close_loaded(PDF *p, int image, int page)
+{
+    if (image >= 0)
+        pdf_release_image(p, image);
+    if (page >= 0)
+        pdf__close_wex_page(p, page);
+}
+
+// Closes what variable v loaded for itself and forgets it. What the client closed since, or
+// whose handle another object has taken, is not the variable's. Does not raise.
+void close_owned(PDF *p, pdf_varmap *v)
+{
+    bool image = v->ownimage && pdf_image_is_valid(p, v->image, PDF_XOBJ_IMAGE) &&
+                 pdf_image_at(p, v->image)->no == v->imageno;
+    bool page = v->ownpage && pdf_validate_wexpage(p, v->wexpage) == 0 &&
+                pdf_image_at(p, v->wexpage)->no == v->wexpageno;
+    // the page goes with the output document, the document opened for it does not
+    int doc = !page && v->ownpage && pdf_validate_wexdoc(p, v->owndoc) == 0 ? v->owndoc : -1;
+    close_loaded(p, image ? v->image : -1, page ? v->wexpage : -1);
+    if (doc >= 0)
+        pdf__close_wex_document(p, doc);
+    v->ownimage = v->ownpage = 0;
+    v->owndoc = -1;
 }
 
 void release_varmap(void *context, void *item)
 {
     PDF *p = static_cast<PDF *>(context);
     pdf_varmap *v = static_cast<pdf_varmap *>(item);
+    close_owned(p, v);
     pdc_free(p->pdc, v->name);
     pdc_free(p->pdc, v->text);
     pdc_free(p->pdc, v->textflow);
@@ -208,10 +238,15 @@ struct var_request
     // content's proportions
     const char *mbox, *fitline, *fitimage, *fitpage;
     int image, page;
+    int hasimage, haspage; // given as options
+    int blockpage;         // the page whose Block named like the variable gives contents, -1
+    int blockkind;         // that Block's kind (PDF_TFVAR_*), 0 none
+    int ownimage, ownpage; // image and page loaded from the Block's default file
+    int owndoc;            // the document opened for that page, -1
 };
 
-// The text's form and the flow's option list, validated as the inline list it becomes.
-void read_text_options(PDF *p, pdc_option_result *res, int len, var_request *rq)
+// The text's form and the flow's option list.
+void read_text_options(PDF *p, pdc_option_result *res, var_request *rq)
 {
     pdc_core *pdc = p->pdc;
     rq->format = p->textformat;
@@ -229,8 +264,15 @@ void read_text_options(PDF *p, pdc_option_result *res, int len, var_request *rq)
         rq->encname = sv[0];
     rq->textflow = nullptr;
     if (pdc_get_optvalues("textflow", res, nullptr, &sv) > 0)
-    {
         rq->textflow = sv[0];
+}
+
+// The flow's option list, validated as the inline list it becomes; a flow needs text.
+void check_textflow_options(PDF *p, int len, var_request *rq)
+{
+    pdc_core *pdc = p->pdc;
+    if (rq->textflow != nullptr)
+    {
         pdf_tf_pair *pair = static_cast<pdf_tf_pair *>(pdc_malloc_tmp(
             pdc, sizeof(pdf_tf_pair), "pdf__set_textflow_variable", nullptr, nullptr));
         pdf_init_textflow_pair(p, pair);
@@ -243,10 +285,9 @@ void read_text_options(PDF *p, pdc_option_result *res, int len, var_request *rq)
     }
 }
 
-// The contents of the reserved box; what cannot apply is dropped with a warning.
-void read_box_options(PDF *p, pdc_option_result *res, int len, var_request *rq)
+// The contents of the reserved box as the options give them.
+void read_box_options(PDF *p, pdc_option_result *res, var_request *rq)
 {
-    pdc_core *pdc = p->pdc;
     char **sv = nullptr;
     rq->mbox = rq->fitline = rq->fitimage = rq->fitpage = nullptr;
     if (pdc_get_optvalues("matchbox", res, nullptr, &sv) > 0)
@@ -261,17 +302,30 @@ void read_box_options(PDF *p, pdc_option_result *res, int len, var_request *rq)
     if (pdc_get_optvalues("fitwexpage", res, nullptr, &sv) > 0)
         rq->fitpage = sv[0];
     rq->image = rq->page = -1;
-    bool hasimage = pdc_get_optvalues("image", res, &rq->image, nullptr) > 0;
-    bool haspage = pdc_get_optvalues("wexpage", res, &rq->page, nullptr) > 0;
+    rq->hasimage = pdc_get_optvalues("image", res, &rq->image, nullptr) > 0;
+    rq->haspage = pdc_get_optvalues("wexpage", res, &rq->page, nullptr) > 0;
+    rq->blockpage = -1;
+    pdc_get_optvalues("blockpage", res, &rq->blockpage, nullptr);
+    rq->blockkind = 0;
+    rq->ownimage = rq->ownpage = 0;
+    rq->owndoc = -1;
+}
+
+// What the contents of the reserved box cannot use is dropped with a warning.
+void check_box_options(PDF *p, int len, var_request *rq)
+{
+    pdc_core *pdc = p->pdc;
     if (rq->textflow != nullptr)
     {
-        // a flowing text excludes the contents of a reserved box
-        if (rq->fitline != nullptr)
+        // a flowing text excludes the contents of a reserved box, also those its Block asks for
+        if (rq->fitline != nullptr || rq->blockkind == PDF_TFVAR_TEXTLINE)
             pdc_warning(pdc, 1430, "fittextline", nullptr, nullptr, nullptr);
-        if (hasimage || rq->fitimage != nullptr)
-            pdc_warning(pdc, 1430, hasimage ? "image" : "fitimage", nullptr, nullptr, nullptr);
-        if (haspage || rq->fitpage != nullptr)
-            pdc_warning(pdc, 1430, haspage ? "wexpage" : "fitwexpage", nullptr, nullptr, nullptr);
+        if (rq->hasimage || rq->fitimage != nullptr || rq->blockkind == PDF_TFVAR_IMAGE)
+            pdc_warning(pdc, 1430, rq->hasimage ? "image" : "fitimage", nullptr, nullptr,
+                        nullptr);
+        if (rq->haspage || rq->fitpage != nullptr || rq->blockkind == PDF_TFVAR_PDF)
+            pdc_warning(pdc, 1430, rq->haspage ? "wexpage" : "fitwexpage", nullptr, nullptr,
+                        nullptr);
         rq->fitline = rq->fitimage = rq->fitpage = nullptr;
         rq->image = rq->page = -1;
     }
@@ -375,6 +429,10 @@ bool store_variable(PDF *p, const char *name, const char *utf8, const var_reques
         pdc_rethrow(pdc);
         return false;
     }
+    // what the variable loaded is its own once it is stored
+    fresh->ownimage = rq->ownimage;
+    fresh->ownpage = rq->ownpage;
+    fresh->owndoc = rq->owndoc;
     release_varmap(p, m);
     *m = *fresh;
     pdc_logg_cond(pdc, 3, trc_textflow, "\tVariable name \"%s\": font=%d, image=%d, wexpage=%d\n",
@@ -388,8 +446,51 @@ bool store_variable(PDF *p, const char *name, const char *utf8, const var_reques
     return true;
 }
 
+// The text Block named like the variable: its formatting goes before the call's own list of
+// the kind the Block is (textflow or text line), and its default text replaces the variable's
+// where it applies. Nothing for a Block whose status is ignore. Raises the Block's error.
+void take_text_block(PDF *p, const pdf_block_page *pg, const char *name, var_request *rq,
+                     char **utf8, int *len)
+{
+    pdc_core *pdc = p->pdc;
+    const char *text = *utf8, *list = nullptr;
+    int n = *len;
+    int r = pdf_fill_textblock_tfvar(p, pg, name, &text, &n, &list);
+    if (r < 0)
+        pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+    if (r <= 0)
+        return;
+    const char **own = rq->blockkind == PDF_TFVAR_TEXTFLOW ? &rq->textflow : &rq->fitline;
+    *own = *own != nullptr ? tmp_join(pdc, {list, " ", *own}) : list;
+    *utf8 = const_cast<char *>(text);
+    *len = n;
+}
+
+// The image or PDF Block named like the variable: its fitting options go before the call's,
+// and its default file is loaded where it applies (the variable owns what is loaded).
+// Nothing for a Block whose status is ignore. Raises the Block's error.
+void take_xobject_block(PDF *p, const pdf_block_page *pg, const char *name, var_request *rq)
+{
+    pdc_core *pdc = p->pdc;
+    bool page = rq->blockkind == PDF_TFVAR_PDF;
+    int loaded = 0;
+    const char *list = nullptr;
+    int r = pdf_fill_xobjblock_tfvar(p, pg, name, page ? pdf_block_pdf : pdf_block_image,
+                                     page ? &rq->page : &rq->image, &loaded, &list,
+                                     pdf_wex_variable_pages());
+    if (r < 0)
+        pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+    if (r <= 0)
+        return;
+    const char **own = page ? &rq->fitpage : &rq->fitimage;
+    *own = *own != nullptr ? tmp_join(pdc, {list, " ", *own}) : list;
+    (page ? rq->ownpage : rq->ownimage) = loaded;
+    if (page && loaded)
+        rq->owndoc = pdf_wexpage_of(p, rq->page, nullptr)->owndoc;
+}
+
 // Sets variable `name`: 1, or -1 after a raise. Raises 1100, 1110, the option and
-// conversion errors and 1000.
+// conversion errors, the errors of a Block named like the variable and 1000.
 int set_variable(PDF *p, const char *name, const char *text, int len, const char *optlist)
 {
     pdc_core *pdc = p->pdc;
@@ -403,14 +504,53 @@ int set_variable(PDF *p, const char *name, const char *text, int len, const char
     if (optlist != nullptr && *optlist != 0)
         res = pdc_parse_optionlist(pdc, optlist, pdf_set_textflow_variable_options, pdc_true);
     var_request rq;
-    read_text_options(p, res, len, &rq);
+    read_text_options(p, res, &rq);
     char *utf8 = to_utf8(p, text, len, rq.format, rq.encname, rq.escapes);
-    read_box_options(p, res, len, &rq);
-    char *mtext = nullptr;
-    int content = 0;
-    if (!reserved_box_text(p, name, utf8, &rq, &mtext, &content))
+    read_box_options(p, res, &rq);
+    pdf_block_page pg = {};
+    if (rq.blockpage >= 0)
+    {
+        pdf_wex_block_page(p, rq.blockpage, &pg);
+        rq.blockkind = pdf_get_block_type(p, &pg, name);
+        if (rq.blockkind < 0)
+        {
+            pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+            return -1;
+        }
+        if (rq.blockkind == PDF_TFVAR_TEXTFLOW)
+            take_text_block(p, &pg, name, &rq, &utf8, &len);
+    }
+    check_textflow_options(p, len, &rq);
+    // set inside the try level, read after a raise
+    volatile int image = -1, page = -1, result = -1;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        // a flowing text excludes the other kinds the Block could give
+        if (rq.textflow == nullptr && rq.blockkind == PDF_TFVAR_TEXTLINE)
+            take_text_block(p, &pg, name, &rq, &utf8, &len);
+        if (rq.textflow == nullptr &&
+            (rq.blockkind == PDF_TFVAR_IMAGE || rq.blockkind == PDF_TFVAR_PDF))
+        {
+            take_xobject_block(p, &pg, name, &rq);
+            image = rq.ownimage ? rq.image : -1;
+            page = rq.ownpage ? rq.page : -1;
+        }
+        check_box_options(p, len, &rq);
+        char *mtext = nullptr;
+        int content = 0;
+        if (reserved_box_text(p, name, utf8, &rq, &mtext, &content))
+            result = store_variable(p, name, utf8, &rq, mtext, content) ? 1 : -1;
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        // what was loaded for a variable that is not set goes again
+        close_loaded(p, image, page);
+        pdc_rethrow(pdc);
         return -1;
-    return store_variable(p, name, utf8, &rq, mtext, content) ? 1 : -1;
+    }
+    if (result != 1)
+        close_loaded(p, image, page);
+    return result;
 }
 
 // Byte string of a substitution (temporary memory, grown by doubling).
@@ -822,12 +962,29 @@ void pdf_cleanup_textflow_variables(PDF *p, int policy)
     if (v == nullptr)
         return;
     for (int i = 0; i < pdc_hvtr_end(v); ++i)
-        if (pdc_hvtr_check_item(v, i) && pdc_hvtr_at<pdf_varmap>(v, i)->deletepolicy == policy)
+    {
+        if (!pdc_hvtr_check_item(v, i))
+            continue;
+        pdf_varmap *m = pdc_hvtr_at<pdf_varmap>(v, i);
+        // what a variable loaded ends with the document, also when the variable lives on
+        if (policy == 1)
+            close_owned(p, m);
+        if (m->deletepolicy == policy)
             pdc_hvtr_release_item(v, i);
+    }
 }
 
 void pdf_cleanup_varmaps(PDF *p)
 {
+    // with the library object the images and pages go by themselves
+    pdc_hvtr *v = varmaps(p);
+    for (int i = 0; v != nullptr && i < pdc_hvtr_end(v); ++i)
+        if (pdc_hvtr_check_item(v, i))
+        {
+            pdc_hvtr_at<pdf_varmap>(v, i)->ownimage = 0;
+            pdc_hvtr_at<pdf_varmap>(v, i)->ownpage = 0;
+            pdc_hvtr_at<pdf_varmap>(v, i)->owndoc = -1;
+        }
     pdc_hvtr_delete(varmaps(p));
     p->tfvariables = nullptr;
 }

@@ -847,14 +847,14 @@ TEST_F(FitTest, VariableLifetimeAndErrors)
     EXPECT_EQ(1412, PDF_get_errnum(p)) << PDF_get_errmsg(p);
     EXPECT_EQ(1100, Errnum([&] { PDF_set_textflow_variable(p, "", 0, "y", 0, ""); }, &msg));
     EXPECT_EQ("Parameter 'varname' is empty", msg);
-    // Blocks are not built; bad image and page handles and a text line without a font
-    // fail; a name with braces could not stand in the reserved box's options
+    // bad Block page, image and page handles and a text line without a font fail; a name
+    // with braces could not stand in the reserved box's options
     struct Row
     {
         const char *name, *opts;
         int errnum;
     } rows[] = {
-        {"x", "blockpage=1", 1439},
+        {"x", "blockpage=1", 1434},
         {"x", "wexpage=1", 1434},
         {"x", "image=77", 1434},
         {"x", "fittextline={fontsize=8}", 2238},
