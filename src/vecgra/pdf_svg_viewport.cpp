@@ -304,13 +304,10 @@ void pdf_svg_epp_use(pdf_svg_context *ctx, node_pe *st, int modes)
         if (ctx->loglevel >= 3)
             pdc_logg(ctx->core, "\t\t\tjump to element \"%s\"\n",
                      svg_nid_to_name(ctx->parser, href->target));
-        if (modes != 0) // a pre-pass never draws, whatever modes it collects
-        {
-            // the reference guard ends cycles the pre-pass would otherwise follow forever
-            pdf_svg_enter_reference(ctx, href->target);
+        // a pre-pass never draws, whatever modes it collects; both passes guard the target
+        // against cycles themselves, since it is reached by reference
+        if (modes != 0)
             pdf_svg_preprocess_element(ctx, st, href->target, modes | PDF_SVG_PP_NESTED);
-            pdf_svg_leave_reference(ctx);
-        }
         else
             pdf_svg_jump_to_element(ctx, st, href->target);
         if (ctx->loglevel >= 3)

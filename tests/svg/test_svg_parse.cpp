@@ -230,8 +230,8 @@ TEST_F(SvgTest, LinksOfHrefsAndDataUrls)
     };
     // The same URLs inside url() of a property: a data URL there is data too, never a file.
     for (const Case &c : cases)
-        for (const char *form : {"<image xlink:href='%s'/>", "<rect fill=\"url(%s)\"/>",
-                                 "<rect mask=\"url('%s')\"/>"})
+        for (const char *form :
+             {"<image xlink:href='%s'/>", "<rect fill=\"url(%s)\"/>", "<rect mask=\"url('%s')\"/>"})
         {
             std::string markup = form;
             markup.replace(markup.find("%s"), 2, c.href);
@@ -360,7 +360,8 @@ TEST_F(SvgTest, LongRunsSplitAndWrongDataLosesOnlyThePath)
          "10104: \"Missing or illegal numeric parameter '4294967297 9 0' in SVG path"},
         // coordinates stay within the integer range, however they are written
         {"M 3e9 0", "10104: \"Missing or illegal numeric parameter '3e9 0' in SVG path"},
-        {"M 0 -2147483648", "10104: \"Missing or illegal numeric parameter '-2147483648' in SVG path"},
+        {"M 0 -2147483648",
+         "10104: \"Missing or illegal numeric parameter '-2147483648' in SVG path"},
         {"M 0 12345678901234567890",
          "10104: \"Missing or illegal numeric parameter '1234567890123456' in SVG path"},
     };
@@ -414,15 +415,15 @@ TEST_F(SvgTest, TraceFollowsTheReading)
          {"\t\t\t[add target \"r\" (", "\t\t\t[class=\"c\", id=0]\n",
           "\t\t\t[add attribute width=\"1\"]\n", "\t\t\t[add css property stroke=\"green\"]\n",
           "\t\t\t[style attribute:]\n", "\t\t\t[add property stroke=\"blue\"]\n",
-          "\t\t\t[add property stroke-width=\"2\"]\n",
-          "\t\t\t[link reference \"#r\" found]\n", "\t\t\t[rgbcolor=#FF0000]\n",
-          "\t\t\t[fallback color=FF0000]\n", "\t\t\t[link reference \"#later\" not found]\n",
-          "\t\t\t[add unresolved reference \"#later\"]\n",
-          "\t\t\t[reference \"later\" resolved]\n",
+          "\t\t\t[add property stroke-width=\"2\"]\n", "\t\t\t[link reference \"#r\" found]\n",
+          "\t\t\t[rgbcolor=#FF0000]\n", "\t\t\t[fallback color=FF0000]\n",
+          "\t\t\t[link reference \"#later\" not found]\n",
+          "\t\t\t[add unresolved reference \"#later\"]\n", "\t\t\t[reference \"later\" resolved]\n",
           "\t\t\t[path data stack with 2 entries and 2 vertices]\n",
           "\t\t\t[2 font families detected]\n\t\t\t\t\"Arial\" generics=89 \n",
           "\t\t\t\t 2 names: \"en\" \"de\"\n", "\t\t\t[iri name: \"pic.png\"]\n",
-          "\t\t\t[iri data: \"", "(Unknown file embedded in SVG)\"]\n\t\t\t[create virtual file]\n"})
+          "\t\t\t[iri data: \"",
+          "(Unknown file embedded in SVG)\"]\n\t\t\t[create virtual file]\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 
     // A retry says why.

@@ -70,6 +70,26 @@ const char *const kLinkedRect =
     "<a xlink:href=\"http://example.com/a?b=1\" xlink:title=\"Example\">"
     "<rect x=\"20\" y=\"10\" width=\"50\" height=\"30\"/></a>";
 
+// Content reached through use: a link around it takes the used shape's box, a use of a
+// clip path or mask draws nothing and raises nothing, and a use inside what it uses still
+// ends as a loop.
+TEST_F(VgLink, UsedContentIsLinkedOnceAndCyclesStillEnd)
+{
+    const std::string defs = "<defs><rect id=\"r\" x=\"20\" y=\"10\" width=\"50\" height=\"30\"/>"
+                             "<clipPath id=\"c\"><rect width=\"5\" height=\"5\"/></clipPath>"
+                             "<mask id=\"m\"><rect width=\"5\" height=\"5\" fill=\"white\"/>"
+                             "</mask></defs>";
+    std::string qdf =
+        Placed(defs + "<a xlink:href=\"https://example.com/\"><use xlink:href=\"#r\"/>"
+                      "</a><use xlink:href=\"#c\"/><use xlink:href=\"#m\"/>");
+    EXPECT_EQ(LinkRects(qdf), std::vector<std::string>{"20 60 70 90"}) << qdf;
+    int errnum = 0;
+    std::string msg;
+    Placed("<a xlink:href=\"https://example.com/\"><g id=\"g\"><use xlink:href=\"#g\"/></g></a>",
+           "", 0, 0, 200, 100, "", "", &errnum, &msg);
+    EXPECT_EQ(errnum, 3803) << msg;
+}
+
 // An http link: a Link annotation with a URI action, the title as contents, the rectangle on
 // the shape in page space; without a title the URL is the contents.
 TEST_F(VgLink, WebLinkBecomesAUriAnnotationOnTheShape)
@@ -86,9 +106,9 @@ TEST_F(VgLink, WebLinkBecomesAUriAnnotationOnTheShape)
     EXPECT_NE(untitled.find("/URI (mailto:someone@example.com)"), std::string::npos) << untitled;
     EXPECT_NE(untitled.find("/Contents (mailto:someone@example.com)"), std::string::npos);
     // a title beyond ASCII arrives as text (PDFDocEncoding: u-umlaut, sharp s, euro sign)
-    std::string text = vtest::Flat(
-        Placed("<a xlink:href=\"https://example.com/\" xlink:title=\"Gr\xC3\xBC\xC3\x9F"
-               "e \xE2\x82\xAC\"><rect width=\"10\" height=\"10\"/></a>"));
+    std::string text =
+        vtest::Flat(Placed("<a xlink:href=\"https://example.com/\" xlink:title=\"Gr\xC3\xBC\xC3\x9F"
+                           "e \xE2\x82\xAC\"><rect width=\"10\" height=\"10\"/></a>"));
     EXPECT_NE(text.find("/Contents <4772fcdf6520a0>"), std::string::npos) << text;
 }
 
@@ -107,8 +127,8 @@ TEST_F(VgLink, RectanglesAreInPageSpace)
               std::vector<std::string>{want});
     int errnum = 0;
     std::string msg;
-    std::string tagged = Placed(body, "scale=2 tag={tagname=P}", 100, 50, 500,
-                                300, "tagged=true lang=en", "", &errnum, &msg);
+    std::string tagged = Placed(body, "scale=2 tag={tagname=P}", 100, 50, 500, 300,
+                                "tagged=true lang=en", "", &errnum, &msg);
     EXPECT_EQ(0, errnum) << msg;
     EXPECT_EQ(LinkRects(tagged), std::vector<std::string>{want}) << tagged;
 }
@@ -122,24 +142,19 @@ TEST_F(VgLink, OnlyWebAndMailSchemes)
         bool linked;
     };
     const scheme_case cases[] = {
-        {"HTTP://EXAMPLE.COM/", true},
-        {"\thttps://example.com/ ", true},
-        {"MailTo:a@example.com", true},
-        {"javascript:alert(1)", false},
-        {"JavaScript:alert(1)", false},
-        {" javascript:alert(1)", false},
-        {"vbscript:msgbox", false},
-        {"data:text/html,hi", false},
-        {"file:///etc/passwd", false},
-        {"relative/page.html", false},
+        {"HTTP://EXAMPLE.COM/", true},   {"\thttps://example.com/ ", true},
+        {"MailTo:a@example.com", true},  {"javascript:alert(1)", false},
+        {"JavaScript:alert(1)", false},  {" javascript:alert(1)", false},
+        {"vbscript:msgbox", false},      {"data:text/html,hi", false},
+        {"file:///etc/passwd", false},   {"relative/page.html", false},
         {"httpx://example.com/", false},
     };
     for (const scheme_case &c : cases)
     {
         SCOPED_TRACE(c.href);
         EXPECT_EQ(c.linked, pdf_svg_link_scheme_allowed(c.href));
-        std::string body = std::string("<a xlink:href=\"") + c.href +
-                           "\"><rect width=\"10\" height=\"10\"/></a>";
+        std::string body =
+            std::string("<a xlink:href=\"") + c.href + "\"><rect width=\"10\" height=\"10\"/></a>";
         std::string qdf = Placed(body);
         EXPECT_EQ(LinkRects(qdf).size(), c.linked ? 1u : 0u) << qdf;
     }
@@ -160,8 +175,7 @@ TEST_F(VgLink, RefusedLinksRaiseUnderTheirCondition)
     const error_case cases[] = {
         {"a script URL", "<a xlink:href=\"JavaScript:alert(1)\">", "external", 10012,
          "Invalid link"},
-        {"a file URL", "<a xlink:href=\"file:///etc/passwd\">", "external", 10012,
-         "Invalid link"},
+        {"a file URL", "<a xlink:href=\"file:///etc/passwd\">", "external", 10012, "Invalid link"},
         {"a data URL", "<a xlink:href=\"data:text/html,hi\">", "internal", 10010,
          "Unsupported data link "},
         {"a link to a rect", "<rect id=\"r\" width=\"5\" height=\"5\"/><a xlink:href=\"#r\">",
@@ -179,9 +193,9 @@ TEST_F(VgLink, RefusedLinksRaiseUnderTheirCondition)
         EXPECT_EQ(c.errnum, errnum);
         EXPECT_EQ(c.msg, msg);
         const char *other = strcmp(c.cls, "external") == 0 ? "internal" : "external";
-        std::string qdf = Placed(body, "", 0, 0, 200, 100, "",
-                                 std::string("errorconditions={references={") + other + "}}",
-                                 &errnum, &msg);
+        std::string qdf =
+            Placed(body, "", 0, 0, 200, 100, "",
+                   std::string("errorconditions={references={") + other + "}}", &errnum, &msg);
         EXPECT_EQ(0, errnum) << msg;
         EXPECT_TRUE(LinkRects(qdf).empty());
     }
@@ -191,10 +205,10 @@ TEST_F(VgLink, RefusedLinksRaiseUnderTheirCondition)
 // becomes an option of the action or the annotation.
 TEST_F(VgLink, BracesInTextsAddNoOptions)
 {
-    std::string qdf = Placed(
-        "<a xlink:href=\"http://example.com/} linewidth=5 usercoordinates\" "
-        "xlink:title=\"t} zoom=false contents={evil\"><rect x=\"20\" y=\"10\" width=\"50\" "
-        "height=\"30\"/></a>");
+    std::string qdf =
+        Placed("<a xlink:href=\"http://example.com/} linewidth=5 usercoordinates\" "
+               "xlink:title=\"t} zoom=false contents={evil\"><rect x=\"20\" y=\"10\" width=\"50\" "
+               "height=\"30\"/></a>");
     std::string flat = vtest::Flat(qdf);
     EXPECT_NE(flat.find("/URI (http://example.com/} linewidth=5 usercoordinates)"),
               std::string::npos)
