@@ -9,6 +9,7 @@
 #include "api/pdf_errtab.h"
 #include "document/pdf_document.h"
 #include "layers/pdf_attach.h"
+#include "nubo/pdf_nubo.h"
 #include "options/pdc_optlist.h"
 #include "output/pdc_output.h"
 
@@ -17,8 +18,7 @@ namespace
 constexpr int kids_per_array = 8192;
 
 constexpr pdc_option_def dpart_options[] = {
-    // this build has no object-creation calls, so no containers
-    {"dpm", pdc_containerhandle, PDC_OPTF_UNSUPPORTED, 0, 1, 0.0, 0.0, nullptr, 0},
+    {"dpm", pdc_containerhandle, 0, 0, 1, 0.0, 0.0, nullptr, 0},
     {"associatedfiles", pdc_assethandle, 0, 0, 8191, 0.0, 0.0, nullptr, 0},
     PDC_OPT_TERMINATE,
 };
@@ -36,7 +36,7 @@ struct dp_node
 {
     int objid;
     int dpmid;
-    bool inner;   // has kids (an inner node never takes pages)
+    bool inner;    // has kids (an inner node never takes pages)
     id_list outer; // kid arrays already written
     id_list kids;  // kids not yet written
     int start;     // first and last page objects of a leaf
@@ -81,7 +81,8 @@ void push_id(PDF *p, id_list *l, int id)
         }
         int cap = l->capacity == 0 ? 4 : l->capacity * 2;
         l->ids = static_cast<int *>(
-            pdc_realloc(pdc, l->ids, pdc_mul_size(pdc, (size_t)cap, sizeof(int), "pdf_dp_tree"), "pdf_dp_tree"));
+            pdc_realloc(pdc, l->ids, pdc_mul_size(pdc, (size_t)cap, sizeof(int), "pdf_dp_tree"),
+                        "pdf_dp_tree"));
         l->capacity = cap;
     }
     l->ids[l->count++] = id;
@@ -142,12 +143,24 @@ int page_number(PDF *p, int id)
     return pdf_find_page_by_id(p, 1, id);
 }
 
-// Applies the options of begin or end to a part: its associated files.
+// Applies the options of begin or end to a part: its DPM dictionary, written at once, and its
+// associated files. A part takes one DPM dictionary, at its begin or its end (1126).
 void parse_options(PDF *p, const char *optlist, dp_node *n)
 {
     if (optlist == nullptr || *optlist == 0)
         return;
     pdc_option_result *r = pdc_parse_optionlist(p->pdc, optlist, dpart_options, pdc_true);
+    int dpm = -1;
+    if (pdc_get_optvalues("dpm", r, &dpm, nullptr) > 0)
+    {
+        pdf_nubo_check_option_cntnr(p, dpm, pdf_nubo_dict, pdf_nubo_usage_dpm, "dpm");
+        if (n->dpmid != -1)
+        {
+            pdc_error(p->pdc, 1126, "dpm", "PDF_begin_dpart", nullptr, nullptr);
+            return;
+        }
+        n->dpmid = static_cast<int>(pdf_nubo_write_cntnr(p, dpm));
+    }
     pdf_parse_associatedfiles(p, r, &n->assocfiles);
     pdc_cleanup_optionlist(p->pdc, r);
 }
@@ -159,8 +172,8 @@ void pdf_dp_check_name(PDF *p, int index, const char *name)
     if (name == nullptr || *name == 0)
     {
         if (index >= 0)
-            pdc_error(pdc, PDF_E_PDFVT_EMPTY_ENTRY_NODENAMELIST, pdc_errprintf(pdc, "%d", index), nullptr,
-                      nullptr, nullptr);
+            pdc_error(pdc, PDF_E_PDFVT_EMPTY_ENTRY_NODENAMELIST, pdc_errprintf(pdc, "%d", index),
+                      nullptr, nullptr, nullptr);
         else
             pdc_error(pdc, PDF_E_PDFVT_EMPTY_KEY_DICTIONARY, nullptr, nullptr, nullptr, nullptr);
         return;
@@ -171,7 +184,8 @@ void pdf_dp_check_name(PDF *p, int index, const char *name)
                   (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z');
         if (!ok)
         {
-            pdc_error(pdc, index >= 0 ? PDF_E_PDFVT_NAME_NODE_NAME : PDF_E_PDFVT_DICTIONARY_KEY_CONTAINS,
+            pdc_error(pdc,
+                      index >= 0 ? PDF_E_PDFVT_NAME_NODE_NAME : PDF_E_PDFVT_DICTIONARY_KEY_CONTAINS,
                       name, nullptr, nullptr, nullptr);
             return;
         }
@@ -184,8 +198,8 @@ void pdf_dp_init_tree(PDF *p, int recordlevel, char **names, int count)
     if (count <= 0 && recordlevel < 0)
     {
         if (p->pdfvt != 0)
-            pdc_error(pdc, PDF_E_PDFVT_REQUIRES_SPECIFICATION_NODENAMELIST, nullptr, nullptr, nullptr,
-                      nullptr);
+            pdc_error(pdc, PDF_E_PDFVT_REQUIRES_SPECIFICATION_NODENAMELIST, nullptr, nullptr,
+                      nullptr, nullptr);
         return;
     }
     if (p->pdfvt == 0 && p->compatibility < 200)
@@ -202,7 +216,8 @@ void pdf_dp_init_tree(PDF *p, int recordlevel, char **names, int count)
         pdf_dp_check_name(p, i, names[i]);
 
     pdc_try_room(pdc);
-    dp_tree *volatile t = static_cast<dp_tree *>(pdc_calloc(pdc, sizeof(dp_tree), "pdf_dp_init_tree"));
+    dp_tree *volatile t =
+        static_cast<dp_tree *>(pdc_calloc(pdc, sizeof(dp_tree), "pdf_dp_init_tree"));
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         t->names = static_cast<char **>(
@@ -256,7 +271,8 @@ void pdf__begin_dpart(PDF *p, const char *optlist)
     dp_tree *t = get_tree(p);
     if (t == nullptr)
     {
-        pdc_error(pdc, PDF_E_DPART_DOCUMENT_PART_HIERARCHY_NODENAMELIST, nullptr, nullptr, nullptr, nullptr);
+        pdc_error(pdc, PDF_E_DPART_DOCUMENT_PART_HIERARCHY_NODENAMELIST, nullptr, nullptr, nullptr,
+                  nullptr);
         return;
     }
     int depth = t->depth;
@@ -288,7 +304,8 @@ void pdf__begin_dpart(PDF *p, const char *optlist)
     {
         int cap = t->stack_capacity == 0 ? 10 : t->stack_capacity + 10;
         t->stack = static_cast<dp_node *>(pdc_realloc(
-            pdc, t->stack, pdc_mul_size(pdc, (size_t)cap, sizeof(dp_node), "pdf__begin_dpart"), "pdf__begin_dpart"));
+            pdc, t->stack, pdc_mul_size(pdc, (size_t)cap, sizeof(dp_node), "pdf__begin_dpart"),
+            "pdf__begin_dpart"));
         t->stack_capacity = cap;
     }
     if (depth > 0)
@@ -311,7 +328,8 @@ void pdf__end_dpart(PDF *p, const char *optlist)
     dp_tree *t = get_tree(p);
     if (t == nullptr)
     {
-        pdc_error(pdc, PDF_E_DPART_DOCUMENT_PART_HIERARCHY_NODENAMELIST, nullptr, nullptr, nullptr, nullptr);
+        pdc_error(pdc, PDF_E_DPART_DOCUMENT_PART_HIERARCHY_NODENAMELIST, nullptr, nullptr, nullptr,
+                  nullptr);
         return;
     }
     if (t->depth == 0)
@@ -396,8 +414,8 @@ int pdf_dp_register_page(PDF *p, int pageid)
     dp_tree *t = get_tree(p);
     if (t == nullptr)
         return -1;
-    pdc_logg_cond(pdc, 3, trc_document, "\tpdf_dp_register_page: depth %d recordlevel %d\n", t->depth,
-                  t->recordlevel);
+    pdc_logg_cond(pdc, 3, trc_document, "\tpdf_dp_register_page: depth %d recordlevel %d\n",
+                  t->depth, t->recordlevel);
     if (t->depth == 0)
     {
         pdc_error(pdc, PDF_E_DPART_PDF_END_PAGE_OUTSIDE, nullptr, nullptr, nullptr, nullptr);

@@ -13,24 +13,7 @@
 
 void pdf_check_page_blocks(PDF *p, int handle)
 {
-    pdc_core *pdc = p->pdc;
-    if (!pdf_nubo_cntnr_exists(p, handle))
-    {
-        pdc_error(pdc, PDF_E_CONT_INVALID_HANDLE,
-                  pdc_errprintf(pdc, "%d", pdc_get_client_handle(pdc, handle)), nullptr, nullptr,
-                  nullptr);
-        return;
-    }
-    if (pdf_nubo_get_cntnr_type(p, handle) != pdf_nubo_dict)
-    {
-        pdc_error(pdc, PDF_E_CONT_DICTIONARY_HANDLES_MAY, "blocks", nullptr, nullptr, nullptr);
-        return;
-    }
-    if (!pdf_nubo_has_usage(p, handle, pdf_nubo_usage_blocks))
-    {
-        pdc_error(pdc, PDF_E_CONT_DICTIONARY_PROVIDED_VIA, "blocks", "blocks", nullptr, nullptr);
-        return;
-    }
+    pdf_nubo_check_option_cntnr(p, handle, pdf_nubo_dict, pdf_nubo_usage_blocks, "blocks");
     pdf_nubo_check_blocks_dict(p, handle);
 }
 

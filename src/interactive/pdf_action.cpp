@@ -363,11 +363,8 @@ struct action_field
 // 3940 for one made for another use.
 int checked_args(PDF *p, int handle)
 {
-    if (pdf_nubo_get_cntnr_type(p, handle) != pdf_nubo_array)
-        pdc_error(p->pdc, PDF_E_CONT_ARRAY_HANDLES_MAY, "richmediaargs", nullptr, nullptr, nullptr);
-    else if (!pdf_nubo_has_usage(p, handle, pdf_nubo_usage_richmediaargs))
-        pdc_error(p->pdc, PDF_E_CONT_ARRAY_PROVIDED_VIA, "richmediaargs", "richmediaargs", nullptr,
-                  nullptr);
+    pdf_nubo_check_option_cntnr(p, handle, pdf_nubo_array, pdf_nubo_usage_richmediaargs,
+                                "richmediaargs");
     return handle;
 }
 

@@ -60,6 +60,23 @@ int pdf_nubo_has_usage(PDF *p, int handle, int usage)
     return c != nullptr && c->usage == usage;
 }
 
+void pdf_nubo_check_option_cntnr(PDF *p, int handle, int type, int usage, const char *optname)
+{
+    pdc_core *pdc = p->pdc;
+    const pdf_nubo_cntnr *c = pdf_nubo_get_cntnr(p, handle);
+    bool dict = type == pdf_nubo_dict;
+    if (c == nullptr)
+        pdc_error(pdc, PDF_E_CONT_INVALID_HANDLE,
+                  pdc_errprintf(pdc, "%d", pdc_get_client_handle(pdc, handle)), nullptr, nullptr,
+                  nullptr);
+    else if (c->type != type)
+        pdc_error(pdc, dict ? PDF_E_CONT_DICTIONARY_HANDLES_MAY : PDF_E_CONT_ARRAY_HANDLES_MAY,
+                  optname, nullptr, nullptr, nullptr);
+    else if (c->usage != usage)
+        pdc_error(pdc, dict ? PDF_E_CONT_DICTIONARY_PROVIDED_VIA : PDF_E_CONT_ARRAY_PROVIDED_VIA,
+                  optname, pdc_get_keyword(usage, pdf_nubo_usage_keys), nullptr, nullptr);
+}
+
 int pdf_nubo_get_cntnr_type(PDF *p, int handle)
 {
     const pdf_nubo_cntnr *c = pdf_nubo_get_cntnr(p, handle);

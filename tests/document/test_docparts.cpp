@@ -9,17 +9,19 @@ using vtest::NavTest;
 TEST_F(NavTest, DocumentPartsOfAPdf20Document)
 {
     std::string path = Path("dparts.pdf");
-    Write(path, "compatibility=2.0 nodenamelist={doc record} recordlevel=1", [&] {
-        PDF_begin_dpart(p, "");
-        PDF_begin_dpart(p, "");
-        Page();
-        PDF_end_dpart(p, "");
-        PDF_begin_dpart(p, "");
-        Page();
-        Page();
-        PDF_end_dpart(p, "");
-        PDF_end_dpart(p, "");
-    });
+    Write(path, "compatibility=2.0 nodenamelist={doc record} recordlevel=1",
+          [&]
+          {
+              PDF_begin_dpart(p, "");
+              PDF_begin_dpart(p, "");
+              Page();
+              PDF_end_dpart(p, "");
+              PDF_begin_dpart(p, "");
+              Page();
+              Page();
+              PDF_end_dpart(p, "");
+              PDF_end_dpart(p, "");
+          });
     EXPECT_EQ("3", vtest::PdfInfoField(path, "Pages"));
     std::string qdf = vtest::Qdf(path);
     std::string catalog = vtest::ObjectWith(qdf, "/Type /Catalog");
@@ -39,19 +41,57 @@ TEST_F(NavTest, DocumentPartsOfAPdf20Document)
     EXPECT_NE(std::string::npos, page.find("/DPart ")) << page;
 }
 
+// A part's metadata dictionary, given at its begin or at its end, is written once and named
+// by the part's /DPM.
+TEST_F(NavTest, PartMetadataComesFromADpmDictionary)
+{
+    std::string path = Path("dparts-dpm.pdf");
+    Write(path, "compatibility=2.0 nodenamelist={doc record}",
+          [&]
+          {
+              int first = PDF_nubo_new(p, "containertype=dict usage=dpm");
+              PDF_nubo_insert(p, first, "key=CustomerID type=string value={C-1001}");
+              int second = PDF_nubo_new(p, "containertype=dict usage=dpm");
+              PDF_nubo_insert(p, second, "key=Copies type=integer value=3");
+              PDF_begin_dpart(p, "");
+              PDF_begin_dpart(p, ("dpm=" + std::to_string(first)).c_str());
+              Page();
+              PDF_end_dpart(p, "");
+              PDF_begin_dpart(p, "");
+              Page();
+              PDF_end_dpart(p, ("dpm=" + std::to_string(second)).c_str());
+              PDF_end_dpart(p, "");
+          });
+    std::string qdf = vtest::Qdf(path);
+    // each leaf names its own dictionary
+    for (const char *entry : {"/CustomerID (C-1001)", "/Copies 3"})
+    {
+        size_t at = qdf.find(entry);
+        ASSERT_NE(std::string::npos, at) << qdf;
+        size_t obj = qdf.rfind(" 0 obj ", at);
+        std::string id = qdf.substr(0, obj);
+        id = id.substr(id.find_last_of(' ') + 1);
+        std::string leaf = vtest::ObjectWith(qdf, "/DPM " + id + " 0 R");
+        EXPECT_NE(std::string::npos, leaf.find("/Type /DPart")) << leaf;
+        EXPECT_NE(std::string::npos, leaf.find("/Start ")) << leaf;
+    }
+}
+
 TEST_F(NavTest, KidsGoInArraysOf8192)
 {
     std::string path = Path("dparts-kids.pdf");
-    Write(path, "compatibility=2.0 nodenamelist={doc leaf} objectstreams={none}", [&] {
-        PDF_begin_dpart(p, "");
-        for (int i = 0; i < 8193; ++i)
-        {
-            PDF_begin_dpart(p, "");
-            Page();
-            PDF_end_dpart(p, "");
-        }
-        PDF_end_dpart(p, "");
-    });
+    Write(path, "compatibility=2.0 nodenamelist={doc leaf} objectstreams={none}",
+          [&]
+          {
+              PDF_begin_dpart(p, "");
+              for (int i = 0; i < 8193; ++i)
+              {
+                  PDF_begin_dpart(p, "");
+                  Page();
+                  PDF_end_dpart(p, "");
+              }
+              PDF_end_dpart(p, "");
+          });
     std::string bytes = vtest::ReadFile(path);
     size_t at = bytes.find("/DParts[");
     ASSERT_NE(std::string::npos, at);
@@ -79,14 +119,16 @@ TEST_F(NavTest, DocumentPartErrors)
         {"compatibility=2.0 nodenamelist={a b} recordlevel=2", "record level", [](PDF *) {}, 3606,
          nullptr},
         {"compatibility=2.0", "no tree", [](PDF *q) { PDF_begin_dpart(q, ""); }, 3712, nullptr},
-        {"compatibility=2.0 nodenamelist={a}", "end without begin", [](PDF *q) { PDF_end_dpart(q, ""); },
-         3704, nullptr},
+        {"compatibility=2.0 nodenamelist={a}", "end without begin",
+         [](PDF *q) { PDF_end_dpart(q, ""); }, 3704, nullptr},
         {"compatibility=2.0 nodenamelist={a} groups={g}", "page groups beside a tree", [](PDF *) {},
          3738,
-         "Option 'groups' is not allowed when a DPart tree is generated (when option 'nodenamelist' "
+         "Option 'groups' is not allowed when a DPart tree is generated (when option "
+         "'nodenamelist' "
          "was specified for PDF_begin_document())"},
         {"compatibility=2.0 nodenamelist={a}", "a page placed by number in a tree",
-         [](PDF *q) {
+         [](PDF *q)
+         {
              PDF_begin_dpart(q, "");
              PDF_begin_page_ext(q, 595, 842, "");
              PDF_end_page_ext(q, "");
@@ -98,7 +140,8 @@ TEST_F(NavTest, DocumentPartErrors)
         {"compatibility=2.0 nodenamelist={a}", "page before the root",
          [](PDF *q) { PDF_begin_page_ext(q, 595, 842, ""); }, 3730, nullptr},
         {"compatibility=2.0 nodenamelist={a}", "page after the root",
-         [](PDF *q) {
+         [](PDF *q)
+         {
              PDF_begin_dpart(q, "");
              PDF_begin_page_ext(q, 595, 842, "");
              PDF_end_page_ext(q, "");
@@ -107,7 +150,8 @@ TEST_F(NavTest, DocumentPartErrors)
          },
          3732, nullptr},
         {"compatibility=2.0 nodenamelist={a b}", "child of a part with pages",
-         [](PDF *q) {
+         [](PDF *q)
+         {
              PDF_begin_dpart(q, "");
              for (int i = 0; i < 2; ++i)
              {
@@ -118,7 +162,8 @@ TEST_F(NavTest, DocumentPartErrors)
          },
          3740, "DPart node containing page(s) 1-2 must be closed before creating another node"},
         {"compatibility=2.0 nodenamelist={a b c}", "too few levels",
-         [](PDF *q) {
+         [](PDF *q)
+         {
              PDF_begin_dpart(q, "");
              PDF_begin_dpart(q, "");
              PDF_begin_page_ext(q, 595, 842, "");
@@ -130,35 +175,64 @@ TEST_F(NavTest, DocumentPartErrors)
          "Number of DPart node levels is less than the number of entries in the 'nodenamelist' "
          "option (2 DPart node levels, 3 entries in 'nodenamelist' option)"},
         {"compatibility=2.0 nodenamelist={a}", "too many levels",
-         [](PDF *q) {
+         [](PDF *q)
+         {
              PDF_begin_dpart(q, "");
              PDF_begin_dpart(q, "");
          },
          3734, nullptr},
         {"compatibility=2.0 nodenamelist={a}", "leaf without page",
-         [](PDF *q) {
+         [](PDF *q)
+         {
              PDF_begin_dpart(q, "");
              PDF_end_dpart(q, "");
          },
          3708, nullptr},
         {"compatibility=2.0 nodenamelist={a}", "unfinished tree",
-         [](PDF *q) {
+         [](PDF *q)
+         {
              PDF_begin_dpart(q, "");
              PDF_begin_page_ext(q, 595, 842, "");
              PDF_end_page_ext(q, "");
              PDF_end_document(q, "");
          },
          3728, nullptr},
-        // part metadata comes with the object-creation calls
-        {"compatibility=2.0 nodenamelist={a}", "dpm", [](PDF *q) { PDF_begin_dpart(q, "dpm=1"); }, 1439,
-         "Option 'dpm' not supported in this configuration"},
+        {"compatibility=2.0 nodenamelist={a}", "dpm of no container",
+         [](PDF *q) { PDF_begin_dpart(q, "dpm=7"); }, 1434, "Option 'dpm' has bad NUBO container handle 7"},
+        {"compatibility=2.0 nodenamelist={a}", "dpm that is an array",
+         [](PDF *q)
+         {
+             int a = PDF_nubo_new(q, "containertype=array usage=dpm");
+             PDF_begin_dpart(q, ("dpm=" + std::to_string(a)).c_str());
+         },
+         3920, "Only dictionary handles may be specified via option 'dpm'"},
+        {"compatibility=2.0 nodenamelist={a}", "dpm made for Blocks",
+         [](PDF *q)
+         {
+             int d = PDF_nubo_new(q, "containertype=dict usage=blocks");
+             PDF_begin_dpart(q, ("dpm=" + std::to_string(d)).c_str());
+         },
+         3922, "The dictionary provided via option 'dpm' was not created with option 'usage=dpm'"},
+        {"compatibility=2.0 nodenamelist={a}", "dpm at begin and end",
+         [](PDF *q)
+         {
+             int d = PDF_nubo_new(q, "containertype=dict usage=dpm");
+             std::string opt = "dpm=" + std::to_string(d);
+             PDF_begin_dpart(q, opt.c_str());
+             PDF_begin_page_ext(q, 595, 842, "");
+             PDF_end_page_ext(q, "");
+             PDF_end_dpart(q, opt.c_str());
+         },
+         1126,
+         "The 'dpm' option was already specified in PDF_begin_dpart(), may be specified only once"},
     };
     for (const Case &c : cases)
     {
         // no object with a destructor inside: the error jumps over the frame
         std::string msg, begin = std::string("errorpolicy=exception ") + c.begin;
         int errnum = Errnum(
-            [&] {
+            [&]
+            {
                 PDF_begin_document(p, "", 0, begin.c_str());
                 c.calls(p);
             },
