@@ -29,9 +29,6 @@
 #include "text/pdf_text.h"
 #include "xmp/pdf_metadata.h"
 
-#define UNSUP PDC_OPTF_UNSUPPORTED
-
-// Options whose subsystems this build lacks are refused with 1439.
 static constexpr pdc_option_def pdf_begin_template_options[] = {
     {"hypertextencoding", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
     {"boundingbox", pdc_doublelist, 0, 4, 4, -1e18, 1e18, nullptr, 0},
@@ -107,7 +104,6 @@ static void write_postscript(PDF *p, int objid, int handle)
     if (failed)
         pdc_rethrow(pdc);
 }
-#undef UNSUP
 
 // The start of a reference XObject's content: the proxy is drawn in the target page's box as
 // displayed, the client's size fitted into it. The template takes the target's size.

@@ -71,8 +71,6 @@ constexpr pdc_option_def barcode_options[] = {
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(barcode_options));
 
-// Rich text needs pieces this build does not have yet: refused (1439).
-#define UNSUP PDC_OPTF_UNSUPPORTED
 constexpr pdc_option_def create_field_options[] = {
     {"fieldwarning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, errpol_keylist, 0},
@@ -140,7 +138,6 @@ constexpr pdc_option_def create_field_options[] = {
     {"barcode", pdc_stringlist, PDC_OPTF_PDF17EXT3, 1, 1, 0.0, 65535, nullptr, 0},
     {"tag", pdc_stringlist, 0, 1, 1, 1.0, 65535, nullptr, 0},
     PDC_OPT_TERMINATE};
-#undef UNSUP
 static_assert(pdc_check_option_table(create_field_options));
 
 // Field types an option has an effect for; an option not listed has one for all.
