@@ -3,6 +3,8 @@
 // no file open.
 #include "vg_support.h"
 
+#include <stdio.h>
+
 namespace vtest
 {
 namespace
@@ -34,8 +36,10 @@ TEST(VgSvgFontSweep, AllocationFailuresWhileLoadingFontsAndTrying)
             }
             PDF_begin_page_ext(q, 200, 200, "");
             int f = PDF_load_font(q, "sweepfont", 0, "unicode", "");
-            PDF_fit_textline(q, "AVA", 0, 10, 100,
-                             ("font=" + std::to_string(f) + " fontsize=20").c_str());
+            // no std::string in here: the out-of-memory error jumps over this frame
+            char opts[64];
+            snprintf(opts, sizeof opts, "font=%d fontsize=20", f);
+            PDF_fit_textline(q, "AVA", 0, 10, 100, opts);
             int g = PDF_load_graphics(q, "svg", svg.c_str(), 0, "");
             PDF_info_graphics(q, g, "fittingpossible", "scale=2");
             PDF_end_page_ext(q, "");
