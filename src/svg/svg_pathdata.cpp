@@ -156,7 +156,6 @@ inline const char *scan_digits(const char *q, uint64_t *m)
     return q;
 }
 
-
 double read_number(scanner *sc)
 {
     const char *start = sc->s;
@@ -274,8 +273,9 @@ int read_flag(scanner *sc)
 void svg_raise_pathdata_error(pdc_core *pdc, const svg_pathdata_error *err)
 {
     svg_init_errors(pdc);
-    pdc_error(pdc, err->errnum, err->at != nullptr ? pdc_errprintf(pdc, "%.*s", err->len, err->at) : nullptr,
-              nullptr, nullptr, nullptr);
+    pdc_error(pdc, err->errnum,
+              err->at != nullptr ? pdc_errprintf(pdc, "%.*s", err->len, err->at) : nullptr, nullptr,
+              nullptr, nullptr);
 }
 
 void svg_parse_pathdata(pdc_core *pdc, double x, double y, int mode, const char *data, void *ctx,
