@@ -45,9 +45,10 @@ struct svg_pathdata_error
     int len;
 };
 
-// The same scan, with its own mistakes recorded in `*err` instead of raised (the scan stops
-// there, its segments so far delivered); raises what the callbacks raise. Readers that lose
-// only the path on a mistake need no try level of their own this way.
+// The same scan, with its own first mistake recorded in `*err` instead of raised; raises what
+// the callbacks raise. The scan stops at the mistake, but the command it was in may have
+// reached a callback with a zero for the wrong number: on a mistake the segments are to be
+// dropped. Readers that lose only the path on a mistake need no try level this way.
 void svg_scan_pathdata(pdc_core *pdc, double x, double y, int mode, const char *data, void *ctx,
                        const svg_pathdata_callbacks *cb, svg_pathdata_error *err);
 
