@@ -130,10 +130,11 @@ void svg_pada_build(svg_parser *sp, svg_an *v, const char *elem)
     sp->pada_ncmds = 0;
     sp->pada_npts = 0;
     recorder r = {sp, 0, 0, 0};
-    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    svg_pathdata_error err;
+    svg_scan_pathdata(pdc, 0, 0, SVG_PD_RECTIFY | SVG_PD_NO_REOPEN, v->text, &r,
+                      &recorder_callbacks, &err);
+    if (err.errnum == 0)
     {
-        svg_parse_pathdata(pdc, 0, 0, SVG_PD_RECTIFY | SVG_PD_NO_REOPEN, v->text, &r,
-                           &recorder_callbacks);
         // A single move draws nothing.
         if (sp->pada_ncmds > 0 || r.npoints >= 2)
             flush(&r);
@@ -143,7 +144,12 @@ void svg_pada_build(svg_parser *sp, svg_an *v, const char *elem)
                     v->path->ncmds, v->path->nvertices);
         else
             svg_log(sp, 5, "\t\t\t[no path data]\n");
+        return;
     }
+    // Wrong data loses the path, not the document. The try level is opened only here: the
+    // scan recorded its mistake instead of raising it.
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+        svg_raise_pathdata_error(pdc, &err);
     if (pdc_catch_intern(pdc))
     {
         if (pdc_get_errnum(pdc) == 1000)
@@ -151,7 +157,6 @@ void svg_pada_build(svg_parser *sp, svg_an *v, const char *elem)
             pdc_rethrow(pdc);
             return;
         }
-        // Wrong data loses the path, not the document.
         svg_push_location(sp, elem);
         pdc_warning(pdc, -1, nullptr, nullptr, nullptr, nullptr);
     }

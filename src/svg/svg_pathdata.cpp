@@ -20,6 +20,7 @@ struct scanner
     pdc_core *pdc;
     const char *s;
     const char *end;
+    svg_pathdata_error *err; // null: mistakes are raised
 };
 
 bool is_space(char c)
@@ -46,14 +47,50 @@ void skip_separators(scanner *sc)
     sc->s = p;
 }
 
-// Whether a number (or flag) can start here, after separators.
+// Bytes that can start a number, separators and command letters.
+constexpr unsigned char PD_START = 1, PD_SEP = 2, PD_COMMAND = 3;
+
+struct byte_classes
+{
+    unsigned char c[256];
+};
+
+constexpr byte_classes make_classes()
+{
+    byte_classes t{};
+    for (int c = '0'; c <= '9'; ++c)
+        t.c[c] = PD_START;
+    t.c['-'] = t.c['+'] = t.c['.'] = PD_START;
+    t.c[' '] = t.c['\t'] = t.c['\n'] = t.c['\r'] = t.c['\f'] = t.c[','] = PD_SEP;
+    for (const char *c = "MmLlHhVvCcSsQqTtAaZz"; *c != 0; ++c)
+        t.c[static_cast<unsigned char>(*c)] = PD_COMMAND;
+    return t;
+}
+constexpr byte_classes pd_class = make_classes();
+
+inline unsigned char class_of(char c)
+{
+    return pd_class.c[static_cast<unsigned char>(c)];
+}
+
+// skip_separators with the usual case, one separator or none, in line.
+inline void skip_seps(scanner *sc)
+{
+    const char *p = sc->s;
+    if (class_of(*p) != PD_SEP)
+        return;
+    if (class_of(p[1]) != PD_SEP)
+        sc->s = p + 1;
+    else
+        skip_separators(sc);
+}
+
+// Whether a number (or flag) can start here, after separators (the closing zero byte is of
+// no class).
 bool number_follows(scanner *sc)
 {
-    skip_separators(sc);
-    if (sc->s >= sc->end)
-        return false;
-    char c = *sc->s;
-    return is_digit(c) || c == '-' || c == '+' || c == '.';
+    skip_seps(sc);
+    return class_of(*sc->s) == PD_START;
 }
 
 // Raises 10104 for the text at `at`; should the raise return, the scan ends.
@@ -62,9 +99,29 @@ void raise_number(scanner *sc, const char *at)
     size_t n = static_cast<size_t>(sc->end - at);
     if (n > 16)
         n = 16;
-    pdc_error(sc->pdc, SVG_E_PATH_BAD_NUMBER,
-              pdc_errprintf(sc->pdc, "%.*s", static_cast<int>(n), at), nullptr, nullptr, nullptr);
+    svg_pathdata_error e = {SVG_E_PATH_BAD_NUMBER, at, static_cast<int>(n)};
+    if (sc->err == nullptr)
+        svg_raise_pathdata_error(sc->pdc, &e);
+    else if (sc->err->errnum == 0)
+        *sc->err = e;
     sc->s = sc->end;
+}
+
+// Raises or records a mistake without a number text; true when the scan is to end.
+bool fail(scanner *sc, int errnum)
+{
+    svg_pathdata_error e = {errnum, nullptr, 0};
+    if (sc->err == nullptr)
+        svg_raise_pathdata_error(sc->pdc, &e);
+    else if (sc->err->errnum == 0)
+        *sc->err = e;
+    return true;
+}
+
+// Whether a recorded mistake ends the scan.
+bool failed(const scanner *sc)
+{
+    return sc->err != nullptr && sc->err->errnum != 0;
 }
 
 // Exact powers of ten as doubles.
@@ -73,10 +130,46 @@ constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
 
 double convert_number(scanner *sc, const char *start, const char *q, const char *bare_point);
 
+// The value of a decimal digit, above 9 for any other byte.
+inline unsigned digit_value(char c)
+{
+    return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
+}
+
+// Adds the run of digits at `q` to `*m` and returns its end. One test a byte: this is the
+// loop most of a path's text goes through.
+inline const char *scan_digits(const char *q, uint64_t *m)
+{
+    uint64_t v = *m;
+    // two at a time while two follow: the text ends with a zero byte, so q[1] is readable
+    // wherever q[0] is a digit
+    for (unsigned d0, d1; (d0 = digit_value(q[0])) <= 9; q += 2)
+    {
+        if ((d1 = digit_value(q[1])) > 9)
+        {
+            *m = v * 10 + d0;
+            return q + 1;
+        }
+        v = v * 100 + d0 * 10 + d1;
+    }
+    *m = v;
+    return q;
+}
+
 double read_number(scanner *sc)
 {
-    skip_separators(sc);
     const char *start = sc->s;
+    // the usual case first: the number right here or after one separator
+    if (class_of(*start) != PD_START)
+    {
+        if (class_of(*start) == PD_SEP && class_of(start[1]) == PD_START)
+            ++start;
+        else
+        {
+            skip_separators(sc);
+            start = sc->s;
+        }
+    }
     const char *q = start;
     bool neg = false;
     if (*q == '-' || *q == '+')
@@ -85,21 +178,21 @@ double read_number(scanner *sc)
     // exponent one exact operation on exact operands gives the correctly rounded value (the
     // usual case: coordinates as editors write them).
     uint64_t m = 0;
-    int ndigits = 0, scale = 0;
-    for (; is_digit(*q); ++q, ++ndigits)
-        m = m * 10 + (uint64_t)(*q - '0');
-    bool any = ndigits > 0;
+    const char *digits = q;
+    q = scan_digits(q, &m);
+    long ndigits = q - digits, scale = 0;
     const char *bare_point = nullptr; // "20." is a number; the converter wants no bare point
     if (*q == '.')
     {
         const char *frac = ++q;
-        for (; is_digit(*q); ++q, ++ndigits, --scale)
-            m = m * 10 + (uint64_t)(*q - '0');
+        q = scan_digits(q, &m);
+        scale = -(q - frac);
+        ndigits -= scale;
         if (q == frac)
             bare_point = frac - 1;
-        any = any || q > frac;
     }
-    if (any && (*q == 'e' || *q == 'E'))
+    bool any = ndigits > 0;
+    if ((*q | 0x20) == 'e' && any)
     {
         const char *e = q + 1;
         bool eneg = false;
@@ -107,7 +200,7 @@ double read_number(scanner *sc)
             eneg = *e++ == '-';
         if (is_digit(*e))
         {
-            int x = 0;
+            long x = 0;
             for (q = e; is_digit(*q); ++q)
                 if (x < 1000)
                     x = x * 10 + (*q - '0');
@@ -168,7 +261,7 @@ double read_number(scanner *sc)
 // An arc flag: a single 0 or 1, which need not be separated from what follows.
 int read_flag(scanner *sc)
 {
-    skip_separators(sc);
+    skip_seps(sc);
     if (sc->s < sc->end && (*sc->s == '0' || *sc->s == '1'))
         return *sc->s++ - '0';
     raise_number(sc, sc->s);
@@ -177,12 +270,29 @@ int read_flag(scanner *sc)
 
 } // namespace
 
+void svg_raise_pathdata_error(pdc_core *pdc, const svg_pathdata_error *err)
+{
+    svg_init_errors(pdc);
+    pdc_error(pdc, err->errnum,
+              err->at != nullptr ? pdc_errprintf(pdc, "%.*s", err->len, err->at) : nullptr, nullptr,
+              nullptr, nullptr);
+}
+
 void svg_parse_pathdata(pdc_core *pdc, double x, double y, int mode, const char *data, void *ctx,
                         const svg_pathdata_callbacks *cb)
 {
+    svg_scan_pathdata(pdc, x, y, mode, data, ctx, cb, nullptr);
+}
+
+void svg_scan_pathdata(pdc_core *pdc, double x, double y, int mode, const char *data, void *ctx,
+                       const svg_pathdata_callbacks *cb, svg_pathdata_error *err)
+{
     int rectify = (mode & SVG_PD_RECTIFY) != 0;
-    svg_init_errors(pdc);
-    scanner sc = {pdc, data, data + strlen(data)};
+    if (err == nullptr)
+        svg_init_errors(pdc);
+    else
+        *err = svg_pathdata_error{0, nullptr, 0};
+    scanner sc = {pdc, data, data + strlen(data), err};
     pdc_vector cur = {0, 0}, start = {0, 0};
     pdc_vector ctrl = {0, 0}; // reflected control point of S and T
     char prevcmd = 0;
@@ -190,18 +300,18 @@ void svg_parse_pathdata(pdc_core *pdc, double x, double y, int mode, const char 
     skip_separators(&sc);
     if (sc.s < sc.end && *sc.s != 'M' && *sc.s != 'm')
     {
-        pdc_error(pdc, SVG_E_PATH_NO_MOVETO, nullptr, nullptr, nullptr, nullptr);
+        fail(&sc, SVG_E_PATH_NO_MOVETO);
         return;
     }
     while (true)
     {
-        skip_separators(&sc);
+        skip_seps(&sc);
         if (sc.s >= sc.end)
             break;
         char cmd = *sc.s;
-        if (strchr("MmLlHhVvCcSsQqTtAaZz", cmd) == nullptr || cmd == '\0')
+        if (class_of(cmd) != PD_COMMAND)
         {
-            pdc_error(pdc, SVG_E_PATH_UNKNOWN_COMMAND, nullptr, nullptr, nullptr, nullptr);
+            fail(&sc, SVG_E_PATH_UNKNOWN_COMMAND);
             return;
         }
         ++sc.s;
@@ -317,6 +427,8 @@ void svg_parse_pathdata(pdc_core *pdc, double x, double y, int mode, const char 
                 pdc_vector e;
                 e.x = read_number(&sc) + base.x;
                 e.y = read_number(&sc) + base.y;
+                if (failed(&sc))
+                    return; // no warning about an arc made of a wrong number
                 pdc_vector P1 = {cur.x + x, cur.y + y}, P2 = {e.x + x, e.y + y};
                 int rc = 1;
                 pdc_bezier_set set;
@@ -338,6 +450,8 @@ void svg_parse_pathdata(pdc_core *pdc, double x, double y, int mode, const char 
             default:
                 break;
             }
+            if (failed(&sc))
+                return;
             prevcmd = up;
             first = false;
         } while (number_follows(&sc));

@@ -36,4 +36,23 @@ struct svg_pathdata_callbacks
 void svg_parse_pathdata(pdc_core *pdc, double x, double y, int mode, const char *data, void *ctx,
                         const svg_pathdata_callbacks *cb);
 
+// The first mistake of a scan that does not raise: its error number (0 for none) and, for
+// 10104, the text of the number.
+struct svg_pathdata_error
+{
+    int errnum;
+    const char *at;
+    int len;
+};
+
+// The same scan, with its own first mistake recorded in `*err` instead of raised; raises what
+// the callbacks raise. The scan stops at the mistake, but the command it was in may have
+// reached a callback with a zero for the wrong number: on a mistake the segments are to be
+// dropped. Readers that lose only the path on a mistake need no try level this way.
+void svg_scan_pathdata(pdc_core *pdc, double x, double y, int mode, const char *data, void *ctx,
+                       const svg_pathdata_callbacks *cb, svg_pathdata_error *err);
+
+// Raises the mistake a scan recorded.
+void svg_raise_pathdata_error(pdc_core *pdc, const svg_pathdata_error *err);
+
 #endif

@@ -248,12 +248,6 @@ void add_rule_property(svg_parser *sp, element_state *st, int p, const void *han
     svg_log(sp, 5, "\t\t\t[add css property %a=\"%a\"]\n", svg_attr_table[p].name, text);
 }
 
-void add_property(svg_parser *sp, element_state *st, const char *name, const char *value)
-{
-    // Unknown properties are ignored.
-    add_property_index(sp, st, svg_prop_lookup(name), name, value);
-}
-
 bool is_name_start(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
@@ -360,9 +354,10 @@ void add_style_decls(svg_parser *sp, element_state *st, const style_decl *decls,
     for (int i = n - 1; i >= 0; --i)
         if (decls[i].important == important)
         {
-            if (svg_prop_lookup(decls[i].name) < 0)
+            int p = svg_prop_lookup(decls[i].name);
+            if (p < 0)
                 svg_check_unsupported_prop(sp, decls[i].name);
-            add_property(sp, st, decls[i].name, decls[i].value);
+            add_property_index(sp, st, p, decls[i].name, decls[i].value);
         }
     sp->in_style_attr = false;
 }
@@ -513,11 +508,23 @@ void svg_add_attributes(svg_parser *sp, svg_e_node *node, const char **atts)
         // from the pool, like the node: a node's values go with the tree
         svg_an *vals = (svg_an *)svg_pool_alloc(
             sp, pdc_mul_size(sp->pdc, n, sizeof *vals, "svg_add_attributes"));
-        size_t k = 0;
-        for (int key = 1; key <= 6; ++key)
-            for (size_t i = 0; i < n; ++i)
-                if (svg_attr_table[sp->scratch[i].index].order == key)
-                    vals[k++] = sp->scratch[i];
+        // a counting sort: two passes whatever the number of keys
+        size_t at[8] = {0};
+        for (size_t i = 0; i < n; ++i)
+        {
+            unsigned key = svg_attr_table[sp->scratch[i].index].order;
+            if (key >= 1 && key <= 6)
+                ++at[key + 1];
+        }
+        for (int key = 2; key <= 7; ++key)
+            at[key] += at[key - 1];
+        size_t k = at[7];
+        for (size_t i = 0; i < n; ++i)
+        {
+            unsigned key = svg_attr_table[sp->scratch[i].index].order;
+            if (key >= 1 && key <= 6)
+                vals[at[key]++] = sp->scratch[i];
+        }
         node->values = vals;
         node->nvalues = (int)k;
         sp->nscratch = 0;

@@ -124,4 +124,43 @@ TEST_F(PathDataTest, NumbersAreCorrectlyRounded)
     }
 }
 
+// The scan that records its mistake reports what the raising one raises, with the same text,
+// raises nothing itself and draws no arc from a wrong number.
+TEST_F(PathDataTest, RecordedMistakesAreTheRaisedOnes)
+{
+    const char *bad[] = {"L 1 1",
+                         "M 1 2 X 3",
+                         "M 0",
+                         "M 1 , , 2",
+                         "M 0 0 A 1 1 0 0 x 10 0",
+                         "M 0 0 A 1 1 0 2 1 10 0",
+                         "M 3e9 0",
+                         "M 1 2 L 3",
+                         "M 1e400 0",
+                         "M 1 2 c 1 2 3 4 5 .",
+                         "M 0 0 a 1 1 0 0 1 10"};
+    for (const char *d : bad)
+    {
+        SCOPED_TRACE(d);
+        Trace t;
+        int raised = VTEST_ERRNUM(pdc, svg_parse_pathdata(pdc, 0, 0, 0, d, &t, &kTrace));
+        ASSERT_NE(raised, 0);
+        std::string raised_text = pdc_get_errmsg(pdc);
+
+        vtest::WarningLogFile log;
+        log.Start(pdc);
+        svg_pathdata_error err = {-1, nullptr, 0};
+        EXPECT_EQ(VTEST_ERRNUM(pdc, svg_scan_pathdata(pdc, 0, 0, 0, d, &t, &kTrace, &err)), 0);
+        EXPECT_EQ(err.errnum, raised);
+        EXPECT_EQ(log.Text().find("19"), std::string::npos) << log.Text();
+        EXPECT_EQ(VTEST_ERRNUM(pdc, svg_raise_pathdata_error(pdc, &err)), raised);
+        EXPECT_EQ(pdc_get_errmsg(pdc), raised_text);
+    }
+    svg_pathdata_error err = {-1, nullptr, 0};
+    Trace t;
+    svg_scan_pathdata(pdc, 0, 0, 0, "M1 2 3 4", &t, &kTrace, &err);
+    EXPECT_EQ(err.errnum, 0);
+    EXPECT_EQ(t.out, " M1,2 L3,4");
+}
+
 } // namespace
