@@ -13,6 +13,7 @@
 #include "options/pdc_convert.h"
 #include "options/pdc_unicode.h"
 #include "vecgra/pdf_svg_ctx.h"
+#include "vecgra/pdf_svg_link.h"
 
 namespace
 {
@@ -37,6 +38,7 @@ void chunk_release(void *context, void *item)
 {
     pdf_svg_context *ctx = static_cast<pdf_svg_context *>(context);
     pdf_svg_textchunk *c = static_cast<pdf_svg_textchunk *>(item);
+    pdf_svg_delete_link(ctx, c->link);
     c->link = nullptr;
     pdc_vtr_delete(c->placements);
     c->placements = nullptr;
@@ -492,6 +494,9 @@ void pdf_svg_add_text_node(pdf_svg_context *ctx, node_pe *st, const svg_e_node *
             chunk->text = nullptr;
         }
     }
+    chunk->link = pdf_svg_take_link(ctx);
+    if (chunk->link != nullptr && ctx->loglevel >= 3)
+        pdc_logg(pdc, "\t\t\tlink attributes\n");
     place_characters(ctx, st, chunk, units, nunits);
     chunk->text = pdc_us_new(pdc, units, static_cast<size_t>(nunits));
     pdc_free_tmp(pdc, u16);

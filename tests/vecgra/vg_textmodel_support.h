@@ -30,6 +30,7 @@ struct ChunkDump
     double startoffset;
     int startoffsetunit;
     pdc_matrix matrix;
+    bool link; // carries the link of an enclosing a element
     std::vector<pdf_svg_glplace> places;
 };
 
@@ -98,6 +99,7 @@ inline void RecordLayout(pdf_svg_context *ctx, node_pe *, int)
         d.startoffset = c->startoffset;
         d.startoffsetunit = c->startoffsetunit;
         d.matrix = c->matrix;
+        d.link = c->link != nullptr;
         int np = c->placements != nullptr ? pdc_vtr_size(c->placements) : 0;
         for (int k = 0; k < np; ++k)
             d.places.push_back(*pdc_vtr_at<pdf_svg_glplace>(c->placements, k));
@@ -137,6 +139,7 @@ inline std::string PlacesText(const ChunkDump &c)
 struct VgTextTest : VgTest
 {
     int serial = 0;
+    std::string fitopts; // of Place
 
     std::string TestName()
     {
@@ -165,7 +168,7 @@ struct VgTextTest : VgTest
                      int h = LoadSvg(svg, opts);
                      ASSERT_GE(h, 0) << PDF_get_errmsg(p);
                      Record(h)->context->tx.layout = RecordLayout;
-                     PDF_fit_graphics(p, h, 0, 0, "");
+                     PDF_fit_graphics(p, h, 0, 0, fitopts.c_str());
                      if (after)
                          after(h);
                      PDF_close_graphics(p, h);

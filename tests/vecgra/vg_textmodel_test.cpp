@@ -126,6 +126,20 @@ TEST_F(VgTextModel, TrefTakesTheTargetsCharacters)
     EXPECT_EQ("50,-,0,0,0", PlacesText(texts[0][2]));
 }
 
+// The pending link of an enclosing a element goes to the first chunk made inside it, one
+// chunk per link.
+TEST_F(VgTextModel, LinkedCharactersCarryTheLink)
+{
+    fitopts = "convertlinks";
+    auto texts = Place(R"(<text x="1" y="2">a<a xlink:href="http://example.com/1"><tspan>b</tspan>)"
+                       R"(</a>c<a xlink:href="http://example.com/2">d</a></text>)");
+    ASSERT_EQ(1u, texts.size());
+    std::string linked;
+    for (const ChunkDump &c : texts[0])
+        linked += c.text + (c.link ? "+ " : "- ");
+    EXPECT_EQ("a- b+ c- d+ ", linked);
+}
+
 // textPath: the path object of the referenced path with its transformation, the start offset
 // in percent or in user units.
 TEST_F(VgTextModel, TextPathCarriesPathAndOffset)
