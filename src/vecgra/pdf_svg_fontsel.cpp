@@ -161,10 +161,11 @@ void pdf_svg_add_fontentry(pdf_svg_context *ctx, const char *name, int handle)
 {
     if (ctx->tx.fontcache == nullptr)
         ctx->tx.fontcache = pdc_vtr_new(ctx->core, &pdf_font_ced, ctx->core, nullptr);
-    char *copy = pdc_strdup(ctx->core, name);
+    // the entry first: its release frees the copy when the copy is made and the push fails
     pdf_svg_fontentry *e = pdc_vtr_push<pdf_svg_fontentry>(ctx->tx.fontcache);
-    e->name = copy;
+    e->name = nullptr;
     e->handle = handle;
+    e->name = pdc_strdup(ctx->core, name);
 }
 
 int pdf_svg_find_fontentry(pdf_svg_context *ctx, const char *name)
@@ -173,7 +174,7 @@ int pdf_svg_find_fontentry(pdf_svg_context *ctx, const char *name)
     for (int i = 0; i < n; ++i)
     {
         const pdf_svg_fontentry *e = pdc_vtr_at<pdf_svg_fontentry>(ctx->tx.fontcache, i);
-        if (strcmp(e->name, name) == 0)
+        if (e->name != nullptr && strcmp(e->name, name) == 0)
             return e->handle;
     }
     return PDF_SVG_FONT_NOTFOUND;
