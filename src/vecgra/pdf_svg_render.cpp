@@ -5,6 +5,7 @@
 #include "vecgra/pdf_svg_link.h"
 #include "vecgra/pdf_svg_paint.h"
 #include "vecgra/pdf_svg_paintsrv.h"
+#include "vecgra/pdf_svg_svgfont.h"
 
 #include <math.h>
 #include <string.h>
@@ -83,6 +84,7 @@ static constexpr pdf_svg_dispatch make_dispatch()
     pdf_svg_add_paint_processors(&d);
     pdf_svg_add_paintsrv_processors(&d);
     pdf_svg_add_structure_processors(&d);
+    pdf_svg_add_svgfont_processors(&d);
     return d;
 }
 
@@ -212,6 +214,7 @@ void pdf_cleanup_SVG(pdf_vecgra *vg)
     pdf_svg_free_vertices(ctx);
     pdf_svg_text_cleanup(ctx);
     pdf_svg_reset_structures(ctx);
+    pdf_svg_free_fontdescr(ctx);
     pdc_vtr_delete(ctx->savedprops);
     pdc_free(pdc, ctx->savedindex);
     pdc_vtr_delete(ctx->vpstack);
