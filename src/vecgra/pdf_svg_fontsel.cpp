@@ -437,6 +437,11 @@ void pdf_svg_find_font(pdf_svg_context *ctx, node_pe *st)
     pdc_core *pdc = ctx->core;
     pdf_vecgra *vg = ctx->vecgra;
     pdf_svg_props &pr = st->pr;
+    // fonts belong to a document, the graphic outlives it: a cache of an earlier document
+    // would hand out handles that are gone or name other fonts now
+    if (ctx->tx.fontcache != nullptr && ctx->tx.fontdoc != ctx->p->doc_count)
+        pdf_svg_delete_fontcache(ctx);
+    ctx->tx.fontdoc = ctx->p->doc_count;
     const pdf_svg_props *par =
         st->parent != nullptr && st->parent != st ? &st->parent->pr : nullptr;
     if (par != nullptr)

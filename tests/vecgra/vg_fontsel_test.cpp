@@ -160,6 +160,33 @@ TEST_F(VgFontSel, ChoicesAreCachedAndInherited)
     EXPECT_EQ(std::vector<std::string>{"Times-Roman"}, PdfFonts());
 }
 
+// Fonts belong to their document, the graphic outlives it: placed again in a new document,
+// the graphic chooses its fonts there, not from the handles of the first one.
+TEST_F(VgFontSel, CacheDoesNotOutliveTheDocument)
+{
+    std::string svg = TextSvg(R"(<text font-family="serif" x="1" y="20">A</text>)");
+    int h = LoadSvg(svg);
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    Record(h)->context->tx.layout = RecordLayout;
+    for (const char *name : {"first", "second"})
+    {
+        SCOPED_TRACE(name);
+        vg_texts.clear();
+        DrawPage(TestName() + "." + name,
+                 [&]
+                 {
+                     // a font of the client first: the second document's slots differ
+                     if (std::string(name) == "second")
+                         PDF_load_font(p, "Courier", 0, "unicode", "");
+                     PDF_fit_graphics(p, h, 0, 0, "");
+                     ShowFonts()(h);
+                 });
+        ASSERT_EQ(1u, fonts.size());
+        EXPECT_EQ(std::vector<std::string>{"Times-Roman"}, PdfFonts());
+    }
+    PDF_close_graphics(p, h);
+}
+
 // A family that an SVG font of the document provides is that font, made a Type 3 font; the
 // families after it are its fallback fonts as for any master.
 TEST_F(VgFontSel, SvgFontsOfTheDocument)
