@@ -187,6 +187,33 @@ TEST_F(VgFontSel, CacheDoesNotOutliveTheDocument)
     PDF_close_graphics(p, h);
 }
 
+// A client's own Type 3 font named as a family is that font for every text, the cached one
+// included.
+TEST_F(VgFontSel, ClientType3FontServesEveryText)
+{
+    before = [&]
+    {
+        PDF_begin_font(p, "Blocks", 0, 0.001, 0, 0, 0.001, 0, 0, "");
+        PDF_begin_glyph_ext(p, 0, "width=600");
+        PDF_end_glyph(p);
+        PDF_begin_glyph_ext(p, 'A', "code=65 width=600 boundingbox={0 0 600 700}");
+        PDF_rect(p, 0, 0, 600, 700);
+        PDF_fill(p);
+        PDF_end_glyph(p);
+        PDF_end_font(p);
+    };
+    auto texts = Place(R"(<text font-family="Blocks" x="1" y="20">A</text>)"
+                       R"(<text font-family="Blocks" x="1" y="40">A</text>)",
+                       "", ShowFonts());
+    ASSERT_EQ(2u, texts.size());
+    EXPECT_EQ(texts[0][0].font, texts[1][0].font);
+    EXPECT_EQ(1u, fonts.size());
+    std::string out;
+    EXPECT_EQ(0, RunCommand("pdffonts " + ShellQuote(last_path), &out));
+    EXPECT_EQ(1, Count(out, "Type 3")) << out;
+    EXPECT_EQ(0, Count(out, "Helvetica")) << out;
+}
+
 // A family that an SVG font of the document provides is that font, made a Type 3 font; the
 // families after it are its fallback fonts as for any master.
 TEST_F(VgFontSel, SvgFontsOfTheDocument)
