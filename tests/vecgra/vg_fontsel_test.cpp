@@ -138,6 +138,35 @@ TEST_F(VgFontSel, FallbackFontsAndClientAliases)
     EXPECT_EQ((std::vector<std::string>{"Courier", "Helvetica"}), fb);
 }
 
+// A master font takes at most 128 fallback fonts from its family list; further families are
+// not loaded for it.
+TEST_F(VgFontSel, FallbackFontsAreCapped)
+{
+    std::string families = "Helvetica";
+    const char *fonts4[] = {"Courier", "Times-Roman", "Times-Bold", "Courier-Bold"};
+    for (int i = 0; i < 130; ++i)
+    {
+        // one alias per call: an option takes at most 256 values
+        PDF_set_option(p, ("FontnameAlias={F" + std::to_string(i) + " " + fonts4[i % 4] + "}")
+                              .c_str());
+        families += ", F" + std::to_string(i);
+    }
+    StartLog(3);
+    int nfallback = -1;
+    Place("<text font-family=\"" + families + "\" x=\"1\" y=\"20\">A</text>", "",
+          [&](int)
+          {
+              ShowFonts()(0);
+              ASSERT_EQ(1u, fonts.size());
+              nfallback = pdf_get_font(p, fonts[0])->nfallbackfonts;
+          });
+    std::string log = Log();
+    EXPECT_EQ(0, Count(log, "load_font(p, \"F128\"")) << log;
+    EXPECT_EQ(1, Count(log, "load_font(p, \"F127\"")) << log;
+    EXPECT_LE(nfallback, 128);
+    EXPECT_GE(nfallback, 4);
+}
+
 // Each name form is resolved once per graphic, a failed one included: a family list in effect
 // again (inherited or repeated) is answered by the cache.
 TEST_F(VgFontSel, ChoicesAreCachedAndInherited)
