@@ -504,8 +504,7 @@ int PDF_set_textflow_variable(PDF *p, const char *name, int namelen, const char 
 
 /* Adds a cell at column and row (1-based; at most 65535 with its spans) holding a text line
  * (len 0: a C text); table -1 creates the table. Returns the table handle, or -1 under
- * errorpolicy=return. Graphics cells ("graphics", "fitgraphics") are not available in this
- * build (1439). */
+ * errorpolicy=return. */
 int PDF_add_table_cell(PDF *p, int table, int column, int row, const char *text, int len,
                        const char *optlist);
 /* Places the next rows of a table into the box (header and footer rows repeated) and returns
@@ -634,8 +633,9 @@ int PDF_open_wex_callback(PDF *p, void *opaque, long filesize,
                           int (*seekproc)(void *opaque, long offset), const char *optlist);
 /* Document-level actions: "action=copyoutputintent" in document scope copies the document's
  * output intent into PDF/A or PDF/X output; into other output it copies nothing and warns
- * with 3348. Returns 1, or -1 under the error policy "return". This build refuses the Block
- * actions (copyblock, copyallblocks) with error 1439. */
+ * with 3348; in page scope "action=copyblock" and "action=copyallblocks" copy the Blocks of
+ * page "pagenumber" of `doc` (options in "block={...}") into the current page. Returns 1, or -1 under the error policy
+ * "return". */
 int PDF_process_wex(PDF *p, int doc, int page, const char *optlist);
 /* Closes a document and every page of it still open. PDF_close_wex is the older name. */
 void PDF_close_wex_document(PDF *p, int doc);
