@@ -18,6 +18,7 @@ struct pdc_vtr;
 struct pdc_bstr;
 struct pdf_svg_context;
 struct node_pe;
+struct pdf_svg_link;
 
 // The presentation properties of a level are the record pdf_svg_props (pdf_svg_props.h).
 static_assert(std::is_trivially_destructible_v<pdf_svg_props>);
@@ -184,6 +185,15 @@ struct pdf_svg_context
     uint64_t unsupported_elems;
     uint64_t unsupported_attrs[(SVG_ATTR_COUNT + 63) / 64];
     const svg_an *slotbuf[PDF_SVG_MAX_SLOTS];
+    // links, transparency groups, masks and colour profiles (pdf_svg_link.h)
+    pdf_svg_link *link;    // pending link of an enclosing a element, owned, or null
+    pdc_vtr *tgroups;      // open transparency groups, innermost last, or null
+    int maskunits;         // of the mask being processed
+    int maskcontentunits;
+    pdc_rectangle maskbox; // its template's box and matrix
+    pdc_matrix maskmatrix;
+    int masktemplate;      // its template handle, -1 none
+    int profiledepth;      // color-profile elements being processed
 };
 static_assert(std::is_trivially_destructible_v<pdf_svg_context>);
 

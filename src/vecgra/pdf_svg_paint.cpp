@@ -126,25 +126,6 @@ int join_code(int keyword)
     return keyword == SVG_KW_ROUND ? 1 : keyword == SVG_KW_BEVEL ? 2 : 0;
 }
 
-// A clip path or mask names an element whose drawing is not built: reported with the
-// element's name, so the graphic is never drawn unclipped or unmasked without a word.
-void report_unbuilt_reference(pdf_svg_context *ctx, const svg_an *v)
-{
-    // none and inherit: no link (clip-path), or a file link without a name (mask)
-    if (v->link == SVG_LINK_NONE || (v->link == SVG_LINK_FILE && svg_link_file(v) == nullptr))
-        return;
-    if (v->link != SVG_LINK_LOCAL || v->target == nullptr)
-    {
-        pdf_svg_error(ctx->vecgra, SVG_E_INVALID_LINK, PDF_VG_ERR_INTERNAL, nullptr, nullptr);
-        return;
-    }
-    const svg_e_node *target = v->target;
-    const char *name = target->type >= 0 && target->type < SVG_ELEM_COUNT
-                           ? svg_elem_table[target->type].name
-                           : "?";
-    pdf_svg_error(ctx->vecgra, SVG_E_ELEMENT, PDF_VG_ERR_INTERNAL, name, nullptr);
-}
-
 } // namespace
 
 // ---- paint -----------------------------------------------------------------------------------
@@ -459,14 +440,4 @@ void pdf_svg_apr_clip_rule(pdf_svg_context *ctx, node_pe *st, const svg_an *v)
     ctx->cliprule = st->pr.cliprule;
     if (ctx->loglevel >= 3)
         pdc_logg(ctx->core, "\t\t\tclip_rule=%d\n", st->pr.cliprule);
-}
-
-void pdf_svg_apr_clip_path(pdf_svg_context *ctx, node_pe *, const svg_an *v)
-{
-    report_unbuilt_reference(ctx, v);
-}
-
-void pdf_svg_apr_mask(pdf_svg_context *ctx, node_pe *, const svg_an *v)
-{
-    report_unbuilt_reference(ctx, v);
 }

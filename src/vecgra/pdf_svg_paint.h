@@ -52,8 +52,9 @@ void pdf_svg_apr_stroke_linejoin(pdf_svg_context *ctx, node_pe *st, const svg_an
 void pdf_svg_apr_stroke_miterlimit(pdf_svg_context *ctx, node_pe *st, const svg_an *v);
 void pdf_svg_apr_clip(pdf_svg_context *ctx, node_pe *st, const svg_an *v);
 void pdf_svg_apr_clip_rule(pdf_svg_context *ctx, node_pe *st, const svg_an *v);
-// Clip paths and masks are not drawn yet: a reference to one is reported (10011 with the
-// element name), none and inherit do nothing, a link to no element is 10012.
+// clip-path and mask (pdf_svg_group.cpp): the clipPath or mask element referred to is
+// processed and its clip or soft mask applied; none and inherit do nothing, any reference but
+// one to an element of that kind is 10012.
 void pdf_svg_apr_clip_path(pdf_svg_context *ctx, node_pe *st, const svg_an *v);
 void pdf_svg_apr_mask(pdf_svg_context *ctx, node_pe *st, const svg_an *v);
 

@@ -2,6 +2,7 @@
 // pre-processing pass that collects boxes, and the processing pass that draws, both handing
 // elements and attributes to the processors of the dispatch tables.
 #include "vecgra/pdf_svg_ctx.h"
+#include "vecgra/pdf_svg_link.h"
 #include "vecgra/pdf_svg_paint.h"
 #include "vecgra/pdf_svg_paintsrv.h"
 
@@ -55,19 +56,10 @@ static constexpr bool needs_aproc(int attr)
     return attr < SVG_PROP_COUNT || attr == SVG_A_TRANSFORM || attr == SVG_A_XMLBASE || attr == SVG_A_XMLSPACE;
 }
 
-// A group draws its children where it stands. A group opacity asks for a transparency
-// group, which is not built: the content is drawn opaque and the property reported.
-static void pdf_svg_epr_g(pdf_svg_context *ctx, node_pe *st)
-{
-    ctx->flags &= ~PDF_SVG_RF_NO_CHILD_PREPASS;
-    if (fabs(st->pr.opacity - 1) >= 1e-6)
-        pdf_svg_error(ctx->vecgra, SVG_E_UNSUPPORTED_PROP, PDF_VG_ERR_INTERNAL,
-                      ctx->vecgra->filename, "opacity");
-}
-
 static constexpr pdf_svg_dispatch make_dispatch()
 {
     pdf_svg_dispatch d = {};
+    d.epproc[11] = pdf_svg_epp_g;
     d.eproc[11] = pdf_svg_epr_g;
     d.eproc[28] = pdf_svg_epr_svg;
     d.eproc[29] = pdf_svg_epr_switch;
@@ -82,6 +74,7 @@ static constexpr pdf_svg_dispatch make_dispatch()
     }
     pdf_svg_add_paint_processors(&d);
     pdf_svg_add_paintsrv_processors(&d);
+    pdf_svg_add_structure_processors(&d);
     return d;
 }
 
@@ -127,6 +120,7 @@ static void init_context(pdf_svg_context *ctx, pdf_vecgra *vg)
     pdc_identity_matrix(&ctx->pptrafo);
     ctx->clipunits = 119;
     ctx->cliprule = 65;
+    ctx->masktemplate = -1;
 }
 
 pdf_svg_context *pdf_init_SVG(pdf_vecgra *vg)
@@ -207,6 +201,7 @@ void pdf_cleanup_SVG(pdf_vecgra *vg)
         return;
     pdc_core *pdc = ctx->core;
     pdf_svg_free_vertices(ctx);
+    pdf_svg_reset_structures(ctx);
     pdc_vtr_delete(ctx->savedprops);
     pdc_free(pdc, ctx->savedindex);
     pdc_vtr_delete(ctx->vpstack);
@@ -666,6 +661,9 @@ static void process_element(pdf_svg_context *ctx, node_pe *parent, const svg_e_n
         }
     }
 
+    // a group pushed by its pre-pass is closed also when it was not drawn
+    if (type == 11)
+        pdf_svg_end_tgroup(ctx, &st);
     ctx->clipmark = 0;
     ctx->flags &= ~(PDF_SVG_RF_NO_CHILD_PREPASS | PDF_SVG_RF_INVALID_TRANSFORM);
     if (ctx->level <= ctx->textlevel)
@@ -751,6 +749,7 @@ void pdf_svg_render_template(pdf_vecgra *vg)
     ctx->refdepth = 0;
     ctx->ppdepth = 0;
     ctx->level = 0;
+    pdf_svg_reset_structures(ctx);
     node_pe st;
     pdf_svg_init_state(ctx, &st);
     if (ctx->output)

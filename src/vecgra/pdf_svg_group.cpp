@@ -1,0 +1,394 @@
+// Groups with an opacity as transparency groups, clip paths, masks as luminosity soft masks,
+// and colour profiles of SVG graphics; with the clip-path and mask properties that refer to
+// clipPath and mask elements.
+#include "vecgra/pdf_svg_link.h"
+#include "vecgra/pdf_svg_paint.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "api/pdf_api.h"
+#include "core/pdc_logg.h"
+#include "core/pdc_vector.h"
+#include "document/pdf_document.h"
+#include "graphics/pdf_gstate.h"
+#include "image/pdf_image.h"
+#include "image/pdf_template.h"
+#include "options/pdc_keyword.h"
+#include "options/pdc_optlist.h"
+
+// Element types of clipPath, color-profile and mask.
+#define PDF_SVG_T_CLIPPATH 2
+#define PDF_SVG_T_COLOR_PROFILE 3
+#define PDF_SVG_T_MASK 18
+
+namespace
+{
+
+// An open transparency group: the g element, its opacity and its template (-1 none yet).
+struct tgroup
+{
+    const svg_e_node *node;
+    double opacity;
+    int template_;
+};
+static_assert(std::is_trivially_destructible_v<tgroup>);
+constexpr pdc_ced tgroup_ced = {sizeof(tgroup), nullptr, nullptr, nullptr};
+
+// The option list of the templates of groups and masks.
+const char *group_optlist(pdf_svg_context *ctx)
+{
+    return ctx->vecgra->devicergb ? "notopdown transparencygroup={colorspace=rgb}"
+                                  : "notopdown transparencygroup={colorspace=srgb}";
+}
+
+// Ends the open template `t` with its box and matrix.
+void end_template(pdf_svg_context *ctx, int t, const pdc_rectangle *box, const pdc_matrix *m)
+{
+    if (!ctx->vecgra->nooutput && t != -1)
+        pdf_set_template_geometry(ctx->p, t, box, m);
+    pdf_svg_end_template(ctx->vecgra);
+}
+
+// Maps the unit square onto `box`.
+pdc_matrix unit_to_box(const pdc_rectangle &box)
+{
+    pdc_matrix M, S;
+    pdc_scale_matrix(box.urx - box.llx, box.ury - box.lly, &S);
+    pdc_translation_matrix(box.llx, box.lly, &M);
+    pdc_multiply_matrix(&S, &M);
+    return M;
+}
+
+int units_of(const node_pe *st, const char *name, int absent)
+{
+    const svg_an *v = pdf_svg_elem_attr(st, name);
+    return v != nullptr && (v->u.key == SVG_KW_OBJECTBOUNDINGBOX ||
+                            v->u.key == SVG_KW_USERSPACEONUSE)
+               ? v->u.key
+               : absent;
+}
+
+// A length of the mask region: with box units a percentage is a fraction of the box.
+double region_length(pdf_svg_context *ctx, const node_pe *st, const char *name, int direction,
+                     bool boxunits, double percent)
+{
+    const svg_an *v = pdf_svg_elem_attr(st, name);
+    const double one = 1.0;
+    if (v == nullptr || v->u.len.key != 0)
+        return pdf_svg_convert_length(ctx, st, percent, SVG_U_PERCENT, direction,
+                                      boxunits ? &one : nullptr);
+    return pdf_svg_convert_length(ctx, st, v->u.len.num, v->unit, direction,
+                                  boxunits ? &one : nullptr);
+}
+
+// The mask fields of the context, kept around a mask that a mask's content uses.
+struct mask_fields
+{
+    int units, contentunits, template_;
+    pdc_rectangle box;
+    pdc_matrix matrix;
+};
+
+mask_fields save_mask(const pdf_svg_context *ctx)
+{
+    return {ctx->maskunits, ctx->maskcontentunits, ctx->masktemplate, ctx->maskbox,
+            ctx->maskmatrix};
+}
+
+void restore_mask(pdf_svg_context *ctx, const mask_fields &m)
+{
+    ctx->maskunits = m.units;
+    ctx->maskcontentunits = m.contentunits;
+    ctx->masktemplate = m.template_;
+    ctx->maskbox = m.box;
+    ctx->maskmatrix = m.matrix;
+}
+
+// none and inherit: no link (clip-path), or a file link without a name (mask).
+bool no_reference(const svg_an *v)
+{
+    return v->link == SVG_LINK_NONE || (v->link == SVG_LINK_FILE && svg_link_file(v) == nullptr);
+}
+
+const char *target_name(pdf_svg_context *ctx, const svg_an *v)
+{
+    return svg_nid_to_name(ctx->parser, v->target);
+}
+
+} // namespace
+
+// ---- groups --------------------------------------------------------------------------------------
+
+// The open group record of the element of `st`, or null.
+static tgroup *pdf_svg_get_tgroup(pdf_svg_context *ctx, node_pe *st)
+{
+    if (ctx->tgroups == nullptr || pdc_vtr_size(ctx->tgroups) == 0)
+        return nullptr;
+    tgroup *g = pdc_vtr_top<tgroup>(ctx->tgroups);
+    return g->node == st->node ? g : nullptr;
+}
+
+void pdf_svg_epp_g(pdf_svg_context *ctx, node_pe *st, int modes)
+{
+    if (modes & PDF_SVG_PP_NESTED)
+        return;
+    if (fabs(st->pr.opacity - 1) >= 1e-6)
+    {
+        if (ctx->loglevel >= 3)
+            pdc_logg(ctx->core, "\t\t\tgroup opacity: %g \n", st->pr.opacity);
+        if (ctx->tgroups == nullptr)
+            ctx->tgroups = pdc_vtr_new(ctx->core, &tgroup_ced, ctx, nullptr);
+        *pdc_vtr_push<tgroup>(ctx->tgroups) = {st->node, st->pr.opacity, -1};
+    }
+    else if (modes == PDF_SVG_PP_GROUP)
+        ctx->flags |= PDF_SVG_RF_NO_CHILD_PREPASS;
+}
+
+void pdf_svg_epr_g(pdf_svg_context *ctx, node_pe *st)
+{
+    ctx->flags &= ~PDF_SVG_RF_NO_CHILD_PREPASS;
+    tgroup *g = pdf_svg_get_tgroup(ctx, st);
+    // outlines of a clip path have no opacity
+    if (g == nullptr || ctx->cliplevel > 0)
+        return;
+    int t = pdf_svg_begin_template(ctx->vecgra, 0, 0, group_optlist(ctx));
+    g = pdf_svg_get_tgroup(ctx, st);
+    g->template_ = t;
+    st->pr.opacity = 1.0;
+}
+
+void pdf_svg_end_tgroup(pdf_svg_context *ctx, node_pe *st)
+{
+    ctx->flags &= ~PDF_SVG_RF_NO_CHILD_PREPASS;
+    tgroup *g = pdf_svg_get_tgroup(ctx, st);
+    if (g == nullptr)
+        return;
+    tgroup done = *g;
+    pdc_vtr_pop(ctx->tgroups);
+    if (done.template_ == -1)
+        return;
+    pdc_rectangle box = {-32767, -32767, 32767, 32767};
+    pdc_matrix m;
+    pdc_identity_matrix(&m);
+    end_template(ctx, done.template_, &box, &m);
+    if (ctx->loglevel >= 3)
+        pdc_logg(ctx->core, "\t\t\ttransparency group will be placed with opacity=%g\n",
+                 done.opacity);
+    char optlist[64];
+    snprintf(optlist, sizeof optlist, "opacityfill=%g", done.opacity);
+    pdf_svg_create_gstate(ctx->vecgra, optlist);
+    pdf_draw_xobject(ctx->p, pdf_get_image(ctx->p, done.template_)->no);
+}
+
+// ---- clip paths ----------------------------------------------------------------------------------
+
+void pdf_svg_epr_clippath(pdf_svg_context *ctx, node_pe *st)
+{
+    ctx->cliprule = st->pr.cliprule;
+    ctx->clipunits = units_of(st, "clipPathUnits", SVG_KW_USERSPACEONUSE);
+    if (ctx->loglevel >= 3)
+        pdc_logg(ctx->core, "\t\t\tunits=%d, clip_rule=%d\n", ctx->clipunits, ctx->cliprule);
+    // the clip-path property has raised the level before the jump, so that the clip path's
+    // own transformation goes into its outlines rather than into the content
+    if (ctx->clipunits == SVG_KW_OBJECTBOUNDINGBOX)
+    {
+        if (!pdf_svg_check_bbox(ctx->core, &ctx->bbox))
+        {
+            // no box to clip to: the element is clipped to nothing
+            ctx->flags |= PDF_SVG_RF_NO_CHILDREN;
+            return;
+        }
+        pdc_matrix M = unit_to_box(ctx->bbox);
+        pdc_multiply_matrix(&M, &st->pr.cliptrafo);
+        const pdc_matrix &c = st->pr.cliptrafo;
+        if (ctx->loglevel >= 5)
+            pdc_logg(ctx->core, "\t\t\tclip matrix=[%g %g %g %g %g %g]\n", c.a, c.b, c.c, c.d,
+                     c.e, c.f);
+    }
+    if (ctx->loglevel >= 3)
+        pdc_logg(ctx->core, "\t\t\tclip_level=%d\n", ctx->cliplevel);
+}
+
+void pdf_svg_apr_clip_path(pdf_svg_context *ctx, node_pe *st, const svg_an *v)
+{
+    if (no_reference(v))
+        return;
+    if (v->link != SVG_LINK_LOCAL || v->target == nullptr ||
+        v->target->type != PDF_SVG_T_CLIPPATH)
+    {
+        pdf_svg_error(ctx->vecgra, SVG_E_INVALID_LINK, PDF_VG_ERR_INTERNAL, nullptr, nullptr);
+        return;
+    }
+    // the outlines of a clip path are not clipped again
+    if (ctx->cliplevel > 0)
+        return;
+    if (ctx->loglevel >= 3)
+        pdc_logg(ctx->core, "\t\t\tjump to clipPath \"%s\"\n", target_name(ctx, v));
+    ++ctx->cliplevel;
+    ctx->clipexcuse = 0;
+    pdf_svg_jump_to_element(ctx, st, v->target);
+    bool nobox = (ctx->flags & PDF_SVG_RF_NO_CHILDREN) != 0;
+    ctx->flags &= ~PDF_SVG_RF_NO_CHILDREN;
+    if (ctx->loglevel >= 3)
+        pdc_logg(ctx->core, "\t\t\treturn\n\t\t\tclip_level=%d\n", ctx->cliplevel);
+    if (ctx->output)
+    {
+        if (!nobox && pdf_check_scope(ctx->p, pdf_state_path, pdc_false))
+        {
+            int rule = pdf_svg_get_fillrule(ctx->cliprule);
+            if (ctx->loglevel >= 3)
+                pdc_logg(ctx->core, "\t\t\tclipping with rule=%s\n",
+                         pdc_get_keyword(rule, pdf_fillrule_keylist));
+            pdf_write_clip_operator(ctx->p, rule);
+        }
+        else if (ctx->clipexcuse && !nobox)
+            ctx->clipexcuse = 0;
+        else
+        {
+            if (!nobox)
+                pdf_svg_error(ctx->vecgra, -1, 0, nullptr, nullptr);
+            ctx->clipmark = 1;
+        }
+    }
+    --ctx->cliplevel;
+}
+
+// ---- masks ---------------------------------------------------------------------------------------
+
+void pdf_svg_epr_mask(pdf_svg_context *ctx, node_pe *st)
+{
+    pdc_core *pdc = ctx->core;
+    ctx->masktemplate = -1;
+    ctx->maskunits = units_of(st, "maskUnits", SVG_KW_OBJECTBOUNDINGBOX);
+    ctx->maskcontentunits = units_of(st, "maskContentUnits", SVG_KW_USERSPACEONUSE);
+    bool boxunits = ctx->maskunits == SVG_KW_OBJECTBOUNDINGBOX;
+    double x = region_length(ctx, st, "x", PDF_SVG_HORIZONTAL, boxunits, -10);
+    double y = region_length(ctx, st, "y", PDF_SVG_VERTICAL, boxunits, -10);
+    double width = region_length(ctx, st, "width", PDF_SVG_HORIZONTAL, boxunits, 120);
+    double height = region_length(ctx, st, "height", PDF_SVG_VERTICAL, boxunits, 120);
+    if (ctx->loglevel >= 3)
+        pdc_logg(pdc, "\t\t\tx=%g, y=%g, width=%g, height=%g\n", x, y, width, height);
+    if (!(width > 1e-6) || !(height > 1e-6))
+    {
+        if (ctx->loglevel >= 3)
+            pdc_logg(pdc, "\t\t\tmask is empty, cannot be created.\n");
+        ctx->flags |= PDF_SVG_RF_NO_CHILDREN;
+        return;
+    }
+    if (ctx->loglevel >= 3)
+        pdc_logg(pdc, "\t\t\tmask: units=%d, cunits=%d\n", ctx->maskunits, ctx->maskcontentunits);
+    pdc_rect_init(&ctx->maskbox, x, y, x + width, y + height);
+    pdc_identity_matrix(&ctx->maskmatrix);
+    bool contentbox = ctx->maskcontentunits == SVG_KW_OBJECTBOUNDINGBOX;
+    if (boxunits || contentbox)
+    {
+        if (!pdf_svg_check_bbox(pdc, &ctx->bbox))
+        {
+            // a box-relative mask of an element without a box leaves nothing visible
+            ctx->flags |= PDF_SVG_RF_NO_CHILDREN;
+            ctx->clipmark = 1;
+            return;
+        }
+        pdc_matrix M = unit_to_box(ctx->bbox);
+        width = ctx->bbox.urx - ctx->bbox.llx;
+        height = ctx->bbox.ury - ctx->bbox.lly;
+        if (contentbox)
+        {
+            ctx->maskmatrix = M;
+            if (!boxunits)
+            {
+                // a region in user units, content in box units: the region seen from the box
+                pdc_matrix inv;
+                if (fabs(width) > 1e-12 && fabs(height) > 1e-12)
+                {
+                    pdc_invert_matrix(pdc, &inv, &M);
+                    pdc_rectangle r = ctx->maskbox;
+                    pdc_rect_transform(&inv, &r, &ctx->maskbox);
+                }
+            }
+        }
+        else
+        {
+            pdc_rectangle r = ctx->maskbox;
+            pdc_rect_transform(&M, &r, &ctx->maskbox);
+        }
+    }
+    const pdc_rectangle &b = ctx->maskbox;
+    const pdc_matrix &m = ctx->maskmatrix;
+    if (ctx->loglevel >= 3)
+        pdc_logg(pdc, "\t\t\ttemplate boundingbox: %g,%g  %g,%g\n\t\t\tmatrix=[%g,%g,%g,%g,%g,%g]\n",
+                 b.llx, b.lly, b.urx, b.ury, m.a, m.b, m.c, m.d, m.e, m.f);
+    ctx->masktemplate = pdf_svg_begin_template(ctx->vecgra, width, height, group_optlist(ctx));
+}
+
+void pdf_svg_apr_mask(pdf_svg_context *ctx, node_pe *st, const svg_an *v)
+{
+    if (no_reference(v))
+        return;
+    if (v->link != SVG_LINK_LOCAL || v->target == nullptr || v->target->type != PDF_SVG_T_MASK)
+    {
+        pdf_svg_error(ctx->vecgra, SVG_E_INVALID_LINK, PDF_VG_ERR_INTERNAL, nullptr, nullptr);
+        return;
+    }
+    // masks only shape what is painted: clip outlines take none
+    if (ctx->cliplevel > 0)
+        return;
+    if (ctx->loglevel >= 3)
+        pdc_logg(ctx->core, "\t\t\tjump to mask \"%s\"\n", target_name(ctx, v));
+    // a mask used inside another mask's content leaves the outer mask's fields alone
+    mask_fields outer = save_mask(ctx);
+    int inmask = ctx->flags & PDF_SVG_RF_IN_MASK;
+    ctx->masktemplate = -1;
+    ctx->flags |= PDF_SVG_RF_IN_MASK | PDF_SVG_RF_REFERENCED;
+    pdf_svg_jump_to_element(ctx, st, v->target);
+    ctx->flags = (ctx->flags & ~PDF_SVG_RF_IN_MASK) | inmask;
+    if (ctx->loglevel >= 3)
+        pdc_logg(ctx->core, "\t\t\treturn\n");
+    if (ctx->flags & PDF_SVG_RF_NO_CHILDREN)
+        ctx->flags &= ~PDF_SVG_RF_NO_CHILDREN;
+    else if (ctx->masktemplate != -1)
+    {
+        int t = ctx->masktemplate;
+        end_template(ctx, t, &ctx->maskbox, &ctx->maskmatrix);
+        char optlist[64];
+        snprintf(optlist, sizeof optlist, "softmask={template=%d type=luminosity}",
+                 pdc_get_client_handle(ctx->core, t));
+        pdf_svg_create_gstate(ctx->vecgra, optlist);
+    }
+    restore_mask(ctx, outer);
+}
+
+// ---- colour profiles -------------------------------------------------------------------------------
+
+void pdf_svg_epr_color_profile(pdf_svg_context *ctx, node_pe *st)
+{
+    const svg_an *href = pdf_svg_elem_attr(st, "xlink:href");
+    if (href == nullptr)
+        return;
+    if (href->link != SVG_LINK_FILE)
+    {
+        pdf_svg_error(ctx->vecgra, SVG_E_LINK, PDF_VG_ERR_INTERNAL,
+                      pdf_svg_get_linktype(href->link), "");
+        return;
+    }
+    const char *file = svg_link_file(href);
+    if (file == nullptr)
+        return;
+    // a relative name is looked for next to the graphic
+    const char *dir = ctx->vecgra->dirname;
+    char *name = nullptr;
+    if (file[0] != '/' && dir != nullptr && *dir != 0)
+    {
+        size_t n = pdc_add_size(ctx->core, strlen(dir), strlen(file) + 2, "color-profile");
+        name = static_cast<char *>(pdc_malloc_tmp(ctx->core, n, "color-profile", nullptr, nullptr));
+        snprintf(name, n, "%s/%s", dir, file);
+        file = name;
+    }
+    int icc = pdf_svg_load_iccprofile(ctx->vecgra, file, "");
+    if (name != nullptr)
+        pdc_free_tmp(ctx->core, name);
+    if (st->parent != nullptr)
+        st->parent->pr.iccprofile = icc;
+}

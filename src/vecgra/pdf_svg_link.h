@@ -1,0 +1,76 @@
+// Links of SVG graphics: the pending link of an `a` element and the Link annotation made from
+// it, for the shapes inside the element and for linked SVG text.
+#ifndef VELLOX_PDF_SVG_LINK_H
+#define VELLOX_PDF_SVG_LINK_H
+
+#include <type_traits>
+
+#include "vecgra/pdf_svg_ctx.h"
+
+// The pending link of an `a` element: its own attribute values, a copy of its state (for the
+// view a local link jumps to) and the box that the linked content covers (llx, lly, urx, ury,
+// an empty min-max box until something is added).
+struct pdf_svg_link
+{
+    const svg_an *href;  // xlink:href of the `a` element
+    const svg_an *title; // xlink:title, or null
+    node_pe state;
+    pdc_rectangle box;
+};
+static_assert(std::is_trivially_destructible_v<pdf_svg_link>);
+
+// Fills `link` from the `a` element of `st` when a link annotation can be made of it: 1 then,
+// else 0. Returns 0 silently when output is off, the placement does not convert links or the
+// element has no xlink:href; reports data links (10010), links to anything but a `view`
+// element (10012) and URLs whose scheme is not http, https or mailto (10012). Raises what
+// pdf_svg_error raises.
+int pdf_svg_check_link(pdf_svg_context *ctx, node_pe *st, pdf_svg_link *link);
+
+// Creates the Link annotation of `link` over the context's current `bbox` (in the coordinates
+// current in the content): a URI action for a URL, a GoTo action to the view's rectangle for
+// a local link. An unusable box gives warning 10013 and no link. Raises the action and
+// annotation errors that the graphic's error conditions make errors.
+void pdf_svg_create_link(pdf_svg_context *ctx, pdf_svg_link *link);
+
+// Takes over the context's pending link record: the caller owns it (pdf_svg_delete_link) and
+// the context holds none afterwards. Null when there is none. Does not raise.
+pdf_svg_link *pdf_svg_take_link(pdf_svg_context *ctx);
+
+// Frees a link record taken over from the context; null is fine. Does not raise.
+void pdf_svg_delete_link(pdf_svg_context *ctx, pdf_svg_link *link);
+
+// Whether `url`, trimmed of white space, begins with one of the schemes a link may use
+// (http, https, mailto; letter case does not matter). Does not raise.
+bool pdf_svg_link_scheme_allowed(const char *url);
+
+// The pre-pass and pass processors of `a`.
+void pdf_svg_epp_a(pdf_svg_context *ctx, node_pe *st, int modes);
+void pdf_svg_epr_a(pdf_svg_context *ctx, node_pe *st);
+
+// Frees what the link, group, clip-path and mask processors left in the context (a pending
+// link, open group records) and clears the clip level: at the start of every rendering, and
+// when the context goes. Does not raise.
+void pdf_svg_reset_structures(pdf_svg_context *ctx);
+
+// ---- groups, clip paths, masks, colour profiles (pdf_svg_group.cpp) ----------------------------
+
+void pdf_svg_epp_g(pdf_svg_context *ctx, node_pe *st, int modes);
+void pdf_svg_epr_g(pdf_svg_context *ctx, node_pe *st);
+// After the children of a `g`: draws a transparency group begun by pdf_svg_epr_g.
+void pdf_svg_end_tgroup(pdf_svg_context *ctx, node_pe *st);
+void pdf_svg_epr_clippath(pdf_svg_context *ctx, node_pe *st);
+void pdf_svg_epr_color_profile(pdf_svg_context *ctx, node_pe *st);
+void pdf_svg_epr_mask(pdf_svg_context *ctx, node_pe *st);
+
+// Puts the processors of a, clipPath, color-profile and mask into the dispatch tables (g has
+// its own row in the renderer, which also calls pdf_svg_end_tgroup).
+constexpr void pdf_svg_add_structure_processors(pdf_svg_dispatch *d)
+{
+    d->epproc[0] = pdf_svg_epp_a;
+    d->eproc[0] = pdf_svg_epr_a;
+    d->eproc[2] = pdf_svg_epr_clippath;
+    d->eproc[3] = pdf_svg_epr_color_profile;
+    d->eproc[18] = pdf_svg_epr_mask;
+}
+
+#endif
