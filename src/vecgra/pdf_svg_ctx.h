@@ -11,6 +11,7 @@
 #include "core/pdc_geom.h"
 // before the reader's headers: its keyword enum names what the reader defines as macros
 #include "vecgra/pdf_svg_props.h"
+#include "vecgra/pdf_svg_text.h"
 #include "svg/svg_parser.h"
 #include "vecgra/pdf_vecgra.h"
 
@@ -36,6 +37,7 @@ struct node_pe
     const svg_e_node *node; // the element
     const svg_an **slots;   // the element's element-specific attributes by slot, null absent
     pdf_svg_props pr;       // the presentation properties
+    pdf_svg_textstate tx;   // text positions and text-path values (pdf_svg_text.h)
     double curx, cury;      // current point of the pre-pass walk over path data
 };
 static_assert(std::is_trivially_destructible_v<node_pe>);
@@ -194,6 +196,7 @@ struct pdf_svg_context
     pdc_matrix maskmatrix;
     int masktemplate;      // its template handle, -1 none
     int profiledepth;      // color-profile elements being processed
+    pdf_svg_textctx tx; // chunks, font cache and text-path state (pdf_svg_text.h)
 };
 static_assert(std::is_trivially_destructible_v<pdf_svg_context>);
 

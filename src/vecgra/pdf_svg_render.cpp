@@ -67,6 +67,14 @@ static constexpr pdf_svg_dispatch make_dispatch()
     d.eproc[36] = pdf_svg_epr_use;
     d.epproc[36] = pdf_svg_epp_use;
     d.eproc[37] = pdf_svg_epr_view;
+    d.epproc[31] = pdf_svg_epp_text;
+    d.epp_end[31] = pdf_svg_epp_end_text;
+    d.epproc[32] = pdf_svg_epp_textpath;
+    d.eproc[32] = pdf_svg_epr_textpath;
+    d.epproc[34] = pdf_svg_epp_tref;
+    d.eproc[34] = pdf_svg_epr_tref;
+    d.epproc[35] = pdf_svg_epp_tspan;
+    d.eproc[35] = pdf_svg_epr_tspan;
     for (const pdf_svg_prop_row &r : pdf_svg_prop_rows)
     {
         d.aproc[r.index] = r.apr;
@@ -121,6 +129,7 @@ static void init_context(pdf_svg_context *ctx, pdf_vecgra *vg)
     ctx->clipunits = 119;
     ctx->cliprule = 65;
     ctx->masktemplate = -1;
+    pdf_svg_text_init(ctx);
 }
 
 pdf_svg_context *pdf_init_SVG(pdf_vecgra *vg)
@@ -202,6 +211,7 @@ void pdf_cleanup_SVG(pdf_vecgra *vg)
     pdc_core *pdc = ctx->core;
     pdf_svg_free_vertices(ctx);
     pdf_svg_reset_structures(ctx);
+    pdf_svg_text_cleanup(ctx);
     pdc_vtr_delete(ctx->savedprops);
     pdc_free(pdc, ctx->savedindex);
     pdc_vtr_delete(ctx->vpstack);
@@ -236,6 +246,7 @@ void pdf_svg_init_state(pdf_svg_context *ctx, node_pe *st)
     st->owner = ctx;
     st->slots = ctx->slotbuf;
     pdf_svg_props_init(&st->pr);
+    pdf_svg_textstate_init(&st->tx);
 }
 
 static size_t node_hash(const svg_e_node *node, int cap)
@@ -492,8 +503,14 @@ void pdf_svg_preprocess_element(pdf_svg_context *ctx, node_pe *parent, const svg
         {
             if (ctx->loglevel >= 5)
                 pdc_logg(ctx->core, "\t\t\telement function %d\n", c->type);
-            if (c->type == SVG_T_TEXT || c->type == 4)
-                continue; // text layout is not built: text nodes are left to it
+            if (c->type == SVG_T_TEXT)
+            {
+                if (modes & PDF_SVG_PP_TEXT)
+                    pdf_svg_add_text_node(ctx, &st, c);
+                continue;
+            }
+            if (c->type == 4)
+                continue; // defs
             pdf_svg_preprocess_element(ctx, &st, c, modes | PDF_SVG_PP_NESTED);
             if (c->type < SVG_ELEM_COUNT && d->epp_end[c->type] != nullptr)
                 d->epp_end[c->type](ctx, &st, modes | PDF_SVG_PP_NESTED);

@@ -1,0 +1,529 @@
+// Font selection for SVG text: each family of an element's font-family list is loaded under
+// the name forms its weight and style give; the first that loads is the master font, the
+// later ones its fallback fonts. Results are cached per graphic, failures included.
+#include "vecgra/pdf_svg_text.h"
+
+#include <math.h>
+#include <string.h>
+
+#include "api/pdf_errtab.h"
+#include "core/pdc_logg.h"
+#include "core/pdc_util.h"
+#include "core/pdc_vector.h"
+#include "font/pdf_font.h"
+#include "fontfile/fnt_font.h"
+#include "options/pdc_keyword.h"
+#include "options/pdc_resource.h"
+#include "vecgra/pdf_svg_ctx.h"
+
+namespace
+{
+
+// Generic families written out as names, and the standard fonts their name forms stand for.
+struct font_alias
+{
+    const char *alias;
+    const char *font;
+};
+constexpr font_alias pdf_svg_fontmapping[] = {
+    {"monospace", "Courier"},
+    {"monospace,Bold", "Courier-Bold"},
+    {"monospace,Italic", "Courier-Oblique"},
+    {"monospace,Bold,Italic", "Courier-BoldOblique"},
+    {"sans", "Helvetica"},
+    {"sans,Bold", "Helvetica-Bold"},
+    {"sans,Italic", "Helvetica-Oblique"},
+    {"sans,Bold,Italic", "Helvetica-BoldOblique"},
+    {"sans-serif", "Helvetica"},
+    {"sans-serif,Bold", "Helvetica-Bold"},
+    {"sans-serif,Italic", "Helvetica-Oblique"},
+    {"sans-serif,Bold,Italic", "Helvetica-BoldOblique"},
+    {"serif", "Times-Roman"},
+    {"serif,Bold", "Times-Bold"},
+    {"serif,Italic", "Times-Italic"},
+    {"serif,Bold,Italic", "Times-BoldItalic"},
+};
+
+// font-stretch keywords and the names their classes take in font names (normal has none).
+struct stretch_name
+{
+    int keyword;
+    const char *name;
+};
+constexpr stretch_name pdf_svg_font_stretch_names[] = {
+    {SVG_KW_ULTRA_CONDENSED, "UltraCondensed"}, {SVG_KW_EXTRA_CONDENSED, "ExtraCondensed"},
+    {SVG_KW_CONDENSED, "Condensed"},            {SVG_KW_SEMI_CONDENSED, "SemiCondensed"},
+    {SVG_KW_SEMI_EXPANDED, "SemiExpanded"},     {SVG_KW_EXPANDED, "Expanded"},
+    {SVG_KW_EXTRA_EXPANDED, "ExtraExpanded"},   {SVG_KW_ULTRA_EXPANDED, "UltraExpanded"},
+};
+
+const char *style_name(int code)
+{
+    switch (code)
+    {
+    case SVG_KW_ITALIC:
+        return "Italic";
+    case SVG_KW_OBLIQUE:
+        return "Oblique";
+    default:
+        return "";
+    }
+}
+
+const char *generic_name(int code)
+{
+    switch (code)
+    {
+    case SVG_KW_CURSIVE:
+        return "cursive";
+    case SVG_KW_FANTASY:
+        return "fantasy";
+    case SVG_KW_MONOSPACE:
+        return "monospace";
+    case SVG_KW_SANS_SERIF:
+        return "sans-serif";
+    default:
+        return "serif";
+    }
+}
+
+// The weight name of a weight as name forms use it: empty for the normal weight.
+const char *weight_name(int weight)
+{
+    if (weight == 400)
+        return "";
+    const char *n = fnt_weight2weightname(weight);
+    return n != nullptr ? n : "";
+}
+
+void fontentry_release(void *context, void *item)
+{
+    pdf_svg_fontentry *e = static_cast<pdf_svg_fontentry *>(item);
+    pdc_free(static_cast<pdc_core *>(context), e->name);
+    e->name = nullptr;
+}
+
+constexpr pdc_ced pdf_font_ced = {sizeof(pdf_svg_fontentry), nullptr, fontentry_release,
+                                  nullptr};
+
+bool traced(const pdf_vecgra *vg)
+{
+    return vg->loglevel >= 3;
+}
+
+// Registers the generic name forms as aliases of the standard fonts, leaving a client's own
+// definitions of those names alone.
+void map_generic_families(pdf_svg_context *ctx)
+{
+    if (ctx->tx.fontmapped)
+        return;
+    ctx->tx.fontmapped = 1;
+    pdc_core *pdc = ctx->core;
+    for (const font_alias &a : pdf_svg_fontmapping)
+        if (pdc_find_resource(pdc, pdc_FontnameAlias, a.alias) == nullptr &&
+            pdc_find_resource(pdc, pdc_FontOutline, a.alias) == nullptr)
+            pdc_add_resource(pdc, pdc_FontnameAlias, a.alias, a.font);
+}
+
+// A temporary text of `a` followed by `b`.
+char *concat_tmp(pdc_core *pdc, const char *a, size_t alen, const char *b)
+{
+    size_t blen = strlen(b);
+    char *s = static_cast<char *>(pdc_malloc_tmp(pdc, alen + blen + 1, "pdf_svg_font_name",
+                                                 nullptr, nullptr));
+    memcpy(s, a, alen);
+    memcpy(s + alen, b, blen + 1);
+    return s;
+}
+
+// Appends "," and `part` to the name form when `part` is not empty.
+char *add_part(pdc_core *pdc, char *key, const char *part)
+{
+    if (*part == 0)
+        return key;
+    char *k1 = concat_tmp(pdc, key, strlen(key), ",");
+    char *k2 = concat_tmp(pdc, k1, strlen(k1), part);
+    pdc_free_tmp(pdc, k1);
+    pdc_free_tmp(pdc, key);
+    return k2;
+}
+
+int try_load(pdf_vecgra *vg, const char *name, const char *optlist, int attempt)
+{
+    return pdf_svg_load_font(vg, name, optlist, attempt);
+}
+
+} // namespace
+
+// ---- the font cache -----------------------------------------------------------------------------
+
+void pdf_svg_add_fontentry(pdf_svg_context *ctx, const char *name, int handle)
+{
+    if (ctx->tx.fontcache == nullptr)
+        ctx->tx.fontcache = pdc_vtr_new(ctx->core, &pdf_font_ced, ctx->core, nullptr);
+    char *copy = pdc_strdup(ctx->core, name);
+    pdf_svg_fontentry *e = pdc_vtr_push<pdf_svg_fontentry>(ctx->tx.fontcache);
+    e->name = copy;
+    e->handle = handle;
+}
+
+int pdf_svg_find_fontentry(pdf_svg_context *ctx, const char *name)
+{
+    int n = ctx->tx.fontcache != nullptr ? pdc_vtr_size(ctx->tx.fontcache) : 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const pdf_svg_fontentry *e = pdc_vtr_at<pdf_svg_fontentry>(ctx->tx.fontcache, i);
+        if (strcmp(e->name, name) == 0)
+            return e->handle;
+    }
+    return PDF_SVG_FONT_NOTFOUND;
+}
+
+void pdf_svg_delete_fontcache(pdf_svg_context *ctx)
+{
+    pdc_vtr_delete(ctx->tx.fontcache);
+    ctx->tx.fontcache = nullptr;
+}
+
+// ---- loading one family -------------------------------------------------------------------------
+
+int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int mode)
+{
+    pdf_svg_context *ctx = vg->context;
+    pdc_core *pdc = ctx->core;
+    bool svgfont = index >= 0 && req->svgnames != nullptr && req->svgnames[index] != nullptr;
+    const char *N = index == -2   ? vg->fallbackfontfamily
+                    : index == -1 ? (vg->defaultfontfamily != nullptr ? vg->defaultfontfamily
+                                                                      : "Helvetica")
+                    : svgfont     ? req->svgnames[index]
+                                  : req->names[index];
+    if (traced(vg))
+        pdc_logg(pdc, "\t\t\tfont[family]name \"%s\", embedded: %s\n", N,
+                 svgfont ? "true" : "false");
+
+    // the name form: N, then the weight and the style
+    char *key = concat_tmp(pdc, N, strlen(N), "");
+    size_t L0 = strlen(key), L1 = L0;
+    if (!svgfont)
+    {
+        key = add_part(pdc, key, req->weightname);
+        L1 = strlen(key);
+        key = add_part(pdc, key, req->style);
+    }
+
+    int h = pdf_svg_find_fontentry(ctx, key);
+    if (h == -1)
+    {
+        if (traced(vg))
+            pdc_logg(pdc, "\t\t\tfont \"%s\" cannot be found in cache\n", key);
+        pdc_free_tmp(pdc, key);
+        return mode == 0 ? -1 : PDF_SVG_FONT_NOTFOUND;
+    }
+    if (h != PDF_SVG_FONT_NOTFOUND)
+    {
+        if (traced(vg))
+            pdc_logg(pdc, "\t\t\tfont \"%s\" already loaded (handle=%d)", key, h);
+        pdc_free_tmp(pdc, key);
+        if (pdf_get_font(vg->p, h)->ft.m.type == fnt_Type3 && !svgfont)
+        {
+            if (traced(vg))
+                pdc_logg(pdc, ", but SVG font doesn't match attributes\n");
+            return -1;
+        }
+        if (traced(vg))
+            pdc_logg(pdc, "\n");
+        if (mode != 0 && req->cachename != nullptr)
+        {
+            pdf_svg_add_fontentry(ctx, req->cachename, h);
+            pdc_free_tmp(pdc, req->cachename);
+            req->cachename = nullptr;
+        }
+        return h;
+    }
+
+    if (req->cachename == nullptr)
+        req->cachename = concat_tmp(pdc, key, strlen(key), "");
+    const char *base = vg->defaultfontoptions != nullptr ? vg->defaultfontoptions : "";
+    char *opts = concat_tmp(pdc, base, strlen(base), " errorpolicy=return ");
+
+    int font = try_load(vg, key, opts, 1);
+    if (!svgfont)
+    {
+        if (font == -1)
+        {
+            // Family-Weight+Style, as font files are often named (Arial-BoldItalic)
+            char *name = concat_tmp(pdc, N, L0, "-");
+            char *full;
+            if (*req->weightname == 0 && *req->style == 0)
+                full = concat_tmp(pdc, name, strlen(name), "Regular");
+            else
+            {
+                char *w = concat_tmp(pdc, name, strlen(name), req->weightname);
+                full = concat_tmp(pdc, w, strlen(w), req->style);
+                pdc_free_tmp(pdc, w);
+            }
+            pdc_free_tmp(pdc, name);
+            font = try_load(vg, full, opts, 3);
+            pdc_free_tmp(pdc, full);
+        }
+        int wn = fnt_weightname2weight(req->weightname);
+        int s = 0;
+        const char *I = "";
+        if (*req->style != 0)
+        {
+            s = 2;
+            I = pdc_get_keyword(2, pdf_fontstyle_pdfkeylist);
+            if (font == -1 && strcmp(req->style, "Italic") != 0)
+            {
+                char *k = concat_tmp(pdc, key, L1, ",Italic");
+                font = try_load(vg, k, opts, 4);
+                pdc_free_tmp(pdc, k);
+            }
+        }
+        const char *B = "";
+        if (wn > 500)
+        {
+            s += 1;
+            B = fnt_weight2weightname(700);
+        }
+        if (font == -1 && strcmp(B, req->weightname) != 0)
+        {
+            char *k = concat_tmp(pdc, key, L0, "");
+            k = add_part(pdc, k, B);
+            char *kw = concat_tmp(pdc, k, strlen(k), "");
+            k = add_part(pdc, k, req->style);
+            font = try_load(vg, k, opts, 5);
+            if (font == -1 && strcmp(I, req->style) != 0)
+            {
+                kw = add_part(pdc, kw, "Italic");
+                font = try_load(vg, kw, opts, 6);
+            }
+            pdc_free_tmp(pdc, k);
+            pdc_free_tmp(pdc, kw);
+        }
+        if (font == -1 && s != 0)
+        {
+            char *o1 = concat_tmp(pdc, opts, strlen(opts), " fontstyle=");
+            char *o2 = concat_tmp(pdc, o1, strlen(o1), pdc_get_keyword(s, pdf_fontstyle_pdfkeylist));
+            pdc_free_tmp(pdc, o1);
+            char *n = concat_tmp(pdc, N, L0, "");
+            font = try_load(vg, n, o2, 7);
+            pdc_free_tmp(pdc, n);
+            pdc_free_tmp(pdc, o2);
+        }
+    }
+    pdc_free_tmp(pdc, opts);
+    pdc_free_tmp(pdc, key);
+    if (font == -1)
+        return PDF_SVG_FONT_NOTFOUND;
+    pdf_svg_add_fontentry(ctx, req->cachename, font);
+    pdc_free_tmp(pdc, req->cachename);
+    req->cachename = nullptr;
+    return font;
+}
+
+int pdf_vgr_find_family_font(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index)
+{
+    pdf_svg_context *ctx = vg->context;
+    pdc_core *pdc = ctx->core;
+    req->cachename = nullptr;
+    int r = pdf_vgr_find_font2(vg, req, index, 0);
+    if (r != PDF_SVG_FONT_NOTFOUND)
+        return r;
+    pdf_svg_error(vg, PDF_E_SVG_REQUESTED_FONT_NOT, PDF_VG_ERR_FONTFAMILY, req->cachename,
+                  nullptr);
+
+    int w = req->weight;
+    r = PDF_SVG_FONT_NOTFOUND;
+    if (w >= 200)
+    {
+        req->weightname = weight_name(w - 100);
+        r = pdf_vgr_find_font2(vg, req, index, 1);
+    }
+    if (r == PDF_SVG_FONT_NOTFOUND && w <= 800)
+    {
+        req->weightname = weight_name(w + 100);
+        r = pdf_vgr_find_font2(vg, req, index, 2);
+    }
+    if (r == PDF_SVG_FONT_NOTFOUND)
+    {
+        r = -1;
+        if (req->cachename != nullptr)
+        {
+            pdf_svg_add_fontentry(ctx, req->cachename, -1);
+            pdc_free_tmp(pdc, req->cachename);
+            req->cachename = nullptr;
+        }
+    }
+    req->weightname = weight_name(w);
+    return r;
+}
+
+int pdf_vgr_find_fonts(pdf_vecgra *vg, pdf_svg_fontrequest *req)
+{
+    PDF *p = vg->p;
+    pdc_core *pdc = p->pdc;
+    int master = -1, first = req->count;
+    for (int i = 0; i < req->count && master == -1; ++i)
+    {
+        master = pdf_vgr_find_family_font(vg, req, i);
+        first = i;
+    }
+    if (master == -1)
+    {
+        const char *def = vg->defaultfontfamily != nullptr ? vg->defaultfontfamily : "Helvetica";
+        pdc_warning(pdc, PDF_E_SVG_NO_REQUESTED_FONT, def, nullptr, nullptr, nullptr);
+        master = pdf_vgr_find_family_font(vg, req, -1);
+        if (master == -1)
+        {
+            pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+            return -1;
+        }
+    }
+    if (traced(vg))
+        pdc_logg(pdc, "\t\t\tmasterfont=%d\n", master);
+
+    int fonts[PDF_SVG_MAX_FALLBACKFONTS];
+    int nfonts = 0;
+    for (int i = first + 1; i < req->count && nfonts < PDF_SVG_MAX_FALLBACKFONTS; ++i)
+    {
+        int f = pdf_vgr_find_family_font(vg, req, i);
+        if (f != -1)
+            fonts[nfonts++] = f;
+    }
+    if (nfonts > 0)
+    {
+        if (traced(vg))
+        {
+            pdc_logg(pdc, "\t\t\tfallbackfonts:");
+            for (int i = 0; i < nfonts; ++i)
+                pdc_logg(pdc, " %d", fonts[i]);
+            pdc_logg(pdc, "\n");
+        }
+        pdf_add_fallbackfonts(p, master, fonts, nfonts, nullptr, req->fontsize,
+                              req->fontsizeadjust);
+    }
+    if (vg->fallbackfontfamily != nullptr)
+    {
+        if (traced(vg))
+            pdc_logg(pdc, "\t\t\tuser fallbackfont: \"%s\"\n", vg->fallbackfontfamily);
+        int f = pdf_vgr_find_family_font(vg, req, -2);
+        if (f != -1)
+        {
+            if (traced(vg))
+                pdc_logg(pdc, "\t\t\tuser fallbackfont=%d\n", f);
+            pdf_add_fallbackfonts(p, master, &f, 1, vg->fallbackfontoptions, req->fontsize,
+                                  req->fontsizeadjust);
+        }
+    }
+    return master;
+}
+
+// ---- choosing the font of an element ------------------------------------------------------------
+
+void pdf_svg_find_font(pdf_svg_context *ctx, node_pe *st)
+{
+    pdc_core *pdc = ctx->core;
+    pdf_vecgra *vg = ctx->vecgra;
+    pdf_svg_props &pr = st->pr;
+    const pdf_svg_props *par =
+        st->parent != nullptr && st->parent != st ? &st->parent->pr : nullptr;
+    if (par != nullptr)
+    {
+        if (pr.fontstretch == SVG_KW_INHERIT)
+            pr.fontstretch = par->fontstretch;
+        if (pr.fontstyle == SVG_KW_INHERIT)
+            pr.fontstyle = par->fontstyle;
+        if (pr.fontvariant == SVG_KW_INHERIT)
+            pr.fontvariant = par->fontvariant;
+        if (pr.fontweight == SVG_KW_INHERIT)
+            pr.fontweight = par->fontweight;
+    }
+
+    pdf_svg_fontrequest req = {};
+    req.count = pr.fontfamilycount;
+    req.fontsize = pr.fontsize;
+    req.fontsizeadjust = pr.fontsizeadjust;
+    bool generic = false;
+    if (req.count > 0)
+    {
+        size_t size = pdc_mul_size(pdc, static_cast<size_t>(req.count), sizeof(char *),
+                                   "pdf_svg_find_font");
+        req.names = static_cast<char **>(
+            pdc_calloc_tmp(pdc, size, "pdf_svg_find_font", nullptr, nullptr));
+        for (int i = 0; i < req.count; ++i)
+        {
+            int code = pr.fontfamilycodes != nullptr ? pr.fontfamilycodes[i] : 0;
+            const char *name = pr.fontfamilynames != nullptr ? pr.fontfamilynames[i] : nullptr;
+            if (code == SVG_KW_INHERIT && par != nullptr && i < par->fontfamilycount)
+            {
+                code = par->fontfamilycodes != nullptr ? par->fontfamilycodes[i] : 0;
+                name = par->fontfamilynames != nullptr ? par->fontfamilynames[i] : nullptr;
+            }
+            if (code == 0)
+                req.names[i] = pdc_strdup_tmp(pdc, name != nullptr ? name : "");
+            else
+            {
+                req.names[i] = pdc_strdup_tmp(pdc, generic_name(code));
+                generic = true;
+            }
+            if (ctx->loglevel >= 3)
+                pdc_logg(pdc, "\t\t\t[%d] fontfamily=\"%s\"%s\n", i, req.names[i],
+                         code != 0 ? " (generics)" : "");
+        }
+    }
+    if (generic)
+        map_generic_families(ctx);
+
+    req.stretch = "";
+    for (const stretch_name &s : pdf_svg_font_stretch_names)
+        if (s.keyword == pr.fontstretch)
+            req.stretch = s.name;
+    req.style = style_name(pr.fontstyle);
+    req.weight = 400;
+    req.weightname = "";
+    int w = pdf_svg_font_weight_of_class(pr.fontweight);
+    if (w != 0)
+    {
+        req.weight = w;
+        req.weightname = weight_name(w);
+    }
+
+    if (pr.font != -1 && req.count == 0 && *req.weightname == 0 && *req.style == 0 &&
+        *req.stretch == 0)
+    {
+        if (ctx->loglevel >= 3)
+            pdc_logg(pdc, "\t\t\tfont=%d\n", pr.font);
+        pr.xheight = 0.5 * pr.fontsize;
+        return;
+    }
+    if (ctx->loglevel >= 3)
+        pdc_logg(pdc,
+                 "\t\t\tfontstretch=\"%s\"\n\t\t\tfontstyle=\"%s\"\n\t\t\tfontweight=\"%s\", "
+                 "key=%d\n\t\t\tfontsize=%g\n\t\t\tfontsize_adjust=%g\n",
+                 req.stretch, req.style, req.weightname, req.weight, req.fontsize,
+                 req.fontsizeadjust);
+    int font = pdf_vgr_find_fonts(vg, &req);
+    for (int i = 0; i < req.count; ++i)
+        pdc_free_tmp(pdc, req.names[i]);
+    pdc_free_tmp(pdc, req.names);
+
+    if (font != -1)
+    {
+        pr.font = font;
+        if (ctx->loglevel >= 3)
+            pdc_logg(pdc, "\t\t\tfont=%d\n", font);
+        if (pr.fontsize > 1e-6)
+        {
+            double xh = pdf__info_font(ctx->p, font, "xheight",
+                                       pdc_errprintf(pdc, "fontsize=%g", pr.fontsize));
+            // a font without an x-height would make ex units and font-size-adjust vanish
+            // or divide by zero: half the size stands in, as for a font not chosen here
+            pr.xheight = isfinite(xh) && xh > 0 ? xh : 0.5 * pr.fontsize;
+            return;
+        }
+    }
+    else if (ctx->loglevel >= 3)
+        pdc_logg(pdc, "\t\t\tfont=%d\n", pr.font);
+    pr.xheight = 0.5 * pr.fontsize;
+}

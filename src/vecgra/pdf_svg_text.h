@@ -1,0 +1,229 @@
+// SVG text before layout: the font chosen for each text content element, the chunks of
+// character data of one `text` element with the explicit placements of their characters, and
+// the position lists that x, y, dx, dy and rotate give, consumed character by character across
+// the element tree.
+//
+// What the text layout relies on:
+// - The pre-pass of a `text` element fills `ctx->tx.textchunks` (pdf_svg_textchunk, document
+//   order). When the element's subtree is finished, pdf_svg_epp_end_text (this module) calls
+//   the layout through the hook `ctx->tx.layout`. The layout module sets that hook itself
+//   (one line where the render context is initialised: `ctx->tx.layout = pdf_svg_layout_text;`);
+//   no weak symbol stands in for it. While the hook is null, the chunks are dropped and the
+//   `text` element is reported as unsupported (10011), as the renderer reports any element it
+//   cannot draw.
+// - The layout owns what it adds to the chunks (`optlist`, `result`, `buffer1`, `buffer2`);
+//   the chunk release frees them. The drawing of `text` deletes the list
+//   (pdf_svg_delete_textchunks) after drawing.
+#ifndef VELLOX_PDF_SVG_TEXT_H
+#define VELLOX_PDF_SVG_TEXT_H
+
+#include <stdint.h>
+
+#include <type_traits>
+
+#include "core/pdc_geom.h"
+
+struct pdc_vtr;
+struct pdc_bstr;
+struct pdc_ustr;
+struct pdf_svg_context;
+struct pdf_svg_link;
+struct pdf_vecgra;
+struct node_pe;
+struct svg_e_node;
+struct svg_an;
+struct text_deco;
+
+// The result of a font lookup that found nothing (cache and loaders): try further.
+#define PDF_SVG_FONT_NOTFOUND ((int32_t) 0x80000001)
+
+// Fallback fonts a master font gets from the family list at most.
+#define PDF_SVG_MAX_FALLBACKFONTS 128
+
+// lengthAdjust keywords.
+#define PDF_SVG_KW_SPACING 96
+#define PDF_SVG_KW_SPACINGANDGLYPHS 97
+
+// One position list slot: the numbers and units belong to the parsed attribute value. No
+// value is left once `index` reaches `count`.
+struct pdf_svg_textpos
+{
+    const double *values;
+    const uint8_t *units;
+    int index;
+    int count;
+};
+
+// The text fields of an element's render state (node_pe::tx); a child's start as a copy of
+// its parent's.
+struct pdf_svg_textstate
+{
+    pdf_svg_textpos xpos, ypos, dxpos, dypos, rotatepos;
+    int chunkindex;     // of the last chunk added for the element, -1 none
+    double textlength;  // user units, -1.0 absent
+    int lengthadjust;   // PDF_SVG_KW_SPACING or PDF_SVG_KW_SPACINGANDGLYPHS
+    int textpath;       // path handle of an enclosing textPath, -1 none
+    double startoffset; // a percentage keeps its number
+    int startoffsetunit; // 1: startoffset is a percentage of the path length
+};
+
+// Which position list pdf_svg_advance_text_position consumes (the reader's attribute ids).
+#define PDF_SVG_TP_X 121
+#define PDF_SVG_TP_Y 135
+#define PDF_SVG_TP_DX 55
+#define PDF_SVG_TP_DY 56
+#define PDF_SVG_TP_ROTATE 98
+
+// The explicit placement of one character.
+struct pdf_svg_glplace
+{
+    double x, y;   // absolute, user units; PDF_SVG_UNSET (-1e18) when not given
+    double dx, dy; // relative shift, 0 when not given
+    double rotate; // degrees, 0 when not given
+};
+
+// One run of character data with the properties in effect for it. Owned members are freed
+// by the chunk release (pdf_textchunk_ced).
+struct pdf_svg_textchunk
+{
+    pdf_svg_link *link;  // owned: the pending link of an enclosing `a`, or null
+    pdc_vtr *placements; // owned: pdf_svg_glplace of the first characters, null for none
+    double textlength;   // user units, -1.0 absent
+    int lengthadjust;    // PDF_SVG_KW_SPACING or PDF_SVG_KW_SPACINGANDGLYPHS
+    int textpath;        // path handle, -1 none
+    double startoffset;
+    int startoffsetunit; // 1: percentage of the path length
+    pdc_matrix matrix;   // collected while the textPath's path was built
+    int font;            // font handle
+    double fontsizeadjust; // 0 none
+    double fontsize;
+    int fontvariant;
+    double baselineshift;
+    int direction;
+    double kerning;      // PDF_SVG_UNSET: auto
+    double letterspacing;
+    int textanchor;
+    text_deco *decoration[3];
+    int unicodebidi;
+    double wordspacing;
+    int writingmode;
+    int visibility;
+    int32_t fillrgb;     // -1 none
+    int fillpattern;     // -1 none
+    int opacitygstate;   // -1 none
+    int32_t strokergb;   // -1 none
+    int strokepattern;   // -1 none
+    double strokewidth;
+    pdc_bstr *optlist;   // owned, made by the layout
+    pdc_ustr *text;      // owned: the characters as UTF-16
+    pdc_ustr *result;    // owned, made by the layout
+    void *buffer1;       // owned (pdc_free), handed over by the layout
+    void *buffer2;
+};
+static_assert(std::is_trivially_destructible_v<pdf_svg_textchunk>);
+static_assert(std::is_trivially_destructible_v<pdf_svg_glplace>);
+
+// One entry of the font cache: a name form and what it loaded to (-1 failed).
+struct pdf_svg_fontentry
+{
+    char *name; // owned
+    int handle;
+};
+static_assert(std::is_trivially_destructible_v<pdf_svg_fontentry>);
+
+// What pdf_svg_find_font asks the loaders for. Names and arrays are temporary memory.
+struct pdf_svg_fontrequest
+{
+    int count;
+    char **names;     // the families, generics written out
+    char **svgnames;  // per family the name of a matching SVG font, or null; null without SVG fonts
+    const char *style;      // "", "Italic" or "Oblique"
+    const char *weightname; // "" for the normal weight
+    const char *stretch;    // "" or a stretch name
+    double fontsize;
+    double fontsizeadjust;
+    int weight; // 100..900
+    char *cachename; // temporary: the name the result is cached under
+};
+
+// The layout of one `text` element, called when its pre-pass subtree is finished; the
+// layout module sets the hook.
+typedef void (*pdf_svg_layout_fn)(pdf_svg_context *ctx, node_pe *st, int modes);
+
+// The text fields of the render context (pdf_svg_context::tx).
+struct pdf_svg_textctx
+{
+    pdc_vtr *textchunks; // pdf_svg_textchunk of the `text` element in progress, or null
+    pdc_vtr *fontcache;  // pdf_svg_fontentry, null until the first font is chosen
+    int fontmapped;      // the generic families are registered as aliases
+    int pendingspace;    // 1: leading white space of the next character data is dropped
+    pdc_matrix textpathmatrix;
+    int pathhandle;      // path object a textPath's path element left, -1 none
+    pdf_svg_layout_fn layout; // null: the layout is not built
+};
+static_assert(std::is_trivially_destructible_v<pdf_svg_textctx>);
+
+// ---- the render context's text state ------------------------------------------------------------
+
+// Initial text fields of a new context, and of an outermost element state. Do not raise.
+void pdf_svg_text_init(pdf_svg_context *ctx);
+void pdf_svg_textstate_init(pdf_svg_textstate *tx);
+// Frees the chunk list, the font cache and a path left over. Does not raise.
+void pdf_svg_text_cleanup(pdf_svg_context *ctx);
+
+// ---- font selection (pdf_svg_fontsel.cpp) -------------------------------------------------------
+
+// Chooses the font of a text content element: sets `pr.font` and `pr.xheight` of `st`.
+// Raises 3801 (when errorconditions name fontfamily) and, when not even the default family
+// loads, the loader's error; 1000.
+void pdf_svg_find_font(pdf_svg_context *ctx, node_pe *st);
+// The master font of the request, with the later families that load attached as its fallback
+// fonts. Raises as pdf_svg_find_font.
+int pdf_vgr_find_fonts(pdf_vecgra *vg, pdf_svg_fontrequest *req);
+// The font of family `index` (-1 the default family, -2 the user fallback family) with weight
+// neighbours, -1 when none loads (after 3801). Raises as pdf_svg_find_font.
+int pdf_vgr_find_family_font(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index);
+// One family at the request's current weight (mode 0; 1 and 2 a neighbour weight): a handle,
+// -1, or PDF_SVG_FONT_NOTFOUND. Raises the loader's errors other than "not found".
+int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int mode);
+// The font cache: append a copy of `name`; the handle of the first entry of exactly that
+// name, PDF_SVG_FONT_NOTFOUND when absent. Add raises 1000, find does not raise.
+void pdf_svg_add_fontentry(pdf_svg_context *ctx, const char *name, int handle);
+int pdf_svg_find_fontentry(pdf_svg_context *ctx, const char *name);
+// Deletes the font cache (the fonts stay with the document). Does not raise.
+void pdf_svg_delete_fontcache(pdf_svg_context *ctx);
+
+// ---- the text content model (pdf_svg_textmodel.cpp) ---------------------------------------------
+
+// Pre-processors of text, tspan, tref and textPath, and the end operation of text. They raise
+// 1000, the font errors, and through pdf_svg_error 10010 and 10012 where the error
+// conditions ask; the end of text raises what the layout raises (10011 without a layout when
+// the error conditions ask).
+void pdf_svg_epp_text(pdf_svg_context *ctx, node_pe *st, int modes);
+void pdf_svg_epp_tspan(pdf_svg_context *ctx, node_pe *st, int modes);
+void pdf_svg_epp_tref(pdf_svg_context *ctx, node_pe *st, int modes);
+void pdf_svg_epp_textpath(pdf_svg_context *ctx, node_pe *st, int modes);
+void pdf_svg_epp_end_text(pdf_svg_context *ctx, node_pe *st, int modes);
+// Drawing-pass processors of tspan, tref and textPath: the text element draws their chunks.
+void pdf_svg_epr_tspan(pdf_svg_context *ctx, node_pe *st);
+void pdf_svg_epr_tref(pdf_svg_context *ctx, node_pe *st);
+void pdf_svg_epr_textpath(pdf_svg_context *ctx, node_pe *st);
+
+// The character data of one text node (`node`, type SVG_T_TEXT) inside a text element, with
+// the state of the element holding it: white space handled, a chunk added when text remains.
+// Raises 1000 and the text converter's errors.
+void pdf_svg_add_text_node(pdf_svg_context *ctx, node_pe *st, const svg_e_node *node);
+// A new chunk at the end of the list, filled from `st`. Raises 1000.
+pdf_svg_textchunk *pdf_svg_add_textchunk(pdf_svg_context *ctx, node_pe *st);
+// A new placement (initial values) at the end of the chunk's placements. Raises 1000.
+pdf_svg_glplace *pdf_svg_add_glplace(pdf_svg_context *ctx, pdf_svg_textchunk *chunk);
+// The five position slots of `st` from the element's own x, y, dx, dy and rotate values (each
+// may be null), else inherited while the parent's has values left. Does not raise.
+void pdf_svg_set_text_positions(pdf_svg_context *ctx, node_pe *st, const svg_an *const lists[5]);
+// Consumes one value of list `attr` (PDF_SVG_TP_*) in `st` and all its ancestors. Does not
+// raise.
+void pdf_svg_advance_text_position(pdf_svg_context *ctx, node_pe *st, int attr);
+// Deletes the chunk list (every chunk released) and sets it to null. Does not raise.
+void pdf_svg_delete_textchunks(pdf_svg_context *ctx);
+
+#endif

@@ -1,0 +1,637 @@
+// The text content model of SVG text: the pre-processors of text, tspan, tref and textPath
+// turn character data into chunks with the explicit placements of their characters.
+#include "vecgra/pdf_svg_text.h"
+
+#include <string.h>
+
+#include "api/pdf_errtab.h"
+#include "core/pdc_logg.h"
+#include "core/pdc_string.h"
+#include "core/pdc_util.h"
+#include "core/pdc_vector.h"
+#include "graphics/pdf_path.h"
+#include "options/pdc_convert.h"
+#include "options/pdc_unicode.h"
+#include "vecgra/pdf_svg_ctx.h"
+
+namespace
+{
+
+// Element types of the text content elements and of path.
+constexpr int T_PATH = 21;
+constexpr int T_TEXT = 31;
+constexpr int T_TEXTPATH = 32;
+constexpr int T_TREF = 34;
+constexpr int T_TSPAN = 35;
+
+void chunk_init(void *item)
+{
+    pdf_svg_textchunk *c = static_cast<pdf_svg_textchunk *>(item);
+    memset(c, 0, sizeof *c);
+    c->lengthadjust = PDF_SVG_KW_SPACING;
+    c->textpath = -1;
+    pdc_identity_matrix(&c->matrix);
+}
+
+void chunk_release(void *context, void *item)
+{
+    pdf_svg_context *ctx = static_cast<pdf_svg_context *>(context);
+    pdf_svg_textchunk *c = static_cast<pdf_svg_textchunk *>(item);
+    c->link = nullptr;
+    pdc_vtr_delete(c->placements);
+    c->placements = nullptr;
+    pdc_bs_delete(c->optlist);
+    c->optlist = nullptr;
+    pdc_us_delete(c->text);
+    c->text = nullptr;
+    pdc_us_delete(c->result);
+    c->result = nullptr;
+    pdc_free(ctx->core, c->buffer1);
+    c->buffer1 = nullptr;
+    pdc_free(ctx->core, c->buffer2);
+    c->buffer2 = nullptr;
+}
+
+void glplace_init(void *item)
+{
+    pdf_svg_glplace *g = static_cast<pdf_svg_glplace *>(item);
+    g->x = PDF_SVG_UNSET;
+    g->y = PDF_SVG_UNSET;
+    g->dx = 0;
+    g->dy = 0;
+    g->rotate = 0;
+}
+
+constexpr pdc_ced pdf_textchunk_ced = {sizeof(pdf_svg_textchunk), chunk_init, chunk_release,
+                                       nullptr};
+constexpr pdc_ced pdf_glplace_ced = {sizeof(pdf_svg_glplace), glplace_init, nullptr, nullptr};
+
+// The slot of a list by its attribute id.
+pdf_svg_textpos *slot_of(pdf_svg_textstate *tx, int attr)
+{
+    switch (attr)
+    {
+    case PDF_SVG_TP_X:
+        return &tx->xpos;
+    case PDF_SVG_TP_Y:
+        return &tx->ypos;
+    case PDF_SVG_TP_DX:
+        return &tx->dxpos;
+    case PDF_SVG_TP_DY:
+        return &tx->dypos;
+    case PDF_SVG_TP_ROTATE:
+        return &tx->rotatepos;
+    default:
+        return nullptr;
+    }
+}
+
+bool has_value(const pdf_svg_textpos &s)
+{
+    return s.index < s.count;
+}
+
+// The value of a slot that has one left, converted in `direction`.
+double slot_value(pdf_svg_context *ctx, const node_pe *st, const pdf_svg_textpos &s,
+                  int direction)
+{
+    return pdf_svg_convert_length(ctx, st, s.values[s.index], s.units[s.index], direction,
+                                  nullptr);
+}
+
+constexpr const char *pos_names[5] = {"x", "y", "dx", "dy", "rotate"};
+constexpr int pos_ids[5] = {PDF_SVG_TP_X, PDF_SVG_TP_Y, PDF_SVG_TP_DX, PDF_SVG_TP_DY,
+                            PDF_SVG_TP_ROTATE};
+
+// textLength and lengthAdjust of text, tspan and tref, after the font is known (ex units).
+void set_text_length(pdf_svg_context *ctx, node_pe *st)
+{
+    const svg_an *tl = pdf_svg_elem_attr(st, "textLength");
+    st->tx.textlength =
+        tl != nullptr ? pdf_svg_convert_length(ctx, st, tl->u.len.num, tl->unit, PDF_SVG_OTHER,
+                                               nullptr)
+                      : -1.0;
+    const svg_an *la = pdf_svg_elem_attr(st, "lengthAdjust");
+    st->tx.lengthadjust = la != nullptr && la->u.key != 0 ? la->u.key : PDF_SVG_KW_SPACING;
+}
+
+// Steps shared by text, tspan and tref: positions, font, textLength and lengthAdjust.
+void text_element_setup(pdf_svg_context *ctx, node_pe *st)
+{
+    const svg_an *lists[5];
+    for (int i = 0; i < 5; ++i)
+        lists[i] = pdf_svg_elem_attr(st, pos_names[i]);
+    pdf_svg_set_text_positions(ctx, st, lists);
+    pdf_svg_find_font(ctx, st);
+    set_text_length(ctx, st);
+}
+
+// The target of a tref or textPath reference, or null after reporting it: data and file
+// references (10010), a missing target (10012). Null silently without a reference.
+const svg_e_node *reference_target(pdf_svg_context *ctx, const svg_an *href)
+{
+    if (href == nullptr)
+        return nullptr;
+    switch (href->link)
+    {
+    case SVG_LINK_DATA:
+        pdf_svg_error(ctx->vecgra, SVG_E_LINK, PDF_VG_ERR_INTERNAL,
+                      pdf_svg_get_linktype(SVG_LINK_DATA), "");
+        return nullptr;
+    case SVG_LINK_FILE:
+    {
+        const char *file = svg_link_file(href);
+        if (file == nullptr)
+            return nullptr; // no name: no link
+        pdf_svg_error(ctx->vecgra, SVG_E_LINK, PDF_VG_ERR_EXTERNAL,
+                      pdf_svg_get_linktype(SVG_LINK_FILE), pdc_errprintf(ctx->core, "%s", file));
+        return nullptr;
+    }
+    case SVG_LINK_LOCAL:
+        if (href->target == nullptr)
+        {
+            pdf_svg_error(ctx->vecgra, SVG_E_INVALID_LINK, PDF_VG_ERR_INTERNAL, nullptr, nullptr);
+            return nullptr;
+        }
+        return href->target;
+    default:
+        return nullptr;
+    }
+}
+
+// Whether `node` is `st`'s element or one of its ancestors in the document.
+bool is_self_or_ancestor(const svg_e_node *node, const svg_e_node *of)
+{
+    for (const svg_e_node *n = of; n != nullptr; n = n->parent)
+        if (n == node)
+            return true;
+    return false;
+}
+
+// The path object of a path element's data (user units, before the element's transform), -1
+// when the data records nothing. Raises the path errors and 1000.
+int build_text_path(pdf_svg_context *ctx, const svg_e_node *target)
+{
+    const svg_an *d = svg_node_value(target, SVG_A_D);
+    if (d == nullptr || d->path == nullptr || d->path->ncmds == 0)
+        return -1;
+    PDF *p = ctx->p;
+    int path = -1;
+    double sx = 0, sy = 0; // start of the open subpath
+    for (int i = 0; i < d->path->ncmds; ++i)
+    {
+        const svg_pada &c = d->path->cmds[i];
+        switch (c.cmd)
+        {
+        case SVG_PADA_MOVETO:
+            if (c.npoints < 1)
+                break;
+            sx = c.points[0];
+            sy = c.points[1];
+            path = pdf__add_path_point(p, path, sx, sy, "move", "");
+            break;
+        case SVG_PADA_LINETO:
+            if (c.npoints < 1 || path == -1)
+                break;
+            path = pdf__add_path_point(p, path, c.points[0], c.points[1], "line", "");
+            break;
+        case SVG_PADA_CURVETO:
+            if (c.npoints < 3 || path == -1)
+                break;
+            path = pdf__add_path_point(p, path, c.points[0], c.points[1], "control", "");
+            path = pdf__add_path_point(p, path, c.points[2], c.points[3], "control", "");
+            path = pdf__add_path_point(p, path, c.points[4], c.points[5], "curve", "");
+            break;
+        case SVG_PADA_CLOSE:
+            if (path != -1)
+                path = pdf__add_path_point(p, path, sx, sy, "line", "");
+            break;
+        default:
+            break;
+        }
+    }
+    return path;
+}
+
+} // namespace
+
+// ---- context ------------------------------------------------------------------------------------
+
+void pdf_svg_text_init(pdf_svg_context *ctx)
+{
+    pdf_svg_textctx *t = &ctx->tx;
+    t->textchunks = nullptr;
+    t->fontcache = nullptr;
+    t->fontmapped = 0;
+    t->pendingspace = 1;
+    pdc_identity_matrix(&t->textpathmatrix);
+    t->pathhandle = -1;
+}
+
+void pdf_svg_textstate_init(pdf_svg_textstate *tx)
+{
+    memset(tx, 0, sizeof *tx);
+    tx->chunkindex = -1;
+    tx->textlength = -1.0;
+    tx->lengthadjust = PDF_SVG_KW_SPACING;
+    tx->textpath = -1;
+}
+
+void pdf_svg_delete_textchunks(pdf_svg_context *ctx)
+{
+    pdc_vtr_delete(ctx->tx.textchunks);
+    ctx->tx.textchunks = nullptr;
+}
+
+void pdf_svg_text_cleanup(pdf_svg_context *ctx)
+{
+    pdf_svg_delete_textchunks(ctx);
+    pdf_svg_delete_fontcache(ctx);
+    if (ctx->tx.pathhandle != -1)
+    {
+        pdf__delete_path(ctx->p, ctx->tx.pathhandle);
+        ctx->tx.pathhandle = -1;
+    }
+}
+
+// ---- chunks and placements ----------------------------------------------------------------------
+
+pdf_svg_textchunk *pdf_svg_add_textchunk(pdf_svg_context *ctx, node_pe *st)
+{
+    if (ctx->tx.textchunks == nullptr)
+        ctx->tx.textchunks = pdc_vtr_new(ctx->core, &pdf_textchunk_ced, ctx, nullptr);
+    pdf_svg_textchunk *c = pdc_vtr_push<pdf_svg_textchunk>(ctx->tx.textchunks);
+    st->tx.chunkindex = pdc_vtr_size(ctx->tx.textchunks) - 1;
+    if (ctx->loglevel >= 5)
+        pdc_logg(ctx->core, "\t\t\tadd textchunk %d\n", st->tx.chunkindex);
+    const pdf_svg_props &pr = st->pr;
+    c->textlength = st->tx.textlength;
+    c->lengthadjust = st->tx.lengthadjust;
+    c->textpath = st->tx.textpath;
+    c->startoffset = st->tx.startoffset;
+    c->startoffsetunit = st->tx.startoffsetunit;
+    c->matrix = ctx->tx.textpathmatrix;
+    c->font = pr.font;
+    c->fontsizeadjust = pr.fontsizeadjust;
+    c->fontsize = pr.fontsize;
+    c->fontvariant = pr.fontvariant;
+    c->baselineshift = pr.baselineshift;
+    c->direction = pr.direction;
+    c->kerning = pr.kerning;
+    c->letterspacing = pr.letterspacing;
+    c->textanchor = pr.textanchor;
+    for (int i = 0; i < 3; ++i)
+        c->decoration[i] = pr.textdeco[i];
+    c->unicodebidi = pr.unicodebidi;
+    c->wordspacing = pr.wordspacing;
+    c->writingmode = pr.writingmode;
+    c->visibility = pr.visibility;
+    c->fillrgb = pr.fillrgb;
+    c->fillpattern = pr.fillpattern;
+    c->opacitygstate = pr.opacitygstate;
+    c->strokergb = pr.strokergb;
+    c->strokepattern = pr.strokepattern;
+    c->strokewidth = pr.strokewidth;
+    return c;
+}
+
+pdf_svg_glplace *pdf_svg_add_glplace(pdf_svg_context *ctx, pdf_svg_textchunk *chunk)
+{
+    if (chunk->placements == nullptr)
+        chunk->placements = pdc_vtr_new(ctx->core, &pdf_glplace_ced, ctx, nullptr);
+    return pdc_vtr_push<pdf_svg_glplace>(chunk->placements);
+}
+
+// ---- position lists -----------------------------------------------------------------------------
+
+void pdf_svg_set_text_positions(pdf_svg_context *ctx, node_pe *st, const svg_an *const lists[5])
+{
+    for (int i = 0; i < 5; ++i)
+    {
+        pdf_svg_textpos *s = slot_of(&st->tx, pos_ids[i]);
+        const svg_an *v = lists[i];
+        if (v != nullptr && v->u.list.count > 0 && v->u.list.nums != nullptr &&
+            v->u.list.units != nullptr)
+        {
+            s->values = v->u.list.nums;
+            s->units = v->u.list.units;
+            s->index = 0;
+            s->count = v->u.list.count;
+        }
+        else if (st->parent != nullptr && st->parent != st &&
+                 has_value(*slot_of(&st->parent->tx, pos_ids[i])))
+        {
+            *s = *slot_of(&st->parent->tx, pos_ids[i]);
+        }
+        else
+        {
+            s->index = 0;
+            s->count = 0;
+        }
+        if (ctx->loglevel >= 3)
+        {
+            pdc_logg(ctx->core, "\t\t\t%s=\"", pos_names[i]);
+            for (int k = 0; k < s->count; ++k)
+                pdc_logg(ctx->core, "%s%g", k == 0 ? "" : " ", s->values[k]);
+            pdc_logg(ctx->core, "\", [%d]\n", s->index);
+        }
+    }
+}
+
+void pdf_svg_advance_text_position(pdf_svg_context *, node_pe *st, int attr)
+{
+    for (node_pe *n = st; n != nullptr; n = n->parent == n ? nullptr : n->parent)
+    {
+        pdf_svg_textpos *s = slot_of(&n->tx, attr);
+        if (s == nullptr)
+            return;
+        if (attr != PDF_SVG_TP_ROTATE)
+            ++s->index;
+        else if (s->index < s->count - 1)
+            ++s->index; // the last angle applies to all remaining characters
+    }
+}
+
+// ---- character data -----------------------------------------------------------------------------
+
+namespace
+{
+
+bool is_white(unsigned char c)
+{
+    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+// The placements of the characters of `chunk` that the position lists of `st` still reach.
+void place_characters(pdf_svg_context *ctx, node_pe *st, pdf_svg_textchunk *chunk,
+                      const pdc_utf16 *units, int nunits)
+{
+    pdf_svg_textstate *tx = &st->tx;
+    for (int i = 0; i < nunits; ++i)
+    {
+        pdc_char16_to_char32(ctx->core, units, &i, nunits, pdc_false);
+        if (!has_value(tx->xpos) && !has_value(tx->ypos) && !has_value(tx->dxpos) &&
+            !has_value(tx->dypos) && tx->rotatepos.count == 0)
+            continue;
+        pdf_svg_glplace *g = pdf_svg_add_glplace(ctx, chunk);
+        if (has_value(tx->xpos))
+        {
+            g->x = slot_value(ctx, st, tx->xpos, PDF_SVG_HORIZONTAL);
+            pdf_svg_advance_text_position(ctx, st, PDF_SVG_TP_X);
+        }
+        if (has_value(tx->ypos))
+        {
+            g->y = slot_value(ctx, st, tx->ypos, PDF_SVG_VERTICAL);
+            pdf_svg_advance_text_position(ctx, st, PDF_SVG_TP_Y);
+        }
+        if (has_value(tx->dxpos))
+        {
+            g->dx = slot_value(ctx, st, tx->dxpos, PDF_SVG_HORIZONTAL);
+            pdf_svg_advance_text_position(ctx, st, PDF_SVG_TP_DX);
+        }
+        if (has_value(tx->dypos))
+        {
+            g->dy = slot_value(ctx, st, tx->dypos, PDF_SVG_VERTICAL);
+            pdf_svg_advance_text_position(ctx, st, PDF_SVG_TP_DY);
+        }
+        if (has_value(tx->rotatepos))
+        {
+            g->rotate = slot_value(ctx, st, tx->rotatepos, PDF_SVG_OTHER);
+            pdf_svg_advance_text_position(ctx, st, PDF_SVG_TP_ROTATE);
+        }
+        if (ctx->loglevel >= 3)
+            pdc_logg(ctx->core,
+                     "\t\t\ttext placing attributes at %d: x=%g, y=%g, dx=%g, dy=%g, "
+                     "rotate=%g\n",
+                     i, g->x, g->y, g->dx, g->dy, g->rotate);
+    }
+}
+
+} // namespace
+
+void pdf_svg_add_text_node(pdf_svg_context *ctx, node_pe *st, const svg_e_node *node)
+{
+    pdc_core *pdc = ctx->core;
+    pdc_bstr *out = ctx->scratch;
+    pdc_bs_truncate(out, 0);
+    const unsigned char *text = reinterpret_cast<const unsigned char *>(node->text);
+    size_t len = text != nullptr ? strlen(node->text) : 0;
+    bool last = (node->flags & SVG_NF_LASTTEXT) != 0;
+    if (st->pr.xmlspace == 0)
+    {
+        if (last)
+            while (len > 0 && is_white(text[len - 1]))
+                --len;
+        for (size_t i = 0; i < len; ++i)
+        {
+            unsigned char c = text[i];
+            if (c == '\n')
+                continue; // a line feed leaves no trace
+            if (is_white(c))
+            {
+                if (ctx->tx.pendingspace == 0)
+                {
+                    pdc_bs_putc(out, ' ');
+                    ctx->tx.pendingspace = 1;
+                }
+                while (i + 1 < len && is_white(text[i + 1]))
+                    ++i;
+                continue;
+            }
+            pdc_bs_putc(out, c);
+            ctx->tx.pendingspace = 0;
+        }
+    }
+    else
+    {
+        for (size_t i = 0; i < len; ++i)
+            pdc_bs_putc(out, text[i] == '\t' || text[i] == '\n' ? ' ' : text[i]);
+    }
+    if (last)
+        ctx->tx.pendingspace = 1;
+    size_t n = pdc_bs_length(out);
+    if (n == 0)
+        return;
+    if (ctx->loglevel >= 3)
+    {
+        pdc_logg(pdc, "\t\ttext[%d]=", static_cast<int>(n));
+        pdc_logg_unitext(pdc, reinterpret_cast<const unsigned short *>(pdc_bs_get_cptr(out)), 0, 0,
+                         1);
+    }
+
+    int oututf = pdc_tf_utf16;
+    pdc_byte *u16 = nullptr;
+    int u16len = 0;
+    pdc_convert_string(pdc, pdc_tf_utf8, 0, nullptr, nullptr,
+                       reinterpret_cast<const pdc_byte *>(pdc_bs_get_cptr(out)),
+                       static_cast<int>(n), &oututf, nullptr, &u16, &u16len,
+                       PDC_CONV_TMPALLOC | PDC_CONV_NOBOM | PDC_CONV_NOLOG, pdc_true);
+    int nunits = u16len / 2;
+    if (u16 == nullptr || nunits == 0)
+        return;
+    const pdc_utf16 *units = reinterpret_cast<const pdc_utf16 *>(u16);
+
+    pdf_svg_textchunk *chunk = pdf_svg_add_textchunk(ctx, st);
+    if (ctx->flags & PDF_SVG_RF_IN_TREF)
+    {
+        // the characters of a tref's target take the tref's properties: its chunk's
+        int k = pdc_vtr_size(ctx->tx.textchunks) - 2;
+        if (k >= 0)
+        {
+            *chunk = *pdc_vtr_at<pdf_svg_textchunk>(ctx->tx.textchunks, k);
+            chunk->link = nullptr;
+            chunk->placements = nullptr;
+            chunk->text = nullptr;
+        }
+    }
+    place_characters(ctx, st, chunk, units, nunits);
+    chunk->text = pdc_us_new(pdc, units, static_cast<size_t>(nunits));
+    pdc_free_tmp(pdc, u16);
+
+    if (chunk->placements == nullptr)
+    {
+        if (ctx->loglevel >= 3)
+            pdc_logg(pdc, "\t\t\tno placing attributes\n");
+        if (pdc_vtr_size(ctx->tx.textchunks) == 1)
+        {
+            if (ctx->loglevel >= 3)
+                pdc_logg(pdc, "\t\t\ttextchunk will be removed\n");
+            pdc_vtr_pop(ctx->tx.textchunks);
+            st->tx.chunkindex = -1;
+        }
+    }
+}
+
+// ---- pre-processors -----------------------------------------------------------------------------
+
+void pdf_svg_epp_text(pdf_svg_context *ctx, node_pe *st, int)
+{
+    if (ctx->flags & PDF_SVG_RF_IN_TREF)
+        return; // only its character data take part, with the tref's properties
+    pdf_svg_delete_textchunks(ctx);
+    text_element_setup(ctx, st);
+}
+
+void pdf_svg_epp_tspan(pdf_svg_context *ctx, node_pe *st, int)
+{
+    if (ctx->flags & PDF_SVG_RF_IN_TREF)
+        return;
+    text_element_setup(ctx, st);
+}
+
+void pdf_svg_epp_tref(pdf_svg_context *ctx, node_pe *st, int modes)
+{
+    text_element_setup(ctx, st);
+    const svg_an *href = pdf_svg_elem_attr(st, "xlink:href");
+    if (href != nullptr && href->link == SVG_LINK_LOCAL && href->target != nullptr &&
+        ctx->loglevel >= 3)
+        pdc_logg(ctx->core, "\t\t\tjump to text \"%s\"\n",
+                 svg_nid_to_name(ctx->parser, href->target));
+    const svg_e_node *target = reference_target(ctx, href);
+    if (target == nullptr)
+        return;
+    // only elements that hold character data; one that holds the tref itself would take
+    // its own text again
+    int type = target->type;
+    if ((type != T_TEXT && type != T_TSPAN && type != T_TEXTPATH) ||
+        is_self_or_ancestor(target, st->node))
+    {
+        pdf_svg_error(ctx->vecgra, SVG_E_INVALID_LINK, PDF_VG_ERR_INTERNAL, nullptr, nullptr);
+        return;
+    }
+    pdf_svg_add_textchunk(ctx, st);
+    int intref = ctx->flags & PDF_SVG_RF_IN_TREF;
+    ctx->flags |= PDF_SVG_RF_IN_TREF;
+    pdf_svg_preprocess_element(ctx, st, target, modes | PDF_SVG_PP_NESTED);
+    ctx->flags = (ctx->flags & ~PDF_SVG_RF_IN_TREF) | intref;
+    if (ctx->loglevel >= 3)
+        pdc_logg(ctx->core, "\t\t\treturn\n");
+}
+
+void pdf_svg_epp_textpath(pdf_svg_context *ctx, node_pe *st, int)
+{
+    pdf_svg_find_font(ctx, st);
+    const svg_an *so = pdf_svg_elem_attr(st, "startOffset");
+    const double hundred = 100.0;
+    st->tx.startoffset =
+        so != nullptr ? pdf_svg_convert_length(ctx, st, so->u.len.num, so->unit, PDF_SVG_OTHER,
+                                               &hundred)
+                      : 0.0;
+    if (so != nullptr && so->unit == SVG_U_PERCENT)
+        st->tx.startoffsetunit = 1;
+
+    const svg_an *href = pdf_svg_elem_attr(st, "xlink:href");
+    if (href != nullptr && href->link == SVG_LINK_LOCAL && href->target != nullptr &&
+        ctx->loglevel >= 3)
+        pdc_logg(ctx->core, "\t\t\tjump to path \"%s\"\n",
+                 svg_nid_to_name(ctx->parser, href->target));
+    const svg_e_node *target = reference_target(ctx, href);
+    if (target == nullptr)
+        return;
+    if (target->type != T_PATH)
+    {
+        pdf_svg_error(ctx->vecgra, SVG_E_INVALID_LINK, PDF_VG_ERR_INTERNAL, nullptr, nullptr);
+        return;
+    }
+    pdc_identity_matrix(&ctx->tx.textpathmatrix);
+    ctx->flags |= PDF_SVG_RF_PATH_TRANSFORM;
+    const svg_an *tr = svg_node_value(target, SVG_A_TRANSFORM);
+    if (tr != nullptr)
+        pdf_svg_get_transform(ctx, &ctx->tx.textpathmatrix, tr);
+    ctx->tx.pathhandle = build_text_path(ctx, target);
+    ctx->flags &= ~PDF_SVG_RF_PATH_TRANSFORM;
+    if (ctx->tx.pathhandle == -1)
+    {
+        pdf_svg_error(ctx->vecgra, SVG_E_INVALID_LINK, PDF_VG_ERR_INTERNAL, nullptr, nullptr);
+        return;
+    }
+    // from here the path belongs to the text whose chunks carry it
+    st->tx.textpath = ctx->tx.pathhandle;
+    ctx->tx.pathhandle = -1;
+    if (ctx->loglevel >= 3)
+        pdc_logg(ctx->core, "\t\t\treturn\n");
+}
+
+void pdf_svg_epp_end_text(pdf_svg_context *ctx, node_pe *st, int modes)
+{
+    if (ctx->tx.layout != nullptr)
+    {
+        ctx->tx.layout(ctx, st, modes);
+        return;
+    }
+    // Without a layout the chunks cannot be drawn: they go, with their paths, and the text
+    // element is reported as the renderer reports any element it cannot draw.
+    pdc_vtr *chunks = ctx->tx.textchunks;
+    int n = chunks != nullptr ? pdc_vtr_size(chunks) : 0;
+    for (int i = 0; i < n; ++i)
+    {
+        int path = pdc_vtr_at<pdf_svg_textchunk>(chunks, i)->textpath;
+        if (path == -1)
+            continue;
+        for (int k = i; k < n; ++k)
+            if (pdc_vtr_at<pdf_svg_textchunk>(chunks, k)->textpath == path)
+                pdc_vtr_at<pdf_svg_textchunk>(chunks, k)->textpath = -1;
+        pdf__delete_path(ctx->p, path);
+    }
+    pdf_svg_delete_textchunks(ctx);
+    uint64_t bit = uint64_t(1) << T_TEXT;
+    if (!(ctx->unsupported_elems & bit))
+    {
+        ctx->unsupported_elems |= bit;
+        pdf_svg_error(ctx->vecgra, SVG_E_ELEMENT, PDF_VG_ERR_INTERNAL, svg_elem_table[T_TEXT].name,
+                      nullptr);
+    }
+}
+
+// The text element draws the chunks of its tspan, tref and textPath descendants.
+void pdf_svg_epr_tspan(pdf_svg_context *, node_pe *)
+{
+}
+
+void pdf_svg_epr_tref(pdf_svg_context *, node_pe *)
+{
+}
+
+void pdf_svg_epr_textpath(pdf_svg_context *, node_pe *)
+{
+}
