@@ -1,7 +1,8 @@
 /* Vector graphics: an SVG logo (a sun over hills, which the program writes as logo.svg)
  * loaded once with a template and placed on a page several times: at its own size, fitted
  * into boxes, scaled, rotated, mirrored, turned by orientate, and in a table cell beside its
- * name. Writes graphics.pdf and logo.svg into the current directory. */
+ * name; on a second page SVG text. Writes graphics.pdf, logo.svg and text.svg into the
+ * current directory. */
 #include <stdio.h>
 #include <string.h>
 
@@ -19,17 +20,67 @@ static const char logo[] =
     "  <ellipse cx=\"30\" cy=\"20\" rx=\"16\" ry=\"6\" fill=\"white\" opacity=\"0.8\"/>\n"
     "</svg>\n";
 
-int main(void)
+/* SVG text: the three anchors against a guide line, a word whose letters turn one by one,
+ * and a sentence along a curve, written as text.svg and placed on a page of its own. */
+static const char textsvg[] =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+    "width=\"400\" height=\"300\" font-family=\"sans-serif\" font-size=\"20\">\n"
+    "  <line x1=\"200\" y1=\"10\" x2=\"200\" y2=\"110\" stroke=\"#c0c0c0\"/>\n"
+    "  <text x=\"200\" y=\"35\" text-anchor=\"start\">start</text>\n"
+    "  <text x=\"200\" y=\"65\" text-anchor=\"middle\" fill=\"#1f5f9f\">middle</text>\n"
+    "  <text x=\"200\" y=\"95\" text-anchor=\"end\">end</text>\n"
+    "  <text x=\"40\" y=\"160\" font-size=\"28\" rotate=\"-20 -10 0 10 20\" "
+    "fill=\"#9f3f1f\">Twist</text>\n"
+    "  <path id=\"curve\" d=\"M 30 260 C 120 170 280 170 370 260\" fill=\"none\" "
+    "stroke=\"#3c9a3c\"/>\n"
+    "  <text font-size=\"18\"><textPath xlink:href=\"#curve\">"
+    "Text along a curve, letter by letter</textPath></text>\n"
+    "</svg>\n";
+
+/* Writes `size` bytes of `data` as the file `name`; 0 on success. */
+static int write_file(const char *name, const char *data, size_t size)
 {
-    FILE *f = fopen("logo.svg", "wb");
-    if (f == NULL || fwrite(logo, 1, sizeof logo - 1, f) != sizeof logo - 1)
+    FILE *f = fopen(name, "wb");
+    if (f == NULL || fwrite(data, 1, size, f) != size)
     {
-        fprintf(stderr, "graphics: cannot write logo.svg\n");
+        fprintf(stderr, "graphics: cannot write %s\n", name);
         if (f != NULL)
             fclose(f);
         return 1;
     }
     fclose(f);
+    return 0;
+}
+
+/* Writes text.svg and places it on a page of its own; 0 on success. */
+static int text_page(PDF *p)
+{
+    if (write_file("text.svg", textsvg, sizeof textsvg - 1) != 0)
+        return 1;
+    PDF_begin_page_ext(p, 595, 842, "");
+    int font = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    PDF_setfont(p, font, 10);
+    PDF_fit_textline(p, "SVG text: anchors, rotated letters, text on a path", 0, 50, 810, "");
+    int g = PDF_load_graphics(p, "auto", "text.svg", 0, "");
+    int status = 0;
+    if (g == -1)
+    {
+        fprintf(stderr, "graphics: %s\n", PDF_get_errmsg(p));
+        status = 1;
+    }
+    else
+    {
+        PDF_fit_graphics(p, g, 50, 480, "");
+        PDF_close_graphics(p, g);
+    }
+    PDF_end_page_ext(p, "");
+    return status;
+}
+
+int main(void)
+{
+    if (write_file("logo.svg", logo, sizeof logo - 1) != 0)
+        return 1;
     PDF *p = PDF_new();
     if (p == NULL)
         return 2;
@@ -88,6 +139,8 @@ int main(void)
             PDF_delete_table(p, t, "");
         }
         PDF_end_page_ext(p, "");
+        if (text_page(p) != 0)
+            status = 1;
         PDF_end_document(p, "");
     }
     PDF_CATCH(p)

@@ -5,6 +5,7 @@
 #include "vecgra/pdf_svg_link.h"
 #include "vecgra/pdf_svg_paint.h"
 #include "vecgra/pdf_svg_paintsrv.h"
+#include "vecgra/pdf_svg_textlayout.h"
 
 #include <math.h>
 #include <string.h>
@@ -83,6 +84,7 @@ static constexpr pdf_svg_dispatch make_dispatch()
     pdf_svg_add_paint_processors(&d);
     pdf_svg_add_paintsrv_processors(&d);
     pdf_svg_add_structure_processors(&d);
+    pdf_svg_add_textout_processors(&d);
     return d;
 }
 
@@ -130,6 +132,7 @@ static void init_context(pdf_svg_context *ctx, pdf_vecgra *vg)
     ctx->cliprule = 65;
     ctx->masktemplate = -1;
     pdf_svg_text_init(ctx);
+    ctx->tx.layout = pdf_svg_layout_text;
 }
 
 pdf_svg_context *pdf_init_SVG(pdf_vecgra *vg)
@@ -212,6 +215,7 @@ void pdf_cleanup_SVG(pdf_vecgra *vg)
     pdf_svg_free_vertices(ctx);
     pdf_svg_reset_structures(ctx);
     pdf_svg_text_cleanup(ctx);
+    pdf_svg_delete_textelems(ctx);
     pdc_vtr_delete(ctx->savedprops);
     pdc_free(pdc, ctx->savedindex);
     pdc_vtr_delete(ctx->vpstack);
