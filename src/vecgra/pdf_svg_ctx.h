@@ -190,6 +190,7 @@ struct pdf_svg_context
     uint64_t unsupported_elems;
     uint64_t unsupported_attrs[(SVG_ATTR_COUNT + 63) / 64];
     const svg_an *slotbuf[PDF_SVG_MAX_SLOTS];
+    pdf_svg_textctx tx; // chunks, font cache and text-path state (pdf_svg_text.h)
     // links, transparency groups, masks and colour profiles (pdf_svg_link.h)
     pdf_svg_link *link;    // pending link of an enclosing a element, owned, or null
     pdc_vtr *tgroups;      // open transparency groups, innermost last, or null
@@ -199,7 +200,6 @@ struct pdf_svg_context
     pdc_matrix maskmatrix;
     int masktemplate;      // its template handle, -1 none
     int profiledepth;      // color-profile elements being processed
-    pdf_svg_textctx tx; // chunks, font cache and text-path state (pdf_svg_text.h)
 };
 static_assert(std::is_trivially_destructible_v<pdf_svg_context>);
 

@@ -376,13 +376,19 @@ int pdf_vgr_find_fonts(pdf_vecgra *vg, pdf_svg_fontrequest *req)
         master = pdf_vgr_find_family_font(vg, req, -1);
         if (master == -1)
         {
-            pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+            // the last loader message would name only the last name form tried
+            pdc_error(pdc, PDF_E_SVG_REQUESTED_FONT_NOT, def, nullptr, nullptr, nullptr);
             return -1;
         }
     }
     if (traced(vg))
         pdc_logg(pdc, "\t\t\tmasterfont=%d\n", master);
 
+    // fallback sizes scale with the master's x-height: without one, font-size-adjust would
+    // shrink them to nothing
+    double adjust = req->fontsizeadjust;
+    if (adjust != 0 && pdf_get_font(p, master)->ft.m.xHeight <= 0)
+        adjust = 0;
     int fonts[PDF_SVG_MAX_FALLBACKFONTS];
     int nfonts = 0;
     for (int i = first + 1; i < req->count && nfonts < PDF_SVG_MAX_FALLBACKFONTS; ++i)
@@ -400,8 +406,7 @@ int pdf_vgr_find_fonts(pdf_vecgra *vg, pdf_svg_fontrequest *req)
                 pdc_logg(pdc, " %d", fonts[i]);
             pdc_logg(pdc, "\n");
         }
-        pdf_add_fallbackfonts(p, master, fonts, nfonts, nullptr, req->fontsize,
-                              req->fontsizeadjust);
+        pdf_add_fallbackfonts(p, master, fonts, nfonts, nullptr, req->fontsize, adjust);
     }
     if (vg->fallbackfontfamily != nullptr)
     {
@@ -413,7 +418,7 @@ int pdf_vgr_find_fonts(pdf_vecgra *vg, pdf_svg_fontrequest *req)
             if (traced(vg))
                 pdc_logg(pdc, "\t\t\tuser fallbackfont=%d\n", f);
             pdf_add_fallbackfonts(p, master, &f, 1, vg->fallbackfontoptions, req->fontsize,
-                                  req->fontsizeadjust);
+                                  adjust);
         }
     }
     return master;
@@ -504,9 +509,12 @@ void pdf_svg_find_font(pdf_svg_context *ctx, node_pe *st)
                  req.stretch, req.style, req.weightname, req.weight, req.fontsize,
                  req.fontsizeadjust);
     int font = pdf_vgr_find_fonts(vg, &req);
-    for (int i = 0; i < req.count; ++i)
-        pdc_free_tmp(pdc, req.names[i]);
-    pdc_free_tmp(pdc, req.names);
+    if (req.names != nullptr)
+    {
+        for (int i = 0; i < req.count; ++i)
+            pdc_free_tmp(pdc, req.names[i]);
+        pdc_free_tmp(pdc, req.names);
+    }
 
     if (font != -1)
     {

@@ -130,9 +130,9 @@ static void init_context(pdf_svg_context *ctx, pdf_vecgra *vg)
     pdc_identity_matrix(&ctx->pptrafo);
     ctx->clipunits = 119;
     ctx->cliprule = 65;
-    ctx->masktemplate = -1;
     pdf_svg_text_init(ctx);
     ctx->tx.layout = pdf_svg_layout_text;
+    ctx->masktemplate = -1;
 }
 
 pdf_svg_context *pdf_init_SVG(pdf_vecgra *vg)
@@ -213,9 +213,9 @@ void pdf_cleanup_SVG(pdf_vecgra *vg)
         return;
     pdc_core *pdc = ctx->core;
     pdf_svg_free_vertices(ctx);
-    pdf_svg_reset_structures(ctx);
     pdf_svg_text_cleanup(ctx);
     pdf_svg_delete_textelems(ctx);
+    pdf_svg_reset_structures(ctx);
     pdc_vtr_delete(ctx->savedprops);
     pdc_free(pdc, ctx->savedindex);
     pdc_vtr_delete(ctx->vpstack);

@@ -13,6 +13,7 @@
 #include "options/pdc_convert.h"
 #include "options/pdc_unicode.h"
 #include "vecgra/pdf_svg_ctx.h"
+#include "vecgra/pdf_svg_link.h"
 
 namespace
 {
@@ -37,6 +38,7 @@ void chunk_release(void *context, void *item)
 {
     pdf_svg_context *ctx = static_cast<pdf_svg_context *>(context);
     pdf_svg_textchunk *c = static_cast<pdf_svg_textchunk *>(item);
+    pdf_svg_delete_link(ctx, c->link);
     c->link = nullptr;
     pdc_vtr_delete(c->placements);
     c->placements = nullptr;
@@ -181,26 +183,34 @@ int build_text_path(pdf_svg_context *ctx, const svg_e_node *target)
     for (int i = 0; i < d->path->ncmds; ++i)
     {
         const svg_pada &c = d->path->cmds[i];
+        // a command holds its run of points: lines one each, curves three each
         switch (c.cmd)
         {
         case SVG_PADA_MOVETO:
-            if (c.npoints < 1)
-                break;
-            sx = c.points[0];
-            sy = c.points[1];
-            path = pdf__add_path_point(p, path, sx, sy, "move", "");
+            for (int k = 0; k < c.npoints; ++k)
+            {
+                const double *pt = &c.points[2 * k];
+                if (k == 0)
+                {
+                    sx = pt[0];
+                    sy = pt[1];
+                }
+                path = pdf__add_path_point(p, path, pt[0], pt[1], k == 0 ? "move" : "line", "");
+            }
             break;
         case SVG_PADA_LINETO:
-            if (c.npoints < 1 || path == -1)
-                break;
-            path = pdf__add_path_point(p, path, c.points[0], c.points[1], "line", "");
+            for (int k = 0; k < c.npoints && path != -1; ++k)
+                path = pdf__add_path_point(p, path, c.points[2 * k], c.points[2 * k + 1], "line",
+                                           "");
             break;
         case SVG_PADA_CURVETO:
-            if (c.npoints < 3 || path == -1)
-                break;
-            path = pdf__add_path_point(p, path, c.points[0], c.points[1], "control", "");
-            path = pdf__add_path_point(p, path, c.points[2], c.points[3], "control", "");
-            path = pdf__add_path_point(p, path, c.points[4], c.points[5], "curve", "");
+            for (int k = 0; k + 2 < c.npoints && path != -1; k += 3)
+            {
+                const double *pt = &c.points[2 * k];
+                path = pdf__add_path_point(p, path, pt[0], pt[1], "control", "");
+                path = pdf__add_path_point(p, path, pt[2], pt[3], "control", "");
+                path = pdf__add_path_point(p, path, pt[4], pt[5], "curve", "");
+            }
             break;
         case SVG_PADA_CLOSE:
             if (path != -1)
@@ -484,6 +494,9 @@ void pdf_svg_add_text_node(pdf_svg_context *ctx, node_pe *st, const svg_e_node *
             chunk->text = nullptr;
         }
     }
+    chunk->link = pdf_svg_take_link(ctx);
+    if (chunk->link != nullptr && ctx->loglevel >= 3)
+        pdc_logg(pdc, "\t\t\tlink attributes\n");
     place_characters(ctx, st, chunk, units, nunits);
     chunk->text = pdc_us_new(pdc, units, static_cast<size_t>(nunits));
     pdc_free_tmp(pdc, u16);

@@ -1,0 +1,200 @@
+// Font selection for SVG text: name forms from family, weight and style, the generic families
+// as aliases of the standard fonts, fallback fonts, the default family and its warning, the
+// font-family error, and the cache. The chosen fonts are shown on the page and read back with
+// pdffonts.
+#include "vg_textmodel_support.h"
+
+#include "font/pdf_font.h"
+#include "options/pdc_optlist.h"
+
+namespace vtest
+{
+namespace
+{
+
+struct VgFontSel : VgTextTest
+{
+    // The fonts of the recorded chunks, each shown once on the page so that the file lists it.
+    std::vector<int> fonts;
+    std::function<void(int)> ShowFonts()
+    {
+        return [this](int)
+        {
+            fonts.clear();
+            for (const auto &text : vg_texts)
+                for (const ChunkDump &c : text)
+                    if (c.font != -1 && std::find(fonts.begin(), fonts.end(), c.font) == fonts.end())
+                        fonts.push_back(c.font);
+            double y = 100;
+            for (int f : fonts)
+            {
+                std::string opts = "font=" + std::to_string(pdc_get_client_handle(p->pdc, f)) +
+                                   " fontsize=10 textformat=utf8";
+                PDF_fit_textline(p, "x", 0, 10, y += 20, opts.c_str());
+            }
+        };
+    }
+
+    // The base font names pdffonts lists for the last page written.
+    std::vector<std::string> PdfFonts()
+    {
+        std::string out;
+        EXPECT_EQ(0, RunCommand("pdffonts " + ShellQuote(last_path), &out)) << out;
+        std::vector<std::string> names;
+        std::vector<std::string> lines = Lines(out);
+        for (size_t i = 2; i < lines.size(); ++i)
+        {
+            std::string name = lines[i].substr(0, lines[i].find(' '));
+            if (!name.empty())
+                names.push_back(name.substr(name.find('+') == 6 ? 7 : 0));
+        }
+        return names;
+    }
+};
+
+// Families, weights and styles to the standard font each resolves to.
+TEST_F(VgFontSel, NameFormsChooseTheStandardFonts)
+{
+    struct Row
+    {
+        const char *what;
+        const char *attrs;
+        const char *font;
+    } rows[] = {
+        {"sans-serif bold italic", R"(font-family="sans-serif" font-weight="bold" font-style="italic")",
+         "Helvetica-BoldOblique"},
+        {"serif", R"(font-family="serif")", "Times-Roman"},
+        {"serif bold", R"(font-family="serif" font-weight="700")", "Times-Bold"},
+        {"semibold takes the bold form", R"(font-family="serif" font-weight="600")", "Times-Bold"},
+        {"light falls back to the family", R"(font-family="serif" font-weight="300")",
+         "Times-Roman"},
+        {"monospace italic", R"(font-family="monospace" font-style="italic")", "Courier-Oblique"},
+        {"oblique takes the italic form", R"(font-family="sans-serif" font-style="oblique")",
+         "Helvetica-Oblique"},
+        {"a family by name with a style", R"(font-family="Times" font-weight="bold")", "Times-Bold"},
+        {"a standard font by its name", R"(font-family="Courier-Bold")", "Courier-Bold"},
+        {"the first family that loads", R"(font-family="NoSuchFamily, monospace, serif")",
+         "Courier"},
+        {"no family: the default", "", "Helvetica"},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        auto texts = Place(std::string("<text ") + r.attrs + " x=\"10\" y=\"20\">Abc</text>", "",
+                           ShowFonts());
+        ASSERT_EQ(1u, fonts.size());
+        EXPECT_EQ(std::vector<std::string>{r.font}, PdfFonts());
+    }
+}
+
+// A generic family without a standard font fails under every name form: 3801 as an error
+// when the error conditions name fontfamily, else a warning, 3802, and the default family.
+TEST_F(VgFontSel, CursiveFallsBackToTheDefaultFamily)
+{
+    const std::string body = R"(<text font-family="cursive" x="1" y="20">Abc</text>)";
+    std::string msg;
+    EXPECT_EQ(3801, PlaceError(body, "errorconditions={references={fontfamily}}", &msg));
+    EXPECT_EQ("Requested font 'cursive' not found", msg);
+
+    StartLog(1);
+    Place(body, "", ShowFonts());
+    std::string log = Log();
+    EXPECT_EQ(1, Count(log, "[Warning message 3801: \"Requested font 'cursive' not found\"]"))
+        << log;
+    EXPECT_EQ(1, Count(log, "[Warning message 3802: \"No requested font found; assuming default "
+                            "font 'Helvetica'\"]"))
+        << log;
+    EXPECT_EQ(std::vector<std::string>{"Helvetica"}, PdfFonts());
+
+    Place(body, "defaultfontfamily=Courier", ShowFonts());
+    EXPECT_EQ(std::vector<std::string>{"Courier"}, PdfFonts());
+
+    // a default family that does not load either: its error
+    EXPECT_EQ(3801, PlaceError(body, "defaultfontfamily=NoSuchFamily", &msg));
+    EXPECT_EQ("Requested font 'NoSuchFamily' not found", msg);
+}
+
+// The families after the master that load become its fallback fonts, the user fallback font
+// comes last; a client's own alias of a generic name wins over the built-in one.
+TEST_F(VgFontSel, FallbackFontsAndClientAliases)
+{
+    std::vector<std::string> fb; // the fallback fonts' names, read while the document is open
+    auto fallbacks = [&](int)
+    {
+        ShowFonts()(0);
+        fb.clear();
+        ASSERT_EQ(1u, fonts.size());
+        const pdf_font *master = pdf_get_font(p, fonts[0]);
+        for (int i = 0; i < master->nfallbackfonts; ++i)
+            fb.push_back(pdf_get_font(p, master->fallbackfonts[i].font)->ft.name);
+    };
+    PDF_set_option(p, "FontnameAlias={sans-serif Courier}");
+    Place(R"(<text font-family="sans-serif" x="1" y="20">Abc</text>)", "", ShowFonts());
+    EXPECT_EQ(std::vector<std::string>{"Courier"}, PdfFonts());
+
+    Place(R"(<text font-family="serif, cursive, monospace" x="1" y="20">Abc</text>)",
+          "fallbackfontfamily=Helvetica", fallbacks);
+    EXPECT_EQ(std::vector<std::string>{"Times-Roman"}, PdfFonts());
+    EXPECT_EQ((std::vector<std::string>{"Courier", "Helvetica"}), fb);
+}
+
+// Each name form is resolved once per graphic, a failed one included: a family list in effect
+// again (inherited or repeated) is answered by the cache.
+TEST_F(VgFontSel, ChoicesAreCachedAndInherited)
+{
+    StartLog(3);
+    auto texts = Place(R"(<text font-family="cursive, serif" x="1" y="20">a<tspan>b</tspan>)"
+                       R"(<tspan font-family="serif">c</tspan></text>)"
+                       R"(<text font-family="cursive, serif" x="1" y="40">d</text>)",
+                       "", ShowFonts());
+    std::string log = Log();
+    ASSERT_EQ(2u, texts.size());
+    ASSERT_EQ(3u, texts[0].size());
+    EXPECT_EQ(texts[0][0].font, texts[0][1].font);
+    EXPECT_EQ(texts[0][0].font, texts[0][2].font);
+    EXPECT_EQ(texts[0][0].font, texts[1][0].font);
+    EXPECT_EQ(1, Count(log, "Warning message 3801")) << log;
+    EXPECT_EQ(2, Count(log, "font \"cursive\" cannot be found in cache")) << log;
+    EXPECT_EQ(3, Count(log, "font \"serif\" already loaded")) << log;
+    EXPECT_EQ(1, Count(log, "load_font(p, \"serif\"")) << log;
+    EXPECT_EQ(std::vector<std::string>{"Times-Roman"}, PdfFonts());
+}
+
+// ex units use the chosen font's x-height, and font-size-adjust sizes the fallback fonts by
+// it; a font without one (ZapfDingbats: x-height 0) takes half the font size for ex, and its
+// fallback fonts keep the font size instead of shrinking to nothing.
+TEST_F(VgFontSel, ZeroXHeightIsGuarded)
+{
+    struct Row
+    {
+        const char *what;
+        const char *family;
+        double length;
+        double fallbacksize;
+    } rows[] = {
+        {"the font's own x-height", "sans-serif, serif", 2 * 0.523 * 12, 12 * 0.5 * 0.523},
+        {"an x-height of 0", "ZapfDingbats, serif", 12, 12},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        double size = -1;
+        auto texts = Place(std::string("<text font-family=\"") + r.family +
+                               R"(" font-size-adjust="0.5" textLength="2ex" x="1" y="20">a</text>)",
+                           "",
+                           [&](int)
+                           {
+                               ShowFonts()(0);
+                               ASSERT_EQ(1u, fonts.size());
+                               const pdf_font *master = pdf_get_font(p, fonts[0]);
+                               ASSERT_EQ(1, master->nfallbackfonts);
+                               size = master->fallbackfonts[0].fontsize;
+                           });
+        ASSERT_EQ(1u, texts.size());
+        EXPECT_NEAR(r.length, texts[0][0].textlength, 0.01);
+        EXPECT_NEAR(r.fallbacksize, size, 0.01);
+    }
+}
+
+} // namespace
+} // namespace vtest
