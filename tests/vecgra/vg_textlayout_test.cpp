@@ -141,6 +141,14 @@ TEST_F(VgText, PositionsMatchCairo)
         {"letter spacing widens the word",
          R"~(<text x="20" y="50" letter-spacing="3">Wide</text>)~",
          {"Wide"}},
+        {"a second chunk on a path goes on where the first ended, not at the start offset",
+         R"~(<defs><path id="q" d="M 10 60 L 290 60"/></defs><text><textPath xlink:href="#q")~"
+         R"~( startOffset="20">first<tspan fill="red"> second</tspan></textPath></text>)~",
+         {"first", "second"}},
+        {"a start offset in percent of the path's length",
+         R"~(<defs><path id="q" d="M 10 60 L 290 60"/></defs><text><textPath xlink:href="#q")~"
+         R"~( startOffset="25%">quarter<tspan> on</tspan></textPath></text>)~",
+         {"quarter", "on"}},
     };
     for (const position_case &c : cases)
     {
@@ -383,9 +391,8 @@ TEST_F(VgText, VerticalText)
 }
 
 // A linked text gets a Link annotation whose rectangle surrounds the text on the page; two
-// links in one text each get their own. Waits for the text content model to hand the chunks
-// their link records.
-TEST_F(VgText, DISABLED_LinksOnText)
+// links in one text each get their own.
+TEST_F(VgText, LinksOnText)
 {
     std::string svg = Svg(
         R"~(<text x="20" y="50"><a xlink:href="https://example.com/one"><tspan>First</tspan>)~"
