@@ -203,9 +203,6 @@ static void build_optlist(pdf_svg_context *ctx, pdf_svg_textchunk *c, int index,
     put_paint(ctx, o, "strokecolor", c->strokergb, c->strokepattern);
     if (c->strokewidth != 0)
         put_number(pdc, o, " strokewidth=%g", c->strokewidth);
-    if (c->opacitygstate != -1)
-        pdc_bs_puts(o, pdc_errprintf(pdc, " gstate=%d",
-                                     pdc_get_client_handle(pdc, c->opacitygstate)));
     if (ctx->loglevel > 2)
         pdc_logg(pdc, "\t\t\ttextchunk %d: optlist=\"%s\"\n", index, pdc_bs_get_cptr(o));
     pdc_bs_puts(o, " errorpolicy=return glyphcheck=replace textformat=utf16 inittextstate");

@@ -4,6 +4,8 @@
 // allocation sweep over a text with every kind of element.
 #include <math.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -188,6 +190,21 @@ TEST_F(VgTextOut, TextOfAClipPath)
     vtest::Image got = vtest::PdfPixels(pdf, 72, false);
     EXPECT_GT(vtest::InkShare(got), 0.02) << "the clipped rectangle shows through the glyphs";
     EXPECT_LT(vtest::InkShare(got), 0.5) << "only through the glyphs";
+}
+
+// A text inside a group with opacity is drawn at the group's opacity once: the group's
+// transparency group carries it, the text itself adds none.
+TEST_F(VgTextOut, GroupOpacityAppliesOnce)
+{
+    Draw(R"~(<g opacity="0.5"><text x="10" y="70" font-size="60">HHH</text></g>)~");
+    vtest::Image got = vtest::PdfPixels(pdf, 72, false);
+    ASSERT_GT(got.width, 0);
+    int darkest = 255;
+    for (int y = 0; y < got.height; ++y)
+        for (int x = 0; x < got.width; ++x)
+            darkest = std::min(darkest, vtest::Px(got, x, y, 0));
+    // black at half opacity over white; a second half would leave 191
+    EXPECT_NEAR(128, darkest, 12);
 }
 
 // In a tagged document the text is content of kind text inside the item the graphic is
