@@ -47,7 +47,7 @@ static void textelem_init(void *item)
 {
     pdf_svg_textelem *el = static_cast<pdf_svg_textelem *>(item);
     memset(el, 0, sizeof *el);
-    el->fitopts.textpath = -1;
+    el->textpath = -1;
     el->visible = 1;
 }
 
@@ -57,9 +57,9 @@ static void textelem_release(void *context, void *item)
 {
     PDF *p = static_cast<PDF *>(context);
     pdf_svg_textelem *el = static_cast<pdf_svg_textelem *>(item);
-    if (el->fitopts.textpath != -1 && pdf_path_exists(p, el->fitopts.textpath))
-        pdf_release_path(p, el->fitopts.textpath);
-    el->fitopts.textpath = -1;
+    if (el->textpath != -1 && pdf_path_exists(p, el->textpath))
+        pdf_release_path(p, el->textpath);
+    el->textpath = -1;
 }
 
 const pdc_ced pdf_textelem_ced = {sizeof(pdf_svg_textelem), textelem_init, textelem_release,
@@ -217,8 +217,62 @@ struct chunk_line
     pdf_fit_options fit;
     pdf_fitres fr;
     double ascender, descender; // scaled by the line's fitting
+    int counted, glyphs;        // the glyphs of codes 0 .. counted - 1 of the converted text
 };
 static_assert(std::is_trivially_destructible_v<chunk_line>);
+
+// The chunk keeps its measured records for all its elements: the text options with the
+// decorations its records ask for switched on, the fitting options with the path's parse
+// result of the measurement.
+static void keep_records(pdf_svg_context *ctx, pdf_svg_textchunk *c, const chunk_line *L)
+{
+    pdc_core *pdc = ctx->core;
+    pdc_free(pdc, c->buffer1);
+    c->buffer1 = nullptr;
+    pdc_free(pdc, c->buffer2);
+    c->buffer2 = nullptr;
+    pdf_text_options *to = static_cast<pdf_text_options *>(
+        pdc_malloc(pdc, sizeof *to, "pdf_svg_layout_text"));
+    c->buffer1 = to;
+    pdf_fit_options *fit = static_cast<pdf_fit_options *>(
+        pdc_malloc(pdc, sizeof *fit, "pdf_svg_layout_text"));
+    c->buffer2 = fit;
+    *to = L->to;
+    // the placement draws the decoration records of the kinds its text options switch on
+    for (const text_deco *td : c->decoration)
+    {
+        if (td == nullptr)
+            continue;
+        if (td->kind == PDF_SVG_DECO_UNDERLINE)
+            to->underline = 1;
+        else if (td->kind == PDF_SVG_DECO_OVERLINE)
+            to->overline = 1;
+        else if (td->kind == PDF_SVG_DECO_LINETHROUGH)
+            to->strikeout = 1;
+    }
+    *fit = L->fit;
+    if (fit->textpath != -1)
+    {
+        fit->textpathopts = static_cast<pdc_option_result *>(L->fr.pathoptions);
+        // where an element stands along its path is the anchor's business alone (measuring
+        // puts right-to-left text at the end of its box)
+        fit->position[0] = 0;
+    }
+}
+
+void pdf_svg_shift_advances(pdf_text_options *to, int g)
+{
+    if (g <= 0)
+        return;
+    to->xadvancelist =
+        to->xadvancelist != nullptr && g < to->nxadvancelist ? to->xadvancelist + g : nullptr;
+    to->nxadvancelist = to->xadvancelist != nullptr ? to->nxadvancelist - g : 0;
+    to->advancelist =
+        to->advancelist != nullptr && g < to->nadvancelist ? to->advancelist + g : nullptr;
+    to->nadvancelist = to->advancelist != nullptr ? to->nadvancelist - g : 0;
+    // only the line's first glyph takes the lead
+    to->leadoffset = 0;
+}
 
 // Measures the chunk blind. 1 with the chunk's result holding the converted codes; 0 when
 // the text gave nothing to place. Raises the error the measurement reports, with the prefix
@@ -266,6 +320,7 @@ static int measure_chunk(pdf_svg_context *ctx, pdf_svg_textchunk *c, const chunk
     L->ascender = pdf__info_font(p, c->font, "ascender", sizeopt) * scale;
     L->descender = pdf__info_font(p, c->font, "descender", sizeopt) * scale;
     c->result = pdc_us_new(pdc, L->fr.pathglyphs, (size_t) L->fr.npathglyphs);
+    keep_records(ctx, c, L);
     return 1;
 }
 
@@ -347,14 +402,14 @@ static void anchor_group(pdf_svg_context *ctx, layout_state *s, const pdf_svg_te
         for (int i = s->groupelem; i < n; ++i)
         {
             pdf_svg_textelem *el = pdc_vtr_at<pdf_svg_textelem>(ctx->textelems, i);
-            if (el->fitopts.textpath == -1)
+            if (el->textpath == -1)
             {
                 el->x += mx;
                 el->y += my;
             }
             else
             {
-                el->fitopts.position[0] = rel * 100;
+                el->pathpos = rel * 100;
             }
         }
         if (!onpath)
@@ -409,42 +464,23 @@ static void make_element(pdf_svg_context *ctx, layout_state *s, pdf_svg_textchun
     double ydir = pdf_get_ydirection(p);
     const pdc_ushort *codes = pdc_us_get_cptr(c->result);
     pdf_svg_textelem *el = pdf_svg_new_textelem(ctx);
-    el->fitopts = L->fit;
-    el->textopts = L->to;
+    el->textopts = static_cast<const pdf_text_options *>(c->buffer1);
+    el->fitopts = static_cast<const pdf_fit_options *>(c->buffer2);
+    el->textpath = el->fitopts->textpath;
     // the advances of shaped text belong to glyphs: an element later in the line starts its
-    // lists at its own first glyph, and only the first element takes the lead
-    if (f > 0)
-    {
-        int g = pdf_count_text_glyphs(m->font, codes, f);
-        pdf_text_options *to = &el->textopts;
-        to->xadvancelist = to->xadvancelist != nullptr && g < to->nxadvancelist
-                               ? to->xadvancelist + g
-                               : nullptr;
-        to->nxadvancelist = to->xadvancelist != nullptr ? to->nxadvancelist - g : 0;
-        to->advancelist =
-            to->advancelist != nullptr && g < to->nadvancelist ? to->advancelist + g : nullptr;
-        to->nadvancelist = to->advancelist != nullptr ? to->nadvancelist - g : 0;
-        to->leadoffset = 0;
-    }
+    // lists at its own first glyph
+    L->glyphs += pdf_count_text_glyphs(m->font, codes + L->counted, f - L->counted);
+    L->counted = f;
+    el->glyphoffset = L->glyphs;
     memcpy(el->decoration, c->decoration, sizeof el->decoration);
-    // the placement draws the decoration records of the kinds its text options switch on
-    for (const text_deco *td : el->decoration)
-    {
-        if (td == nullptr)
-            continue;
-        if (td->kind == PDF_SVG_DECO_UNDERLINE)
-            el->textopts.underline = 1;
-        else if (td->kind == PDF_SVG_DECO_OVERLINE)
-            el->textopts.overline = 1;
-        else if (td->kind == PDF_SVG_DECO_LINETHROUGH)
-            el->textopts.strikeout = 1;
-    }
     el->visible = c->visibility == kw_visible ? 1 : 0;
     int flags = m->vertical | (fallback ? PDF_TF_FALLBACK : 0);
     double vh = 0;
-    *w = pdf_calculate_textwidth(p, codes, f, l, flags, &el->textopts, &vh);
+    pdf_text_options to = *el->textopts;
+    pdf_svg_shift_advances(&to, el->glyphoffset);
+    *w = pdf_calculate_textwidth(p, codes, f, l, flags, &to, &vh);
     *h = vh;
-    bool onpath = L->fit.textpath != -1;
+    bool onpath = el->textpath != -1;
     if (s->x == PDF_SVG_UNSET)
         s->x = 0;
     if (s->y == PDF_SVG_UNSET)
@@ -465,10 +501,6 @@ static void make_element(pdf_svg_context *ctx, layout_state *s, pdf_svg_textchun
     }
     else
     {
-        el->fitopts.textpathopts = static_cast<pdc_option_result *>(L->fr.pathoptions);
-        // where an element stands along its path is the anchor's business alone (measuring
-        // puts right-to-left text at the end of its box)
-        el->fitopts.position[0] = 0;
         el->x = s->x;
         el->y = s->y;
         el->dx = s->along + s->pathcarry;

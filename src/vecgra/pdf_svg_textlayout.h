@@ -12,22 +12,30 @@
 
 // One placed piece of a text chunk: the codes glyphs[first..last] of the chunk's converted
 // text, drawn at (x, y) or along the path of `fitopts`. The text and fitting records are
-// copies of the chunk's after its measurement; what they point to lives as long as the
-// rendering call (temporary memory) or the chunk (the converted text).
+// those of the chunk after its measurement, kept once per chunk (its buffer1 and buffer2)
+// however many elements it has; what differs per element is below. What the records point
+// to lives as long as the rendering call (temporary memory) or the chunk.
 struct pdf_svg_textelem
 {
     double x, y;          // position of the first glyph (user units)
     double dx, dy;        // on a path: offset along it and across it
     double width, height; // advance of the glyphs, and their height
     double rotate;        // degrees about (x, y)
-    pdf_text_options textopts;
-    pdf_fit_options fitopts; // textpath -1: not on a path
+    const pdf_text_options *textopts;
+    const pdf_fit_options *fitopts;
+    int glyphoffset;  // glyphs of the chunk's text before `first` (its advance lists)
+    double pathpos;   // on a path: where the element stands along it, percent of its width
+    int textpath;     // the path handle, -1 not on a path
     text_deco *decoration[3];
     int visible;
     const pdc_ushort *glyphs;
     int first, last;
 };
 static_assert(std::is_trivially_destructible_v<pdf_svg_textelem>);
+
+// Moves the advance lists of a copy of a chunk's text options to the glyph `g` of its text,
+// where an element that begins later in the text starts. Does not raise.
+void pdf_svg_shift_advances(pdf_text_options *to, int g);
 
 // The element descriptor of the context's element list (init and release).
 extern const pdc_ced pdf_textelem_ced;

@@ -46,21 +46,24 @@ static void element_decorations(pdf_svg_context *ctx, const pdf_svg_textelem *el
 static_assert(PDF_SVG_DECO_UNDERLINE == to_underline && PDF_SVG_DECO_OVERLINE == to_overline &&
               PDF_SVG_DECO_LINETHROUGH == to_strikeout);
 
-// Draws one visible element.
-static void draw_element(pdf_svg_context *ctx, pdf_svg_textelem *el, int index)
+// Draws one visible element with `to`, its text options.
+static void draw_element(pdf_svg_context *ctx, pdf_svg_textelem *el, pdf_text_options *to,
+                         int index)
 {
     PDF *p = ctx->p;
     pdc_core *pdc = ctx->core;
     pdf_decoration *decor[PDF_DECORATION_KINDS];
     element_decorations(ctx, el, decor);
-    if (el->fitopts.textpath != -1)
+    if (el->textpath != -1)
     {
         if (ctx->loglevel > 2)
             pdc_logg(pdc, "\t\t\ttext element %d on path %d\n", index,
-                     pdc_get_client_handle(pdc, el->fitopts.textpath));
+                     pdc_get_client_handle(pdc, el->textpath));
+        pdf_fit_options fit = *el->fitopts;
+        fit.position[0] = el->pathpos;
         pdf_fit_textline_on_path(p, el->glyphs, el->first, el->last,
-                                 PDF_TF_PATHSTART | PDF_TF_FALLBACK, &el->textopts,
-                                 &el->fitopts, el->width, el->height, el->dx, el->dy);
+                                 PDF_TF_PATHSTART | PDF_TF_FALLBACK, to, &fit, el->width,
+                                 el->height, el->dx, el->dy);
         return;
     }
     bool rotated = el->rotate != 0;
@@ -78,8 +81,8 @@ static void draw_element(pdf_svg_context *ctx, pdf_svg_textelem *el, int index)
     if (ctx->loglevel > 2)
         pdc_logg(pdc, "\t\t\ttext element %d at x=%g, y=%g\n", index, el->x, el->y);
     pdf__set_text_pos(p, el->x, el->y);
-    pdf_place_text(p, el->glyphs, el->first, el->last, PDF_TF_FALLBACK, &el->textopts, decor,
-                   el->width, el->height);
+    pdf_place_text(p, el->glyphs, el->first, el->last, PDF_TF_FALLBACK, to, decor, el->width,
+                   el->height);
     if (rotated)
         pdf_svg_restore(ctx->vecgra);
 }
@@ -105,10 +108,12 @@ void pdf_svg_epr_text(pdf_svg_context *ctx, node_pe *st)
         for (int i = 0; i < n; ++i)
         {
             pdf_svg_textelem *el = pdc_vtr_at<pdf_svg_textelem>(ctx->textelems, i);
+            pdf_text_options to = *el->textopts;
+            pdf_svg_shift_advances(&to, el->glyphoffset);
             // the text state follows every element, also the hidden ones
-            pdf_set_text_options(p, &el->textopts, 0);
+            pdf_set_text_options(p, &to, 0);
             if (el->visible)
-                draw_element(ctx, el, i);
+                draw_element(ctx, el, &to, i);
         }
     }
     // a clip path of text alone adds the outlines through its rendering mode, not a path
