@@ -18,6 +18,7 @@ struct pdc_convert_record;
 struct pdc_option_result;
 struct pdf_ppt;
 struct pdf_doc_module;
+struct pdf_font;
 
 // ---- handle kinds
 // --------------------------------------------------------------------------------
@@ -115,6 +116,10 @@ struct pdf_hooks
     const char *(*cmap_name)(PDF *p, int slot);
     // The conversion record of the font in a valid slot, in temporary memory.
     pdc_convert_record *(*font_convert_record)(PDF *p, int font);
+    // The font loader's SVG files (vector graphics): the Type 3 font made from the SVG font
+    // in `filename` for the request `font` with encoding `enc`: 1 with its slot in *slot, 0
+    // failed (error recorded), -1 when there is no such file or it holds no SVG font.
+    int (*svg_font)(PDF *p, const char *filename, pdf_font *font, int enc, int *slot);
 };
 
 // Fills every slot with its starting function. Does not raise.

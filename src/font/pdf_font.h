@@ -480,6 +480,9 @@ int pdf_get_metrics_tt(PDF *p, pdf_font *font, const char *fontname, int enc, co
 int pdf_get_outline_resource(PDF *p, pdf_font *font, const char *name, int enc);
 // The file search over the TrueType suffixes: 1, 0 (recorded), -1 not found.
 int pdf_search_font_file(PDF *p, pdf_font *font, const char *fontname, const char *name, int enc);
+// The file name searched for the font name (without a collection index, PDC_FILENAMELEN
+// bytes at `base`): false when the name is too long or not one to search. Does not raise.
+pdc_bool pdf_font_file_base(PDF *p, const char *fontname, char *base);
 // Codes the font with glyph ids (Identity-H or Identity-V) unless keepnative was given.
 void pdf_switch_to_identity_cmap(PDF *p, pdf_font *font);
 // A font file with a CMap as encoding: 1 set up (the font is coded through Identity-H/V),

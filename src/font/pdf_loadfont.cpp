@@ -2,6 +2,8 @@
 // API entries that load, find and close fonts.
 #include "font/pdf_font.h"
 
+#include <stdio.h>
+
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
 #include "fontfile/fnt_cmap.h"
@@ -87,9 +89,32 @@ int pdf_handle_cjkfont(PDF *p, pdf_font *font, const char *name, const char *cma
     return 1;
 }
 
+// An SVG file of the font name, made into a Type 3 font whose slot is the loader's result:
+// 1 with *slot set, 0 failed (recorded), -1 none. Only where a document takes the font.
+static int search_svg_font(PDF *p, pdf_font *tmp, const char *fontname, int enc, int *slot)
+{
+    static const char *const suffixes[] = {".svg", ".svgz", ".SVG", ".SVGZ"};
+    int mask = pdf_state_document | pdf_state_page | pdf_state_pattern | pdf_state_template |
+               pdf_state_path | pdf_state_font | pdf_state_glyph | pdf_state_glyphignore;
+    char base[PDC_FILENAMELEN];
+    if (!(pdf_get_state(p) & mask) || !pdf_font_file_base(p, fontname, base))
+        return -1;
+    for (const char *suffix : suffixes)
+    {
+        char file[PDC_FILENAMELEN];
+        snprintf(file, sizeof file, "%s%s", base, suffix);
+        int rc = (*p->hooks.svg_font)(p, file, tmp, enc, slot);
+        if (rc != -1)
+            return rc;
+    }
+    return -1;
+}
+
 // Steps of the loader after the encoding is known: 1 found, 0 failed (recorded). `name`
-// is the lookup name, `fontname` the client's name that file names are made from.
-static int find_font_data(PDF *p, pdf_font *tmp, const char *fontname, const char *name, int enc)
+// is the lookup name, `fontname` the client's name that file names are made from. A font
+// made from an SVG file is in the slot *svgslot, else that stays -1.
+static int find_font_data(PDF *p, pdf_font *tmp, const char *fontname, const char *name, int enc,
+                          int *svgslot)
 {
     // Type 1 metrics named by resources (also a FontOutline resource that is a Type 1 program)
     int rc = pdf_get_type1_resource_metrics(p, tmp, fontname, name, enc);
@@ -112,6 +137,9 @@ static int find_font_data(PDF *p, pdf_font *tmp, const char *fontname, const cha
         return rc;
     // Type 1 metrics found by the file search
     rc = pdf_search_type1_metrics(p, tmp, fontname, name, enc);
+    if (rc != -1)
+        return rc;
+    rc = search_svg_font(p, tmp, fontname, enc, svgslot);
     if (rc != -1)
         return rc;
     pdc_logg_cond(p->pdc, 1, trc_font, "\tMetric data file for font \"%s\" not available\n", name);
@@ -251,7 +279,7 @@ static int find_font_encoding(PDF *p, pdf_font *tmp, const pdf_font_options *fo,
 // A font not in the cache: its data found and checked against the options, ready to be
 // inserted. `cjk`: a standard CJK font, which has no font data. 1, or 0 failed (recorded).
 static int build_new_font(PDF *p, pdf_font *tmp, const pdf_font_options *fo, const char *name,
-                          int enc, bool cjk)
+                          int enc, bool cjk, int *svgslot)
 {
     pdc_core *pdc = p->pdc;
     if (!cjk && !pdf_check_textfont_options(p, -1, tmp))
@@ -259,11 +287,13 @@ static int build_new_font(PDF *p, pdf_font *tmp, const pdf_font_options *fo, con
     if (!cjk)
     {
         int rc = fo->internal ? pdf_get_metrics_core(p, tmp, name, "", enc, pdc_false)
-                              : find_font_data(p, tmp, fo->fontname, name, enc);
+                              : find_font_data(p, tmp, fo->fontname, name, enc, svgslot);
         if (rc == -1)
             pdc_set_errmsg(pdc, PDF_E_FONT_FILE_AFM_PFM, nullptr, nullptr, nullptr, nullptr);
         if (rc != 1)
             return 0;
+        if (*svgslot >= 0)
+            return 1;
     }
     // a fallback glyph is shown through a code of the font's own glyph range
     int room = 65535 - tmp->ft.numglyphs;
@@ -349,8 +379,9 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
         bool cjk = tmp.cidfont != 0;
         if (!failed && result == -1)
         {
-            if (build_new_font(p, &tmp, fo, name, enc, cjk))
-                result = insert_new_font(p, &tmp, fo, cjk);
+            int svgslot = -1;
+            if (build_new_font(p, &tmp, fo, name, enc, cjk, &svgslot))
+                result = svgslot >= 0 ? svgslot : insert_new_font(p, &tmp, fo, cjk);
             else
                 failed = 1;
         }

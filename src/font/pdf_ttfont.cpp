@@ -613,24 +613,32 @@ int pdf_get_outline_resource(PDF *p, pdf_font *font, const char *name, int enc)
     return rc == -1 ? 0 : rc;
 }
 
-int pdf_search_font_file(PDF *p, pdf_font *font, const char *fontname, const char *name, int enc)
+pdc_bool pdf_font_file_base(PDF *p, const char *fontname, char *base)
 {
-    pdc_core *pdc = p->pdc;
-    char base[PDC_FILENAMELEN];
     size_t n = strlen(fontname);
     const char *colon = strrchr(fontname, ':');
     if (colon != nullptr)
         n = static_cast<size_t>(colon - fontname);
-    if (n + 6 >= sizeof base)
-        return -1;
+    if (n + 6 >= PDC_FILENAMELEN)
+        return pdc_false;
     memcpy(base, fontname, n);
     base[n] = 0;
     // a client's font name may not reach outside the search path
     if (!pdf_is_safe_font_filename(base))
     {
-        pdc_logg_cond(pdc, 1, trc_font, "\tFont name \"%s\" is not searched as a file\n", base);
-        return -1;
+        pdc_logg_cond(p->pdc, 1, trc_font, "\tFont name \"%s\" is not searched as a file\n",
+                      base);
+        return pdc_false;
     }
+    return pdc_true;
+}
+
+int pdf_search_font_file(PDF *p, pdf_font *font, const char *fontname, const char *name, int enc)
+{
+    pdc_core *pdc = p->pdc;
+    char base[PDC_FILENAMELEN];
+    if (!pdf_font_file_base(p, fontname, base))
+        return -1;
     pdc_logg_cond(pdc, 1, trc_font, "\tSearching for font metrics data file:\n");
     for (const char *suffix : pdf_tt_suffixes)
     {

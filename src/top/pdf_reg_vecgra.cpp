@@ -3,6 +3,7 @@
 #include "top/pdf_modules.h"
 
 #include "document/pdf_document.h"
+#include "vecgra/pdf_svg_svgfont.h"
 #include "vecgra/pdf_vecgra.h"
 
 static constexpr pdf_doc_module vecgra_row = {"vecgra",     nullptr,
@@ -16,4 +17,5 @@ void pdf_vecgra_register(PDF *p)
     pdf_register_handle(p, pdc_graphicshandle, {pdf_valid_if<pdf_vecgra_is_valid>});
     pdf_doc_register_module(p, pdf_mod_vecgra, &vecgra_row);
     pdf_register_cleanup(p, pdf_cleanup_vecgra, pdf_cleanup_first);
+    p->hooks.svg_font = pdf_vecgra_svg_font;
 }

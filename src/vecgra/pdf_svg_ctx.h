@@ -200,6 +200,15 @@ struct pdf_svg_context
     pdc_matrix maskmatrix;
     int masktemplate;      // its template handle, -1 none
     int profiledepth;      // color-profile elements being processed
+    // SVG fonts (pdf_svg_svgfont.h): the descriptor of the font being made; the font or
+    // font-face element a font request jumped to, whose content defines a font only while
+    // `fontactive`; and whether the Type 3 font and one of its glyphs are open. The open font
+    // is always this context's own, never one the client is defining.
+    struct pdf_svg_fontdescr *fontdescr;
+    const svg_e_node *fontjump;
+    int fontactive;
+    int t3open;
+    int glyphopen;
 };
 static_assert(std::is_trivially_destructible_v<pdf_svg_context>);
 

@@ -6,6 +6,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <initializer_list>
+
 #include "api/pdf_errtab.h"
 #include "core/pdc_logg.h"
 #include "core/pdc_util.h"
@@ -15,9 +17,12 @@
 #include "options/pdc_keyword.h"
 #include "options/pdc_resource.h"
 #include "vecgra/pdf_svg_ctx.h"
+#include "vecgra/pdf_svg_svgfont.h"
 
 namespace
 {
+
+constexpr int T_FONT_FACE = 8;
 
 // Generic families written out as names, and the standard fonts their name forms stand for.
 struct font_alias
@@ -161,10 +166,11 @@ void pdf_svg_add_fontentry(pdf_svg_context *ctx, const char *name, int handle)
 {
     if (ctx->tx.fontcache == nullptr)
         ctx->tx.fontcache = pdc_vtr_new(ctx->core, &pdf_font_ced, ctx->core, nullptr);
-    char *copy = pdc_strdup(ctx->core, name);
+    // the entry first: its release frees the copy when the copy is made and the push fails
     pdf_svg_fontentry *e = pdc_vtr_push<pdf_svg_fontentry>(ctx->tx.fontcache);
-    e->name = copy;
+    e->name = nullptr;
     e->handle = handle;
+    e->name = pdc_strdup(ctx->core, name);
 }
 
 int pdf_svg_find_fontentry(pdf_svg_context *ctx, const char *name)
@@ -173,7 +179,7 @@ int pdf_svg_find_fontentry(pdf_svg_context *ctx, const char *name)
     for (int i = 0; i < n; ++i)
     {
         const pdf_svg_fontentry *e = pdc_vtr_at<pdf_svg_fontentry>(ctx->tx.fontcache, i);
-        if (strcmp(e->name, name) == 0)
+        if (e->name != nullptr && strcmp(e->name, name) == 0)
             return e->handle;
     }
     return PDF_SVG_FONT_NOTFOUND;
@@ -456,6 +462,9 @@ void pdf_svg_find_font(pdf_svg_context *ctx, node_pe *st)
                                    "pdf_svg_find_font");
         req.names = static_cast<char **>(
             pdc_calloc_tmp(pdc, size, "pdf_svg_find_font", nullptr, nullptr));
+        if (ctx->elemtypes & (uint64_t(1) << T_FONT_FACE))
+            req.svgnames = static_cast<char **>(
+                pdc_calloc_tmp(pdc, size, "pdf_svg_find_font", nullptr, nullptr));
         for (int i = 0; i < req.count; ++i)
         {
             int code = pr.fontfamilycodes != nullptr ? pr.fontfamilycodes[i] : 0;
@@ -475,6 +484,22 @@ void pdf_svg_find_font(pdf_svg_context *ctx, node_pe *st)
             if (ctx->loglevel >= 3)
                 pdc_logg(pdc, "\t\t\t[%d] fontfamily=\"%s\"%s\n", i, req.names[i],
                          code != 0 ? " (generics)" : "");
+            if (req.svgnames == nullptr)
+                continue;
+            // an SVG font of the document that matches the family and the attributes
+            const svg_e_node *font =
+                svg_find_font(ctx->parser, code == 0 ? name : nullptr, code, pr.fontsize,
+                              pr.fontstretch, pr.fontstyle, pr.fontvariant, pr.fontweight);
+            if (ctx->loglevel >= 3)
+            {
+                pdc_logg(pdc, "\t\t\tSVG font \"%s\" ", req.names[i]);
+                if (font != nullptr)
+                    pdc_logg(pdc, "at node %p found\n", static_cast<const void *>(font));
+                else
+                    pdc_logg(pdc, "with specified attributes not found\n");
+            }
+            if (font != nullptr)
+                req.svgnames[i] = pdf_svg_find_type3_font(ctx, st, font);
         }
     }
     if (generic)
@@ -509,11 +534,14 @@ void pdf_svg_find_font(pdf_svg_context *ctx, node_pe *st)
                  req.stretch, req.style, req.weightname, req.weight, req.fontsize,
                  req.fontsizeadjust);
     int font = pdf_vgr_find_fonts(vg, &req);
-    if (req.names != nullptr)
+    for (char **list : {req.names, req.svgnames})
     {
+        if (list == nullptr)
+            continue;
         for (int i = 0; i < req.count; ++i)
-            pdc_free_tmp(pdc, req.names[i]);
-        pdc_free_tmp(pdc, req.names);
+            if (list[i] != nullptr)
+                pdc_free_tmp(pdc, list[i]);
+        pdc_free_tmp(pdc, list);
     }
 
     if (font != -1)

@@ -5,6 +5,7 @@
 #include "vecgra/pdf_svg_link.h"
 #include "vecgra/pdf_svg_paint.h"
 #include "vecgra/pdf_svg_paintsrv.h"
+#include "vecgra/pdf_svg_svgfont.h"
 #include "vecgra/pdf_svg_textlayout.h"
 
 #include <math.h>
@@ -84,6 +85,7 @@ static constexpr pdf_svg_dispatch make_dispatch()
     pdf_svg_add_paint_processors(&d);
     pdf_svg_add_paintsrv_processors(&d);
     pdf_svg_add_structure_processors(&d);
+    pdf_svg_add_svgfont_processors(&d);
     pdf_svg_add_textout_processors(&d);
     return d;
 }
@@ -216,6 +218,7 @@ void pdf_cleanup_SVG(pdf_vecgra *vg)
     pdf_svg_text_cleanup(ctx);
     pdf_svg_delete_textelems(ctx);
     pdf_svg_reset_structures(ctx);
+    pdf_svg_free_fontdescr(ctx);
     pdc_vtr_delete(ctx->savedprops);
     pdc_free(pdc, ctx->savedindex);
     pdc_vtr_delete(ctx->vpstack);

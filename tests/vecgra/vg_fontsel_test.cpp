@@ -30,7 +30,7 @@ struct VgFontSel : VgTextTest
             {
                 std::string opts = "font=" + std::to_string(pdc_get_client_handle(p->pdc, f)) +
                                    " fontsize=10 textformat=utf8";
-                PDF_fit_textline(p, "x", 0, 10, y += 20, opts.c_str());
+                PDF_fit_textline(p, "A", 0, 10, y += 20, opts.c_str());
             }
         };
     }
@@ -158,6 +158,32 @@ TEST_F(VgFontSel, ChoicesAreCachedAndInherited)
     EXPECT_EQ(3, Count(log, "font \"serif\" already loaded")) << log;
     EXPECT_EQ(1, Count(log, "load_font(p, \"serif\"")) << log;
     EXPECT_EQ(std::vector<std::string>{"Times-Roman"}, PdfFonts());
+}
+
+// A family that an SVG font of the document provides is that font, made a Type 3 font; the
+// families after it are its fallback fonts as for any master.
+TEST_F(VgFontSel, SvgFontsOfTheDocument)
+{
+    const std::string font =
+        R"(<defs><font id="f" horiz-adv-x="1000"><font-face font-family="Boxy" )"
+        R"(units-per-em="1000" ascent="800" descent="-200"/>)"
+        R"(<glyph unicode="A" horiz-adv-x="600" d="M0 0H600V700H0Z"/></font></defs>)";
+    std::vector<std::string> fb;
+    auto texts = Place(font + R"(<text font-family="Boxy, monospace" x="1" y="20">A</text>)", "",
+                       [&](int)
+                       {
+                           ShowFonts()(0);
+                           ASSERT_EQ(1u, fonts.size());
+                           const pdf_font *master = pdf_get_font(p, fonts[0]);
+                           EXPECT_EQ(fnt_Type3, master->ft.m.type);
+                           for (int i = 0; i < master->nfallbackfonts; ++i)
+                               fb.push_back(
+                                   pdf_get_font(p, master->fallbackfonts[i].font)->ft.name);
+                       });
+    EXPECT_EQ(std::vector<std::string>{"Courier"}, fb);
+    std::string out;
+    EXPECT_EQ(0, RunCommand("pdffonts " + ShellQuote(last_path), &out));
+    EXPECT_EQ(1, Count(out, "Type 3")) << out;
 }
 
 // ex units use the chosen font's x-height, and font-size-adjust sizes the fallback fonts by
