@@ -304,9 +304,7 @@ TEST(GraphicsExampleText, TextPageReadsBack)
 
 // Every allocation of placing a text with tspans, rotations, a text length, a path, a link
 // and a decoration fails once: each run ends in success or the out-of-memory error.
-// Waits for the font cache of the text content model to keep a name whose entry it could
-// not add.
-TEST(VgTextSweep, DISABLED_AllocationFailuresWhilePlacingText)
+TEST(VgTextSweep, AllocationFailuresWhilePlacingText)
 {
     std::string text = vtest::SvgDoc(
         "width=\"200\" height=\"100\" font-family=\"sans-serif\" font-size=\"12\"",
