@@ -1,8 +1,9 @@
 /* Vector graphics: an SVG logo (a sun over hills, which the program writes as logo.svg)
  * loaded once with a template and placed on a page several times: at its own size, fitted
  * into boxes, scaled, rotated, mirrored, turned by orientate, and in a table cell beside its
- * name; on a second page SVG text. Writes graphics.pdf, logo.svg and text.svg into the
- * current directory. */
+ * name; on a second page a graphic with gradients, a pattern, a half-transparent group, a
+ * clip path and a web link (features.svg); on a third SVG text (text.svg). Writes
+ * graphics.pdf, logo.svg, features.svg and text.svg into the current directory. */
 #include <stdio.h>
 #include <string.h>
 
@@ -37,18 +38,84 @@ static const char textsvg[] =
     "Text along a curve, letter by letter</textPath></text>\n"
     "</svg>\n";
 
-/* Writes `size` bytes of `data` as the file `name`; 0 on success. */
-static int write_file(const char *name, const char *data, size_t size)
+/* A second graphic with what SVG paints besides plain colours: a linear and a radial
+ * gradient, a pattern, a group drawn at half opacity, a clip path and a web link. */
+static const char features[] =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+    "width=\"400\" height=\"220\">\n"
+    "  <linearGradient id=\"sky\" x2=\"0\" y2=\"1\">\n"
+    "    <stop offset=\"0\" stop-color=\"#1e5799\"/><stop offset=\"1\" stop-color=\"#cfe8ff\"/>\n"
+    "  </linearGradient>\n"
+    "  <radialGradient id=\"sun\" fx=\"0.35\" fy=\"0.35\">\n"
+    "    <stop offset=\"0\" stop-color=\"#fff6a0\"/><stop offset=\"1\" stop-color=\"#f08000\"/>\n"
+    "  </radialGradient>\n"
+    "  <pattern id=\"bricks\" width=\"20\" height=\"10\" patternUnits=\"userSpaceOnUse\">\n"
+    "    <rect width=\"20\" height=\"10\" fill=\"#e8d8c8\"/>\n"
+    "    <path d=\"M0.5 0.5 h19 v4 h-19 Z M0 5.5 h9.5 v4 H0 Z M10.5 5.5 H20 v4 h-9.5 Z\" "
+    "fill=\"#a0522d\"/>\n"
+    "  </pattern>\n"
+    "  <clipPath id=\"window\"><circle cx=\"330\" cy=\"150\" r=\"50\"/></clipPath>\n"
+    "  <rect width=\"400\" height=\"220\" fill=\"url(#sky)\"/>\n"
+    "  <circle cx=\"80\" cy=\"60\" r=\"40\" fill=\"url(#sun)\"/>\n"
+    "  <rect x=\"20\" y=\"130\" width=\"200\" height=\"80\" fill=\"url(#bricks)\"/>\n"
+    "  <g opacity=\"0.5\">\n"
+    "    <rect x=\"150\" y=\"30\" width=\"90\" height=\"60\" fill=\"white\"/>\n"
+    "    <circle cx=\"240\" cy=\"60\" r=\"35\" fill=\"white\"/>\n"
+    "  </g>\n"
+    "  <g clip-path=\"url(#window)\">\n"
+    "    <rect x=\"270\" y=\"90\" width=\"120\" height=\"120\" fill=\"url(#bricks)\"/>\n"
+    "    <rect x=\"270\" y=\"90\" width=\"60\" height=\"60\" fill=\"#2e8b57\"/>\n"
+    "  </g>\n"
+    "  <a xlink:href=\"https://www.w3.org/Graphics/SVG/\" xlink:title=\"About SVG\">\n"
+    "    <rect x=\"300\" y=\"20\" width=\"80\" height=\"30\" rx=\"6\" fill=\"#ffffff\" "
+    "stroke=\"#1e5799\" stroke-width=\"2\"/>\n"
+    "  </a>\n"
+    "</svg>\n";
+
+/* Writes `text` as the file `name`: 0, or 1 with a message. */
+static int write_file(const char *name, const char *text, size_t len)
 {
     FILE *f = fopen(name, "wb");
-    if (f == NULL || fwrite(data, 1, size, f) != size)
+    if (f == NULL || fwrite(text, 1, len, f) != len)
     {
         fprintf(stderr, "graphics: cannot write %s\n", name);
         if (f != NULL)
             fclose(f);
         return 1;
     }
-    fclose(f);
+    return fclose(f) != 0;
+}
+
+/* A page with the features graphic written as features.svg, centred across the page at the
+ * largest size that leaves 50 points of margin, and the caption under it. The link in the
+ * graphic becomes a Link annotation over its button. Returns 0, or 1 after a message. */
+static int features_page(PDF *p)
+{
+    const double pagew = 595, pageh = 842, margin = 50;
+    if (write_file("features.svg", features, sizeof features - 1) != 0)
+        return 1;
+    int g = PDF_load_graphics(p, "auto", "features.svg", 0, "");
+    if (g == -1)
+    {
+        fprintf(stderr, "graphics: %s\n", PDF_get_errmsg(p));
+        return 1;
+    }
+    double w = PDF_info_graphics(p, g, "width", "");
+    double h = PDF_info_graphics(p, g, "height", "");
+    double scale = (pagew - 2 * margin) / w;
+    double top = pageh - margin;
+    PDF_begin_page_ext(p, pagew, pageh, "");
+    char opts[64];
+    snprintf(opts, sizeof opts, "scale=%g", scale);
+    PDF_fit_graphics(p, g, margin, top - scale * h, opts);
+    int font = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    PDF_setfont(p, font, 10);
+    PDF_fit_textline(p,
+                     "gradients, a pattern, a half-transparent group, a clip path and a link "
+                     "(the button at the top right)",
+                     0, margin, top - scale * h - 16, "");
+    PDF_end_page_ext(p, "");
+    PDF_close_graphics(p, g);
     return 0;
 }
 
@@ -139,6 +206,8 @@ int main(void)
             PDF_delete_table(p, t, "");
         }
         PDF_end_page_ext(p, "");
+        if (features_page(p) != 0)
+            status = 1;
         if (text_page(p) != 0)
             status = 1;
         PDF_end_document(p, "");

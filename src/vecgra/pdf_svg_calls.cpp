@@ -86,7 +86,7 @@ void pdf_svg_create_annotation(pdf_vecgra *vg, const pdc_rectangle *box, const p
     {
         if (traced(vg))
             pdc_logg(pdc, "\t\t\tLink annotation will be saved\n");
-        pdf_vecgra_add_link(vg, rect, optlist);
+        pdf_vecgra_add_link(vg, &pr, optlist);
     }
     else
         pdf__create_annotation(p, pr.llx, pr.lly, pr.urx, pr.ury, "Link", optlist);

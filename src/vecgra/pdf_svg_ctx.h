@@ -200,6 +200,7 @@ struct pdf_svg_context
     pdc_matrix maskmatrix;
     int masktemplate;      // its template handle, -1 none
     int profiledepth;      // color-profile elements being processed
+    int clipempty;         // the clip path processed has no box to clip to
     // SVG fonts (pdf_svg_svgfont.h): the descriptor of the font being made; the font or
     // font-face element a font request jumped to, whose content defines a font only while
     // `fontactive`; and whether the Type 3 font and one of its glyphs are open. The open font
@@ -276,7 +277,9 @@ void pdf_svg_render_template(pdf_vecgra *vg);
 void pdf_svg_error(pdf_vecgra *vg, int errnum, int cls, const char *parm1, const char *parm2);
 
 int pdf_svg_create_action(pdf_vecgra *vg, const char *type, const char *optlist);
-// A Link annotation for `rect` (graphic coordinates) inside `box` (page coordinates).
+// A Link annotation for `rect` (in the coordinates current in the content) inside `box`
+// (page coordinates), made in page coordinates: at once, or in tagged output after the
+// placement. `optlist` must not ask for user coordinates.
 void pdf_svg_create_annotation(pdf_vecgra *vg, const pdc_rectangle *box,
                                const pdc_rectangle *rect, const char *optlist);
 int pdf_svg_load_font(pdf_vecgra *vg, const char *fontname, const char *optlist, int attempt);

@@ -3,6 +3,7 @@
 // clipPath and mask elements.
 #include "vecgra/pdf_svg_link.h"
 #include "vecgra/pdf_svg_paint.h"
+#include "vecgra/pdf_svg_props.h"
 
 #include <math.h>
 #include <stdio.h>
@@ -22,6 +23,9 @@
 #define PDF_SVG_T_CLIPPATH 2
 #define PDF_SVG_T_COLOR_PROFILE 3
 #define PDF_SVG_T_MASK 18
+
+// The mask template handle of a mask that hides its element altogether.
+#define PDF_SVG_MASK_HIDES -2
 
 namespace
 {
@@ -117,6 +121,23 @@ const char *target_name(pdf_svg_context *ctx, const svg_an *v)
     return svg_nid_to_name(ctx->parser, v->target);
 }
 
+// The transformation of the element of `st` that the content does not have yet: its
+// transform value when that follows `v` among the element's values (attributes are processed
+// in their order, and a clip or mask belongs to the element's own user space).
+bool pending_transform(pdf_svg_context *ctx, const node_pe *st, const svg_an *v, pdc_matrix *T)
+{
+    const svg_e_node *n = st->node;
+    if (n == nullptr || v < n->values || v >= n->values + n->nvalues)
+        return false;
+    for (const svg_an *w = v + 1; w < n->values + n->nvalues; ++w)
+        if (w->index == SVG_A_TRANSFORM)
+        {
+            pdc_identity_matrix(T);
+            return pdf_svg_get_transform(ctx, T, w);
+        }
+    return false;
+}
+
 } // namespace
 
 // ---- groups --------------------------------------------------------------------------------------
@@ -156,7 +177,9 @@ void pdf_svg_epr_g(pdf_svg_context *ctx, node_pe *st)
     int t = pdf_svg_begin_template(ctx->vecgra, 0, 0, group_optlist(ctx));
     g = pdf_svg_get_tgroup(ctx, st);
     g->template_ = t;
-    st->pr.opacity = 1.0;
+    // inside the group's form the content is opaque; without a form it keeps the opacity
+    if (t != -1)
+        st->pr.opacity = 1.0;
 }
 
 void pdf_svg_end_tgroup(pdf_svg_context *ctx, node_pe *st)
@@ -184,8 +207,32 @@ void pdf_svg_end_tgroup(pdf_svg_context *ctx, node_pe *st)
 
 // ---- clip paths ----------------------------------------------------------------------------------
 
+void pdf_svg_end_structure(pdf_svg_context *ctx, node_pe *st)
+{
+    switch (st->node->type)
+    {
+    case 11:
+        pdf_svg_end_tgroup(ctx, st);
+        break;
+    case PDF_SVG_T_CLIPPATH:
+    case PDF_SVG_T_MASK:
+        // the content they kept from the page ends with them
+        ctx->flags &= ~PDF_SVG_RF_NO_CHILDREN;
+        break;
+    default:
+        break;
+    }
+}
+
 void pdf_svg_epr_clippath(pdf_svg_context *ctx, node_pe *st)
 {
+    ctx->clipempty = 0;
+    // reached other than through the clip-path property (a use): never drawn
+    if (ctx->cliplevel == 0)
+    {
+        ctx->flags |= PDF_SVG_RF_NO_CHILDREN;
+        return;
+    }
     ctx->cliprule = st->pr.cliprule;
     ctx->clipunits = units_of(st, "clipPathUnits", SVG_KW_USERSPACEONUSE);
     if (ctx->loglevel >= 3)
@@ -197,6 +244,7 @@ void pdf_svg_epr_clippath(pdf_svg_context *ctx, node_pe *st)
         if (!pdf_svg_check_bbox(ctx->core, &ctx->bbox))
         {
             // no box to clip to: the element is clipped to nothing
+            ctx->clipempty = 1;
             ctx->flags |= PDF_SVG_RF_NO_CHILDREN;
             return;
         }
@@ -228,9 +276,12 @@ void pdf_svg_apr_clip_path(pdf_svg_context *ctx, node_pe *st, const svg_an *v)
         pdc_logg(ctx->core, "\t\t\tjump to clipPath \"%s\"\n", target_name(ctx, v));
     ++ctx->cliplevel;
     ctx->clipexcuse = 0;
+    pdc_matrix outlines = st->pr.cliptrafo;
+    pending_transform(ctx, st, v, &st->pr.cliptrafo);
     pdf_svg_jump_to_element(ctx, st, v->target);
-    bool nobox = (ctx->flags & PDF_SVG_RF_NO_CHILDREN) != 0;
-    ctx->flags &= ~PDF_SVG_RF_NO_CHILDREN;
+    st->pr.cliptrafo = outlines;
+    bool nobox = ctx->clipempty != 0;
+    ctx->clipempty = 0;
     if (ctx->loglevel >= 3)
         pdc_logg(ctx->core, "\t\t\treturn\n\t\t\tclip_level=%d\n", ctx->cliplevel);
     if (ctx->output)
@@ -261,6 +312,12 @@ void pdf_svg_epr_mask(pdf_svg_context *ctx, node_pe *st)
 {
     pdc_core *pdc = ctx->core;
     ctx->masktemplate = -1;
+    // reached other than through the mask property: never drawn
+    if (!(ctx->flags & PDF_SVG_RF_IN_MASK))
+    {
+        ctx->flags |= PDF_SVG_RF_NO_CHILDREN;
+        return;
+    }
     ctx->maskunits = units_of(st, "maskUnits", SVG_KW_OBJECTBOUNDINGBOX);
     ctx->maskcontentunits = units_of(st, "maskContentUnits", SVG_KW_USERSPACEONUSE);
     bool boxunits = ctx->maskunits == SVG_KW_OBJECTBOUNDINGBOX;
@@ -288,7 +345,7 @@ void pdf_svg_epr_mask(pdf_svg_context *ctx, node_pe *st)
         {
             // a box-relative mask of an element without a box leaves nothing visible
             ctx->flags |= PDF_SVG_RF_NO_CHILDREN;
-            ctx->clipmark = 1;
+            ctx->masktemplate = PDF_SVG_MASK_HIDES;
             return;
         }
         pdc_matrix M = unit_to_box(ctx->bbox);
@@ -346,11 +403,19 @@ void pdf_svg_apr_mask(pdf_svg_context *ctx, node_pe *st, const svg_an *v)
     ctx->flags = (ctx->flags & ~PDF_SVG_RF_IN_MASK) | inmask;
     if (ctx->loglevel >= 3)
         pdc_logg(ctx->core, "\t\t\treturn\n");
-    if (ctx->flags & PDF_SVG_RF_NO_CHILDREN)
-        ctx->flags &= ~PDF_SVG_RF_NO_CHILDREN;
+    // an empty mask region left no template
+    if (ctx->masktemplate == PDF_SVG_MASK_HIDES)
+        ctx->clipmark = 1;
     else if (ctx->masktemplate != -1)
     {
         int t = ctx->masktemplate;
+        pdc_matrix T;
+        if (pending_transform(ctx, st, v, &T))
+        {
+            pdc_matrix R;
+            pdc_multiply_matrix3(&R, &ctx->maskmatrix, &T);
+            ctx->maskmatrix = R;
+        }
         end_template(ctx, t, &ctx->maskbox, &ctx->maskmatrix);
         char optlist[64];
         snprintf(optlist, sizeof optlist, "softmask={template=%d type=luminosity}",

@@ -91,7 +91,9 @@ bool pdf_svg_link_scheme_allowed(const char *url)
 int pdf_svg_check_link(pdf_svg_context *ctx, node_pe *st, pdf_svg_link *link)
 {
     pdf_vecgra *vg = ctx->vecgra;
-    if (!ctx->output || !vg->convertlinks)
+    // the content of clip paths and masks is never seen: it has nothing to click
+    if (!ctx->output || !vg->convertlinks || ctx->cliplevel > 0 ||
+        (ctx->flags & PDF_SVG_RF_IN_MASK))
         return 0;
     const svg_an *href = pdf_svg_elem_attr(st, "xlink:href");
     if (href == nullptr)

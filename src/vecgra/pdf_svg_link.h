@@ -20,8 +20,8 @@ struct pdf_svg_link
 static_assert(std::is_trivially_destructible_v<pdf_svg_link>);
 
 // Fills `link` from the `a` element of `st` when a link annotation can be made of it: 1 then,
-// else 0. Returns 0 silently when output is off, the placement does not convert links or the
-// element has no xlink:href; reports data links (10010), links to anything but a `view`
+// else 0. Returns 0 silently when output is off, the placement does not convert links, the
+// element is part of a clip path or mask, or it has no xlink:href; reports data links (10010), links to anything but a `view`
 // element (10012) and URLs whose scheme is not http, https or mailto (10012). Raises what
 // pdf_svg_error raises.
 int pdf_svg_check_link(pdf_svg_context *ctx, node_pe *st, pdf_svg_link *link);
@@ -54,16 +54,33 @@ void pdf_svg_reset_structures(pdf_svg_context *ctx);
 
 // ---- groups, clip paths, masks, colour profiles (pdf_svg_group.cpp) ----------------------------
 
+// Pre-pass of `g`: a group with an opacity below 1 gets an open group record. Raises 1000.
 void pdf_svg_epp_g(pdf_svg_context *ctx, node_pe *st, int modes);
+// Pass of `g`: begins the transparency-group template of its record, so that its content is
+// drawn opaque inside it. Raises what the template calls raise under the error conditions.
 void pdf_svg_epr_g(pdf_svg_context *ctx, node_pe *st);
-// After the children of a `g`: draws a transparency group begun by pdf_svg_epr_g.
+// After the children of a `g`: ends its template and draws it under the group's opacity;
+// pops the record. Raises what the template and graphics-state calls raise.
 void pdf_svg_end_tgroup(pdf_svg_context *ctx, node_pe *st);
+// After the children of any element (also one not drawn): closes what the element's processor
+// began, the transparency group of a `g`, the skipped content of a clipPath or mask. Raises
+// what pdf_svg_end_tgroup raises.
+void pdf_svg_end_structure(pdf_svg_context *ctx, node_pe *st);
+// Pass of clipPath, reached through the clip-path property at a raised clip level: settles
+// rule and units and, for box units, maps the outlines onto the box (10013 when there is
+// none: the element is clipped away). Does not raise beyond the warning.
 void pdf_svg_epr_clippath(pdf_svg_context *ctx, node_pe *st);
+// Pass of color-profile: loads the profile file it links to into the parent's state; data
+// and element links are 10010 under the condition internal. Raises what pdf_svg_error and
+// the profile loader raise.
 void pdf_svg_epr_color_profile(pdf_svg_context *ctx, node_pe *st);
+// Pass of mask, reached through the mask property: settles the mask region and units and
+// begins the template of the soft mask that the property ends. Raises what the template
+// calls raise.
 void pdf_svg_epr_mask(pdf_svg_context *ctx, node_pe *st);
 
 // Puts the processors of a, clipPath, color-profile and mask into the dispatch tables (g has
-// its own row in the renderer, which also calls pdf_svg_end_tgroup).
+// its own rows in the renderer, which also calls pdf_svg_end_structure).
 constexpr void pdf_svg_add_structure_processors(pdf_svg_dispatch *d)
 {
     d->epproc[0] = pdf_svg_epp_a;

@@ -497,10 +497,17 @@ void pdf_svg_preprocess_element(pdf_svg_context *ctx, node_pe *parent, const svg
     st.node = node;
     if (ctx->loglevel >= 3)
         pdc_logg(ctx->core, "\t\t%s preprocess (pp=%d)\n", row.name, modes);
-    if (modes & (PDF_SVG_PP_BBOX | PDF_SVG_PP_TEXT | PDF_SVG_PP_GROUP))
+    // A box wanted in transformed space is in the user space of the element that began the
+    // pre-pass, whose own transformation the content has already: a descendant's points go
+    // through its own and its ancestors' transformations below that element.
+    pdc_matrix outer = ctx->pptrafo;
+    bool top = !(modes & PDF_SVG_PP_NESTED);
+    if (top && (modes & (PDF_SVG_PP_BBOX | PDF_SVG_PP_TEXT | PDF_SVG_PP_GROUP)))
         pdc_identity_matrix(&ctx->pptrafo);
     pdf_svg_epproc pre = d->epproc[node->type];
     run_attributes(ctx, &st, node, pre != nullptr, true, modes);
+    if (top)
+        pdc_identity_matrix(&ctx->pptrafo);
     if (pre != nullptr && (row.group & modes))
         pre(ctx, &st, modes);
     if (!(ctx->flags & PDF_SVG_RF_NO_CHILD_PREPASS))
@@ -527,6 +534,7 @@ void pdf_svg_preprocess_element(pdf_svg_context *ctx, node_pe *parent, const svg
     if (ctx->loglevel >= 3 && (modes & PDF_SVG_PP_BBOX))
         pdc_logg(ctx->core, "\t\t\tboundingbox: %g,%g  %g,%g\n", ctx->bbox.llx, ctx->bbox.lly,
                  ctx->bbox.urx, ctx->bbox.ury);
+    ctx->pptrafo = outer;
     --ctx->ppdepth;
     if (jumped)
         pdf_svg_leave_reference(ctx);
@@ -639,8 +647,9 @@ static void process_element(pdf_svg_context *ctx, node_pe *parent, const svg_e_n
         empty_box(&ctx->bbox);
         if (ctx->p->ppt_top != nullptr)
             ctx->ctm = *pdf_current_ctm(ctx->p);
-        if (node->flags & SVG_NF_CLIPREF)
-            ctx->flags |= PDF_SVG_RF_TRANSFORMED_BOX;
+        // every box is taken in the element's own user space, through the transformations
+        // of the descendants it covers (a group's mask, clip path or link covers them)
+        ctx->flags |= PDF_SVG_RF_TRANSFORMED_BOX;
         pdf_svg_preprocess_element(ctx, &st, node, marks);
         ctx->flags &= ~PDF_SVG_RF_TRANSFORMED_BOX;
         pdf_svg_epproc end = d->epp_end[type];
@@ -685,9 +694,8 @@ static void process_element(pdf_svg_context *ctx, node_pe *parent, const svg_e_n
         }
     }
 
-    // a group pushed by its pre-pass is closed also when it was not drawn
-    if (type == 11)
-        pdf_svg_end_tgroup(ctx, &st);
+    // also for an element that was not drawn: a group pushed by its pre-pass is closed
+    pdf_svg_end_structure(ctx, &st);
     ctx->clipmark = 0;
     ctx->flags &= ~(PDF_SVG_RF_NO_CHILD_PREPASS | PDF_SVG_RF_INVALID_TRANSFORM);
     if (ctx->level <= ctx->textlevel)

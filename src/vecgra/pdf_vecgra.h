@@ -48,7 +48,7 @@ static_assert(std::is_trivially_destructible_v<pdf_fallbackimage>);
 // placement, inside the placement's structure item.
 struct tagged_link
 {
-    pdc_rectangle rect; // in the graphic's coordinates
+    pdc_rectangle rect; // in page coordinates
     char *optlist;      // owned
 };
 static_assert(std::is_trivially_destructible_v<tagged_link>);
@@ -125,7 +125,7 @@ void pdf_delete_vecgra(PDF *p, int handle);
 void pdf_cleanup_vecgra(PDF *p);
 // The lowest live handle whose digest equals the 16 bytes, -1 none. Does not raise.
 int pdf_find_vecgra_by_digest(PDF *p, const unsigned char *digest);
-// Appends a link of the placement in the graphic's coordinates. Raises 1000.
+// Appends a link of the placement in page coordinates. Raises 1000.
 void pdf_vecgra_add_link(pdf_vecgra *vg, const pdc_rectangle *rect, const char *optlist);
 // Settles the size of a graphic without an own size for a placement: 1 when it took the
 // box's size. Does not raise.

@@ -337,9 +337,8 @@ void pdf_vecgra_create_links(pdf_vecgra *vg)
     for (int i = 0; i < n; ++i)
     {
         tagged_link *l = pdc_vtr_at<tagged_link>(vg->links, i);
-        pdc_rectangle r;
-        pdc_rect_transform(&vg->ctm, &l->rect, &r);
-        pdf__create_annotation(p, r.llx, r.lly, r.urx, r.ury, "Link", l->optlist);
+        pdf__create_annotation(p, l->rect.llx, l->rect.lly, l->rect.urx, l->rect.ury, "Link",
+                               l->optlist);
     }
 }
 

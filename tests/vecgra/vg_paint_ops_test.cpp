@@ -168,7 +168,7 @@ struct error_case
     const char *msg;
 };
 
-// References the renderer cannot draw are reported: raised under errorconditions that name
+// References the renderer cannot follow are reported: raised under errorconditions that name
 // internal references, warned otherwise, and never silently dropped.
 TEST_F(VgPaintOps, UnsupportedReferencesAreReported)
 {
@@ -177,10 +177,10 @@ TEST_F(VgPaintOps, UnsupportedReferencesAreReported)
     const error_case cases[] = {
         {"a fill naming a rect", R"~(<rect width="50" height="50" fill="url(#r) red"/>)~", 10011,
          "Unsupported element 26"},
-        {"a mask", R"~(<rect width="50" height="50" mask="url(#m)"/>)~", 10011,
-         "Unsupported element mask"},
-        {"a clip path", R"~(<rect width="50" height="50" clip-path="url(#c)"/>)~", 10011,
-         "Unsupported element clipPath"},
+        {"a mask naming a rect", R"~(<rect width="50" height="50" mask="url(#r)"/>)~", 10012,
+         "Invalid link"},
+        {"a clip path naming a rect", R"~(<rect width="50" height="50" clip-path="url(#r)"/>)~",
+         10012, "Invalid link"},
         {"a clip path naming nothing", R"~(<rect width="50" height="50" clip-path="url(#x)"/>)~",
          10012, "Invalid link"},
     };

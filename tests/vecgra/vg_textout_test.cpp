@@ -268,7 +268,7 @@ TEST_F(VgTextOut, MeasurementFailuresAreRaised)
     }
 }
 
-// The example's second page: the three anchors, the turned letters and the text on a path,
+// The example's text page: the three anchors, the turned letters and the text on a path,
 // as a reader finds them.
 TEST(GraphicsExampleText, TextPageReadsBack)
 {
@@ -276,7 +276,7 @@ TEST(GraphicsExampleText, TextPageReadsBack)
     ASSERT_FALSE(dir.empty());
     std::string pdf = dir + "/graphics.pdf";
     ASSERT_QPDF_OK(pdf);
-    std::vector<vtest::PdfWord> words = vtest::PdfToTextWords(pdf, 2);
+    std::vector<vtest::PdfWord> words = vtest::PdfToTextWords(pdf, 3);
     std::string all;
     for (const vtest::PdfWord &w : words)
         all += w.text + " ";
