@@ -3,6 +3,7 @@
 #include "font/pdf_font.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
@@ -91,15 +92,21 @@ int pdf_handle_cjkfont(PDF *p, pdf_font *font, const char *name, const char *cma
 
 // An SVG file of the font name, made into a Type 3 font whose slot is the loader's result:
 // 1 with *slot set, 0 failed (recorded), -1 none. Only where a document takes the font.
-static int search_svg_font(PDF *p, pdf_font *tmp, const char *fontname, int enc, int *slot)
+static const char *const svg_suffixes[] = {".svg", ".svgz", ".SVG", ".SVGZ"};
+
+static bool svg_scope(PDF *p)
 {
-    static const char *const suffixes[] = {".svg", ".svgz", ".SVG", ".SVGZ"};
     int mask = pdf_state_document | pdf_state_page | pdf_state_pattern | pdf_state_template |
                pdf_state_path | pdf_state_font | pdf_state_glyph | pdf_state_glyphignore;
+    return (pdf_get_state(p) & mask) != 0;
+}
+
+static int search_svg_font(PDF *p, pdf_font *tmp, const char *fontname, int enc, int *slot)
+{
     char base[PDC_FILENAMELEN];
-    if (!(pdf_get_state(p) & mask) || !pdf_font_file_base(p, fontname, base))
+    if (!svg_scope(p) || !pdf_font_file_base(p, fontname, base))
         return -1;
-    for (const char *suffix : suffixes)
+    for (const char *suffix : svg_suffixes)
     {
         char file[PDC_FILENAMELEN];
         snprintf(file, sizeof file, "%s%s", base, suffix);
@@ -120,6 +127,19 @@ static int find_font_data(PDF *p, pdf_font *tmp, const char *fontname, const cha
     int rc = pdf_get_type1_resource_metrics(p, tmp, fontname, name, enc);
     if (rc != -1)
         return rc;
+    // an SVG file named by a FontOutline resource: the resource names it, so a file that
+    // gives no font fails the load
+    const char *svg = pdc_find_resource(p->pdc, pdc_FontOutline, name);
+    size_t len = svg != nullptr ? strlen(svg) : 0;
+    for (const char *suffix : svg_suffixes)
+    {
+        size_t n = strlen(suffix);
+        if (len > n && strcmp(svg + len - n, suffix) == 0 && svg_scope(p))
+        {
+            // -1 leaves the reason recorded: no such file, or no SVG font in it
+            return (*p->hooks.svg_font)(p, svg, tmp, enc, svgslot) == 1 ? 1 : 0;
+        }
+    }
     // a TrueType or OpenType file named by a FontOutline resource
     rc = pdf_get_outline_resource(p, tmp, name, enc);
     if (rc != -1)

@@ -230,7 +230,11 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
         if (traced(vg))
             pdc_logg(pdc, "\t\t\tfont \"%s\" already loaded (handle=%d)", key, h);
         pdc_free_tmp(pdc, key);
-        if (pdf_get_font(vg->p, h)->ft.m.type == fnt_Type3 && !svgfont)
+        // a name form that found an SVG font of the graphic does not stand for the family:
+        // the SVG font matched other attributes (a client's own Type 3 font is fine)
+        const pdf_font *f = pdf_get_font(vg->p, h);
+        if (!svgfont && f->ft.m.type == fnt_Type3 && f->t3font != nullptr &&
+            f->t3font->svghandle != -1)
         {
             if (traced(vg))
                 pdc_logg(pdc, ", but SVG font doesn't match attributes\n");
@@ -437,6 +441,11 @@ void pdf_svg_find_font(pdf_svg_context *ctx, node_pe *st)
     pdc_core *pdc = ctx->core;
     pdf_vecgra *vg = ctx->vecgra;
     pdf_svg_props &pr = st->pr;
+    // fonts belong to a document, the graphic outlives it: a cache of an earlier document
+    // would hand out handles that are gone or name other fonts now
+    if (ctx->tx.fontcache != nullptr && ctx->tx.fontdoc != ctx->p->doc_count)
+        pdf_svg_delete_fontcache(ctx);
+    ctx->tx.fontdoc = ctx->p->doc_count;
     const pdf_svg_props *par =
         st->parent != nullptr && st->parent != st ? &st->parent->pr : nullptr;
     if (par != nullptr)

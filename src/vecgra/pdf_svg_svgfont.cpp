@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "api/pdf_api.h"
@@ -87,17 +88,16 @@ long single_code(const char *text)
 }
 
 // Remembers the code point of a glyph, kept ascending without duplicates.
+// The position of the first code point at or above `code`.
+int code_position(const pdf_svg_fontdescr *fd, unsigned code)
+{
+    return static_cast<int>(std::lower_bound(fd->codes, fd->codes + fd->ncodes, code) -
+                            fd->codes);
+}
+
 void add_code(pdf_svg_context *ctx, pdf_svg_fontdescr *fd, unsigned code)
 {
-    int lo = 0, hi = fd->ncodes;
-    while (lo < hi)
-    {
-        int mid = (lo + hi) / 2;
-        if (fd->codes[mid] < code)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
+    int lo = code_position(fd, code);
     if (lo < fd->ncodes && fd->codes[lo] == code)
         return;
     pdc_grow(ctx->core, &fd->codes, &fd->codecap, static_cast<size_t>(fd->ncodes) + 1,
@@ -269,12 +269,14 @@ void font_src(pdf_svg_context *ctx, const svg_an *href, const char *base)
         char *hash = strchr(name, '#');
         if (hash != nullptr)
             *hash = 0;
-        char *full = name;
+        char joined[PDC_FILENAMELEN];
+        const char *full = name;
         if (base != nullptr && *base != 0)
-            full = pdc_file_fullname_mem(pdc, base, name);
+        {
+            pdc_file_fullname(pdc, base, name, joined);
+            full = joined;
+        }
         const char *found = pdc_detect_filename(pdc, vg->dirname, full, "font ", nullptr);
-        if (full != name)
-            pdc_free(pdc, full);
         pdc_free_tmp(pdc, name);
         if (found == nullptr)
         {
@@ -328,19 +330,8 @@ void encode(unsigned code, char out[8])
 // The code points of a range that a glyph of the font has: the positions [*from, *to).
 void codes_in(const pdf_svg_fontdescr *fd, const kern_side &s, int *from, int *to)
 {
-    int lo = 0, hi = fd->ncodes;
-    while (lo < hi)
-    {
-        int mid = (lo + hi) / 2;
-        if (fd->codes[mid] < s.first)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    *from = lo;
-    while (lo < fd->ncodes && fd->codes[lo] <= s.last)
-        ++lo;
-    *to = lo;
+    *from = code_position(fd, s.first);
+    *to = s.last == 0xFFFFFFFFu ? fd->ncodes : code_position(fd, s.last + 1);
 }
 
 // False once the font has as many pairs as it may.
@@ -600,6 +591,9 @@ static void define_font(pdf_svg_context *ctx, node_pe *st, const svg_e_node *fon
     int output = ctx->output;
     ctx->fontjump = font;
     ctx->fontactive = 1;
+    // a definition an error broke off is never continued
+    ctx->t3open = 0;
+    ctx->glyphopen = 0;
     if (ctx->loglevel >= 3)
         pdc_logg(ctx->core, "\t\t\tjump to font elem %d\n", fd->fontindex);
     pdf_svg_jump_to_element(ctx, st, font);

@@ -160,6 +160,7 @@ struct pdf_svg_textctx
     pdc_matrix textpathmatrix;
     int pathhandle;      // path object a textPath's path element left, -1 none
     pdf_svg_layout_fn layout; // null: the layout is not built
+    int fontdoc;         // the document (PDF::doc_count) whose fonts the cache holds
 };
 static_assert(std::is_trivially_destructible_v<pdf_svg_textctx>);
 

@@ -143,7 +143,8 @@ int pdf__load_graphics(PDF *p, const char *type, const char *filename, const cha
 // and the SVG errors its error conditions make errors.
 void pdf__fit_graphics(PDF *p, int graphics, double x, double y, const char *optlist);
 // A property or placement result of the graphic (text results as string indexes, -1 for
-// none). Raises 1118, 1100, 1110, the option errors and 1439 for "fittingpossible".
+// none). Raises 1118, 1100, 1110 and the option errors; "fittingpossible" records the error
+// of its trial instead.
 double pdf__info_graphics(PDF *p, int graphics, const char *keyword, const char *optlist);
 // Frees the handle. Raises 1118.
 void pdf__close_graphics(PDF *p, int graphics);

@@ -1,6 +1,7 @@
 // Placing a graphic with the fitting options, the queries of PDF_info_graphics, closing, and
 // what the end of a document means for the graphics' templates; the API entries.
 #include "vecgra/pdf_vecgra.h"
+#include "vecgra/pdf_vgtrial.h"
 
 #include <math.h>
 #include <string.h>
@@ -470,9 +471,9 @@ double pdf__info_graphics(PDF *p, int graphics, const char *keyword, const char 
         return index;
     }
     case 24:
-        // answered by a trial placement, which is not built
-        pdc_error(pdc, 1439, "fittingpossible", nullptr, nullptr, nullptr);
-        return 0;
+        // the list is checked here, so that only what the placement meets is the trial's
+        pdf_parse_fit_graphics_options(p, optlist);
+        return pdf_simulate_vecgra(vg, nullptr, optlist);
     default:
         break;
     }

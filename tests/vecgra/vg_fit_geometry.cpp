@@ -147,8 +147,12 @@ TEST_F(VgFit, ErrorsOfAPlacement)
         }
     }
     std::string msg;
-    EXPECT_EQ(1439, PageErrnum([&] { PDF_info_graphics(p, LoadSvg(svg), "fittingpossible", ""); },
-                               &msg));
+    // answered by a trial placement
+    EXPECT_EQ(0, PageErrnum(
+                     [&] {
+                         EXPECT_EQ(1, PDF_info_graphics(p, LoadSvg(svg), "fittingpossible", ""));
+                     },
+                     &msg));
     EXPECT_EQ(1110, PageErrnum([&] { PDF_info_graphics(p, LoadSvg(svg), "pixels", ""); }, &msg));
     EXPECT_EQ("String parameter 'keyword' has bad value 'pixels'", msg);
 }

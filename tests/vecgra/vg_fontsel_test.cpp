@@ -138,6 +138,35 @@ TEST_F(VgFontSel, FallbackFontsAndClientAliases)
     EXPECT_EQ((std::vector<std::string>{"Courier", "Helvetica"}), fb);
 }
 
+// A master font takes at most 128 fallback fonts from its family list; further families are
+// not loaded for it.
+TEST_F(VgFontSel, FallbackFontsAreCapped)
+{
+    std::string families = "Helvetica";
+    const char *fonts4[] = {"Courier", "Times-Roman", "Times-Bold", "Courier-Bold"};
+    for (int i = 0; i < 130; ++i)
+    {
+        // one alias per call: an option takes at most 256 values
+        PDF_set_option(p, ("FontnameAlias={F" + std::to_string(i) + " " + fonts4[i % 4] + "}")
+                              .c_str());
+        families += ", F" + std::to_string(i);
+    }
+    StartLog(3);
+    int nfallback = -1;
+    Place("<text font-family=\"" + families + "\" x=\"1\" y=\"20\">A</text>", "",
+          [&](int)
+          {
+              ShowFonts()(0);
+              ASSERT_EQ(1u, fonts.size());
+              nfallback = pdf_get_font(p, fonts[0])->nfallbackfonts;
+          });
+    std::string log = Log();
+    EXPECT_EQ(0, Count(log, "load_font(p, \"F128\"")) << log;
+    EXPECT_EQ(1, Count(log, "load_font(p, \"F127\"")) << log;
+    EXPECT_LE(nfallback, 128);
+    EXPECT_GE(nfallback, 4);
+}
+
 // Each name form is resolved once per graphic, a failed one included: a family list in effect
 // again (inherited or repeated) is answered by the cache.
 TEST_F(VgFontSel, ChoicesAreCachedAndInherited)
@@ -158,6 +187,60 @@ TEST_F(VgFontSel, ChoicesAreCachedAndInherited)
     EXPECT_EQ(3, Count(log, "font \"serif\" already loaded")) << log;
     EXPECT_EQ(1, Count(log, "load_font(p, \"serif\"")) << log;
     EXPECT_EQ(std::vector<std::string>{"Times-Roman"}, PdfFonts());
+}
+
+// Fonts belong to their document, the graphic outlives it: placed again in a new document,
+// the graphic chooses its fonts there, not from the handles of the first one.
+TEST_F(VgFontSel, CacheDoesNotOutliveTheDocument)
+{
+    std::string svg = TextSvg(R"(<text font-family="serif" x="1" y="20">A</text>)");
+    int h = LoadSvg(svg);
+    ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+    Record(h)->context->tx.layout = RecordLayout;
+    for (const char *name : {"first", "second"})
+    {
+        SCOPED_TRACE(name);
+        vg_texts.clear();
+        DrawPage(TestName() + "." + name,
+                 [&]
+                 {
+                     // a font of the client first: the second document's slots differ
+                     if (std::string(name) == "second")
+                         PDF_load_font(p, "Courier", 0, "unicode", "");
+                     PDF_fit_graphics(p, h, 0, 0, "");
+                     ShowFonts()(h);
+                 });
+        ASSERT_EQ(1u, fonts.size());
+        EXPECT_EQ(std::vector<std::string>{"Times-Roman"}, PdfFonts());
+    }
+    PDF_close_graphics(p, h);
+}
+
+// A client's own Type 3 font named as a family is that font for every text, the cached one
+// included.
+TEST_F(VgFontSel, ClientType3FontServesEveryText)
+{
+    before = [&]
+    {
+        PDF_begin_font(p, "Blocks", 0, 0.001, 0, 0, 0.001, 0, 0, "");
+        PDF_begin_glyph_ext(p, 0, "width=600");
+        PDF_end_glyph(p);
+        PDF_begin_glyph_ext(p, 'A', "code=65 width=600 boundingbox={0 0 600 700}");
+        PDF_rect(p, 0, 0, 600, 700);
+        PDF_fill(p);
+        PDF_end_glyph(p);
+        PDF_end_font(p);
+    };
+    auto texts = Place(R"(<text font-family="Blocks" x="1" y="20">A</text>)"
+                       R"(<text font-family="Blocks" x="1" y="40">A</text>)",
+                       "", ShowFonts());
+    ASSERT_EQ(2u, texts.size());
+    EXPECT_EQ(texts[0][0].font, texts[1][0].font);
+    EXPECT_EQ(1u, fonts.size());
+    std::string out;
+    EXPECT_EQ(0, RunCommand("pdffonts " + ShellQuote(last_path), &out));
+    EXPECT_EQ(1, Count(out, "Type 3")) << out;
+    EXPECT_EQ(0, Count(out, "Helvetica")) << out;
 }
 
 // A family that an SVG font of the document provides is that font, made a Type 3 font; the

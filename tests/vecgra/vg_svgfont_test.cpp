@@ -105,6 +105,24 @@ double WordWidth(const std::string &pdf)
     return words.empty() ? 0 : words[0].x1 - words[0].x0;
 }
 
+TEST_F(VgSvgFont, FontOutlineResourceNamesAnSvgFile)
+{
+    SvgFile("outline.svg", FontSvg("", kFace, kGlyphs));
+    DrawPage("outline", [&] {
+        PDF_set_option(p, "FontOutline={Named {outline.svg}}");
+        PDF_set_option(p, "FontOutline={Gone {missing.svg}}");
+        int font = PDF_load_font(p, "Named", 0, "unicode", "");
+        ASSERT_GE(font, 0) << PDF_get_errmsg(p);
+        PDF_fit_textline(p, "AB", 0, 50, 700,
+                         ("font=" + std::to_string(font) + " fontsize=20").c_str());
+        // the resource names the file: one that is not there fails the load
+        EXPECT_EQ(-1, PDF_load_font(p, "Gone", 0, "unicode", "errorpolicy=return"));
+        EXPECT_NE(std::string::npos, std::string(PDF_get_errmsg(p)).find("missing.svg"))
+            << PDF_get_errmsg(p);
+    });
+    EXPECT_NE(std::string::npos, vtest::ToolOutput("pdffonts", last_path).find("Type 3"));
+}
+
 TEST_F(VgSvgFont, KerningPairsNarrowTheText)
 {
     // k is taken off the advance: 400 of 2048 units at 40 points
@@ -272,6 +290,26 @@ TEST_F(VgSvgFont, TextFontsStayPrivateToTheirGraphic)
     EXPECT_NE(std::string::npos, fonts.find("DejaVuSans")) << fonts;
     EXPECT_NE(std::string::npos, fonts.find("Helvetica ")) << fonts;
     EXPECT_NE(std::string::npos, fonts.find("Courier ")) << fonts;
+}
+
+TEST_F(VgSvgFont, FontFileTheClientNamedKeepsItsName)
+{
+    // a font file the client has registered already is used under the client's name
+    std::string ttf = vtest::ReadFile(vtest::kDejaVuSans);
+    ASSERT_FALSE(ttf.empty()) << vtest::kDejaVuSans;
+    std::string file = vtest::WriteTemp("known.ttf", ttf.data(), ttf.size());
+    std::string path = SvgFile(
+        "known.svg", vtest::SvgDoc("width=\"10\" height=\"10\"",
+                                   "<font-face font-family=\"Known\"><font-face-src>"
+                                   "<font-face-uri xlink:href=\"known.ttf\"/></font-face-src>"
+                                   "</font-face>"));
+    DrawPage("known", [&] {
+        PDF_set_option(p, ("FontOutline={MySans {" + file + "}}").c_str());
+        int g = LoadSvg(path);
+        ASSERT_GE(g, 0) << PDF_get_errmsg(p);
+        EXPECT_EQ("MySans", TextFontName(p, g, 0));
+        EXPECT_EQ(1, pdc_get_resource_count(p->pdc, pdc_FontOutline));
+    });
 }
 
 TEST_F(VgSvgFont, ClientGlyphDefinitionIsLeftAlone)

@@ -139,7 +139,8 @@ inline std::string PlacesText(const ChunkDump &c)
 struct VgTextTest : VgTest
 {
     int serial = 0;
-    std::string fitopts; // of Place
+    std::string fitopts;           // of Place
+    std::function<void()> before;  // runs on Place's page before the graphic is loaded
 
     std::string TestName()
     {
@@ -165,6 +166,8 @@ struct VgTextTest : VgTest
         DrawPage(TestName() + ".p" + std::to_string(serial),
                  [&]
                  {
+                     if (before)
+                         before();
                      int h = LoadSvg(svg, opts);
                      ASSERT_GE(h, 0) << PDF_get_errmsg(p);
                      Record(h)->context->tx.layout = RecordLayout;

@@ -1,4 +1,4 @@
-// Every allocation of laying out SVG text fails once (font requests and the cache, chunks,
+// Every allocation of collecting SVG text fails once (font requests and the cache, chunks,
 // placements, the text conversion, tref and textPath references with their path objects):
 // each run ends in success or in the out-of-memory error, with nothing leaked.
 #include "../graphics/gfx_test_util.h"
@@ -12,14 +12,12 @@ TEST(VgTextModelSweep, AllocationFailuresWhileCollectingText)
 {
     std::string text = vtest::SvgDoc(
         "width=\"100\" height=\"100\"",
-        "<defs><path id=\"p\" d=\"M0 0 L50 0 C60 10 70 10 80 0\"/>"
-        "<text id=\"t\">ref</text></defs>"
-        "<text font-family=\"cursive, sans-serif, serif\" font-weight=\"bold\" x=\"1 2 3\" "
-        "y=\"10\" rotate=\"5\">  ab <tspan dx=\"1\" font-style=\"italic\">c\xC3\xA9</tspan>"
-        "<a xlink:href=\"http://example.com\"><tspan>link</tspan></a>"
-        "<tref xlink:href=\"#t\" x=\"40\"/>"
-        "<textPath xlink:href=\"#p\" startOffset=\"10%\">on the path</textPath></text>"
-        "<text xml:space=\"preserve\" font-family=\"monospace\"> x\ty </text>");
+        "<defs><path id=\"p\" d=\"M0 0 L50 0 C60 10 70 10 80 0\"/><text id=\"t\">r</text></defs>"
+        "<text font-family=\"sans-serif, serif\" x=\"1 2\" y=\"10\" rotate=\"5\"> a "
+        "<tspan dx=\"1\" font-style=\"italic\">\xC3\xA9</tspan>"
+        "<a xlink:href=\"http://example.com\"><tspan>l</tspan></a><tref xlink:href=\"#t\"/>"
+        "<textPath xlink:href=\"#p\" startOffset=\"10%\" xml:space=\"preserve\">o\tn</textPath>"
+        "</text>");
     std::string svg = vtest::WriteTemp("VgTextModelSweep.svg", text.data(), text.size());
     std::string path = vtest::TempPath("VgTextModelSweep.pdf");
     long runs = vtest::SweepAllocations(

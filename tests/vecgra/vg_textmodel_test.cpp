@@ -212,6 +212,18 @@ TEST_F(VgTextModel, BadReferencesAreReported)
     }
 }
 
+// trefs that name each other's texts would take characters without end: the reference guard
+// ends them with 3803, whatever the error conditions.
+TEST_F(VgTextModel, TrefCycleIsRefused)
+{
+    std::string msg;
+    EXPECT_EQ(3803, PlaceError(R"(<defs><text id="a">a<tref xlink:href="#b"/></text>)"
+                               R"(<text id="b">b<tref xlink:href="#a"/></text></defs>)"
+                               R"(<text x="1"><tref xlink:href="#a"/></text>)",
+                               "", &msg));
+    EXPECT_EQ(0u, msg.find("Infinite loop threatens")) << msg;
+}
+
 // Without a layout the chunks are dropped and text is reported like any element the renderer
 // cannot draw; nothing of it reaches the page.
 TEST_F(VgTextModel, WithoutLayoutTextIsReportedNotDrawn)
