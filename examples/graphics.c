@@ -2,8 +2,8 @@
  * loaded once with a template and placed on a page several times: at its own size, fitted
  * into boxes, scaled, rotated, mirrored, turned by orientate, and in a table cell beside its
  * name; on a second page a graphic with gradients, a pattern, a half-transparent group, a
- * clip path and a web link (features.svg). Writes graphics.pdf, logo.svg and features.svg
- * into the current directory. */
+ * clip path and a web link (features.svg); on a third SVG text (text.svg). Writes
+ * graphics.pdf, logo.svg, features.svg and text.svg into the current directory. */
 #include <stdio.h>
 #include <string.h>
 
@@ -19,6 +19,23 @@ static const char logo[] =
     "  <polyline points=\"8,72 24,66 40,70 56,64\" fill=\"none\" stroke=\"#1f5f1f\" "
     "stroke-width=\"2\" stroke-dasharray=\"4 2 1\"/>\n"
     "  <ellipse cx=\"30\" cy=\"20\" rx=\"16\" ry=\"6\" fill=\"white\" opacity=\"0.8\"/>\n"
+    "</svg>\n";
+
+/* SVG text: the three anchors against a guide line, a word whose letters turn one by one,
+ * and a sentence along a curve, written as text.svg and placed on a page of its own. */
+static const char textsvg[] =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+    "width=\"400\" height=\"300\" font-family=\"sans-serif\" font-size=\"20\">\n"
+    "  <line x1=\"200\" y1=\"10\" x2=\"200\" y2=\"110\" stroke=\"#c0c0c0\"/>\n"
+    "  <text x=\"200\" y=\"35\" text-anchor=\"start\">start</text>\n"
+    "  <text x=\"200\" y=\"65\" text-anchor=\"middle\" fill=\"#1f5f9f\">middle</text>\n"
+    "  <text x=\"200\" y=\"95\" text-anchor=\"end\">end</text>\n"
+    "  <text x=\"40\" y=\"160\" font-size=\"28\" rotate=\"-20 -10 0 10 20\" "
+    "fill=\"#9f3f1f\">Twist</text>\n"
+    "  <path id=\"curve\" d=\"M 30 260 C 120 170 280 170 370 260\" fill=\"none\" "
+    "stroke=\"#3c9a3c\"/>\n"
+    "  <text font-size=\"18\"><textPath xlink:href=\"#curve\">"
+    "Text along a curve, letter by letter</textPath></text>\n"
     "</svg>\n";
 
 /* A second graphic with what SVG paints besides plain colours: a linear and a radial
@@ -102,6 +119,31 @@ static int features_page(PDF *p)
     return 0;
 }
 
+/* Writes text.svg and places it on a page of its own; 0 on success. */
+static int text_page(PDF *p)
+{
+    if (write_file("text.svg", textsvg, sizeof textsvg - 1) != 0)
+        return 1;
+    PDF_begin_page_ext(p, 595, 842, "");
+    int font = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    PDF_setfont(p, font, 10);
+    PDF_fit_textline(p, "SVG text: anchors, rotated letters, text on a path", 0, 50, 810, "");
+    int g = PDF_load_graphics(p, "auto", "text.svg", 0, "");
+    int status = 0;
+    if (g == -1)
+    {
+        fprintf(stderr, "graphics: %s\n", PDF_get_errmsg(p));
+        status = 1;
+    }
+    else
+    {
+        PDF_fit_graphics(p, g, 50, 480, "");
+        PDF_close_graphics(p, g);
+    }
+    PDF_end_page_ext(p, "");
+    return status;
+}
+
 int main(void)
 {
     if (write_file("logo.svg", logo, sizeof logo - 1) != 0)
@@ -165,6 +207,8 @@ int main(void)
         }
         PDF_end_page_ext(p, "");
         if (features_page(p) != 0)
+            status = 1;
+        if (text_page(p) != 0)
             status = 1;
         PDF_end_document(p, "");
     }

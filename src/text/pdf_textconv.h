@@ -82,7 +82,7 @@ struct pdf_fitres
     int unknownchars;
     int righttoleft;
     int scriptcounts[PDF_SCRIPT_COUNT];
-    pdc_ushort *pathglyphs; // measured line on a path: glyphs (not owned), count, options
+    pdc_ushort *pathglyphs; // measured line: its glyphs (not owned) and count; on a path, options
     int npathglyphs;
     void *pathoptions;
 };

@@ -376,6 +376,11 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
     if (fit->textpath != -1)
         to->kerning = 0;
     to->featureset.w[0] |= 1u;
+    if (measure)
+    {
+        fr->pathglyphs = gtext;
+        fr->npathglyphs = n;
+    }
 
     double h = 0;
     double w = pdf_calculate_textwidth(p, gtext, 0, n - 1, flags & ~PDF_TF_XADVANCE, to, &h);
@@ -399,8 +404,6 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
         if (measure)
         {
             fr->pathlength = len;
-            fr->pathglyphs = gtext;
-            fr->npathglyphs = n;
             fr->pathoptions = fit->textpathopts;
             fit->textpathopts = nullptr;
             fr->height = h;

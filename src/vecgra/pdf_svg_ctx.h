@@ -175,6 +175,9 @@ struct pdf_svg_context
     int clipmark;
     int clipexcuse;
     int textlevel;
+    // text layout: the placed elements of the text element laid out last (pdf_svg_textelem,
+    // pdf_svg_textlayout.h), drawn and deleted by its processor; null when none
+    pdc_vtr *textelems;
     double usewidth, useheight;
     pdf_svg_vertices vertices; // of the path being drawn
     pdf_svg_vertices markvertices;

@@ -7,6 +7,7 @@
 #include "vecgra/pdf_svg_paint.h"
 #include "vecgra/pdf_svg_paintsrv.h"
 #include "vecgra/pdf_svg_svgfont.h"
+#include "vecgra/pdf_svg_textlayout.h"
 
 #include <math.h>
 #include <string.h>
@@ -87,6 +88,7 @@ static constexpr pdf_svg_dispatch make_dispatch()
     pdf_svg_add_svgfont_processors(&d);
     pdf_svg_add_structure_processors(&d);
     pdf_svg_add_markimg_processors(&d);
+    pdf_svg_add_textout_processors(&d);
     return d;
 }
 
@@ -133,6 +135,7 @@ static void init_context(pdf_svg_context *ctx, pdf_vecgra *vg)
     ctx->clipunits = 119;
     ctx->cliprule = 65;
     pdf_svg_text_init(ctx);
+    ctx->tx.layout = pdf_svg_layout_text;
     ctx->masktemplate = -1;
 }
 
@@ -215,6 +218,7 @@ void pdf_cleanup_SVG(pdf_vecgra *vg)
     pdc_core *pdc = ctx->core;
     pdf_svg_free_vertices(ctx);
     pdf_svg_text_cleanup(ctx);
+    pdf_svg_delete_textelems(ctx);
     pdf_svg_free_fontdescr(ctx);
     pdf_svg_reset_structures(ctx);
     pdf_svg_cleanup_markimg(ctx);

@@ -1,0 +1,125 @@
+// Output of SVG text: the elements the layout prepared for a text element drawn one after
+// the other with their own text options, rotated about their position or along their path;
+// then the text records of the element are freed.
+#include "vecgra/pdf_svg_textlayout.h"
+
+#include <math.h>
+#include <string.h>
+
+#include "api/pdf_api.h"
+#include "core/pdc_logg.h"
+#include "core/pdc_vector.h"
+#include "graphics/pdf_gstate.h"
+#include "tagged/pdf_tagged.h"
+#include "text/pdf_textconv.h"
+#include "vecgra/pdf_svg_text.h"
+
+// The decoration records of an element in the form the text placement paints them (temporary
+// memory); entries stay null where the element has none.
+static void element_decorations(pdf_svg_context *ctx, const pdf_svg_textelem *el,
+                                pdf_decoration **out)
+{
+    for (int i = 0; i < PDF_DECORATION_KINDS; ++i)
+    {
+        out[i] = nullptr;
+        const text_deco *td = el->decoration[i];
+        if (td == nullptr)
+            continue;
+        pdf_decoration *d = static_cast<pdf_decoration *>(
+            pdc_calloc_tmp(ctx->core, sizeof *d, "pdf_svg_epr_text", nullptr, nullptr));
+        // the SVG decoration kinds share their numbers with the text bits of the lines
+        d->kind = td->kind;
+        d->colorflag = td->colortype;
+        d->fillpattern = td->fillpattern;
+        d->fillcolor = td->fillcolor;
+        d->fillopacity = td->fillopacity;
+        d->strokepattern = td->strokepattern;
+        d->strokecolor = td->strokecolor;
+        d->strokeopacity = td->strokeopacity;
+        d->strokewidth = td->strokewidth;
+        d->dasharray = td->dasharray;
+        d->ndash = td->dashcount;
+        d->dashphase = td->dashoffset;
+        out[i] = d;
+    }
+}
+static_assert(PDF_SVG_DECO_UNDERLINE == to_underline && PDF_SVG_DECO_OVERLINE == to_overline &&
+              PDF_SVG_DECO_LINETHROUGH == to_strikeout);
+
+// Draws one visible element with `to`, its text options.
+static void draw_element(pdf_svg_context *ctx, pdf_svg_textelem *el, pdf_text_options *to,
+                         int index)
+{
+    PDF *p = ctx->p;
+    pdc_core *pdc = ctx->core;
+    pdf_decoration *decor[PDF_DECORATION_KINDS];
+    element_decorations(ctx, el, decor);
+    if (el->textpath != -1)
+    {
+        if (ctx->loglevel > 2)
+            pdc_logg(pdc, "\t\t\ttext element %d on path %d\n", index,
+                     pdc_get_client_handle(pdc, el->textpath));
+        pdf_fit_options fit = *el->fitopts;
+        fit.position[0] = el->pathpos;
+        pdf_fit_textline_on_path(p, el->glyphs, el->first, el->last,
+                                 PDF_TF_PATHSTART | PDF_TF_FALLBACK, to, &fit, el->width,
+                                 el->height, el->dx, el->dy);
+        return;
+    }
+    bool rotated = el->rotate != 0;
+    if (rotated)
+    {
+        pdf_svg_save(ctx->vecgra);
+        pdc_matrix T, R;
+        pdc_translation_matrix(el->x, el->y, &T);
+        pdc_rotation_matrix(el->rotate, &R);
+        pdc_multiply_matrix(&R, &T); // the rotation first, then the translation
+        pdf_concat_raw(p, &T);
+        el->x = 0;
+        el->y = 0;
+    }
+    if (ctx->loglevel > 2)
+        pdc_logg(pdc, "\t\t\ttext element %d at x=%g, y=%g\n", index, el->x, el->y);
+    pdf__set_text_pos(p, el->x, el->y);
+    pdf_place_text(p, el->glyphs, el->first, el->last, PDF_TF_FALLBACK, to, decor, el->width,
+                   el->height);
+    if (rotated)
+        pdf_svg_restore(ctx->vecgra);
+}
+
+void pdf_svg_epr_text(pdf_svg_context *ctx, node_pe *st)
+{
+    PDF *p = ctx->p;
+    pdc_core *pdc = ctx->core;
+    int n = ctx->textelems != nullptr ? pdc_vtr_size(ctx->textelems) : 0;
+    if (ctx->loglevel > 2)
+    {
+        pdc_logg(pdc, "\t\ttext output process\n");
+        pdc_logg(pdc, "\t\t\t%d text elements will be placed\n", n);
+    }
+    // the next text element begins as a new one: its leading white space goes
+    ctx->tx.pendingspace = 1;
+    if (ctx->output == 1)
+    {
+        if (ctx->cliplevel != 0 && !pdc_is_identity_matrix(&st->pr.cliptrafo))
+            pdf_concat_raw(p, &st->pr.cliptrafo);
+        if (pdf_tagged_is_active(p))
+            pdf_tagged_check_content(p, pdf_content_text, "pdf_svg_epr_text");
+        for (int i = 0; i < n; ++i)
+        {
+            pdf_svg_textelem *el = pdc_vtr_at<pdf_svg_textelem>(ctx->textelems, i);
+            pdf_text_options to = *el->textopts;
+            pdf_svg_shift_advances(&to, el->glyphoffset);
+            // the text state follows every element, also the hidden ones
+            pdf_set_text_options(p, &to, 0);
+            if (el->visible)
+                draw_element(ctx, el, &to, i);
+        }
+    }
+    // a clip path of text alone adds the outlines through its rendering mode, not a path
+    if (ctx->cliplevel != 0)
+        ctx->clipexcuse = 1;
+    ctx->textlevel = 0;
+    pdf_svg_delete_textchunks(ctx);
+    pdf_svg_delete_textelems(ctx);
+}
