@@ -235,6 +235,7 @@ TEST_F(VgTextModel, WithoutLayoutTextIsReportedNotDrawn)
                          [&]
                          {
                              int h = LoadSvg(svg, "errorconditions={references={internal}}");
+                             Record(h)->context->tx.layout = nullptr;
                              PDF_fit_graphics(p, h, 0, 0, "");
                          },
                          &msg));
@@ -243,6 +244,7 @@ TEST_F(VgTextModel, WithoutLayoutTextIsReportedNotDrawn)
                                [&]
                                {
                                    int h = LoadSvg(svg);
+                                   Record(h)->context->tx.layout = nullptr;
                                    PDF_fit_graphics(p, h, 0, 0, "");
                                    EXPECT_EQ(nullptr, Record(h)->context->tx.textchunks);
                                    PDF_close_graphics(p, h);

@@ -76,13 +76,13 @@ TEST_F(VgTrial, ReportsOfTheRendererInTheTrial)
 {
     // the nested object knows the renderer's messages: a report is a warning there, or the
     // trial's error when the graphic's error conditions make it one
-    const char *body = "<rect width=\"9\" height=\"9\"/><text>a</text>";
+    const char *body = "<rect width=\"9\" height=\"9\"/><use xlink:href=\"#nothere\"/>";
     DrawPage("reports", [&] {
         int g = Graphic("warn.svg", body);
         EXPECT_EQ(1, PDF_info_graphics(p, g, "fittingpossible", "")) << PDF_get_errmsg(p);
         int h = Graphic("error.svg", body, "errorconditions={references={internal}}");
         EXPECT_EQ(0, PDF_info_graphics(p, h, "fittingpossible", ""));
-        EXPECT_EQ(10011, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+        EXPECT_EQ(10012, PDF_get_errnum(p)) << PDF_get_errmsg(p);
     });
 }
 
