@@ -144,7 +144,6 @@ struct pdf_svg_context
     PDF *p;
     pdc_core *core;
     pdf_vecgra *vecgra;
-    uintptr_t ident; // differs between all graphics of the library object
     int isclone;
     int loglevel;
     svg_parser *parser; // owned unless isclone

@@ -118,9 +118,6 @@ static void init_context(pdf_svg_context *ctx, pdf_vecgra *vg)
     ctx->p = p;
     ctx->core = p->pdc;
     ctx->vecgra = vg;
-    // distinct per graphic, clones included: the count only grows
-    ctx->ident = reinterpret_cast<uintptr_t>(ctx) +
-                 sizeof *ctx * static_cast<uintptr_t>(p->vecgra.count);
     ctx->isclone = vg->isclone;
     ctx->loglevel = pdc_logg_get_level(p->pdc, trc_vecgra);
     ctx->dispatch = &pdf_svg_dispatch_table;
