@@ -70,6 +70,10 @@ static const char features[] =
     "    <rect x=\"300\" y=\"20\" width=\"80\" height=\"30\" rx=\"6\" fill=\"#ffffff\" "
     "stroke=\"#1e5799\" stroke-width=\"2\"/>\n"
     "  </a>\n"
+    /* the label centred on the button: its middle is x 340, and a 13-unit Helvetica
+     * baseline 5 units below the middle (y 35) centres the capitals */
+    "  <text x=\"340\" y=\"40\" text-anchor=\"middle\" font-family=\"sans-serif\" "
+    "font-size=\"13\" fill=\"#1e5799\">About SVG</text>\n"
     "</svg>\n";
 
 /* Writes `text` as the file `name`: 0, or 1 with a message. */
