@@ -489,6 +489,12 @@ void pdf_svg_preprocess_element(pdf_svg_context *ctx, node_pe *parent, const svg
     bool jumped = reached_by_reference(parent, node);
     if (jumped)
         pdf_svg_enter_reference(ctx, node);
+    // a text inside a box that an enclosing element collects makes its chunks for that box
+    // alone: its layout adds their boxes (here, while its own transformation holds) and
+    // leaves nothing; its own pass makes them again to draw them
+    bool boxtext = node->type == 31 && (modes & PDF_SVG_PP_BBOX) && (modes & PDF_SVG_PP_NESTED);
+    if (boxtext)
+        modes |= PDF_SVG_PP_TEXT;
     ++ctx->ppdepth;
     const pdf_svg_dispatch *d = ctx->dispatch;
     const svg_elem_row &row = svg_elem_table[node->type];
@@ -531,6 +537,8 @@ void pdf_svg_preprocess_element(pdf_svg_context *ctx, node_pe *parent, const svg
         }
         ctx->flags &= ~PDF_SVG_RF_CHILD_PREPASS;
     }
+    if (boxtext && d->epp_end[node->type] != nullptr)
+        d->epp_end[node->type](ctx, &st, modes);
     if (ctx->loglevel >= 3 && (modes & PDF_SVG_PP_BBOX))
         pdc_logg(ctx->core, "\t\t\tboundingbox: %g,%g  %g,%g\n", ctx->bbox.llx, ctx->bbox.lly,
                  ctx->bbox.urx, ctx->bbox.ury);

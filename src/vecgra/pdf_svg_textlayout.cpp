@@ -680,7 +680,6 @@ static bool chunk_metrics_of(pdf_svg_context *ctx, const pdf_svg_textchunk *c, c
 
 void pdf_svg_layout_text(pdf_svg_context *ctx, node_pe *st, int modes)
 {
-    (void) st;
     pdc_core *pdc = ctx->core;
     if (ctx->loglevel > 2)
         pdc_logg(pdc, "\t\ttext output preprocess (pp=%d)\n", modes);
@@ -742,9 +741,21 @@ void pdf_svg_layout_text(pdf_svg_context *ctx, node_pe *st, int modes)
 
     // every linked chunk gets its own annotation over the boxes of its elements, once: the
     // layout that the pre-pass of an enclosing element runs only collects boxes, the text's
-    // own processing lays it out again
+    // own processing lays it out again; nothing of it is left to be drawn
     if (modes & PDF_SVG_PP_NESTED)
+    {
+        pdf_svg_delete_textchunks(ctx);
+        pdf_svg_delete_textelems(ctx);
+        ctx->tx.pendingspace = 1;
         return;
+    }
+    // the boxes are in the text's coordinates, the content does not have its own
+    // transformation yet
+    pdc_matrix own;
+    pdc_identity_matrix(&own);
+    const svg_an *tr = st->node != nullptr ? svg_node_value(st->node, SVG_A_TRANSFORM) : nullptr;
+    if (tr != nullptr && !pdf_svg_get_transform(ctx, &own, tr))
+        return; // a degenerate transformation draws nothing
     for (int ci = 0; ci < nchunks; ++ci)
     {
         pdf_svg_textchunk *c = chunk_at(ctx, ci);
@@ -756,7 +767,7 @@ void pdf_svg_layout_text(pdf_svg_context *ctx, node_pe *st, int modes)
                      c->link->box.lly, c->link->box.urx, c->link->box.ury);
         if (has_box(&c->link->box))
         {
-            ctx->bbox = c->link->box;
+            pdc_rect_transform_into(&own, &c->link->box, &ctx->bbox);
             pdf_svg_create_link(ctx, c->link);
         }
         ctx->bbox = saved;
