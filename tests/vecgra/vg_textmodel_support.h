@@ -77,14 +77,22 @@ inline std::string Utf8Of(const pdc_ustr *us)
 // would (paths included).
 inline void RecordLayout(pdf_svg_context *ctx, node_pe *, int)
 {
-    std::vector<ChunkDump> text;
+    // Library calls here may raise (the allocation sweeps): everything built lives in the
+    // globals, so the error's jump over this frame leaves nothing behind.
+    vg_texts.emplace_back();
+    std::vector<ChunkDump> &text = vg_texts.back();
+    static std::vector<int> paths;
+    paths.clear();
     pdc_vtr *v = ctx->tx.textchunks;
     int n = v != nullptr ? pdc_vtr_size(v) : 0;
-    std::vector<int> paths;
     for (int i = 0; i < n; ++i)
     {
         const pdf_svg_textchunk *c = pdc_vtr_at<pdf_svg_textchunk>(v, i);
-        ChunkDump d;
+        int pathpoints = c->textpath != -1
+                             ? static_cast<int>(pdf__info_path(ctx->p, c->textpath, "numpoints", ""))
+                             : 0;
+        text.emplace_back();
+        ChunkDump &d = text.back();
         d.text = Utf8Of(c->text);
         d.font = c->font;
         d.fontsize = c->fontsize;
@@ -92,10 +100,7 @@ inline void RecordLayout(pdf_svg_context *ctx, node_pe *, int)
         d.textlength = c->textlength;
         d.lengthadjust = c->lengthadjust;
         d.textpath = c->textpath;
-        d.pathpoints =
-            c->textpath != -1
-                ? static_cast<int>(pdf__info_path(ctx->p, c->textpath, "numpoints", ""))
-                : 0;
+        d.pathpoints = pathpoints;
         d.startoffset = c->startoffset;
         d.startoffsetunit = c->startoffsetunit;
         d.matrix = c->matrix;
@@ -103,14 +108,12 @@ inline void RecordLayout(pdf_svg_context *ctx, node_pe *, int)
         int np = c->placements != nullptr ? pdc_vtr_size(c->placements) : 0;
         for (int k = 0; k < np; ++k)
             d.places.push_back(*pdc_vtr_at<pdf_svg_glplace>(c->placements, k));
-        text.push_back(d);
         if (c->textpath != -1 && std::find(paths.begin(), paths.end(), c->textpath) == paths.end())
             paths.push_back(c->textpath);
     }
     for (int path : paths)
         pdf__delete_path(ctx->p, path);
     pdf_svg_delete_textchunks(ctx);
-    vg_texts.push_back(text);
 }
 
 // A placement as "x,y,dx,dy,r" with "-" for an absent absolute position.
