@@ -32,7 +32,7 @@ struct VgTextPaint : vtest::VgPlaceTest
         ASSERT_EQ(0, Place(svg, 300, 100, "", nullptr, &msg)) << msg;
         vtest::Image want = vtest::RsvgPixels(svg, 600, 200, pdf);
         ASSERT_EQ(want.width, 600);
-        EXPECT_GT(vtest::InkShare(want), 0.05);
+        EXPECT_GT(vtest::InkShare(want), 0.03);
         for (bool mutool : {false, true})
             if (mutool || poppler)
                 EXPECT_LT(vtest::DifferentShare(vtest::PdfPixels(pdf, 144, mutool), want, 60),
@@ -41,8 +41,9 @@ struct VgTextPaint : vtest::VgPlaceTest
     }
 };
 
-// A gradient in the units of the text's box spans the glyphs, not the page; a tspan takes
-// its own server; a stroke is painted by one too; a pattern fills the glyphs.
+// A gradient in the units of the text's box spans the glyphs, not the page (one glyph in the
+// middle: across the page it would be nearly one colour); a tspan takes its own server; a
+// stroke is painted by one too; a pattern fills the glyphs.
 TEST_F(VgTextPaint, ServersPaintTheGlyphs)
 {
     const char *const defs =
@@ -60,7 +61,7 @@ TEST_F(VgTextPaint, ServersPaintTheGlyphs)
     } cases[] = {
         {"gradient-box",
          "<text x=\"150\" y=\"85\" text-anchor=\"middle\" font-size=\"90\" "
-         "fill=\"url(#lg)\">HHH</text>",
+         "fill=\"url(#lg)\">H</text>",
          true},
         {"gradient-tspan",
          "<text x=\"10\" y=\"85\" font-size=\"90\">H<tspan fill=\"url(#vg)\">HH</tspan></text>",
