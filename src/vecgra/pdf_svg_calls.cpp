@@ -186,7 +186,11 @@ int pdf_svg_begin_pattern(pdf_vecgra *vg, const pdc_rectangle *box, const pdc_ma
     pdc_set_errmsg_prefix(p->pdc, "begin_pattern");
     if (vg->nooutput)
         return result_of(vg, -1, false);
-    return result_of(vg, pdf_begin_pattern_internal(p, box, m, xstep, ystep, 1.0, 1, 1), true);
+    int h = pdf_begin_pattern_internal(p, box, m, xstep, ystep, 1.0, 1, 1);
+    // the pattern matrix flips the cell: text in it must be set top-down like the graphic
+    pdf_set_ydirection(p, -1);
+    pdf_set_tstate_topdown(p, pdf_current_ppt(p));
+    return result_of(vg, h, true);
 }
 
 void pdf_svg_end_pattern(pdf_vecgra *vg)

@@ -571,9 +571,16 @@ void pdf_svg_serve_paints(pdf_svg_context *ctx, node_pe *st)
     ctx->ctm = *pdf_current_ctm(ctx->p);
     pdf_svg_preprocess_element(ctx, st->parent, st->node, PDF_SVG_PP_BBOX);
     pdc_rectangle box = ctx->bbox;
+    pdf_svg_serve_paints_in_box(ctx, st, &box);
+}
+
+void pdf_svg_serve_paints_in_box(pdf_svg_context *ctx, node_pe *st, const pdc_rectangle *box)
+{
+    bool fill = names_server(&st->pr.fill), stroke = names_server(&st->pr.stroke);
+    ctx->bbox = *box;
     if (fill)
         serve_side(ctx, st, 1);
-    ctx->bbox = box;
+    ctx->bbox = *box;
     if (stroke)
         serve_side(ctx, st, 2);
 }

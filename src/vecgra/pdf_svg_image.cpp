@@ -246,8 +246,9 @@ int make_checkerboard(pdf_vecgra *vg, double c, const pdc_matrix *m, int colorty
     if (pattern < 0)
         return -1;
     pdf_set_rgb24_color(p, pdf_fill, colortype, color, nullptr);
-    pdf__rect(p, 0, 0, c, c);
-    pdf__rect(p, c, c, c, c);
+    // the pattern's content is top-down: a rectangle extends upwards from its y
+    pdf__rect(p, 0, c, c, c);
+    pdf__rect(p, c, 2 * c, c, c);
     pdf__fill(p);
     pdf_svg_end_pattern(vg);
     return pattern;

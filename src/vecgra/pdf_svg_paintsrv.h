@@ -116,6 +116,8 @@ void pdf_svg_epr_pattern(pdf_svg_context *ctx, node_pe *st);
 // Resolves fill and stroke of a painted element that name paint servers, with the element's
 // bounding box, and sets the resulting colours in the content. Raises what the servers raise.
 void pdf_svg_serve_paints(pdf_svg_context *ctx, node_pe *st);
+// The same with the box given: for text, whose box its layout has collected.
+void pdf_svg_serve_paints_in_box(pdf_svg_context *ctx, node_pe *st, const pdc_rectangle *box);
 // fill and stroke in both passes: a url() naming a paint server is kept for the painted
 // elements; any other paint goes to the plain paint processors.
 void pdf_svg_app_fill_server(pdf_svg_context *ctx, node_pe *st, const svg_an *v);

@@ -113,6 +113,12 @@ struct pdf_svg_textchunk
     int opacitygstate;   // -1 none
     int32_t strokergb;   // -1 none
     int strokepattern;   // -1 none
+    // a paint server named by fill or stroke (null none): made for the whole text's box
+    // when the text is drawn, with the fallback colour for a pattern never made
+    const svg_e_node *fillserver;
+    int32_t fillfallback;
+    const svg_e_node *strokeserver;
+    int32_t strokefallback;
     double strokewidth;
     pdc_bstr *optlist;   // owned, made by the layout
     pdc_ustr *text;      // owned: the characters as UTF-16

@@ -191,8 +191,9 @@ static void build_optlist(pdf_svg_context *ctx, pdf_svg_textchunk *c, int index,
         }
     }
     pdc_bs_puts(o, " decorationabove");
-    bool filled = c->fillrgb != -1;
-    bool stroked = c->strokewidth != 0 && c->strokergb != -1;
+    // a paint server's pattern is set when the text is drawn
+    bool filled = c->fillrgb != -1 || c->fillserver != nullptr;
+    bool stroked = c->strokewidth != 0 && (c->strokergb != -1 || c->strokeserver != nullptr);
     int mode = filled ? (stroked ? 2 : 0) : (stroked ? 1 : 3);
     // text of a clip path adds its outlines to the clip
     if (ctx->cliplevel != 0)
@@ -465,6 +466,7 @@ static void make_element(pdf_svg_context *ctx, layout_state *s, pdf_svg_textchun
     const pdc_ushort *codes = pdc_us_get_cptr(c->result);
     pdf_svg_textelem *el = pdf_svg_new_textelem(ctx);
     el->textopts = static_cast<const pdf_text_options *>(c->buffer1);
+    el->chunk = c;
     el->fitopts = static_cast<const pdf_fit_options *>(c->buffer2);
     el->textpath = el->fitopts->textpath;
     // the advances of shaped text belong to glyphs: an element later in the line starts its

@@ -30,6 +30,7 @@ struct pdf_svg_textelem
     int visible;
     const pdc_ushort *glyphs;
     int first, last;
+    const pdf_svg_textchunk *chunk; // the chunk it is part of, for its served paints
 };
 static_assert(std::is_trivially_destructible_v<pdf_svg_textelem>);
 

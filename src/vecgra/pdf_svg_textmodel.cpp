@@ -14,6 +14,7 @@
 #include "options/pdc_unicode.h"
 #include "vecgra/pdf_svg_ctx.h"
 #include "vecgra/pdf_svg_link.h"
+#include "vecgra/pdf_svg_paintsrv.h"
 
 namespace
 {
@@ -301,6 +302,18 @@ pdf_svg_textchunk *pdf_svg_add_textchunk(pdf_svg_context *ctx, node_pe *st)
     c->opacitygstate = pr.opacitygstate;
     c->strokergb = pr.strokergb;
     c->strokepattern = pr.strokepattern;
+    if (pr.fill.kind == SVG_PAINT_URL && pr.fill.target != nullptr &&
+        pdf_svg_is_paint_server(pr.fill.target))
+    {
+        c->fillserver = pr.fill.target;
+        c->fillfallback = pr.fill.fallback;
+    }
+    if (pr.stroke.kind == SVG_PAINT_URL && pr.stroke.target != nullptr &&
+        pdf_svg_is_paint_server(pr.stroke.target))
+    {
+        c->strokeserver = pr.stroke.target;
+        c->strokefallback = pr.stroke.fallback;
+    }
     c->strokewidth = pr.strokewidth;
     return c;
 }

@@ -12,6 +12,7 @@
 #include "graphics/pdf_gstate.h"
 #include "tagged/pdf_tagged.h"
 #include "text/pdf_textconv.h"
+#include "vecgra/pdf_svg_paintsrv.h"
 #include "vecgra/pdf_svg_text.h"
 
 // The decoration records of an element in the form the text placement paints them (temporary
@@ -87,6 +88,61 @@ static void draw_element(pdf_svg_context *ctx, pdf_svg_textelem *el, pdf_text_op
         pdf_svg_restore(ctx->vecgra);
 }
 
+// The paint servers of the chunks made for the box of the whole text, as shapes get them for
+// their own box: the chunk's pattern or, for a pattern never made, its fallback colour.
+static void serve_chunks(pdf_svg_context *ctx, node_pe *st)
+{
+    pdc_vtr *chunks = ctx->tx.textchunks;
+    int n = chunks != nullptr ? pdc_vtr_size(chunks) : 0;
+    pdc_rectangle box = ctx->bbox;
+    for (int i = 0; i < n; ++i)
+    {
+        pdf_svg_textchunk *c = pdc_vtr_at<pdf_svg_textchunk>(chunks, i);
+        if (c->fillserver == nullptr && c->strokeserver == nullptr)
+            continue;
+        node_pe one = *st;
+        pdf_svg_props *pr = &one.pr;
+        pr->fill = {c->fillserver != nullptr ? SVG_PAINT_URL : SVG_PAINT_NONE, 0, c->fillserver,
+                    c->fillfallback};
+        pr->stroke = {c->strokeserver != nullptr ? SVG_PAINT_URL : SVG_PAINT_NONE, 0,
+                      c->strokeserver, c->strokefallback};
+        pdf_svg_serve_paints_in_box(ctx, &one, &box);
+        if (c->fillserver != nullptr)
+        {
+            c->fillpattern = pr->fillpattern;
+            c->fillrgb = pr->fillrgb;
+        }
+        if (c->strokeserver != nullptr)
+        {
+            c->strokepattern = pr->strokepattern;
+            c->strokergb = pr->strokergb;
+        }
+    }
+    ctx->bbox = box;
+}
+
+// A served paint in the text options of an element, none when nothing was made.
+static void served_color(pdf_svg_context *ctx, pdf_coloropt *co, int bit, int pattern, int32_t rgb,
+                         pdf_text_options *to)
+{
+    memset(co, 0, sizeof *co);
+    if (pattern >= 0)
+    {
+        co->type = color_pattern;
+        co->value[0] = pdc_get_client_handle(ctx->core, pattern);
+    }
+    else if (rgb >= 0)
+    {
+        co->type = color_rgb;
+        co->value[0] = ((rgb >> 16) & 0xff) / 255.0;
+        co->value[1] = ((rgb >> 8) & 0xff) / 255.0;
+        co->value[2] = (rgb & 0xff) / 255.0;
+    }
+    else
+        co->type = color_none;
+    to->mask |= PDF_TO_BIT(bit);
+}
+
 void pdf_svg_epr_text(pdf_svg_context *ctx, node_pe *st)
 {
     PDF *p = ctx->p;
@@ -103,6 +159,8 @@ void pdf_svg_epr_text(pdf_svg_context *ctx, node_pe *st)
     {
         if (ctx->cliplevel != 0 && !pdc_is_identity_matrix(&st->pr.cliptrafo))
             pdf_concat_raw(p, &st->pr.cliptrafo);
+        if (ctx->cliplevel == 0 && !ctx->vecgra->nooutput)
+            serve_chunks(ctx, st);
         if (pdf_tagged_is_active(p))
             pdf_tagged_check_content(p, pdf_content_text, "pdf_svg_epr_text");
         for (int i = 0; i < n; ++i)
@@ -110,6 +168,12 @@ void pdf_svg_epr_text(pdf_svg_context *ctx, node_pe *st)
             pdf_svg_textelem *el = pdc_vtr_at<pdf_svg_textelem>(ctx->textelems, i);
             pdf_text_options to = *el->textopts;
             pdf_svg_shift_advances(&to, el->glyphoffset);
+            const pdf_svg_textchunk *c = el->chunk;
+            if (c != nullptr && c->fillserver != nullptr && ctx->cliplevel == 0)
+                served_color(ctx, &to.fillcolor, to_fillcolor, c->fillpattern, c->fillrgb, &to);
+            if (c != nullptr && c->strokeserver != nullptr && ctx->cliplevel == 0)
+                served_color(ctx, &to.strokecolor, to_strokecolor, c->strokepattern, c->strokergb,
+                             &to);
             // the text state follows every element, also the hidden ones
             pdf_set_text_options(p, &to, 0);
             if (el->visible)
