@@ -362,8 +362,20 @@ def main():
     for name, args in [("rc4-40", ["40", "--"]), ("rc4-128", ["128", "--use-aes=n", "--"]),
                        ("aes-128", ["128", "--use-aes=y", "--"]), ("aes-256-r6", ["256", "--"]),
                        ("aes-256-r5", ["256", "--force-R5", "--"])]:
-        run(["qpdf", "--allow-weak-crypto", "--encrypt", "user", "owner"] + args +
-            [base, p("enc-%s.pdf" % name)])
+        # the IV is random: the AES file below needs a first stream whose cipher text does not
+        # end in an end-of-line byte, which reading up to "endstream" could not tell from the
+        # line end before the keyword
+        for attempt in range(64):
+            run(["qpdf", "--allow-weak-crypto", "--encrypt", "user", "owner"] + args +
+                [base, p("enc-%s.pdf" % name)])
+            if name != "aes-128":
+                break
+            data = open(p("enc-aes-128.pdf"), "rb").read()
+            start = data.find(b"stream", data.find(b"/Length ", data.find(b"stream") - 200))
+            stop = data.find(b"endstream", start)
+            body = data[start + 6:stop].lstrip(b"\r").lstrip(b"\n")[:-1]
+            if body[-1:] not in (b"\r", b"\n"):
+                break
     run(["qpdf", "--encrypt", "user", "owner", "256", "--", "--object-streams=generate",
          p("xrefstream-prev.pdf"), p("enc-aes-256-objstm.pdf")])
     # an AES stream whose /Length was set to 0: read up to endstream, not a broken cipher text
