@@ -34,10 +34,14 @@ struct VgTextPaint : vtest::VgPlaceTest
         ASSERT_EQ(want.width, 600);
         EXPECT_GT(vtest::InkShare(want), 0.03);
         for (bool mutool : {false, true})
+        {
             if (mutool || poppler)
+            {
                 EXPECT_LT(vtest::DifferentShare(vtest::PdfPixels(pdf, 144, mutool), want, 60),
                           limit)
                     << (mutool ? "mutool draw" : "pdftoppm") << " of " << pdf;
+            }
+        }
     }
 };
 
