@@ -269,15 +269,12 @@ void font_src(pdf_svg_context *ctx, const svg_an *href, const char *base)
         char *hash = strchr(name, '#');
         if (hash != nullptr)
             *hash = 0;
-        char joined[PDC_FILENAMELEN];
-        const char *full = name;
-        if (base != nullptr && *base != 0)
-        {
-            pdc_file_fullname(pdc, base, name, joined);
-            full = joined;
-        }
-        const char *found = pdc_detect_filename(pdc, vg->dirname, full, "font ", nullptr);
+        char names[PDF_SVG_FILE_NAMES][PDC_FILENAMELEN];
+        int n = pdf_svg_file_names(ctx, base, name, names);
         pdc_free_tmp(pdc, name);
+        const char *found = nullptr;
+        for (int i = 0; i < n && found == nullptr; ++i)
+            found = pdc_detect_filename(pdc, nullptr, names[i], "font ", nullptr);
         if (found == nullptr)
         {
             pdf_svg_error(vg, -1, PDF_VG_ERR_FONT, nullptr, nullptr);
