@@ -4,7 +4,6 @@
 
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include "color/pdf_icc.h"
 #include "options/pdc_file.h"
@@ -565,17 +564,6 @@ int get_srgb_profile(PDF *p, const icc_request *rq)
     return h;
 }
 
-// Whether a file the search opened may be read as a profile: regular files (or virtual
-// ones) up to the size limit. A device or a pipe could deliver endless bytes.
-bool profile_file_ok(PDF *p, pdc_file *fp, const char *fullname)
-{
-    struct stat st;
-    if (stat(fullname, &st) == 0 && !S_ISREG(st.st_mode))
-        return false;
-    (void)p;
-    return pdc_file_size(fp) <= PDF_ICC_MAX_FILE_SIZE;
-}
-
 // Opens the file a resource of category "ICCProfile" names, else the first of name,
 // name.icc and name.icm the file search finds; null with 2314 recorded.
 pdc_file *open_profile_file(PDF *p, const char *name)
@@ -597,16 +585,13 @@ pdc_file *open_profile_file(PDF *p, const char *name)
             memcpy(candidate + nl, suffix, sl + 1);
             file = candidate;
         }
-        fullname[0] = 0;
-        pdc_file *fp = pdc_fsearch_fopen(pdc, file, fullname, nullptr, PDC_FILE_BINARY);
-        if (fp != nullptr && profile_file_ok(p, fp, fullname))
-            return fp;
+        // a device or a pipe could deliver endless bytes: regular files up to the limit only
+        pdc_bool toolarge = pdc_false;
+        pdc_file *fp = pdc_fsearch_fopen_regular(pdc, file, fullname, nullptr, PDC_FILE_BINARY,
+                                                 PDF_ICC_MAX_FILE_SIZE, &toolarge);
         if (fp != nullptr)
-        {
-            pdc_fclose(fp);
-            break;
-        }
-        if (resource != nullptr)
+            return fp;
+        if (toolarge || resource != nullptr)
             break;
     }
     pdc_set_errmsg(pdc, PDF_E_COLOR_CANNOT_FIND_RESOURCE, name, nullptr, nullptr, nullptr);

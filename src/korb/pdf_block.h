@@ -367,7 +367,8 @@ void pdf_optlist_add_numbers(pdc_bstr *list, const char *name, const double *v, 
 // Sets up the lists of a record that no fill call begins and finds and reads Block `name` of
 // the page: 1, or 0 when it is absent and `required` is 0. Every list is freed again by
 // pdf_block_free_lists, also after a raise. Raises what pdf_find_block and
-// pdf_read_block_props raise.
+// pdf_read_block_props raise, and 2261 for a Block of another kind than the record's fill
+// takes (a fill of kind -1 takes any).
 int pdf_block_begin_tfvar(PDF *p, pdf_block *b, const pdf_block_page *pg, const char *name,
                           int required);
 // Frees the record's option lists; a record without lists is fine. Does not raise.

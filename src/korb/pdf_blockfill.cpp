@@ -231,6 +231,16 @@ static void new_lists(pdc_core *pdc, pdf_block *b)
     }
 }
 
+// 2261 for a Block of another kind than the record's fill takes.
+static void check_block_kind(PDF *p, const pdf_block *b)
+{
+    if (b->subtype == b->fill->kind)
+        return;
+    const char *kw = pdc_get_keyword(b->subtype, pdf_block_kind_keylist);
+    pdc_error(p->pdc, PDF_E_BLOCK_FUNCTION_FILL_BLOCKS, b->fill->kindname, b->name,
+              kw != nullptr ? kw : "?", nullptr);
+}
+
 void pdf_block_begin(PDF *p, pdf_block *b, const pdf_block_page *pg, const char *name,
                      const char *optlist)
 {
@@ -263,12 +273,7 @@ void pdf_block_begin(PDF *p, pdf_block *b, const pdf_block_page *pg, const char 
     }
     pdf_find_block(p, b, pg, name, 1);
     pdf_read_block_props_kept(p, b);
-    if (b->subtype != b->fill->kind)
-    {
-        const char *kw = pdc_get_keyword(b->subtype, pdf_block_kind_keylist);
-        pdc_error(pdc, PDF_E_BLOCK_FUNCTION_FILL_BLOCKS, b->fill->kindname, b->name,
-                  kw != nullptr ? kw : "?", nullptr);
-    }
+    check_block_kind(p, b);
 }
 
 const char *pdf_block_optlist(PDF *p, pdf_block *b, int list, const char *extra)
@@ -468,6 +473,9 @@ int pdf_block_begin_tfvar(PDF *p, pdf_block *b, const pdf_block_page *pg, const 
     if (!pdf_find_block(p, b, pg, name, required))
         return 0;
     pdf_read_block_props(p, b);
+    // a record that only asks for the kind takes any
+    if (b->fill->kind >= 0)
+        check_block_kind(p, b);
     return 1;
 }
 

@@ -330,12 +330,6 @@ int pdf_fill_textblock_tfvar(PDF *p, const pdf_block_page *pg, const char *name,
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         pdf_block_begin_tfvar(p, b, pg, name, 1);
-        if (b->subtype != pdf_block_text)
-        {
-            const char *kw = pdc_get_keyword(b->subtype, pdf_block_kind_keylist);
-            pdc_error(pdc, PDF_E_BLOCK_FUNCTION_FILL_BLOCKS, "Text", b->name,
-                      kw != nullptr ? kw : "?", nullptr);
-        }
         if (b->status != pdf_bstatus_ignore)
         {
             // the variable's text is UTF-8: a Unicode font, given as a handle, since a font

@@ -365,12 +365,6 @@ int pdf_fill_xobjblock_tfvar(PDF *p, const pdf_block_page *pg, const char *name,
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         pdf_block_begin_tfvar(p, b, pg, name, 1);
-        if (b->subtype != xf->fill.kind)
-        {
-            const char *kw = pdc_get_keyword(b->subtype, pdf_block_kind_keylist);
-            pdc_error(pdc, PDF_E_BLOCK_FUNCTION_FILL_BLOCKS, xf->fill.kindname, b->name,
-                      kw != nullptr ? kw : "?", nullptr);
-        }
         if (b->status != pdf_bstatus_ignore)
         {
             *list = pdf_block_tfvar_list(p, b, pdf_bl_xobject, nullptr);

@@ -49,6 +49,16 @@ pdf_nubo_cntnr *pdf_nubo_get_cntnr(PDF *p, int handle)
     return i < 0 ? nullptr : p->nubo->cntnrs[i];
 }
 
+pdf_nubo_cntnr *pdf_nubo_cntnr_of(PDF *p, int handle)
+{
+    pdf_nubo_cntnr *c = pdf_nubo_get_cntnr(p, handle);
+    if (c == nullptr)
+        pdc_error(p->pdc, PDF_E_CONT_INVALID_HANDLE,
+                  pdc_errprintf(p->pdc, "%d", pdc_get_client_handle(p->pdc, handle)), nullptr,
+                  nullptr, nullptr);
+    return c;
+}
+
 int pdf_nubo_cntnr_exists(PDF *p, int handle)
 {
     return pdf_nubo_find_cntnr(p, handle) >= 0;
@@ -63,13 +73,13 @@ int pdf_nubo_has_usage(PDF *p, int handle, int usage)
 void pdf_nubo_check_option_cntnr(PDF *p, int handle, int type, int usage, const char *optname)
 {
     pdc_core *pdc = p->pdc;
-    const pdf_nubo_cntnr *c = pdf_nubo_get_cntnr(p, handle);
+    // the option parser refuses a handle it does not know (1434); a handle stored since, as a
+    // page's Blocks are until the page ends, may have been deleted by the client meanwhile
+    const pdf_nubo_cntnr *c = pdf_nubo_cntnr_of(p, handle);
     bool dict = type == pdf_nubo_dict;
     if (c == nullptr)
-        pdc_error(pdc, PDF_E_CONT_INVALID_HANDLE,
-                  pdc_errprintf(pdc, "%d", pdc_get_client_handle(pdc, handle)), nullptr, nullptr,
-                  nullptr);
-    else if (c->type != type)
+        return;
+    if (c->type != type)
         pdc_error(pdc, dict ? PDF_E_CONT_DICTIONARY_HANDLES_MAY : PDF_E_CONT_ARRAY_HANDLES_MAY,
                   optname, nullptr, nullptr, nullptr);
     else if (c->usage != usage)

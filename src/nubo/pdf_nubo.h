@@ -41,9 +41,10 @@ int pdf_nubo_get_cntnr_type(PDF *p, int handle);
 // object number. Raises 1926 for an unknown handle and the output's errors.
 long pdf_nubo_write_cntnr(PDF *p, int handle);
 
-// The container that option `optname` names: 3900 for an unknown handle, 3920 or 3938 when
-// it is not a dictionary or an array as `type` asks, 3922 or 3940 when it was made for
-// another usage.
+// Checks the container that option `optname` names, when the option is read or again when
+// the handle is used later: 3900 for a handle no longer known (deleted since it was stored),
+// 3920 or 3938 when it is not a dictionary or an array as `type` asks, 3922 or 3940 when it
+// was made for another usage.
 void pdf_nubo_check_option_cntnr(PDF *p, int handle, int type, int usage, const char *optname);
 
 // Checks every Block dictionary of a Blocks dict: 3932, 3934, 3936.

@@ -104,6 +104,9 @@ pdf_nubo *pdf_nubo_state(PDF *p);
 // The container's index, -1 for none. Does not raise.
 int pdf_nubo_find_cntnr(PDF *p, int handle);
 pdf_nubo_cntnr *pdf_nubo_get_cntnr(PDF *p, int handle);
+// The container of `handle`, borrowed; raises 3900 naming the client's handle (null after
+// the raise) when there is none.
+pdf_nubo_cntnr *pdf_nubo_cntnr_of(PDF *p, int handle);
 // A new container with the next handle. Raises 1000.
 pdf_nubo_cntnr *pdf_nubo_new_cntnr(PDF *p, int type, int usage);
 // Deletes the container at `index` alone. Does not raise.

@@ -54,16 +54,6 @@ static const char *num(pdc_core *pdc, long n)
     return pdc_errprintf(pdc, "%ld", n);
 }
 
-// The container of a client's call; 3900 for an unknown handle.
-static pdf_nubo_cntnr *client_cntnr(PDF *p, int handle)
-{
-    pdf_nubo_cntnr *c = pdf_nubo_get_cntnr(p, handle);
-    if (c == nullptr)
-        pdc_error(p->pdc, PDF_E_CONT_INVALID_HANDLE,
-                  num(p->pdc, pdc_get_client_handle(p->pdc, handle)), nullptr, nullptr, nullptr);
-    return c;
-}
-
 // Where a value goes, for messages: an array position or a dict key.
 struct nubo_place
 {
@@ -386,7 +376,7 @@ static pdf_nubo_cntnr *changeable_cntnr(PDF *p, int handle, int frozen_error)
 {
     pdc_core *pdc = p->pdc;
     pdf_nubo_state(p);
-    pdf_nubo_cntnr *c = client_cntnr(p, handle);
+    pdf_nubo_cntnr *c = pdf_nubo_cntnr_of(p, handle);
     if (c != nullptr && c->frozen)
         pdc_error(pdc, frozen_error, pdc_get_keyword(c->type, pdf_nubo_new_type),
                   num(pdc, pdc_get_client_handle(pdc, handle)), nullptr, nullptr);
@@ -457,7 +447,7 @@ void pdf__nubo_delete(PDF *p, int handle, const char *optlist)
         pdc_get_optvalues("recursive", r, &recursive, nullptr);
         pdc_cleanup_optionlist(pdc, r);
     }
-    if (client_cntnr(p, handle) == nullptr)
+    if (pdf_nubo_cntnr_of(p, handle) == nullptr)
         return;
     if (recursive)
         pdf_nubo_do_recursive_delete(p, handle);

@@ -307,6 +307,9 @@ int svg_try_unumtok(const char *text, const char *end, double *value, int *ivalu
 void svg_add_attributes(svg_parser *sp, svg_e_node *node, const char **atts);
 
 // ---- the value scanner (svg_typed_scan.cpp)
+// The code of the first of the `nkeys` keywords that is the `n` bytes at `t` (ASCII letter
+// case ignored with `nocase`), 0 for none. Does not raise.
+int svg_find_keyword(const svg_keyword *keys, int nkeys, const char *t, size_t n, bool nocase);
 // Points the scanner at `text`, the value of attribute `index`, with the row's keywords.
 void svg_scan_begin(svg_parser *sp, int index, const char *text);
 void svg_rewind_value(svg_parser *sp);

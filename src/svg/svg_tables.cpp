@@ -955,13 +955,6 @@ constexpr uint32_t name_hash(const char *s, bool fold)
     return h;
 }
 
-constexpr bool same_name(const char *a, const char *b)
-{
-    while (*a != 0 && *a == *b)
-        ++a, ++b;
-    return *a == *b;
-}
-
 #define SVG_INDEX_SLOTS 256 // a power of two, above twice the rows of any table below
 
 struct name_index
@@ -981,7 +974,7 @@ constexpr name_index make_index(const Row *rows, int first, int last, bool fold)
         uint32_t k = name_hash(rows[i].name, fold) & (SVG_INDEX_SLOTS - 1);
         bool taken = false;
         for (; ix.slot[k] >= 0; k = (k + 1) & (SVG_INDEX_SLOTS - 1))
-            if (same_name(rows[ix.slot[k]].name, rows[i].name))
+            if (same_word(rows[ix.slot[k]].name, rows[i].name))
                 taken = true;
         if (!taken)
             ix.slot[k] = (int16_t)i;
@@ -1007,7 +1000,7 @@ int find_in(const name_index &ix, const Row *rows, const char *name, bool fold, 
 constexpr int first_row_of(const char *name)
 {
     for (int i = 0; i < SVG_ATTR_COUNT; ++i)
-        if (same_name(svg_attr_table[i].name, name))
+        if (same_word(svg_attr_table[i].name, name))
             return i;
     return -1;
 }

@@ -825,25 +825,7 @@ bool quick_typed(svg_parser *sp, svg_an *v, const svg_attr_row *row)
     if (n == 0)
         return false;
     bool nocase = sp->scan.nocase;
-    int key = 0;
-    for (int i = 0; i < row->nkeys && key == 0; ++i)
-    {
-        // the scanner's comparison, in line: keywords of properties ignore ASCII case
-        const char *w = row->keys[i].word;
-        size_t k = 0;
-        for (; k < n && w[k] != 0; ++k)
-        {
-            unsigned char a = (unsigned char)t[k], b = (unsigned char)w[k];
-            if (nocase && (unsigned)(a - 'A') < 26u)
-                a = (unsigned char)(a + 32);
-            if (nocase && (unsigned)(b - 'A') < 26u)
-                b = (unsigned char)(b + 32);
-            if (a != b)
-                break;
-        }
-        if (k == n && w[k] == 0)
-            key = row->keys[i].code;
-    }
+    int key = svg_find_keyword(row->keys, row->nkeys, t, n, nocase);
     switch (row->kind)
     {
     case SVG_K_AN_KEY:

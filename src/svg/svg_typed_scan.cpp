@@ -13,15 +13,6 @@ bool is_delim(char c)
     return c == '(' || c == ')' || c == ',';
 }
 
-bool same_word(const svg_scan *sc, const char *word)
-{
-    size_t n = strlen(word);
-    if (n != sc->toklen)
-        return false;
-    return sc->nocase ? pdc_strincmp_a(sc->tok, word, (int)n) == 0
-                      : memcmp(sc->tok, word, n) == 0;
-}
-
 // The length of the number that starts `s` (sign, digits, fraction, exponent), 0 when none.
 size_t number_prefix(const char *s, size_t n)
 {
@@ -51,6 +42,28 @@ size_t number_prefix(const char *s, size_t n)
 }
 
 } // namespace
+
+int svg_find_keyword(const svg_keyword *keys, int nkeys, const char *t, size_t n, bool nocase)
+{
+    for (int i = 0; i < nkeys; ++i)
+    {
+        const char *w = keys[i].word;
+        size_t k = 0;
+        for (; k < n && w[k] != 0; ++k)
+        {
+            unsigned char a = (unsigned char)t[k], b = (unsigned char)w[k];
+            if (nocase && (unsigned)(a - 'A') < 26u)
+                a = (unsigned char)(a + 32);
+            if (nocase && (unsigned)(b - 'A') < 26u)
+                b = (unsigned char)(b + 32);
+            if (a != b)
+                break;
+        }
+        if (k == n && w[k] == 0)
+            return keys[i].code;
+    }
+    return 0;
+}
 
 void svg_scan_begin(svg_parser *sp, int index, const char *text)
 {
@@ -115,12 +128,12 @@ int svg_scan_token(svg_parser *sp)
         ++e;
     sc->toklen = (size_t)(e - s);
     sc->pos = e;
-    for (int i = 0; i < sc->nkeys; ++i)
-        if (same_word(sc, sc->keys[i].word))
-        {
-            sc->key = sc->keys[i].code;
-            return sc->type = SVG_TT_KEYWORD;
-        }
+    int key = svg_find_keyword(sc->keys, sc->nkeys, s, sc->toklen, sc->nocase);
+    if (key != 0)
+    {
+        sc->key = key;
+        return sc->type = SVG_TT_KEYWORD;
+    }
     return sc->type = SVG_TT_WORD;
 }
 

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "core/pdc_geom.h"
+#include "options/pdc_filename.h"
 // before the reader's headers: its keyword enum names what the reader defines as macros
 #include "vecgra/pdf_svg_props.h"
 #include "vecgra/pdf_svg_text.h"
@@ -276,6 +277,19 @@ void pdf_svg_write_srgb_profile(pdf_vecgra *vg);
 void pdf_svg_restore_rgb_space(pdf_vecgra *vg);
 // Renders the whole graphic into the open content. Raises what the passes raise.
 void pdf_svg_render_template(pdf_vecgra *vg);
+
+// ---- files the graphic refers to (pdf_svg_image.cpp) -------------------------------------------
+
+// How many names pdf_svg_file_names gives at the most.
+#define PDF_SVG_FILE_NAMES 2
+
+// The names a file the graphic refers to is looked for under, to be tried in their order,
+// into names[PDF_SVG_FILE_NAMES]: `name` with the xml:base `base` (or null) applied, first
+// below the directory of the graphic's file when it is relative, then as it stands (virtual
+// files and the search path). Returns how many; 0 with 1068 recorded, not raised, when the
+// name is too long (a name in the document is reported like a missing file). Does not raise.
+int pdf_svg_file_names(pdf_svg_context *ctx, const char *base, const char *name,
+                       char (*names)[PDC_FILENAMELEN]);
 
 // ---- generator calls -------------------------------------------------------------------------
 

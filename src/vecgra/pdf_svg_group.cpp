@@ -441,19 +441,11 @@ void pdf_svg_epr_color_profile(pdf_svg_context *ctx, node_pe *st)
     const char *file = svg_link_file(href);
     if (file == nullptr)
         return;
-    // a relative name is looked for next to the graphic
-    const char *dir = ctx->vecgra->dirname;
-    char *name = nullptr;
-    if (file[0] != '/' && dir != nullptr && *dir != 0)
-    {
-        size_t n = pdc_add_size(ctx->core, strlen(dir), strlen(file) + 2, "color-profile");
-        name = static_cast<char *>(pdc_malloc_tmp(ctx->core, n, "color-profile", nullptr, nullptr));
-        snprintf(name, n, "%s/%s", dir, file);
-        file = name;
-    }
-    int icc = pdf_svg_load_iccprofile(ctx->vecgra, file, "");
-    if (name != nullptr)
-        pdc_free_tmp(ctx->core, name);
+    // the profile loader searches for the file itself: it is handed the first name, which is
+    // the one beside the graphic for a relative name
+    char names[PDF_SVG_FILE_NAMES][PDC_FILENAMELEN];
+    int n = pdf_svg_file_names(ctx, nullptr, file, names);
+    int icc = pdf_svg_load_iccprofile(ctx->vecgra, n > 0 ? names[0] : file, "");
     if (st->parent != nullptr)
         st->parent->pr.iccprofile = icc;
 }

@@ -63,30 +63,21 @@ bool join_name(pdc_core *pdc, const char *dir, const char *name, char *out)
     return true;
 }
 
-// The referenced file, with xml:base, first next to the SVG file, then by the name alone
-// (virtual files and the search path): regular files under the size cap only, checked on
-// the stream opened, so that devices and pipes are never read. Null with the error recorded.
+// The referenced file through the names of pdf_svg_file_names: regular files under the size
+// cap only, checked on the stream opened, so that devices and pipes are never read. Null
+// with the error recorded.
 pdc_file *open_image_file(pdf_svg_context *ctx, node_pe *st, const char *name, char *found)
 {
     pdc_core *pdc = ctx->core;
-    pdf_vecgra *vg = ctx->vecgra;
     if (ctx->loglevel >= 3)
         pdc_logg(pdc, "\t\t\topen file=\"%s\"\n", name);
-    char joined[PDC_FILENAMELEN];
-    found[0] = 0;
-    if (!join_name(pdc, st->pr.xmlbase, name, joined))
-        return nullptr;
+    char names[PDF_SVG_FILE_NAMES][PDC_FILENAMELEN];
+    int n = pdf_svg_file_names(ctx, st->pr.xmlbase, name, names);
     pdc_file *fp = nullptr;
-    char rel[PDC_FILENAMELEN];
-    if (vg->dirname != nullptr && vg->dirname[0] != 0 && joined[0] != '/' &&
-        join_name(pdc, vg->dirname, joined, rel))
-        fp = pdc_fsearch_fopen_regular(pdc, rel, found, "image ", PDC_FILE_BINARY,
+    found[0] = 0;
+    for (int i = 0; i < n && fp == nullptr; ++i)
+        fp = pdc_fsearch_fopen_regular(pdc, names[i], found, "image ", PDC_FILE_BINARY,
                                        MAX_IMAGE_FILE, nullptr);
-    if (fp == nullptr)
-        fp = pdc_fsearch_fopen_regular(pdc, joined, found, "image ", PDC_FILE_BINARY,
-                                       MAX_IMAGE_FILE, nullptr);
-    if (fp != nullptr && found[0] == 0)
-        snprintf(found, PDC_FILENAMELEN, "%s", joined);
     return fp;
 }
 
@@ -255,6 +246,21 @@ int make_checkerboard(pdf_vecgra *vg, double c, const pdc_matrix *m, int colorty
 }
 
 } // namespace
+
+int pdf_svg_file_names(pdf_svg_context *ctx, const char *base, const char *name,
+                       char (*names)[PDC_FILENAMELEN])
+{
+    pdc_core *pdc = ctx->core;
+    char joined[PDC_FILENAMELEN];
+    if (!join_name(pdc, base, name, joined))
+        return 0;
+    int n = 0;
+    const char *dir = ctx->vecgra->dirname;
+    if (dir != nullptr && dir[0] != 0 && joined[0] != '/' && join_name(pdc, dir, joined, names[n]))
+        ++n;
+    memcpy(names[n], joined, strlen(joined) + 1);
+    return n + 1;
+}
 
 void pdf_svg_epp_image(pdf_svg_context *ctx, node_pe *st, int)
 {

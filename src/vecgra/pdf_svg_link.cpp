@@ -17,19 +17,14 @@
 namespace
 {
 
-bool is_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 // The bytes of `text` without leading and trailing white space.
 void trimmed(const char *text, const char **start, size_t *len)
 {
     const char *s = text;
-    while (is_space(*s))
+    while (pdc_isspace(*s))
         ++s;
     size_t n = strlen(s);
-    while (n > 0 && is_space(s[n - 1]))
+    while (n > 0 && pdc_isspace(s[n - 1]))
         --n;
     *start = s;
     *len = n;

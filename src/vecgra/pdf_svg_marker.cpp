@@ -80,32 +80,12 @@ void marker_property(pdf_svg_context *ctx, node_pe *st, const svg_an *v, int pos
                          pr->markerend != nullptr;
 }
 
-// A number attribute of the marker element as it stands, `absent` when missing.
-double plain_number(const node_pe *st, const char *name, double absent)
-{
-    const svg_an *v = pdf_svg_elem_attr(st, name);
-    return v != nullptr && v->u.len.key == 0 ? v->u.len.num : absent;
-}
-
-pdc_matrix translation(double x, double y)
-{
-    pdc_matrix T;
-    pdc_translation_matrix(x, y, &T);
-    return T;
-}
-
 // The records of another document are gone with its templates.
 void forget_stale(pdf_svg_context *ctx)
 {
     pdc_vtr *v = ctx->markers;
     if (v != nullptr && pdc_vtr_size(v) > 0 && pdc_vtr_at<pdf_marker>(v, 0)->doc != ctx->p->doc_count)
         pdc_vtr_resize(v, 0);
-}
-
-void log_matrix(pdf_svg_context *ctx, const char *fmt, const pdc_matrix &m)
-{
-    if (ctx->loglevel >= 3)
-        pdc_logg(ctx->core, fmt, m.a, m.b, m.c, m.d, m.e, m.f);
 }
 
 // The template's graphics state from the marker's own properties: a template starts from
@@ -164,7 +144,8 @@ void pdf_svg_epr_marker(pdf_svg_context *ctx, node_pe *st)
     ctx->markerwanted = nullptr;
     // the marker is drawn even where it stands under display none; its content is not
     ctx->flags &= ~PDF_SVG_RF_IN_MARKER;
-    double w = plain_number(st, "markerWidth", 3), h = plain_number(st, "markerHeight", 3);
+    double w = pdf_svg_elem_number(st, "markerWidth", 3);
+    double h = pdf_svg_elem_number(st, "markerHeight", 3);
     if (ctx->loglevel >= 3)
         pdc_logg(pdc, "\t\t\twidth=%g, height=%g\n", w, h);
     if (!(w > 1e-6 && h > 1e-6))
@@ -178,7 +159,7 @@ void pdf_svg_epr_marker(pdf_svg_context *ctx, node_pe *st)
     double sw = ctx->markerstrokewidth < 1e-6 ? 1.0 : ctx->markerstrokewidth;
     const svg_an *uv = pdf_svg_elem_attr(st, "markerUnits");
     int units = uv != nullptr && uv->u.key != 0 ? uv->u.key : U_STROKEWIDTH;
-    double refx = plain_number(st, "refX", 0), refy = plain_number(st, "refY", 0);
+    double refx = pdf_svg_elem_number(st, "refX", 0), refy = pdf_svg_elem_number(st, "refY", 0);
     if (ctx->loglevel >= 3)
         pdc_logg(pdc, "\t\t\torient=%g, strokewidth=%g, munits=%d, refpnt=%g,%g\n", orient, sw,
                  units, refx, refy);
@@ -217,10 +198,11 @@ void pdf_svg_epr_marker(pdf_svg_context *ctx, node_pe *st)
                  box.ury);
     pdc_vector ref = pdc_transform_xy(&M, refx, refy);
     pdc_matrix embed = M;
-    pdc_matrix T = translation(-ref.x, -ref.y);
+    pdc_matrix T;
+    pdc_translation_matrix(-ref.x, -ref.y, &T);
     pdc_multiply_matrix(&embed, &T);
     embed = T;
-    log_matrix(ctx, "\t\t\tembedtrafo=%g,%g,%g,%g,%g,%g\n", embed);
+    pdf_svg_log_matrix(ctx, "\t\t\tembedtrafo=%g,%g,%g,%g,%g,%g\n", &embed);
     if (ctx->loglevel >= 3)
         pdc_logg(pdc, "\t\t\tcreate marker template ...\n");
 

@@ -195,6 +195,11 @@ void pdf_svg_bbox_add_curves(pdf_svg_context *ctx, const pdc_vector *start,
 // The element's own value of the attribute `name` (one its element lists), or null. Does not
 // raise.
 const svg_an *pdf_svg_elem_attr(const node_pe *st, const char *name);
+// The element's own plain number (one without a keyword) of the attribute `name`, else
+// `absent`. Does not raise.
+double pdf_svg_elem_number(const node_pe *st, const char *name, double absent);
+// Logs the six numbers of M through `fmt` at trace level 3 of the graphic. Does not raise.
+void pdf_svg_log_matrix(pdf_svg_context *ctx, const char *fmt, const pdc_matrix *M);
 // The embedding matrix of the viewport (x, y, width, height) for a preserveAspectRatio and a
 // viewBox value (either null) and unit scale s, into `pl` (fit scale, window, matrix). Writes
 // nothing. Does not raise.

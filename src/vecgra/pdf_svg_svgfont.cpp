@@ -31,12 +31,6 @@ namespace
 constexpr int kFontFace = 8, kGlyph = 12, kHkern = 13, kMissingGlyph = 20;
 constexpr double kUnset = -32767.0;
 
-double number_of(const node_pe *st, const char *name, double dflt)
-{
-    const svg_an *v = pdf_svg_elem_attr(st, name);
-    return v != nullptr && v->u.len.key == 0 ? v->u.len.num : dflt;
-}
-
 const char *text_of(const node_pe *st, const char *name)
 {
     const svg_an *v = pdf_svg_elem_attr(st, name);
@@ -159,7 +153,7 @@ void open_glyph(pdf_svg_context *ctx, node_pe *st, const svg_e_node *node)
     bool missing = node->type == kMissingGlyph;
     const char *name = missing ? pdc_get_notdef_glyphname() : text_of(&gs, "glyph-name");
     const char *unicode = missing ? nullptr : text_of(&gs, "unicode");
-    double adv = number_of(&gs, "horiz-adv-x", fd->horizadvx);
+    double adv = pdf_svg_elem_number(&gs, "horiz-adv-x", fd->horizadvx);
     if (missing)
     {
         fd->missingadvx = adv;
@@ -269,15 +263,12 @@ void font_src(pdf_svg_context *ctx, const svg_an *href, const char *base)
         char *hash = strchr(name, '#');
         if (hash != nullptr)
             *hash = 0;
-        char joined[PDC_FILENAMELEN];
-        const char *full = name;
-        if (base != nullptr && *base != 0)
-        {
-            pdc_file_fullname(pdc, base, name, joined);
-            full = joined;
-        }
-        const char *found = pdc_detect_filename(pdc, vg->dirname, full, "font ", nullptr);
+        char names[PDF_SVG_FILE_NAMES][PDC_FILENAMELEN];
+        int n = pdf_svg_file_names(ctx, base, name, names);
         pdc_free_tmp(pdc, name);
+        const char *found = nullptr;
+        for (int i = 0; i < n && found == nullptr; ++i)
+            found = pdc_detect_filename(pdc, nullptr, names[i], "font ", nullptr);
         if (found == nullptr)
         {
             pdf_svg_error(vg, -1, PDF_VG_ERR_FONT, nullptr, nullptr);
@@ -427,9 +418,9 @@ void pdf_svg_epr_font(pdf_svg_context *ctx, node_pe *st)
     if (!active(ctx) || ctx->fontjump != st->node)
         return;
     pdf_svg_fontdescr *fd = ctx->fontdescr;
-    fd->horizadvx = number_of(st, "horiz-adv-x", 0);
-    fd->horizoriginx = number_of(st, "horiz-origin-x", 0);
-    fd->horizoriginy = number_of(st, "horiz-origin-y", 0);
+    fd->horizadvx = pdf_svg_elem_number(st, "horiz-adv-x", 0);
+    fd->horizoriginx = pdf_svg_elem_number(st, "horiz-origin-x", 0);
+    fd->horizoriginy = pdf_svg_elem_number(st, "horiz-origin-y", 0);
     int output = ctx->output;
     node_pe gs = *st;
     unmark_inherited_paint(&gs);
@@ -472,17 +463,17 @@ void pdf_svg_epr_font_face(pdf_svg_context *ctx, node_pe *st)
         if (ctx->loglevel >= 3 && fd->fontname != nullptr)
             pdc_logg(pdc, "\t\t\tfontname=\"%s\"\n", fd->fontname);
     }
-    fd->slope = number_of(st, "slope", 0);
-    fd->underlineposition = number_of(st, "underline-position", fd->underlineposition);
-    fd->underlinethickness = number_of(st, "underline-thickness", fd->underlinethickness);
-    fd->unitsperem = number_of(st, "units-per-em", 1000);
+    fd->slope = pdf_svg_elem_number(st, "slope", 0);
+    fd->underlineposition = pdf_svg_elem_number(st, "underline-position", fd->underlineposition);
+    fd->underlinethickness = pdf_svg_elem_number(st, "underline-thickness", fd->underlinethickness);
+    fd->unitsperem = pdf_svg_elem_number(st, "units-per-em", 1000);
     // a font without units would have no widths
     if (!(fd->unitsperem > 1e-6) || !isfinite(fd->unitsperem))
         fd->unitsperem = 1000;
-    fd->ascent = number_of(st, "ascent", fd->ascent);
-    fd->capheight = number_of(st, "cap-height", fd->capheight);
-    fd->xheight = number_of(st, "x-height", fd->xheight);
-    fd->descent = number_of(st, "descent", fd->descent);
+    fd->ascent = pdf_svg_elem_number(st, "ascent", fd->ascent);
+    fd->capheight = pdf_svg_elem_number(st, "cap-height", fd->capheight);
+    fd->xheight = pdf_svg_elem_number(st, "x-height", fd->xheight);
+    fd->descent = pdf_svg_elem_number(st, "descent", fd->descent);
     if (fd->fontname != nullptr &&
         pdf_find_svgfont_slot(ctx->p, ctx->vecgra->serial,
                               static_cast<pdc_uint32>(fd->fontindex)) >= 0)
@@ -549,7 +540,7 @@ void pdf_svg_epr_hkern(pdf_svg_context *ctx, node_pe *st)
 {
     if (!active(ctx) || !ctx->t3open)
         return;
-    double k = number_of(st, "k", 0);
+    double k = pdf_svg_elem_number(st, "k", 0);
     const svg_namelist *g1 = names_of(st, "g1"), *g2 = names_of(st, "g2");
     const svg_namelist *u1 = names_of(st, "u1"), *u2 = names_of(st, "u2");
     const svg_namelist *firsts[2] = {g1, u1}, *seconds[2] = {g2, u2};

@@ -59,12 +59,6 @@ bool tiny(double v)
     return fabs(v) < PDC_GEOM_EPSILON;
 }
 
-void log_matrix(pdf_svg_context *ctx, const char *fmt, const pdc_matrix *M)
-{
-    if (ctx->loglevel >= 3)
-        pdc_logg(ctx->core, fmt, M->a, M->b, M->c, M->d, M->e, M->f);
-}
-
 // The content's y direction: -1 while the graphic draws top-down.
 double ydir(pdf_svg_context *ctx)
 {
@@ -111,6 +105,18 @@ const svg_an *pdf_svg_elem_attr(const node_pe *st, const char *name)
     return pos < 0 ? nullptr : svg_node_value(node, row.attrs[pos].index);
 }
 
+void pdf_svg_log_matrix(pdf_svg_context *ctx, const char *fmt, const pdc_matrix *M)
+{
+    if (ctx->loglevel >= 3)
+        pdc_logg(ctx->core, fmt, M->a, M->b, M->c, M->d, M->e, M->f);
+}
+
+double pdf_svg_elem_number(const node_pe *st, const char *name, double absent)
+{
+    const svg_an *v = pdf_svg_elem_attr(st, name);
+    return v != nullptr && v->u.len.key == 0 ? v->u.len.num : absent;
+}
+
 void pdf_svg_calc_viewport(pdf_svg_context *ctx, const svg_an *aspect, const svg_an *viewbox,
                            double x, double y, double width, double height, double s,
                            pdc_placement *pl)
@@ -155,7 +161,7 @@ void pdf_svg_calc_viewport(pdf_svg_context *ctx, const svg_an *aspect, const svg
             pdc_multiply_matrix(&S, &pl->matrix);
         }
     }
-    log_matrix(ctx, "\t\t\tembedtrafo=%g,%g,%g,%g,%g,%g\n", &pl->matrix);
+    pdf_svg_log_matrix(ctx, "\t\t\tembedtrafo=%g,%g,%g,%g,%g,%g\n", &pl->matrix);
 }
 
 void pdf_svg_clip_viewport(pdf_svg_context *ctx, const node_pe *st, double x, double y,

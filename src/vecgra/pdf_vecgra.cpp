@@ -495,23 +495,12 @@ static void apply_options(PDF *p, pdf_vecgra *vg, pdc_option_result *r)
 }
 
 // Opens `name` through the file search (virtual files and the search path): regular files
-// only, no larger than the cap. Null with the error recorded.
+// only, no larger than the cap; `found` receives the name opened. Null with the error
+// recorded.
 static pdc_file *open_svg_file(PDF *p, const char *name, char *found)
 {
-    pdc_core *pdc = p->pdc;
-    found[0] = 0;
-    pdc_file *fp = pdc_fsearch_fopen_regular(pdc, name, found, "SVG ", PDC_FILE_BINARY,
-                                             PDF_VG_MAX_FILE_SIZE, nullptr);
-    if (fp == nullptr)
-        return nullptr;
-    if (found[0] == 0)
-    {
-        size_t n = strlen(name);
-        n = n < PDC_FILENAMELEN - 1 ? n : PDC_FILENAMELEN - 1;
-        memcpy(found, name, n);
-        found[n] = 0;
-    }
-    return fp;
+    return pdc_fsearch_fopen_regular(p->pdc, name, found, "SVG ", PDC_FILE_BINARY,
+                                     PDF_VG_MAX_FILE_SIZE, nullptr);
 }
 
 // The file under the name asked for, else with each extension; when none opens, the error

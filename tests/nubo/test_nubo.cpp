@@ -475,6 +475,20 @@ TEST_F(NuboTest, PageBlocksOptionChecksTheDictionary)
     EXPECT_NE(ReadFile(path).find("/PieceInfo<</Vellox<<"), std::string::npos);
 }
 
+// The page's Blocks dict is checked again when the page ends: one the client deleted meanwhile
+// is an unknown handle there, not a dangling reference in the file.
+TEST_F(NuboTest, PageBlocksDeletedBeforeThePageEnds)
+{
+    int d = NewDict();
+    path = Path("blocks_deleted.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    PDF_begin_page_ext(p, 100, 100, ("blocks=" + std::to_string(d)).c_str());
+    PDF_nubo_delete(p, d, "");
+    std::string msg;
+    EXPECT_EQ(3900, Errnum([&] { PDF_end_page_ext(p, ""); }, &msg));
+    EXPECT_EQ("Invalid container handle " + std::to_string(d), msg);
+}
+
 // Merging two Blocks dictionaries: a new dict with the entries of both in order, sharing
 // their containers; a common key creates nothing and is reported.
 TEST_F(NuboTest, MergedBlocksDictionariesShareTheirBlocks)

@@ -1,7 +1,9 @@
 // SVG fonts loaded through PDF_load_font: the Type 3 font they become (its matrix, widths and
 // kerning as qpdf, pdffonts and pdftotext read them), the fonts an SVG font may not touch,
 // and the limits on what one font may ask for.
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -290,6 +292,55 @@ TEST_F(VgSvgFont, TextFontsStayPrivateToTheirGraphic)
     EXPECT_NE(std::string::npos, fonts.find("DejaVuSans")) << fonts;
     EXPECT_NE(std::string::npos, fonts.find("Helvetica ")) << fonts;
     EXPECT_NE(std::string::npos, fonts.find("Courier ")) << fonts;
+}
+
+// A font file of font-face-uri is found under an absolute name, beside the graphic, and by
+// its name alone on the search path when the graphic lies elsewhere. An absolute name used to
+// be put below the graphic's directory, and a name not beside the graphic was not searched.
+TEST_F(VgSvgFont, FontFilesAreFoundAsImagesAre)
+{
+    std::string ttf = vtest::ReadFile(vtest::kDejaVuSans);
+    ASSERT_FALSE(ttf.empty()) << vtest::kDejaVuSans;
+    vtest::WriteTemp("searched.ttf", ttf.data(), ttf.size());
+    std::string sub = vtest::TempPath("graphics");
+    ASSERT_EQ(0, mkdir(sub.c_str(), 0700));
+    std::string beside = sub + "/beside.ttf";
+    FILE *f = fopen(beside.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    fwrite(ttf.data(), 1, ttf.size(), f);
+    fclose(f);
+    struct row
+    {
+        const char *what;
+        std::string href;
+    } rows[] = {{"an absolute name", vtest::kDejaVuSans},
+                {"a name beside the graphic", "beside.ttf"},
+                {"a name on the search path", "searched.ttf"}};
+    int k = 0;
+    for (const row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        std::string path = sub + "/uri" + std::to_string(k) + ".svg";
+        std::string svg = vtest::SvgDoc("width=\"10\" height=\"10\"",
+                                        "<font-face font-family=\"Uri\"><font-face-src>"
+                                        "<font-face-uri xlink:href=\"" +
+                                            r.href + "\"/></font-face-src></font-face>");
+        f = fopen(path.c_str(), "wb");
+        ASSERT_NE(nullptr, f);
+        fwrite(svg.data(), 1, svg.size(), f);
+        fclose(f);
+        DrawPage("uri" + std::to_string(k++), [&] {
+            int g = LoadSvg(path, "errorconditions={references={font}}");
+            ASSERT_GE(g, 0) << PDF_get_errmsg(p);
+            int font = PDF_load_font(p, TextFontName(p, g, 0).c_str(), 0, "unicode", "");
+            ASSERT_GE(font, 0) << PDF_get_errmsg(p);
+            std::string fit = "font=" + std::to_string(font) + " fontsize=20";
+            PDF_fit_textline(p, "AB", 0, 50, 100, fit.c_str());
+            PDF_close_graphics(p, g);
+        });
+        std::string fonts = vtest::ToolOutput("pdffonts", last_path);
+        EXPECT_NE(std::string::npos, fonts.find("DejaVuSans")) << fonts;
+    }
 }
 
 TEST_F(VgSvgFont, FontFileTheClientNamedKeepsItsName)
