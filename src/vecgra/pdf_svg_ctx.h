@@ -285,9 +285,10 @@ void pdf_svg_render_template(pdf_vecgra *vg);
 
 // The names a file the graphic refers to is looked for under, to be tried in their order,
 // into names[PDF_SVG_FILE_NAMES]: `name` with the xml:base `base` (or null) applied, first
-// below the directory of the graphic's file when it is relative, then as it stands (virtual
-// files and the search path). Returns how many; 0 with 1068 recorded, not raised, when the
-// name is too long (a name in the document is reported like a missing file). Does not raise.
+// below the directory of the graphic's file, then as it stands (virtual files and the search
+// path). An absolute name or one with a parent step names only a virtual file. Returns how
+// many; 0 with the error recorded, not raised, when the name is too long (1068) or leaves
+// the directories (1008): a name in the document is reported like a missing file.
 int pdf_svg_file_names(pdf_svg_context *ctx, const char *base, const char *name,
                        char (*names)[PDC_FILENAMELEN]);
 

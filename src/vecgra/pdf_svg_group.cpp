@@ -444,8 +444,11 @@ void pdf_svg_epr_color_profile(pdf_svg_context *ctx, node_pe *st)
     // the profile loader searches for the file itself: it is handed the first name, which is
     // the one beside the graphic for a relative name
     char names[PDF_SVG_FILE_NAMES][PDC_FILENAMELEN];
-    int n = pdf_svg_file_names(ctx, nullptr, file, names);
-    int icc = pdf_svg_load_iccprofile(ctx->vecgra, n > 0 ? names[0] : file, "");
+    int icc = -1;
+    if (pdf_svg_file_names(ctx, nullptr, file, names) > 0)
+        icc = pdf_svg_load_iccprofile(ctx->vecgra, names[0], "");
+    else
+        pdf_svg_error(ctx->vecgra, -1, PDF_VG_ERR_INTERNAL, nullptr, nullptr);
     if (st->parent != nullptr)
         st->parent->pr.iccprofile = icc;
 }

@@ -75,9 +75,14 @@ pdc_file *open_image_file(pdf_svg_context *ctx, node_pe *st, const char *name, c
     int n = pdf_svg_file_names(ctx, st->pr.xmlbase, name, names);
     pdc_file *fp = nullptr;
     found[0] = 0;
+    // a name that is there but no regular file (a directory) is not searched for further
     for (int i = 0; i < n && fp == nullptr; ++i)
+    {
         fp = pdc_fsearch_fopen_regular(pdc, names[i], found, "image ", PDC_FILE_BINARY,
                                        MAX_IMAGE_FILE, nullptr);
+        if (fp == nullptr && pdc_get_errnum(pdc) != 1016)
+            break;
+    }
     return fp;
 }
 
@@ -255,9 +260,23 @@ int pdf_svg_file_names(pdf_svg_context *ctx, const char *base, const char *name,
     if (!join_name(pdc, base, name, joined))
         return 0;
     int n = 0;
-    const char *dir = ctx->vecgra->dirname;
-    if (dir != nullptr && dir[0] != 0 && joined[0] != '/' && join_name(pdc, dir, joined, names[n]))
-        ++n;
+    if (!pdc_name_stays_below(joined))
+    {
+        // a document names no file outside its directory and the search path: an absolute
+        // name or a parent step is taken only as the name of a virtual file
+        if (pdc_find_lorv(pdc, joined, nullptr) == nullptr)
+        {
+            pdc_set_errmsg(pdc, 1008, pdc_errprintf(pdc, "%.256s", joined), nullptr, nullptr,
+                           nullptr);
+            return 0;
+        }
+    }
+    else
+    {
+        const char *dir = ctx->vecgra->dirname;
+        if (dir != nullptr && dir[0] != 0 && join_name(pdc, dir, joined, names[n]))
+            ++n;
+    }
     memcpy(names[n], joined, strlen(joined) + 1);
     return n + 1;
 }

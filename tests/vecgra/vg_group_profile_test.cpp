@@ -47,7 +47,7 @@ TEST_F(VgProfile, ProfileLinksOfOtherKindsAreReported)
 }
 
 // A profile file named relative to the graphic is found beside it and loaded; one that is not
-// there is the loader's error under the condition internal.
+// there is the loader's error under the condition internal, one outside a bad file name.
 TEST_F(VgProfile, ProfileFilesAreFoundBesideTheGraphic)
 {
     // from icc-profiles-free, which scripts/install-deps installs
@@ -67,6 +67,10 @@ TEST_F(VgProfile, ProfileFilesAreFoundBesideTheGraphic)
     EXPECT_NE(0, PlaceBody(body("absent.icc"), "errorconditions={references={internal}}",
                            nullptr, &msg));
     EXPECT_NE(msg.find("absent.icc"), std::string::npos) << msg;
+    // a profile outside the graphic's directory and the search path is not read
+    EXPECT_EQ(1008, PlaceBody(body("/usr/share/color/icc/sRGB.icc"),
+                              "errorconditions={references={internal}}", nullptr, &msg));
+    EXPECT_EQ("Bad file name '/usr/share/color/icc/sRGB.icc'", msg);
 }
 
 // The property names an element by its name: a rect of that name is not drawn through the

@@ -144,20 +144,28 @@ TEST_F(VgImage, OneXObjectPerImage)
 }
 
 // References that cannot be read: the error where image references are error conditions,
-// else a warning and the fallback drawn in the image's place.
+// else a warning and the fallback drawn in the image's place. Names are taken beside the
+// graphic: an absolute name or a parent step leaves its directory and is a bad file name.
 TEST_F(VgImage, RefusedReferences)
 {
-    std::string fifo = TempPath(TestName() + ".fifo");
-    unlink(fifo.c_str());
-    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
-    std::string huge = TempPath(TestName() + ".huge.png");
+    std::string fifo = TestName() + ".fifo";
+    unlink(TempPath(fifo).c_str());
+    ASSERT_EQ(0, mkfifo(TempPath(fifo).c_str(), 0600));
+    std::string huge = TestName() + ".huge.png";
     {
-        FILE *f = fopen(huge.c_str(), "wb");
+        FILE *f = fopen(TempPath(huge).c_str(), "wb");
         ASSERT_NE(f, nullptr);
         fclose(f);
     }
-    ASSERT_EQ(0, truncate(huge.c_str(), PDF_VG_MAX_FILE_SIZE + 1));
+    ASSERT_EQ(0, truncate(TempPath(huge).c_str(), PDF_VG_MAX_FILE_SIZE + 1));
+    std::string zero = TestName() + ".zero.png";
+    unlink(TempPath(zero).c_str());
+    ASSERT_EQ(0, symlink("/dev/zero", TempPath(zero).c_str()));
+    std::string sub = TestName() + ".dir";
+    mkdir(TempPath(sub).c_str(), 0700);
     std::string self = TempPath(TestName() + ".self.svg");
+    std::string up = "../" + dir.substr(dir.rfind('/') + 1) + "/" + TestName() + ".png";
+    Picture(TestName() + ".png");
     struct Row
     {
         const char *why;
@@ -165,20 +173,21 @@ TEST_F(VgImage, RefusedReferences)
         int errnum;
         std::string msg;
     } rows[] = {
-        {"a missing file", dir + "/nothing.png", 1016,
-         "Couldn't open image file '" + dir + "/nothing.png' for reading (no such regular file)"},
-        {"a device never ends", "/dev/zero", 1016,
-         "Couldn't open image file '/dev/zero' for reading (no such regular file)"},
-        {"a directory", dir, 1028,
-         "Couldn't open image file '" + dir + "' for reading (is a directory)"},
+        {"a missing file", "nothing.png", 1016,
+         "Couldn't open image file 'nothing.png' for reading (no such regular file)"},
+        {"a device never ends", zero, 1016,
+         "Couldn't open image file '" + zero + "' for reading (no such regular file)"},
+        {"a directory", sub, 1028,
+         "Couldn't open image file '" + TempPath(sub) + "' for reading (is a directory)"},
         {"a pipe is never opened", fifo, 1016,
          "Couldn't open image file '" + fifo + "' for reading (no such regular file)"},
         {"a file beyond the cap", huge, 1016,
          "Couldn't open image file '" + huge + "' for reading (no such regular file)"},
         {"a name too long for any file", std::string(1100, 'n'), 1068,
-         "Fully specified file name too long (>= 1024 bytes): '" + std::string(256, 'n') +
-             "'"},
-        {"the graphic itself", self, 3804,
+         "Fully specified file name too long (>= 1024 bytes): '" + std::string(256, 'n') + "'"},
+        {"an absolute name", "/dev/zero", 1008, "Bad file name '/dev/zero'"},
+        {"a way up and back in", up, 1008, "Bad file name '" + up + "'"},
+        {"the graphic itself", TestName() + ".self.svg", 3804,
          "Graphics file '" + self + "' will not be imported (infinite loop threatens)"},
     };
     for (const Row &row : rows)

@@ -309,11 +309,12 @@ TEST_F(VgSvgFont, FontFilesAreFoundAsImagesAre)
     ASSERT_NE(nullptr, f);
     fwrite(ttf.data(), 1, ttf.size(), f);
     fclose(f);
+    // an absolute name reaches a virtual file only (outside the directories it is refused)
     struct row
     {
         const char *what;
         std::string href;
-    } rows[] = {{"an absolute name", vtest::kDejaVuSans},
+    } rows[] = {{"an absolute name of a virtual file", "/fonts/virtual.ttf"},
                 {"a name beside the graphic", "beside.ttf"},
                 {"a name on the search path", "searched.ttf"}};
     int k = 0;
@@ -330,6 +331,8 @@ TEST_F(VgSvgFont, FontFilesAreFoundAsImagesAre)
         fwrite(svg.data(), 1, svg.size(), f);
         fclose(f);
         DrawPage("uri" + std::to_string(k++), [&] {
+            if (PDF_info_lorv(p, "/fonts/virtual.ttf", 0, "exists") == 0)
+                PDF_create_lorv(p, "/fonts/virtual.ttf", 0, ttf.data(), ttf.size(), "");
             int g = LoadSvg(path, "errorconditions={references={font}}");
             ASSERT_GE(g, 0) << PDF_get_errmsg(p);
             int font = PDF_load_font(p, TextFontName(p, g, 0).c_str(), 0, "unicode", "");
