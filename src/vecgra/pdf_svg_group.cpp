@@ -18,6 +18,7 @@
 #include "image/pdf_template.h"
 #include "options/pdc_keyword.h"
 #include "options/pdc_optlist.h"
+#include "options/pdc_resource.h"
 
 // Element types of clipPath, color-profile and mask.
 #define PDF_SVG_T_CLIPPATH 2
@@ -441,12 +442,19 @@ void pdf_svg_epr_color_profile(pdf_svg_context *ctx, node_pe *st)
     const char *file = svg_link_file(href);
     if (file == nullptr)
         return;
-    // the profile loader searches for the file itself: it is handed the first name, which is
-    // the one beside the graphic for a relative name
+    // the profile loader reports a file it cannot read through the error policy, so it is
+    // handed the first name the file is found under, or the first name for its error
     char names[PDF_SVG_FILE_NAMES][PDC_FILENAMELEN];
     int icc = -1;
-    if (pdf_svg_file_names(ctx, nullptr, file, names) > 0)
-        icc = pdf_svg_load_iccprofile(ctx->vecgra, names[0], "");
+    int n = pdf_svg_file_names(ctx, st->pr.xmlbase, file, names);
+    if (n > 0)
+    {
+        int use = 0;
+        while (use < n - 1 && pdc_detect_filename(ctx->core, nullptr, names[use], "ICC profile ",
+                                                  nullptr) == nullptr)
+            ++use;
+        icc = pdf_svg_load_iccprofile(ctx->vecgra, names[use], "");
+    }
     else
         pdf_svg_error(ctx->vecgra, -1, PDF_VG_ERR_INTERNAL, nullptr, nullptr);
     if (st->parent != nullptr)

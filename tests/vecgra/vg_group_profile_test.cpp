@@ -67,6 +67,28 @@ TEST_F(VgProfile, ProfileFilesAreFoundBesideTheGraphic)
     EXPECT_NE(0, PlaceBody(body("absent.icc"), "errorconditions={references={internal}}",
                            nullptr, &msg));
     EXPECT_NE(msg.find("absent.icc"), std::string::npos) << msg;
+    // xml:base applies, and a name not beside the graphic is found on the search path
+    ASSERT_EQ(0, mkdir(vtest::TempPath("icc").c_str(), 0700));
+    ASSERT_EQ(0, mkdir(vtest::TempPath("sub").c_str(), 0700));
+    vtest::WriteTemp("icc/only.icc", icc.data(), icc.size());
+    PDF_set_option(p, ("SearchPath={{" + vtest::TempPath("icc") + "}}").c_str());
+    struct
+    {
+        const char *what, *file, *attrs;
+    } found[] = {{"through xml:base", "b.svg", "xml:base=\"icc/\" "},
+                 {"on the search path", "sub/b.svg", ""}};
+    for (const auto &f : found)
+    {
+        SCOPED_TRACE(f.what);
+        std::string text =
+            vtest::SvgDoc("width=\"20\" height=\"20\"",
+                          std::string("<color-profile ") + f.attrs +
+                              "name=\"p\" xlink:href=\"only.icc\"/>"
+                              "<rect width=\"10\" height=\"10\" color-profile=\"p\"/>");
+        std::string svg = vtest::WriteTemp(f.file, text.data(), text.size());
+        EXPECT_EQ(0, Place(svg, 20, 20, "errorconditions={references={internal}}", nullptr, &msg))
+            << msg;
+    }
     // a profile outside the graphic's directory and the search path is not read
     EXPECT_EQ(1008, PlaceBody(body("/usr/share/color/icc/sRGB.icc"),
                               "errorconditions={references={internal}}", nullptr, &msg));
