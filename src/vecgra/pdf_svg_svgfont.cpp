@@ -276,6 +276,15 @@ void font_src(pdf_svg_context *ctx, const svg_an *href, const char *base)
             pdc_file_fullname(pdc, base, name, joined);
             full = joined;
         }
+        // a name the document gives stays below the graphic's directory or the search path
+        if (!pdc_name_stays_below(full))
+        {
+            pdc_set_errmsg(pdc, 1008, pdc_errprintf(pdc, "%.256s", full), nullptr, nullptr,
+                           nullptr);
+            pdc_free_tmp(pdc, name);
+            pdf_svg_error(vg, -1, PDF_VG_ERR_FONT, nullptr, nullptr);
+            return;
+        }
         const char *found = pdc_detect_filename(pdc, vg->dirname, full, "font ", nullptr);
         pdc_free_tmp(pdc, name);
         if (found == nullptr)
