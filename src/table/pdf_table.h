@@ -8,13 +8,13 @@ struct PDF;
 #define PDF_TB_MAXGRID 65535
 
 // Adds a cell (table -1 creates the table). Returns the table handle, or -1 under the error
-// policy return. Raises 1100, 1106, 1117, 1118, 3400, 3401-3409, 3418, 1439, the option
+// policy return. Raises 1100, 1106, 1117, 1118, 3400, 3401-3409, 3418, the option
 // errors and those of checking the cell's placement and tag lists.
 int pdf__add_table_cell(PDF *p, int table, int column, int row, const char *text, int len,
                         const char *optlist);
 // Places the next chunk of rows into the box. Returns "_stop", "_boxfull", "_error" or a
 // row's return string; the text stays valid until the table is fitted again or deleted.
-// Raises 1118, 1414, 1428, 3099, 3410-3425, 1439 and the errors of the option lists and of
+// Raises 1118, 1414, 1428, 3099, 3410-3425 and the errors of the option lists and of
 // placing the cells' contents.
 const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx, double ury,
                            const char *optlist);
