@@ -639,15 +639,12 @@ int pdf_tagged_prepare_page_import(PDF *p, int doc, int pageno, int xobject)
     if (!has_structure(imp))
         return 0;
     int pageid = pdf_tagged_import_page_id(p, imp, pageno);
-    for (int i = 1; i < imp->nitems; ++i)
-        if (!imp->items[i].removed && pdf_tagged_import_item_on_page(imp, i, pageid))
-        {
-            // its XObject is made next: the forms it draws are keyed as they are copied
-            if (xobject == -1)
-                imp->opening = pageno;
-            return 1;
-        }
-    return 0;
+    if (!pdf_tagged_import_page_has_elements(imp, pageid))
+        return 0;
+    // its XObject is made next: the forms it draws are keyed as they are copied
+    if (xobject == -1)
+        imp->opening = pageno;
+    return 1;
 }
 
 int pdf_tagged_import_form_key(PDF *p, wex_context *ctx, int objnum)
@@ -916,8 +913,10 @@ double pdf_tagged_import_info_number(PDF *p, int keyword, int doc, int pageno, i
         }
         if (fromtag && it->code - t->deepest_heading > 1)
         {
+            // the level skipped: the one below the item's
             pdc_set_errmsg(pdc, PDF_E_PDFUA_HEADING_LEVEL_NOT,
-                           pdc_errprintf(pdc, "H%d", it->code - tc_H0), nullptr, nullptr, nullptr);
+                           pdc_errprintf(pdc, "H%d", it->code - tc_H0 - 1), nullptr, nullptr,
+                           nullptr);
             return 0;
         }
         if (!pdf_tagged_check_ua_heading(p, pdf_tagged_import_item_name(imp, i), it->code))
