@@ -206,3 +206,64 @@ TEST(TagImportAudit, ASourcePageOpenedTwice)
 }
 
 } // namespace
+
+namespace
+{
+
+// Placed inside an item whose alternate text stands for it (an item with content of its
+// own), an imported page keeps its elements but not their own Alt and ActualText; placed
+// plainly, it keeps them.
+TEST(TagImportAudit, ReplacementTextOfThePlacementReplacesTheElements)
+{
+    std::string src =
+        TaggedSource("alt.pdf", {"alternate words", "actual words"}, "[7 0 R 8 0 R]",
+                     {"<< /S /Span /P 5 0 R /Pg 3 0 R /Alt (own alternate) /K 0 >>",
+                      "<< /S /Span /P 5 0 R /Pg 3 0 R /ActualText (own actual) /K 1 >>"});
+    struct Case
+    {
+        const char *what;
+        const char *itemopts; // of the item the page is placed in
+        bool kept;
+    };
+    const Case cases[] = {
+        {"placed plainly", "", true},
+        {"inside an item with Alt", "Alt={the whole page}", false},
+        {"inside an item with ActualText", "ActualText={the whole page}", false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string out = vtest::TempPath("alt-out.pdf");
+        PDF *p = PDF_new();
+        PDF_TRY(p)
+        {
+            PDF_begin_document(p, out.c_str(), 0, "tagged=true");
+            int top = PDF_begin_item(p, "Document", "");
+            int doc = PDF_open_wex_document(p, src.c_str(), 0, "errorpolicy=exception");
+            int pg = PDF_open_wex_page(p, doc, 1, "errorpolicy=exception");
+            PDF_begin_page_ext(p, 300, 300, "");
+            int para = PDF_begin_item(p, "P", c.itemopts);
+            PDF_setfont(p, PDF_load_font(p, "Helvetica", 0, "winansi", ""), 12);
+            PDF_show_xy(p, "own text", 20, 20);
+            PDF_fit_wex_page(p, pg, 0, 0, "");
+            PDF_end_item(p, para);
+            PDF_end_page_ext(p, "");
+            PDF_close_wex_document(p, doc);
+            PDF_end_item(p, top);
+            PDF_end_document(p, "");
+        }
+        PDF_CATCH(p)
+        {
+            ADD_FAILURE() << PDF_get_errnum(p) << " " << PDF_get_errmsg(p);
+        }
+        PDF_delete(p);
+        ASSERT_QPDF_OK(out);
+        std::string qdf = vtest::QdfText(out);
+        EXPECT_NE(vtest::QdfObjectWith(qdf, "/S /Span"), "");
+        EXPECT_EQ(qdf.find("(own alternate)") != std::string::npos, c.kept);
+        EXPECT_EQ(qdf.find("(own actual)") != std::string::npos, c.kept);
+        EXPECT_EQ(itest::ParentTreeWalk(out).substr(0, 3), "ok ") << itest::ParentTreeWalk(out);
+    }
+}
+
+} // namespace
