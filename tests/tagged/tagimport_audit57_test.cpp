@@ -1,7 +1,14 @@
 // Structure import, the remaining paths: hostile source trees under the PDF/UA checks and the
-// page queries, MCIDs no content can carry, PDF/UA refusals of sources and pages opened
-// without their structure, and a source page opened twice.
+// page queries, MCIDs no content can carry, an untagged source beside a tagged one in PDF/UA
+// output, a source page opened twice, the replacement text of the placement's item, and a
+// source LibreOffice wrote.
 #include "../tagimport/tagimport_util.h"
+
+#include <algorithm>
+
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -264,6 +271,80 @@ TEST(TagImportAudit, ReplacementTextOfThePlacementReplacesTheElements)
         EXPECT_EQ(qdf.find("(own actual)") != std::string::npos, c.kept);
         EXPECT_EQ(itest::ParentTreeWalk(out).substr(0, 3), "ok ") << itest::ParentTreeWalk(out);
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// A text document in LibreOffice's flat format: headings, paragraphs, a list, a table with a
+// header row and an image with a title in a paragraph.
+const char *const kOrchardText =
+    R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" xmlns:xlink="http://www.w3.org/1999/xlink" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:body><office:text>
+<text:h text:outline-level="1">Orchard report</text:h>
+<text:p>The first paragraph of the report.</text:p>
+<text:h text:outline-level="2">Picking order</text:h>
+<text:list><text:list-item><text:p>Apples first</text:p></text:list-item><text:list-item><text:p>Pears next</text:p></text:list-item></text:list>
+<table:table table:name="Prices"><table:table-column table:number-columns-repeated="2"/>
+<table:table-header-rows><table:table-row><table:table-cell office:value-type="string"><text:p>Fruit</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>Price</text:p></table:table-cell></table:table-row></table:table-header-rows>
+<table:table-row><table:table-cell office:value-type="string"><text:p>Apples</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>2.10</text:p></table:table-cell></table:table-row>
+</table:table>
+<text:p>A figure: <draw:frame draw:name="Square" text:anchor-type="as-char" svg:width="1cm" svg:height="1cm"><draw:image><office:binary-data>iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAIAAABLbSncAAAAEUlEQVR4nGNQWGCAFTEMLQkAbiE8AVYfYXgAAAAASUVORK5CYII=</office:binary-data></draw:image><svg:title>A green square</svg:title></draw:frame></text:p>
+<text:p>The last paragraph.</text:p>
+</office:text></office:body></office:document>)";
+
+// A source of another writer: LibreOffice's tagged export of that text, imported page by page
+// and scaled onto smaller pages, shows the same tree with the same texts in the same order
+// below the client's Document.
+TEST(TagImportAudit, ALibreOfficeTaggedExportKeepsItsTree)
+{
+    if (access("/usr/bin/soffice", X_OK) != 0)
+        GTEST_SKIP() << "LibreOffice (libreoffice-writer-nogui) is not installed";
+    const std::string dir = vtest::TempPath("libreoffice");
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    const std::string text = dir + "/orchard.fodt", src = dir + "/orchard.pdf";
+    {
+        FILE *f = fopen(text.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fputs(kOrchardText, f);
+        fclose(f);
+    }
+    std::string log;
+    ASSERT_EQ(
+        vtest::RunCommand(
+            "HOME=" + vtest::ShellQuote(dir) + " /usr/bin/soffice -env:UserInstallation=file://" +
+                dir + "/profile --headless --convert-to " +
+                vtest::ShellQuote("pdf:writer_pdf_Export:{\"UseTaggedPDF\":{\"type\":\"boolean\","
+                                  "\"value\":\"true\"}}") +
+                " --outdir " + vtest::ShellQuote(dir) + " " + vtest::ShellQuote(text),
+            &log),
+        0)
+        << log;
+    ASSERT_QPDF_OK(src);
+    std::vector<std::string> a = itest::StructLines(src);
+    ASSERT_GT(a.size(), 20u) << log;
+    ASSERT_EQ(a[0], "Document");
+
+    std::string out = dir + "/orchard-imported.pdf";
+    itest::ImportSetup run;
+    run.docopts = "lang=en";
+    run.fitopts = "boxsize={300 300} fitmethod=meet";
+    itest::ImportRun r = itest::ImportPages(out, src, run);
+    ASSERT_EQ(r.errnum, 0) << r.msg;
+    ASSERT_QPDF_OK(out);
+    EXPECT_EQ(itest::ParentTreeWalk(out).substr(0, 3), "ok ") << itest::ParentTreeWalk(out);
+    // LibreOffice's Document has no content of its own: its kids come under the client's.
+    // Its Figure of the image has no /K (the image is drawn outside marked content): an
+    // element without content has nothing to place and is left out, its Alt with it.
+    const std::vector<std::string>::iterator figure = std::find(a.begin(), a.end(), "    Figure:");
+    ASSERT_NE(figure, a.end());
+    a.erase(figure);
+    EXPECT_EQ(itest::StructLines(out), a);
+    EXPECT_EQ(vtest::QdfObjectWith(vtest::QdfText(out), "/S /Figure"), "");
+    EXPECT_EQ(vtest::PdfToText(out), vtest::PdfToText(src));
 }
 
 } // namespace
