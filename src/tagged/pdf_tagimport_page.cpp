@@ -170,8 +170,45 @@ int merge_rolemap(PDF *p, pdf_tag_import *imp, int pageid, int commit)
     return 1;
 }
 
-// The PDF/UA rules of the page's topmost elements: their language (lang) and headings
-// (headings: the heading sequence of the document). 0 with the reason recorded.
+template <typename F> bool walk_placed(const pdf_tag_import *imp, int pageid, F f);
+bool makes_item(const tag_import_item *it);
+
+// The numbered headings among all the elements the page places, in the order their items
+// are made: none in strong structure, and (headings) none that skips a level after the
+// document's headings and those before it. 0 with the reason recorded.
+int check_heading_levels(PDF *p, pdf_tag_import *imp, int pageid, int headings)
+{
+    pdf_tags *t = p->tags;
+    const int deepest = t->deepest_heading;
+    bool ok = walk_placed(imp, pageid,
+                          [&](int i)
+                          {
+                              const tag_import_item *it = &imp->items[i];
+                              if (!makes_item(it) || it->code <= tc_H0 || it->code > tc_H0 + 6)
+                                  return true;
+                              const char *name = pdf_tagged_import_item_name(imp, i);
+                              if (pdf_tagged_strong_structure(p))
+                              {
+                                  pdc_set_errmsg(p->pdc, PDF_E_PDFUA_ELEMENT_NOT_USED, name,
+                                                 nullptr, nullptr, nullptr);
+                                  return false;
+                              }
+                              if (!headings)
+                                  return true;
+                              if (!pdf_tagged_check_ua_heading(p, name, it->code))
+                                  return false;
+                              if (it->code > t->deepest_heading)
+                                  t->deepest_heading = it->code;
+                              return true;
+                          });
+    // the items made from them count for the document's sequence
+    t->deepest_heading = deepest;
+    return ok ? 1 : 0;
+}
+
+// The PDF/UA rules of the page's elements: the language of the topmost (lang) and the
+// headings (headings: their levels in the heading sequence of the document). 0 with the
+// reason recorded.
 int check_pdfua(PDF *p, pdf_tag_import *imp, int pageid, int pageno, int headings, int lang)
 {
     pdc_core *pdc = p->pdc;
@@ -191,20 +228,11 @@ int check_pdfua(PDF *p, pdf_tag_import *imp, int pageid, int pageno, int heading
         }
         if (it->category == tag_treeroot)
             continue;
-        if (it->code > tc_H0 && it->code <= tc_H0 + 6)
-        {
-            if (pdf_tagged_strong_structure(p))
-            {
-                pdc_set_errmsg(pdc, PDF_E_PDFUA_ELEMENT_NOT_USED, name, nullptr, nullptr, nullptr);
-                return 0;
-            }
-            if (headings && !pdf_tagged_check_ua_heading(p, name, it->code))
-                return 0;
-        }
-        else if (pdf_tagged_import_has_heading(imp, i) && !pdf_tagged_check_ua_h(p))
+        if (!(it->code > tc_H0 && it->code <= tc_H0 + 6) && pdf_tagged_import_has_heading(imp, i) &&
+            !pdf_tagged_check_ua_h(p))
             return 0;
     }
-    return 1;
+    return check_heading_levels(p, imp, pageid, headings);
 }
 
 // The nesting rules among the page's elements. 0 with 12218 recorded.
