@@ -952,5 +952,8 @@ double pdf_tagged_import_info_number(PDF *p, int keyword, int doc, int pageno, i
         if (it->code > t->deepest_heading)
             t->deepest_heading = it->code;
     }
+    // the headings below the topmost elements, as placing the page checks them
+    if (pdf_tagged_is_pdfua(p) && !check_heading_levels(p, imp, o->pageid, 1))
+        return 0;
     return 1;
 }

@@ -251,7 +251,8 @@ TEST(TagImportChecks, PageQueriesDescribeTheTopmostElements)
 }
 
 // The PDF/UA rules of "fittingpossible" for the parent a "tag" option names: headings as
-// parents, H inside H, a skipped heading level named by the level that is missing.
+// parents, H inside H, a skipped heading level named by the level that is missing, also
+// below the topmost elements.
 TEST(TagImportChecks, FittingPossibleInPdfUaOutput)
 {
     auto source = [](const std::string &name, const std::string &element)
@@ -259,6 +260,11 @@ TEST(TagImportChecks, FittingPossibleInPdfUaOutput)
     const std::string p = source("ua-fit-p.pdf", "<< /S /P /P 5 0 R /Pg 3 0 R /K 0 >>");
     const std::string h3 = source("ua-fit-h3.pdf", "<< /S /H3 /P 5 0 R /Pg 3 0 R /K 0 >>");
     const std::string h = source("ua-fit-h.pdf", "<< /S /H /P 5 0 R /Pg 3 0 R /K 0 >>");
+    const std::string sect = TaggedSource("ua-fit-sect.pdf", {"x", "y"}, "[7 0 R]",
+                                          {"<< /S /Sect /P 5 0 R /K [8 0 R 9 0 R] >>",
+                                           "<< /S /H1 /P 7 0 R /Pg 3 0 R /K 0 >>",
+                                           "<< /S /H3 /P 7 0 R /Pg 3 0 R /K 1 >>"},
+                                          "", "/Lang (en)", itest::kClaimsUa);
     struct Case
     {
         const char *what;
@@ -271,6 +277,8 @@ TEST(TagImportChecks, FittingPossibleInPdfUaOutput)
         {"H inside H", h, "tag={tagname=H}", "strong",
          "0 'H' element must not be a descendant of 'H' in strongly structured PDF/UA"},
         {"a skipped heading level", h3, "tag={tagname=Sect}", "weak",
+         "0 Heading level 'H2' must not be skipped in weakly structured PDF/UA"},
+        {"a skipped heading level inside a section", sect, "", "weak",
          "0 Heading level 'H2' must not be skipped in weakly structured PDF/UA"},
     };
     for (const Case &c : cases)
