@@ -172,29 +172,20 @@ TEST(TagImportAudit, ASourcePageOpenedTwice)
     {
         SCOPED_TRACE(c.what);
         std::string out = vtest::TempPath("twice-opened-out.pdf");
-        PDF *p = PDF_new();
-        PDF_TRY(p)
-        {
-            PDF_begin_document(p, out.c_str(), 0, "tagged=true");
-            int top = PDF_begin_item(p, "Document", "");
-            int doc = PDF_open_wex_document(p, src.c_str(), 0, "errorpolicy=exception");
-            const char *opts[] = {c.first, c.second};
-            for (const char *o : opts)
+        itest::WriteDocument(
+            out, "tagged=true",
+            [&](PDF *p)
             {
-                int pg = PDF_open_wex_page(p, doc, 1, o);
-                PDF_begin_page_ext(p, 300, 300, "");
-                PDF_fit_wex_page(p, pg, 0, 0, o == without ? "tag={tagname=Artifact}" : "");
-                PDF_end_page_ext(p, "");
-            }
-            PDF_close_wex_document(p, doc);
-            PDF_end_item(p, top);
-            PDF_end_document(p, "");
-        }
-        PDF_CATCH(p)
-        {
-            ADD_FAILURE() << PDF_get_errnum(p) << " " << PDF_get_errmsg(p);
-        }
-        PDF_delete(p);
+                int doc = PDF_open_wex_document(p, src.c_str(), 0, "errorpolicy=exception");
+                for (const char *o : {c.first, c.second})
+                {
+                    int pg = PDF_open_wex_page(p, doc, 1, o);
+                    PDF_begin_page_ext(p, 300, 300, "");
+                    PDF_fit_wex_page(p, pg, 0, 0, o == without ? "tag={tagname=Artifact}" : "");
+                    PDF_end_page_ext(p, "");
+                }
+                PDF_close_wex_document(p, doc);
+            });
         ASSERT_QPDF_OK(out);
         EXPECT_EQ(Tree(out), c.tree);
         // all the walk may find unowned is the content of a page placed without structure
@@ -241,29 +232,21 @@ TEST(TagImportAudit, ReplacementTextOfThePlacementReplacesTheElements)
     {
         SCOPED_TRACE(c.what);
         std::string out = vtest::TempPath("alt-out.pdf");
-        PDF *p = PDF_new();
-        PDF_TRY(p)
-        {
-            PDF_begin_document(p, out.c_str(), 0, "tagged=true");
-            int top = PDF_begin_item(p, "Document", "");
-            int doc = PDF_open_wex_document(p, src.c_str(), 0, "errorpolicy=exception");
-            int pg = PDF_open_wex_page(p, doc, 1, "errorpolicy=exception");
-            PDF_begin_page_ext(p, 300, 300, "");
-            int para = PDF_begin_item(p, "P", c.itemopts);
-            PDF_setfont(p, PDF_load_font(p, "Helvetica", 0, "winansi", ""), 12);
-            PDF_show_xy(p, "own text", 20, 20);
-            PDF_fit_wex_page(p, pg, 0, 0, "");
-            PDF_end_item(p, para);
-            PDF_end_page_ext(p, "");
-            PDF_close_wex_document(p, doc);
-            PDF_end_item(p, top);
-            PDF_end_document(p, "");
-        }
-        PDF_CATCH(p)
-        {
-            ADD_FAILURE() << PDF_get_errnum(p) << " " << PDF_get_errmsg(p);
-        }
-        PDF_delete(p);
+        itest::WriteDocument(
+            out, "tagged=true",
+            [&](PDF *p)
+            {
+                int doc = PDF_open_wex_document(p, src.c_str(), 0, "errorpolicy=exception");
+                int pg = PDF_open_wex_page(p, doc, 1, "errorpolicy=exception");
+                PDF_begin_page_ext(p, 300, 300, "");
+                int para = PDF_begin_item(p, "P", c.itemopts);
+                PDF_setfont(p, PDF_load_font(p, "Helvetica", 0, "winansi", ""), 12);
+                PDF_show_xy(p, "own text", 20, 20);
+                PDF_fit_wex_page(p, pg, 0, 0, "");
+                PDF_end_item(p, para);
+                PDF_end_page_ext(p, "");
+                PDF_close_wex_document(p, doc);
+            });
         ASSERT_QPDF_OK(out);
         std::string qdf = vtest::QdfText(out);
         EXPECT_NE(vtest::QdfObjectWith(qdf, "/S /Span"), "");

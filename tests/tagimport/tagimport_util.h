@@ -4,6 +4,8 @@
 #ifndef VELLOX_TESTS_TAGIMPORT_UTIL_H
 #define VELLOX_TESTS_TAGIMPORT_UTIL_H
 
+#include <string.h>
+
 #include <string>
 #include <vector>
 
@@ -189,6 +191,28 @@ inline ImportRun ImportPages(const std::string &out, const std::string &source, 
     }
     PDF_delete(p);
     return r;
+}
+
+// Writes `out`, begun with `docopts` and in tagged output inside a Document item, with what
+// `body` draws; a raise fails the test.
+template <typename F> void WriteDocument(const std::string &out, const char *docopts, F body)
+{
+    PDF *p = PDF_new();
+    PDF_TRY(p)
+    {
+        PDF_begin_document(p, out.c_str(), 0, docopts);
+        const bool tagged = strstr(docopts, "tagged=true") != nullptr;
+        int top = tagged ? PDF_begin_item(p, "Document", "") : -1;
+        body(p);
+        if (tagged)
+            PDF_end_item(p, top);
+        PDF_end_document(p, "");
+    }
+    PDF_CATCH(p)
+    {
+        ADD_FAILURE() << "raised " << PDF_get_errnum(p) << " " << PDF_get_errmsg(p);
+    }
+    PDF_delete(p);
 }
 
 } // namespace itest
