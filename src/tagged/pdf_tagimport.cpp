@@ -612,7 +612,7 @@ void collect_element_pages(PDF *p, pdf_tag_import *imp)
     for (int i = 1; i < imp->nitems; ++i)
     {
         const tag_import_item *it = &imp->items[i];
-        if (it->removed)
+        if (it->removed || it->content <= 0)
             continue;
         // the pages pdf_tagged_import_item_on_page answers 1 for
         if (it->npages > 0)

@@ -97,14 +97,18 @@ template <typename K, typename F> bool walk_kept(const pdf_tag_import *imp, int 
     return true;
 }
 
+// Whether element i holds marked content on the page: an element without any (an empty
+// /K, references that name nothing) is on no page, whatever its /Pg says.
+bool content_on(const pdf_tag_import *imp, int i, int pageid)
+{
+    const tag_import_item *it = &imp->items[i];
+    return !it->removed && it->content > 0 && pdf_tagged_import_item_on_page(imp, i, pageid);
+}
+
 // The same over the descendants with content on the page.
 template <typename F> bool walk_page(const pdf_tag_import *imp, int start, int pageid, F f)
 {
-    return walk_kept(
-        imp, start,
-        [&](int kid)
-        { return !imp->items[kid].removed && pdf_tagged_import_item_on_page(imp, kid, pageid); },
-        f);
+    return walk_kept(imp, start, [&](int kid) { return content_on(imp, kid, pageid); }, f);
 }
 
 // The role mappings the elements of the page use, checked (commit 0) or copied into the
@@ -454,9 +458,7 @@ bool makes_item(const tag_import_item *it)
 bool placed_on(const pdf_tag_import *imp, int i, int pageid)
 {
     const tag_import_item *it = &imp->items[i];
-    if (i != 0 && it->removed)
-        return false;
-    if (!pdf_tagged_import_item_on_page(imp, i, pageid))
+    if (i != 0 ? !content_on(imp, i, pageid) : !pdf_tagged_import_item_on_page(imp, i, pageid))
         return false;
     return !(it->objref && it->nmc == 0);
 }

@@ -109,6 +109,31 @@ TEST(TagImportAudit, MarkedContentReferencesOutOfRangeAreLeftOut)
     EXPECT_EQ(qdf.find("5000000"), std::string::npos);
 }
 
+// Elements that hold no marked content (an empty /K, references that name nothing) make no
+// item, whatever page their /Pg names: an inline one among the topmost elements would not
+// even be allowed there.
+TEST(TagImportAudit, ElementsWithoutContentMakeNoItems)
+{
+    std::string src = TaggedSource(
+        "empty-elements.pdf", {"kept"}, "[7 0 R 8 0 R 9 0 R 10 0 R]",
+        {"<< /S /P /Pg 3 0 R /K 0 >>", "<< /S /Span /Pg 3 0 R /K 2000000000 >>",
+         "<< /S /Sect /Pg 3 0 R /K [] >>", "<< /S /Div /Pg 3 0 R /K [(no content) -1] >>"});
+    for (const char *openopts : {"", "checktags=strict"})
+    {
+        SCOPED_TRACE(openopts);
+        std::string out = vtest::TempPath("empty-elements-out.pdf");
+        itest::ImportRun r = itest::ImportPages(out, src, {"", openopts, "", ""});
+        ASSERT_EQ(r.errnum, 0) << r.msg;
+        EXPECT_EQ(r.toplevel, 1);
+        ASSERT_QPDF_OK(out);
+        EXPECT_EQ(Tree(out), "Document\n  P (block)\n    \"kept\"\n");
+        std::string qdf = vtest::QdfText(out);
+        for (const char *type : {"/S /Span", "/S /Sect", "/S /Div"})
+            EXPECT_EQ(qdf.find(type), std::string::npos) << type;
+        EXPECT_EQ(itest::ParentTreeWalk(out).substr(0, 3), "ok ") << itest::ParentTreeWalk(out);
+    }
+}
+
 } // namespace
 
 namespace
