@@ -6,6 +6,7 @@
 #include "tagged/pdf_tagimport_priv.h"
 
 #include <limits.h>
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -97,6 +98,7 @@ void free_import(PDF *p, pdf_tag_import *imp)
     for (int i = 0; i < imp->npages; ++i)
         pdc_free(pdc, imp->pages[i].items);
     pdc_free(pdc, imp->pages);
+    pdc_free(pdc, imp->onpages);
     pdc_free(pdc, imp->opened);
     pdc_free(pdc, imp->forms);
     pdc_free(pdc, imp->streams);
@@ -190,8 +192,18 @@ struct tree_reader
     char path[64]; // the kid being looked at
 };
 
+// The MCID the number at `path` names, -1 for a value no content can carry.
+int read_mcid(wex_korb *k, const char *path)
+{
+    double v = korb_getnum(k, "%s", path);
+    return v >= 0 && v <= TAG_IMPORT_MAX_MCID && v == floor(v) ? (int)v : -1;
+}
+
+// A reference of a bad MCID is left out like any entry of no use.
 void add_mc(PDF *p, pdf_tag_import *imp, int item, int mcid, int page, int stream)
 {
+    if (mcid < 0)
+        return;
     tag_import_item *it = &imp->items[item];
     pdf_tagged_grow_t(p, &it->mc, &it->mccap, it->nmc, 4,
                       "pdf_tagged_import_acquire_item_structure");
@@ -294,7 +306,8 @@ void read_element(tree_reader *r, int parent, int objid)
     }
     if (ktype == korb_t_number)
     {
-        add_mc(p, imp, i, (int)korb_getnum(k, "objects[%d]/K", objid), imp->items[i].pageid, -1);
+        snprintf(r->path, sizeof r->path, "objects[%d]/K", objid);
+        add_mc(p, imp, i, read_mcid(k, r->path), imp->items[i].pageid, -1);
         return;
     }
     read_frame f = {i, -1, 1, 0};
@@ -373,7 +386,7 @@ void read_kid(tree_reader *r)
     if (type == korb_t_number)
     {
         if (!root)
-            add_mc(p, imp, item, (int)korb_getnum(k, "%s", r->path), imp->items[item].pageid, -1);
+            add_mc(p, imp, item, read_mcid(k, r->path), imp->items[item].pageid, -1);
         return;
     }
     if (type != korb_t_dict)
@@ -389,7 +402,9 @@ void read_kid(tree_reader *r)
             // a reference straight under the root belongs to no element
             if (root || korb_getnum(k, "type:%s/MCID", r->path) != korb_t_number)
                 return;
-            int mcid = (int)korb_getnum(k, "%s/MCID", r->path);
+            char mcidpath[sizeof r->path + 8];
+            snprintf(mcidpath, sizeof mcidpath, "%s/MCID", r->path);
+            int mcid = read_mcid(k, mcidpath);
             // without /Pg the reference is on the element's page
             int page = korb_getnum(k, "type:%s/Pg", r->path) == korb_t_dict
                            ? (int)korb_getnum(k, "korbid:%s/Pg", r->path)
@@ -446,6 +461,18 @@ int compare_ids(const void *a, const void *b)
     return x < y ? -1 : x > y;
 }
 
+// Sorts the n ids of `ids` and keeps each once; the count kept.
+int sort_unique(int *ids, int n)
+{
+    if (n > 1)
+        qsort(ids, (size_t)n, sizeof(int), compare_ids);
+    int kept = 0;
+    for (int i = 0; i < n; ++i)
+        if (kept == 0 || ids[kept - 1] != ids[i])
+            ids[kept++] = ids[i];
+    return kept;
+}
+
 // The source streams other than pages' whose marked content elements refer to, sorted and
 // each once.
 void collect_streams(PDF *p, pdf_tag_import *imp)
@@ -459,12 +486,7 @@ void collect_streams(PDF *p, pdf_tag_import *imp)
                                   "pdf_tagged_import_start");
                 imp->streams[n++] = imp->items[i].mc[m].stream;
             }
-    if (n > 1)
-        qsort(imp->streams, (size_t)n, sizeof(int), compare_ids);
-    imp->nstreams = 0;
-    for (int i = 0; i < n; ++i)
-        if (imp->nstreams == 0 || imp->streams[imp->nstreams - 1] != imp->streams[i])
-            imp->streams[imp->nstreams++] = imp->streams[i];
+    imp->nstreams = sort_unique(imp->streams, n);
 }
 
 // The pages and content counts of every element, kids before their holders: a record's
@@ -569,6 +591,42 @@ void find_topmost(PDF *p, pdf_tag_import *imp)
     }
 }
 
+int compare_pages(const void *a, const void *b)
+{
+    return compare_ids(&static_cast<const tag_import_page *>(a)->pageid,
+                       &static_cast<const tag_import_page *>(b)->pageid);
+}
+
+// The pages on which an element other than the root lies, sorted and each once, so that a
+// page's opening looks its own page up instead of going over every element.
+void collect_element_pages(PDF *p, pdf_tag_import *imp)
+{
+    int n = 0;
+    auto add = [&](int page)
+    {
+        if (page == -1)
+            return;
+        pdf_tagged_grow_t(p, &imp->onpages, &imp->onpagecap, n, 8, "pdf_tagged_import_start");
+        imp->onpages[n++] = page;
+    };
+    for (int i = 1; i < imp->nitems; ++i)
+    {
+        const tag_import_item *it = &imp->items[i];
+        if (it->removed || it->content <= 0)
+            continue;
+        // the pages pdf_tagged_import_item_on_page answers 1 for
+        if (it->npages > 0)
+            for (int g = 0; g < it->npages; ++g)
+                add(imp->items[i].pages[g]);
+        else if (it->nmc > 0)
+            for (int m = 0; m < it->nmc; ++m)
+                add(imp->items[i].mc[m].page);
+        else
+            add(it->pageid);
+    }
+    imp->nonpages = sort_unique(imp->onpages, n);
+}
+
 // Fills a new import from its source. Raises the option, query and reader errors and 1000.
 void fill_import(PDF *p, pdf_tag_import *imp, wex_korb *k, const char *processtags)
 {
@@ -590,6 +648,9 @@ void fill_import(PDF *p, pdf_tag_import *imp, wex_korb *k, const char *processta
     collect_pages(p, imp);
     if (imp->items[0].nkids > 0)
         find_topmost(p, imp);
+    if (imp->npages > 1)
+        qsort(imp->pages, (size_t)imp->npages, sizeof(tag_import_page), compare_pages);
+    collect_element_pages(p, imp);
     collect_streams(p, imp);
 }
 
@@ -670,10 +731,18 @@ int pdf_tagged_import_item_on_page(const pdf_tag_import *imp, int i, int pageid)
 
 tag_import_page *pdf_tagged_import_page_entry(pdf_tag_import *imp, int pageid)
 {
-    for (int i = 0; i < imp->npages; ++i)
-        if (imp->pages[i].pageid == pageid)
-            return imp->pages[i].n > 0 ? &imp->pages[i] : nullptr;
-    return nullptr;
+    if (imp->npages == 0)
+        return nullptr;
+    tag_import_page key = {pageid, nullptr, 0, 0};
+    tag_import_page *pe = (tag_import_page *)bsearch(&key, imp->pages, (size_t)imp->npages,
+                                                     sizeof(tag_import_page), compare_pages);
+    return pe != nullptr && pe->n > 0 ? pe : nullptr;
+}
+
+int pdf_tagged_import_page_has_elements(const pdf_tag_import *imp, int pageid)
+{
+    return imp->nonpages > 0 && bsearch(&pageid, imp->onpages, (size_t)imp->nonpages, sizeof(int),
+                                        compare_ids) != nullptr;
 }
 
 int pdf_tagged_import_has_heading(const pdf_tag_import *imp, int i)

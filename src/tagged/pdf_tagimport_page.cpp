@@ -97,14 +97,18 @@ template <typename K, typename F> bool walk_kept(const pdf_tag_import *imp, int 
     return true;
 }
 
+// Whether element i holds marked content on the page: an element without any (an empty
+// /K, references that name nothing) is on no page, whatever its /Pg says.
+bool content_on(const pdf_tag_import *imp, int i, int pageid)
+{
+    const tag_import_item *it = &imp->items[i];
+    return !it->removed && it->content > 0 && pdf_tagged_import_item_on_page(imp, i, pageid);
+}
+
 // The same over the descendants with content on the page.
 template <typename F> bool walk_page(const pdf_tag_import *imp, int start, int pageid, F f)
 {
-    return walk_kept(
-        imp, start,
-        [&](int kid)
-        { return !imp->items[kid].removed && pdf_tagged_import_item_on_page(imp, kid, pageid); },
-        f);
+    return walk_kept(imp, start, [&](int kid) { return content_on(imp, kid, pageid); }, f);
 }
 
 // The role mappings the elements of the page use, checked (commit 0) or copied into the
@@ -170,8 +174,45 @@ int merge_rolemap(PDF *p, pdf_tag_import *imp, int pageid, int commit)
     return 1;
 }
 
-// The PDF/UA rules of the page's topmost elements: their language (lang) and headings
-// (headings: the heading sequence of the document). 0 with the reason recorded.
+template <typename F> bool walk_placed(const pdf_tag_import *imp, int pageid, F f);
+bool makes_item(const tag_import_item *it);
+
+// The numbered headings among all the elements the page places, in the order their items
+// are made: none in strong structure, and (headings) none that skips a level after the
+// document's headings and those before it. 0 with the reason recorded.
+int check_heading_levels(PDF *p, pdf_tag_import *imp, int pageid, int headings)
+{
+    pdf_tags *t = p->tags;
+    const int deepest = t->deepest_heading;
+    bool ok = walk_placed(imp, pageid,
+                          [&](int i)
+                          {
+                              const tag_import_item *it = &imp->items[i];
+                              if (!makes_item(it) || it->code <= tc_H0 || it->code > tc_H0 + 6)
+                                  return true;
+                              const char *name = pdf_tagged_import_item_name(imp, i);
+                              if (pdf_tagged_strong_structure(p))
+                              {
+                                  pdc_set_errmsg(p->pdc, PDF_E_PDFUA_ELEMENT_NOT_USED, name,
+                                                 nullptr, nullptr, nullptr);
+                                  return false;
+                              }
+                              if (!headings)
+                                  return true;
+                              if (!pdf_tagged_check_ua_heading(p, name, it->code))
+                                  return false;
+                              if (it->code > t->deepest_heading)
+                                  t->deepest_heading = it->code;
+                              return true;
+                          });
+    // the items made from them count for the document's sequence
+    t->deepest_heading = deepest;
+    return ok ? 1 : 0;
+}
+
+// The PDF/UA rules of the page's elements: the language of the topmost (lang) and the
+// headings (headings: their levels in the heading sequence of the document). 0 with the
+// reason recorded.
 int check_pdfua(PDF *p, pdf_tag_import *imp, int pageid, int pageno, int headings, int lang)
 {
     pdc_core *pdc = p->pdc;
@@ -191,20 +232,11 @@ int check_pdfua(PDF *p, pdf_tag_import *imp, int pageid, int pageno, int heading
         }
         if (it->category == tag_treeroot)
             continue;
-        if (it->code > tc_H0 && it->code <= tc_H0 + 6)
-        {
-            if (pdf_tagged_strong_structure(p))
-            {
-                pdc_set_errmsg(pdc, PDF_E_PDFUA_ELEMENT_NOT_USED, name, nullptr, nullptr, nullptr);
-                return 0;
-            }
-            if (headings && !pdf_tagged_check_ua_heading(p, name, it->code))
-                return 0;
-        }
-        else if (pdf_tagged_import_has_heading(imp, i) && !pdf_tagged_check_ua_h(p))
+        if (!(it->code > tc_H0 && it->code <= tc_H0 + 6) && pdf_tagged_import_has_heading(imp, i) &&
+            !pdf_tagged_check_ua_h(p))
             return 0;
     }
-    return 1;
+    return check_heading_levels(p, imp, pageid, headings);
 }
 
 // The nesting rules among the page's elements. 0 with 12218 recorded.
@@ -426,9 +458,7 @@ bool makes_item(const tag_import_item *it)
 bool placed_on(const pdf_tag_import *imp, int i, int pageid)
 {
     const tag_import_item *it = &imp->items[i];
-    if (i != 0 && it->removed)
-        return false;
-    if (!pdf_tagged_import_item_on_page(imp, i, pageid))
+    if (i != 0 ? !content_on(imp, i, pageid) : !pdf_tagged_import_item_on_page(imp, i, pageid))
         return false;
     return !(it->objref && it->nmc == 0);
 }
@@ -639,15 +669,12 @@ int pdf_tagged_prepare_page_import(PDF *p, int doc, int pageno, int xobject)
     if (!has_structure(imp))
         return 0;
     int pageid = pdf_tagged_import_page_id(p, imp, pageno);
-    for (int i = 1; i < imp->nitems; ++i)
-        if (!imp->items[i].removed && pdf_tagged_import_item_on_page(imp, i, pageid))
-        {
-            // its XObject is made next: the forms it draws are keyed as they are copied
-            if (xobject == -1)
-                imp->opening = pageno;
-            return 1;
-        }
-    return 0;
+    if (!pdf_tagged_import_page_has_elements(imp, pageid))
+        return 0;
+    // its XObject is made next: the forms it draws are keyed as they are copied
+    if (xobject == -1)
+        imp->opening = pageno;
+    return 1;
 }
 
 int pdf_tagged_import_form_key(PDF *p, wex_context *ctx, int objnum)
@@ -916,8 +943,10 @@ double pdf_tagged_import_info_number(PDF *p, int keyword, int doc, int pageno, i
         }
         if (fromtag && it->code - t->deepest_heading > 1)
         {
+            // the level skipped: the one below the item's
             pdc_set_errmsg(pdc, PDF_E_PDFUA_HEADING_LEVEL_NOT,
-                           pdc_errprintf(pdc, "H%d", it->code - tc_H0), nullptr, nullptr, nullptr);
+                           pdc_errprintf(pdc, "H%d", it->code - tc_H0 - 1), nullptr, nullptr,
+                           nullptr);
             return 0;
         }
         if (!pdf_tagged_check_ua_heading(p, pdf_tagged_import_item_name(imp, i), it->code))
@@ -925,5 +954,8 @@ double pdf_tagged_import_info_number(PDF *p, int keyword, int doc, int pageno, i
         if (it->code > t->deepest_heading)
             t->deepest_heading = it->code;
     }
+    // the headings below the topmost elements, as placing the page checks them
+    if (pdf_tagged_is_pdfua(p) && !check_heading_levels(p, imp, o->pageid, 1))
+        return 0;
     return 1;
 }

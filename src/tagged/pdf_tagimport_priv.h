@@ -11,6 +11,11 @@ struct wex_korb;
 // Deepest element nesting read from a source; a deeper tree is damaged (4302).
 #define TAG_IMPORT_MAX_DEPTH 256
 
+// Highest MCID a source reference may name: the output's parent-tree array of a stream has
+// an entry for every number up to its highest, so a larger one (damage, never a real page)
+// is left out rather than written as a million nulls.
+#define TAG_IMPORT_MAX_MCID ((1 << 20) - 1)
+
 // One marked-content reference of a source element.
 struct tag_import_mc
 {
@@ -85,8 +90,10 @@ struct pdf_tag_import
     int alt_flag; // the page being placed lies inside an item with Alt or ActualText
     int remove_objr;
     int checktags;
-    tag_import_page *pages;
+    tag_import_page *pages; // sorted by page id
     int npages, pagecap;
+    int *onpages; // sorted: the pages on which an element other than the root lies
+    int nonpages, onpagecap;
     tag_import_obj *opened;
     int nopened, openedcap;
     tag_import_form *forms;
@@ -113,6 +120,8 @@ const char *pdf_tagged_import_filename(PDF *p, const pdf_tag_import *imp);
 int pdf_tagged_import_refers_to_stream(const pdf_tag_import *imp, int stream);
 // 1 when item `i` has content on page `pageid`. Does not raise.
 int pdf_tagged_import_item_on_page(const pdf_tag_import *imp, int i, int pageid);
+// 1 when an element other than the root lies on page `pageid`. Does not raise.
+int pdf_tagged_import_page_has_elements(const pdf_tag_import *imp, int pageid);
 // The topmost elements of a source page, null for none. Does not raise.
 tag_import_page *pdf_tagged_import_page_entry(pdf_tag_import *imp, int pageid);
 // 1 when the element or one of its descendants is an H element. Does not raise.

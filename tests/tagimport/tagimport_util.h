@@ -4,6 +4,8 @@
 #ifndef VELLOX_TESTS_TAGIMPORT_UTIL_H
 #define VELLOX_TESTS_TAGIMPORT_UTIL_H
 
+#include <string.h>
+
 #include <string>
 #include <vector>
 
@@ -106,22 +108,32 @@ inline std::string ParentTreeWalk(const std::string &pdf)
 // load what the output needs), the source opened with `openopts`, `pages` of it opened with
 // `pageopts` (before the document's Document item with `early`) and placed `placements` times
 // with `fitopts` (after a blind placement when they are given), each on a page of its own.
+// With `ask`, the page queries are asked of each page before it is placed.
 struct ImportSetup
 {
     std::string docopts, openopts, pageopts, fitopts;
     int pages = 1, placements = 1;
     bool early = false;
     void (*setup)(PDF *p) = nullptr;
+    bool ask = false;
 };
 
-// Error number and message of the first raise (0 and "" without one), and the
-// "topleveltagcount" of the last page opened.
+// Error number and message of the first raise (0 and "" without one), the
+// "topleveltagcount" of the last page opened and, with `ask`, the answers of the pages
+// ("; " between them): "<count> <tag> <lang> ... <fittingpossible>" ("none" for no text).
 struct ImportRun
 {
     int errnum = 0;
     std::string msg;
     int toplevel = -1;
+    std::string answers;
 };
+
+// The text of a query's string handle, "none" for none.
+inline std::string QueryText(PDF *p, double handle)
+{
+    return handle < 0 ? "none" : PDF_get_string(p, (int)handle, "");
+}
 
 inline ImportRun ImportPages(const std::string &out, const std::string &source, const ImportSetup &s)
 {
@@ -130,6 +142,7 @@ inline ImportRun ImportPages(const std::string &out, const std::string &source, 
     const std::string dopts = "tagged=true " + s.docopts;
     const std::string oopts = "errorpolicy=exception " + s.openopts;
     const std::string popts = "errorpolicy=exception " + s.pageopts;
+    std::string index;
     PDF *p = PDF_new();
     PDF_TRY(p)
     {
@@ -143,6 +156,20 @@ inline ImportRun ImportPages(const std::string &out, const std::string &source, 
         {
             int pg = PDF_open_wex_page(p, doc, i, popts.c_str());
             r.toplevel = (int)PDF_info_wex_page(p, pg, "topleveltagcount", "");
+            if (s.ask)
+            {
+                r.answers += (r.answers.empty() ? "" : "; ") + std::to_string(r.toplevel);
+                for (int t = 0; t < r.toplevel; ++t)
+                {
+                    index = "index=" + std::to_string(t);
+                    r.answers +=
+                        " " + QueryText(p, PDF_info_wex_page(p, pg, "topleveltag", index.c_str()));
+                    r.answers +=
+                        " " + QueryText(p, PDF_info_wex_page(p, pg, "lang", index.c_str()));
+                }
+                r.answers +=
+                    " " + std::to_string((int)PDF_info_wex_page(p, pg, "fittingpossible", ""));
+            }
             if (top == -1)
                 top = PDF_begin_item(p, "Document", "");
             PDF_begin_page_ext(p, 300, 300, "");
@@ -164,6 +191,28 @@ inline ImportRun ImportPages(const std::string &out, const std::string &source, 
     }
     PDF_delete(p);
     return r;
+}
+
+// Writes `out`, begun with `docopts` and in tagged output inside a Document item, with what
+// `body` draws; a raise fails the test.
+template <typename F> void WriteDocument(const std::string &out, const char *docopts, F body)
+{
+    PDF *p = PDF_new();
+    PDF_TRY(p)
+    {
+        PDF_begin_document(p, out.c_str(), 0, docopts);
+        const bool tagged = strstr(docopts, "tagged=true") != nullptr;
+        int top = tagged ? PDF_begin_item(p, "Document", "") : -1;
+        body(p);
+        if (tagged)
+            PDF_end_item(p, top);
+        PDF_end_document(p, "");
+    }
+    PDF_CATCH(p)
+    {
+        ADD_FAILURE() << "raised " << PDF_get_errnum(p) << " " << PDF_get_errmsg(p);
+    }
+    PDF_delete(p);
 }
 
 } // namespace itest

@@ -34,6 +34,7 @@ TEST(TagImportChecks, RefusedPagesNameTheirReason)
         int errnum;
         const char *msg;
         const char *rolemap = nullptr; // the output's role map holds it
+        const char *pageopts = "";
     };
     const std::string uadoc = "pdfua=PDF/UA-1 lang=en";
     const Case cases[] = {
@@ -41,6 +42,13 @@ TEST(TagImportChecks, RefusedPagesNameTheirReason)
          TaggedSource("ua-untagged.pdf", {"x"}, "[]", {}, "", "/Lang (en)", ua | itest::kUntagged),
          uadoc, "", 1, 12022,
          "Can't import page 1 of Tagged PDF document '$F' (must be opened with usetags=true)"},
+        {"PDF/UA: a source opened without its structure",
+         TaggedSource("ua-open-notags.pdf", {"x"}, "[7 0 R]", {P("0")}, "", "/Lang (en)", ua),
+         uadoc, "usetags=false", 1, 12026, "Option 'usetags=false' not allowed in PDF/UA"},
+        {"PDF/UA: a page opened without its structure",
+         TaggedSource("ua-page-notags.pdf", {"x"}, "[7 0 R]", {P("0")}, "", "/Lang (en)", ua),
+         uadoc, "", 1, 12026, "Option 'usetags=false' not allowed in PDF/UA", nullptr,
+         "usetags=false"},
         {"PDF/UA: no language up to the catalog",
          TaggedSource("ua-nolang.pdf", {"x"}, "[7 0 R]", {P("0")}, "", "", ua), uadoc, "", 1, 12050,
          "Can't import page 1 of PDF/UA document '$F' (language identifier of element type 'P' "
@@ -74,6 +82,27 @@ TEST(TagImportChecks, RefusedPagesNameTheirReason)
              {"<< /S /H1 /P 5 0 R /Pg 3 0 R /K 0 >>", "<< /S /H3 /P 5 0 R /Pg 3 0 R /K 1 >>"}, "",
              "/Lang (en)", ua),
          uadoc, "", 1, 12008, "Heading level 'H2' must not be skipped in weakly structured PDF/UA"},
+        {"PDF/UA: a skipped heading level inside a section",
+         TaggedSource("ua-sect-h3.pdf", {"x", "y"}, "[7 0 R]",
+                      {"<< /S /Sect /P 5 0 R /K [8 0 R 9 0 R] >>",
+                       "<< /S /H1 /P 7 0 R /Pg 3 0 R /K 0 >>",
+                       "<< /S /H3 /P 7 0 R /Pg 3 0 R /K 1 >>"},
+                      "", "/Lang (en)", ua),
+         uadoc, "", 1, 12008, "Heading level 'H2' must not be skipped in weakly structured PDF/UA"},
+        {"PDF/UA: heading levels in order inside a section",
+         TaggedSource("ua-sect-h2.pdf", {"x", "y"}, "[7 0 R]",
+                      {"<< /S /Sect /P 5 0 R /K [8 0 R 9 0 R] >>",
+                       "<< /S /H1 /P 7 0 R /Pg 3 0 R /K 0 >>",
+                       "<< /S /H2 /P 7 0 R /Pg 3 0 R /K 1 >>"},
+                      "", "/Lang (en)", ua),
+         uadoc, "", 1, 0, ""},
+        {"PDF/UA, strong structure: an H1 inside a section",
+         TaggedSource(
+             "ua-sect-h1.pdf", {"x"}, "[7 0 R]",
+             {"<< /S /Sect /P 5 0 R /K [8 0 R] >>", "<< /S /H1 /P 7 0 R /Pg 3 0 R /K 0 >>"}, "",
+             "/Lang (en)", ua),
+         uadoc + " structuretype=strong", "", 1, 12012,
+         "'H1' element must not be used in strongly structured PDF/UA"},
         {"strict nesting of the source",
          TaggedSource("nesting.pdf", {"x"}, "[7 0 R]",
                       {"<< /S /Table /P 5 0 R /Pg 3 0 R /K [8 0 R] >>",
@@ -86,6 +115,19 @@ TEST(TagImportChecks, RefusedPagesNameTheirReason)
                       {"<< /S /Table /P 5 0 R /Pg 3 0 R /K [8 0 R] >>",
                        "<< /S /P /P 7 0 R /Pg 3 0 R /K 0 >>"}),
          "", "", 1, 0, ""},
+        // a section in a paragraph counts against an imported tree only when checked relaxed
+        {"relaxed nesting of the source",
+         TaggedSource("relaxed.pdf", {"x"}, "[7 0 R]",
+                      {"<< /S /P /P 5 0 R /Pg 3 0 R /K [8 0 R] >>",
+                       "<< /S /Sect /P 7 0 R /Pg 3 0 R /K 0 >>"}),
+         "", "checktags=relaxed", 1, 12218,
+         "Element type 'P' in Page 1 of Tagged PDF document '$F'  not allowed as parent for "
+         "item 'Sect'"},
+        {"the same nesting checked strictly",
+         TaggedSource("relaxed-strict.pdf", {"x"}, "[7 0 R]",
+                      {"<< /S /P /P 5 0 R /Pg 3 0 R /K [8 0 R] >>",
+                       "<< /S /Sect /P 7 0 R /Pg 3 0 R /K 0 >>"}),
+         "", "checktags=strict", 1, 0, ""},
         {"a bad processtags list", TaggedSource("badopts.pdf", {"x"}, "[7 0 R]", {P("0")}), "",
          "processtags={bogus=true}", 1, 1400, "Unknown option 'bogus'"},
         {"a page placed twice", TaggedSource("twice.pdf", {"x"}, "[7 0 R]", {P("0")}), "", "", 2,
@@ -95,8 +137,8 @@ TEST(TagImportChecks, RefusedPagesNameTheirReason)
     {
         SCOPED_TRACE(c.what);
         std::string out = vtest::TempPath("checks-out.pdf");
-        itest::ImportRun r =
-            itest::ImportPages(out, c.src, {c.docopts, c.openopts, "", "", 1, c.placements});
+        itest::ImportRun r = itest::ImportPages(
+            out, c.src, {c.docopts, c.openopts, c.pageopts, "", 1, c.placements});
         EXPECT_EQ(r.errnum, c.errnum) << r.msg;
         EXPECT_EQ(r.msg, WithFile(c.msg, c.src));
         if (c.errnum == 0)
@@ -112,20 +154,22 @@ TEST(TagImportChecks, RefusedPagesNameTheirReason)
 }
 
 // Asks `keyword` of page 1 of `src`, opened with `openopts` and the page with `pageopts`, in a
-// tagged document (PDF_get_string's text for "lang" and "topleveltag"); after `placed`
-// placements. "<errnum> <msg>" of a raise, the recorded message after a 0 of
+// tagged document of `docopts` (PDF_get_string's text for "lang" and "topleveltag"); after
+// `placed` placements. "<errnum> <msg>" of a raise, the recorded message after a 0 of
 // "fittingpossible".
 std::string Ask(const std::string &src, const std::string &keyword, const std::string &optlist,
-                const std::string &pageopts = "", int placed = 0)
+                const std::string &pageopts = "", int placed = 0, const std::string &openopts = "",
+                const std::string &docopts = "")
 {
     std::string answer;
     const std::string out = vtest::TempPath("ask-out.pdf");
+    const std::string dopts = "tagged=true " + docopts;
     PDF *p = PDF_new();
     PDF_TRY(p)
     {
-        PDF_begin_document(p, out.c_str(), 0, "tagged=true");
+        PDF_begin_document(p, out.c_str(), 0, dopts.c_str());
         PDF_begin_item(p, "Document", "");
-        int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+        int doc = PDF_open_wex_document(p, src.c_str(), 0, openopts.c_str());
         int pg = PDF_open_wex_page(p, doc, 1, pageopts.c_str());
         PDF_begin_page_ext(p, 300, 300, "");
         for (int i = 0; i < placed; ++i)
@@ -165,6 +209,7 @@ TEST(TagImportChecks, PageQueriesDescribeTheTopmostElements)
         std::string src, keyword, optlist, pageopts;
         int placed;
         std::string answer;
+        std::string openopts = "";
     };
     const std::string table = "Element type 'Table' in Page 1 of Tagged PDF document '" + src +
                               "'  not allowed as parent for item 'H1'";
@@ -180,6 +225,11 @@ TEST(TagImportChecks, PageQueriesDescribeTheTopmostElements)
         {"a page opened without its structure", src, "topleveltagcount", "", "usetags=false", 0,
          "0"},
         {"its tag", src, "topleveltag", "", "usetags=false", 0, "none"},
+        {"a source opened without its structure", src, "topleveltagcount", "", "", 0, "0",
+         "usetags=false"},
+        {"its content is direct content", src, "fittingpossible", "tag={tagname=Sect}", "", 0,
+         "0 Element type 'Sect' cannot contain direct content, but only other structure elements",
+         "usetags=false"},
         {"fits the active item", src, "fittingpossible", "", "", 0, "1"},
         {"fits a Sect", src, "fittingpossible", "tag={tagname=Sect}", "", 0, "1"},
         {"no H1 in a Table", src, "fittingpossible", "tag={tagname=Table}", "", 0, "0 " + table},
@@ -196,7 +246,47 @@ TEST(TagImportChecks, PageQueriesDescribeTheTopmostElements)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(Ask(c.src, c.keyword, c.optlist, c.pageopts, c.placed), c.answer);
+        EXPECT_EQ(Ask(c.src, c.keyword, c.optlist, c.pageopts, c.placed, c.openopts), c.answer);
+    }
+}
+
+// The PDF/UA rules of "fittingpossible" for the parent a "tag" option names: headings as
+// parents, H inside H, a skipped heading level named by the level that is missing, also
+// below the topmost elements.
+TEST(TagImportChecks, FittingPossibleInPdfUaOutput)
+{
+    auto source = [](const std::string &name, const std::string &element)
+    { return TaggedSource(name, {"x"}, "[7 0 R]", {element}, "", "/Lang (en)", itest::kClaimsUa); };
+    const std::string p = source("ua-fit-p.pdf", "<< /S /P /P 5 0 R /Pg 3 0 R /K 0 >>");
+    const std::string h3 = source("ua-fit-h3.pdf", "<< /S /H3 /P 5 0 R /Pg 3 0 R /K 0 >>");
+    const std::string h = source("ua-fit-h.pdf", "<< /S /H /P 5 0 R /Pg 3 0 R /K 0 >>");
+    const std::string sect = TaggedSource("ua-fit-sect.pdf", {"x", "y"}, "[7 0 R]",
+                                          {"<< /S /Sect /P 5 0 R /K [8 0 R 9 0 R] >>",
+                                           "<< /S /H1 /P 7 0 R /Pg 3 0 R /K 0 >>",
+                                           "<< /S /H3 /P 7 0 R /Pg 3 0 R /K 1 >>"},
+                                          "", "/Lang (en)", itest::kClaimsUa);
+    struct Case
+    {
+        const char *what;
+        std::string src, optlist, structure, answer;
+    };
+    const Case cases[] = {
+        {"a paragraph in a section", p, "tag={tagname=Sect}", "weak", "1"},
+        {"a heading as parent", p, "tag={tagname=H1}", "weak",
+         "0 Element type 'H1' cannot have any descendants in weakly structured PDF/UA"},
+        {"H inside H", h, "tag={tagname=H}", "strong",
+         "0 'H' element must not be a descendant of 'H' in strongly structured PDF/UA"},
+        {"a skipped heading level", h3, "tag={tagname=Sect}", "weak",
+         "0 Heading level 'H2' must not be skipped in weakly structured PDF/UA"},
+        {"a skipped heading level inside a section", sect, "", "weak",
+         "0 Heading level 'H2' must not be skipped in weakly structured PDF/UA"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Ask(c.src, "fittingpossible", c.optlist, "", 0, "",
+                      "pdfua=PDF/UA-1 lang=en structuretype=" + c.structure),
+                  c.answer);
     }
 }
 

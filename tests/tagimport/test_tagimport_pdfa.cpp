@@ -12,7 +12,7 @@ const char *kFont = "FontOutline={DejaVuSans /usr/share/fonts/truetype/dejavu/De
 std::string PdfASource(const std::string &name, const std::string &docopts)
 {
     std::string path = vtest::TempPath(name);
-    const bool tagged = docopts.find("PDF/A-1a") != std::string::npos;
+    const bool tagged = docopts.find("tagged=true") != std::string::npos;
     PDF *p = PDF_new();
     PDF_TRY(p)
     {
@@ -55,6 +55,7 @@ TEST(TagImportPdfA, PdfA1aOutputTakesTheStructureOfPdfA1aSources)
 {
     std::string a1a = PdfASource("a1a-source.pdf", "pdfa=PDF/A-1a:2005 tagged=true");
     std::string a1b = PdfASource("a1b-source.pdf", "pdfa=PDF/A-1b:2005");
+    std::string a1bt = PdfASource("a1b-tagged-source.pdf", "pdfa=PDF/A-1b:2005 tagged=true");
     struct Case
     {
         const char *what;
@@ -66,6 +67,9 @@ TEST(TagImportPdfA, PdfA1aOutputTakesTheStructureOfPdfA1aSources)
         {"a PDF/A-1a source", a1a, 0, ""},
         {"a PDF/A-1b source", a1b, 3328,
          "Can't import page 1 of PDF/A document '" + a1b + "' (incompatible PDF/A version)"},
+        // the conformance of the source decides before its structure is looked at
+        {"a tagged PDF/A-1b source", a1bt, 3328,
+         "Can't import page 1 of PDF/A document '" + a1bt + "' (incompatible PDF/A version)"},
     };
     for (const Case &c : cases)
     {

@@ -4,8 +4,6 @@
 // leaving a half-made structure.
 #include "tagimport_util.h"
 
-#include <string.h>
-
 namespace
 {
 
@@ -96,28 +94,6 @@ int ImportFirstPage(PDF *p, const std::string &src, const char *pageopts, void (
     return pg;
 }
 
-// Writes `out`, begun with `docopts` and in tagged output inside a Document item, with what
-// `body` draws; a raise fails the test.
-template <typename F> void WriteDocument(const std::string &out, const char *docopts, F body)
-{
-    PDF *p = PDF_new();
-    PDF_TRY(p)
-    {
-        PDF_begin_document(p, out.c_str(), 0, docopts);
-        const bool tagged = strstr(docopts, "tagged=true") != nullptr;
-        int top = tagged ? PDF_begin_item(p, "Document", "") : -1;
-        body(p);
-        if (tagged)
-            PDF_end_item(p, top);
-        PDF_end_document(p, "");
-    }
-    PDF_CATCH(p)
-    {
-        ADD_FAILURE() << "raised " << PDF_get_errnum(p) << " " << PDF_get_errmsg(p);
-    }
-    PDF_delete(p);
-}
-
 // A form whose marked content imported elements own gets a parent-tree entry of its own; a
 // form copied without that structure keeps no key of the source's tree.
 TEST(TagImportPlacement, FormsTheImportedPageDrawsGetTheirOwnParentTreeEntry)
@@ -180,19 +156,20 @@ TEST(TagImportPlacement, AFormCopiedWithoutStructureKeepsOutOfOtherEntries)
 {
     const std::string src = FormSource("form-unkeyed.pdf", true);
     std::string out = vtest::TempPath("form-unkeyed-out.pdf");
-    WriteDocument(out, "tagged=true",
-                  [&](PDF *p)
-                  {
-                      int doc = PDF_open_wex_document(p, src.c_str(), 0, "errorpolicy=exception");
-                      for (int i = 1; i <= 2; ++i)
-                      {
-                          int pg = PDF_open_wex_page(p, doc, i, i == 1 ? "usetags=false" : "");
-                          PDF_begin_page_ext(p, 300, 300, "");
-                          PDF_fit_wex_page(p, pg, 0, 0, i == 1 ? "tag={tagname=Artifact}" : "");
-                          PDF_end_page_ext(p, "");
-                      }
-                      PDF_close_wex_document(p, doc);
-                  });
+    itest::WriteDocument(
+        out, "tagged=true",
+        [&](PDF *p)
+        {
+            int doc = PDF_open_wex_document(p, src.c_str(), 0, "errorpolicy=exception");
+            for (int i = 1; i <= 2; ++i)
+            {
+                int pg = PDF_open_wex_page(p, doc, i, i == 1 ? "usetags=false" : "");
+                PDF_begin_page_ext(p, 300, 300, "");
+                PDF_fit_wex_page(p, pg, 0, 0, i == 1 ? "tag={tagname=Artifact}" : "");
+                PDF_end_page_ext(p, "");
+            }
+            PDF_close_wex_document(p, doc);
+        });
     ASSERT_QPDF_OK(out);
     // what the walk finds unowned is the content placed without structure, nothing else
     std::istringstream walk(itest::ParentTreeWalk(out));
@@ -216,7 +193,7 @@ TEST(TagImportPlacement, AnUntaggedDocumentDropsTheFormsKey)
     std::string out = vtest::TempPath("form-untagged-out.pdf");
     int errnum = 0;
     std::string msg;
-    WriteDocument(
+    itest::WriteDocument(
         out, "",
         [&](PDF *p) {
             EXPECT_NE(ImportFirstPage(p, src, "errorpolicy=exception", nullptr, &errnum, &msg), -1);
@@ -269,12 +246,12 @@ TEST(TagImportPlacement, DamageOnlyPlacingReadsRefusesThePageAtItsOpening)
         std::string out = vtest::TempPath("damaged-out.pdf");
         int errnum = 0;
         std::string msg;
-        WriteDocument(out, "tagged=true",
-                      [&](PDF *p) {
-                          EXPECT_EQ(ImportFirstPage(p, src, "errorpolicy=return", OwnParagraph,
-                                                    &errnum, &msg),
-                                    -1);
-                      });
+        itest::WriteDocument(out, "tagged=true",
+                             [&](PDF *p) {
+                                 EXPECT_EQ(ImportFirstPage(p, src, "errorpolicy=return",
+                                                           OwnParagraph, &errnum, &msg),
+                                           -1);
+                             });
         EXPECT_EQ(errnum, 4362);
         EXPECT_EQ(msg.find("Unexpected end of data in file '" + src + "'"), 0u) << msg;
         ASSERT_QPDF_OK(out);
