@@ -29,7 +29,7 @@ std::string Tree(const std::string &pdf)
 // Loops, shared kids, the root among the kids and depth, read by the PDF/UA checks of the
 // page (languages up the element chain, headings, nesting) and by the page queries: each
 // ends in the answers of a plain tree or in the format error of a tree nested too deep.
-TEST(TagImportAudit, HostileTreesUnderPdfUaChecksAndQueries)
+TEST(TagImportEdges, HostileTreesUnderPdfUaChecksAndQueries)
 {
     const int ua = itest::kClaimsUa;
     std::vector<std::string> chain;
@@ -90,7 +90,7 @@ TEST(TagImportAudit, HostileTreesUnderPdfUaChecksAndQueries)
 // A source reference to an MCID that is negative, fractional or beyond what any content
 // holds names nothing: it is left out, and the output's parent tree covers the MCIDs the
 // content has, without an entry for every number up to the bad one.
-TEST(TagImportAudit, MarkedContentReferencesOutOfRangeAreLeftOut)
+TEST(TagImportEdges, MarkedContentReferencesOutOfRangeAreLeftOut)
 {
     std::string src = TaggedSource(
         "bad-mcids.pdf", {"kept", "also kept"}, "[7 0 R 8 0 R]",
@@ -112,7 +112,7 @@ TEST(TagImportAudit, MarkedContentReferencesOutOfRangeAreLeftOut)
 // Elements that hold no marked content (an empty /K, references that name nothing) make no
 // item, whatever page their /Pg names: an inline one among the topmost elements would not
 // even be allowed there.
-TEST(TagImportAudit, ElementsWithoutContentMakeNoItems)
+TEST(TagImportEdges, ElementsWithoutContentMakeNoItems)
 {
     std::string src = TaggedSource(
         "empty-elements.pdf", {"kept"}, "[7 0 R 8 0 R 9 0 R 10 0 R]",
@@ -140,7 +140,7 @@ namespace
 {
 
 // PDF/UA output takes no untagged page, also while another source brings its structure.
-TEST(TagImportAudit, PdfUaRefusesAnUntaggedSourceBesideATaggedOne)
+TEST(TagImportEdges, PdfUaRefusesAnUntaggedSourceBesideATaggedOne)
 {
     const int ua = itest::kClaimsUa;
     std::string tagged =
@@ -175,7 +175,7 @@ TEST(TagImportAudit, PdfUaRefusesAnUntaggedSourceBesideATaggedOne)
 
 // One source page opened twice: each opening is a page handle of its own; the structure
 // comes along with each placement of a handle opened with it, once per handle.
-TEST(TagImportAudit, ASourcePageOpenedTwice)
+TEST(TagImportEdges, ASourcePageOpenedTwice)
 {
     std::string src =
         TaggedSource("twice-opened.pdf", {"x"}, "[7 0 R]", {"<< /S /P /P 5 0 R /Pg 3 0 R /K 0 >>"});
@@ -236,7 +236,7 @@ namespace
 // Placed inside an item whose alternate text stands for it (an item with content of its
 // own), an imported page keeps its elements but not their own Alt and ActualText; placed
 // plainly, it keeps them.
-TEST(TagImportAudit, ReplacementTextOfThePlacementReplacesTheElements)
+TEST(TagImportEdges, ReplacementTextOfThePlacementReplacesTheElements)
 {
     std::string src =
         TaggedSource("alt.pdf", {"alternate words", "actual words"}, "[7 0 R 8 0 R]",
@@ -307,7 +307,7 @@ const char *const kOrchardText =
 // A source of another writer: LibreOffice's tagged export of that text, imported page by page
 // and scaled onto smaller pages, shows the same tree with the same texts in the same order
 // below the client's Document.
-TEST(TagImportAudit, ALibreOfficeTaggedExportKeepsItsTree)
+TEST(TagImportEdges, ALibreOfficeTaggedExportKeepsItsTree)
 {
     if (access("/usr/bin/soffice", X_OK) != 0)
         GTEST_SKIP() << "LibreOffice (libreoffice-writer-nogui) is not installed";
