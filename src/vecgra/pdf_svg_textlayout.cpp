@@ -51,19 +51,7 @@ static void textelem_init(void *item)
     el->visible = 1;
 }
 
-// The elements of one chunk on a path share its path: the first release frees it, the later
-// ones find it gone.
-static void textelem_release(void *context, void *item)
-{
-    PDF *p = static_cast<PDF *>(context);
-    pdf_svg_textelem *el = static_cast<pdf_svg_textelem *>(item);
-    if (el->textpath != -1 && pdf_path_exists(p, el->textpath))
-        pdf_release_path(p, el->textpath);
-    el->textpath = -1;
-}
-
-const pdc_ced pdf_textelem_ced = {sizeof(pdf_svg_textelem), textelem_init, textelem_release,
-                                  nullptr};
+const pdc_ced pdf_textelem_ced = {sizeof(pdf_svg_textelem), textelem_init, nullptr, nullptr};
 
 pdf_svg_textelem *pdf_svg_new_textelem(pdf_svg_context *ctx)
 {

@@ -47,14 +47,18 @@ static void element_decorations(pdf_svg_context *ctx, const pdf_svg_textelem *el
 static_assert(PDF_SVG_DECO_UNDERLINE == to_underline && PDF_SVG_DECO_OVERLINE == to_overline &&
               PDF_SVG_DECO_LINETHROUGH == to_strikeout);
 
-// Draws one visible element with `to`, its text options.
+// Draws one visible element with `to`, its text options; `decorate` false leaves out its
+// decorations (a second drawing of the same glyphs).
 static void draw_element(pdf_svg_context *ctx, pdf_svg_textelem *el, pdf_text_options *to,
-                         int index)
+                         int index, bool decorate)
 {
     PDF *p = ctx->p;
     pdc_core *pdc = ctx->core;
     pdf_decoration *decor[PDF_DECORATION_KINDS];
     element_decorations(ctx, el, decor);
+    if (!decorate)
+        for (pdf_decoration *&d : decor)
+            d = nullptr;
     if (el->textpath != -1)
     {
         if (ctx->loglevel > 2)
@@ -68,6 +72,7 @@ static void draw_element(pdf_svg_context *ctx, pdf_svg_textelem *el, pdf_text_op
         return;
     }
     bool rotated = el->rotate != 0;
+    double x = el->x, y = el->y;
     if (rotated)
     {
         pdf_svg_save(ctx->vecgra);
@@ -76,12 +81,12 @@ static void draw_element(pdf_svg_context *ctx, pdf_svg_textelem *el, pdf_text_op
         pdc_rotation_matrix(el->rotate, &R);
         pdc_multiply_matrix(&R, &T); // the rotation first, then the translation
         pdf_concat_raw(p, &T);
-        el->x = 0;
-        el->y = 0;
+        x = 0;
+        y = 0;
     }
     if (ctx->loglevel > 2)
-        pdc_logg(pdc, "\t\t\ttext element %d at x=%g, y=%g\n", index, el->x, el->y);
-    pdf__set_text_pos(p, el->x, el->y);
+        pdc_logg(pdc, "\t\t\ttext element %d at x=%g, y=%g\n", index, x, y);
+    pdf__set_text_pos(p, x, y);
     pdf_place_text(p, el->glyphs, el->first, el->last, PDF_TF_FALLBACK, to, decor, el->width,
                    el->height);
     if (rotated)
@@ -89,7 +94,8 @@ static void draw_element(pdf_svg_context *ctx, pdf_svg_textelem *el, pdf_text_op
 }
 
 // The paint servers of the chunks made for the box of the whole text, as shapes get them for
-// their own box: the chunk's pattern or, for a pattern never made, its fallback colour.
+// their own box, with the opacities of the chunk's own element: the chunk's pattern or, for a
+// pattern never made, its fallback colour, and the graphics state each side needs.
 static void serve_chunks(pdf_svg_context *ctx, node_pe *st)
 {
     pdc_vtr *chunks = ctx->tx.textchunks;
@@ -106,16 +112,21 @@ static void serve_chunks(pdf_svg_context *ctx, node_pe *st)
                     c->fillfallback};
         pr->stroke = {c->strokeserver != nullptr ? SVG_PAINT_URL : SVG_PAINT_NONE, 0,
                       c->strokeserver, c->strokefallback};
+        pr->opacity = c->opacity;
+        pr->fillopacity = c->fillopacity;
+        pr->strokeopacity = c->strokeopacity;
         pdf_svg_serve_paints_in_box(ctx, &one, &box);
         if (c->fillserver != nullptr)
         {
             c->fillpattern = pr->fillpattern;
             c->fillrgb = pr->fillrgb;
+            c->fillgstate = pr->fillgstate;
         }
         if (c->strokeserver != nullptr)
         {
             c->strokepattern = pr->strokepattern;
             c->strokergb = pr->strokergb;
+            c->strokegstate = pr->strokegstate;
         }
     }
     ctx->bbox = box;
@@ -141,6 +152,64 @@ static void served_color(pdf_svg_context *ctx, pdf_coloropt *co, int bit, int pa
     else
         co->type = color_none;
     to->mask |= PDF_TO_BIT(bit);
+}
+
+// The rendering mode 0 to 3 with the fill or the stroke taken out.
+static int mode_without(int mode, bool nofill, bool nostroke)
+{
+    bool fill = (mode == 0 || mode == 2) && !nofill;
+    bool stroke = (mode == 1 || mode == 2) && !nostroke;
+    return fill ? (stroke ? 2 : 0) : (stroke ? 1 : 3);
+}
+
+static void set_mode(pdf_text_options *to, int mode)
+{
+    to->textrendering = mode;
+    to->mask |= PDF_TO_BIT(to_textrendering);
+}
+
+// Draws a visible element: inside a save level of its own when its chunk's opacities differ
+// from the text's, or a served paint needs a graphics state; fill and stroke apart when each
+// needs another one.
+static void draw_painted(pdf_svg_context *ctx, node_pe *st, pdf_svg_textelem *el,
+                         pdf_text_options *to, int index)
+{
+    const pdf_svg_textchunk *c = el->chunk;
+    int own = -1, fg = -1, sg = -1;
+    if (c != nullptr && ctx->cliplevel == 0)
+    {
+        own = c->opacitygstate != st->pr.opacitygstate ? c->opacitygstate : -1;
+        fg = c->fillgstate;
+        sg = c->strokegstate;
+    }
+    int mode = to->textrendering;
+    bool both = mode == 2 && fg != sg;
+    for (int pass = 0; pass < (both ? 2 : 1); ++pass)
+    {
+        int served = both ? (pass == 0 ? fg : sg) : (mode == 1 ? sg : (fg >= 0 ? fg : sg));
+        bool level = own >= 0 || served >= 0;
+        if (level)
+        {
+            pdf_svg_save(ctx->vecgra);
+            if (own >= 0)
+                pdf__set_gstate(ctx->p, own);
+            if (served >= 0)
+                pdf__set_gstate(ctx->p, served);
+        }
+        if (both)
+        {
+            pdf_text_options side = *to;
+            set_mode(&side, pass == 0 ? 0 : 1);
+            pdf_set_text_options(ctx->p, &side, 0);
+            draw_element(ctx, el, &side, index, pass == 0);
+        }
+        else
+            draw_element(ctx, el, to, index, true);
+        if (level)
+            pdf_svg_restore(ctx->vecgra);
+    }
+    if (both)
+        pdf_set_text_options(ctx->p, to, 0);
 }
 
 void pdf_svg_epr_text(pdf_svg_context *ctx, node_pe *st)
@@ -169,15 +238,25 @@ void pdf_svg_epr_text(pdf_svg_context *ctx, node_pe *st)
             pdf_text_options to = *el->textopts;
             pdf_svg_shift_advances(&to, el->glyphoffset);
             const pdf_svg_textchunk *c = el->chunk;
-            if (c != nullptr && c->fillserver != nullptr && ctx->cliplevel == 0)
-                served_color(ctx, &to.fillcolor, to_fillcolor, c->fillpattern, c->fillrgb, &to);
-            if (c != nullptr && c->strokeserver != nullptr && ctx->cliplevel == 0)
-                served_color(ctx, &to.strokecolor, to_strokecolor, c->strokepattern, c->strokergb,
-                             &to);
+            if (c != nullptr && ctx->cliplevel == 0)
+            {
+                bool fill = c->fillserver != nullptr, stroke = c->strokeserver != nullptr;
+                if (fill)
+                    served_color(ctx, &to.fillcolor, to_fillcolor, c->fillpattern, c->fillrgb,
+                                 &to);
+                if (stroke)
+                    served_color(ctx, &to.strokecolor, to_strokecolor, c->strokepattern,
+                                 c->strokergb, &to);
+                // a server that made nothing leaves its side unpainted
+                bool nofill = fill && c->fillpattern < 0 && c->fillrgb < 0;
+                bool nostroke = stroke && c->strokepattern < 0 && c->strokergb < 0;
+                if (nofill || nostroke)
+                    set_mode(&to, mode_without(to.textrendering, nofill, nostroke));
+            }
             // the text state follows every element, also the hidden ones
             pdf_set_text_options(p, &to, 0);
             if (el->visible)
-                draw_element(ctx, el, &to, i);
+                draw_painted(ctx, st, el, &to, i);
         }
     }
     // a clip path of text alone adds the outlines through its rendering mode, not a path

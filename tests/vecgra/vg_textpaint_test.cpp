@@ -1,7 +1,9 @@
 // SVG text painted with gradients and patterns, and text drawn inside a pattern, compared as
 // pixels with rsvg-convert's pictures in poppler's and MuPDF's rendering.
 #include <string>
+#include <vector>
 
+#include "graphics/pdf_path.h"
 #include "vg_shapes_pixels.h"
 
 namespace
@@ -81,6 +83,193 @@ TEST_F(VgTextPaint, ServersPaintTheGlyphs)
     };
     for (const auto &c : cases)
         ExpectLikeRsvg(c.name, std::string(defs) + c.body, 0.02, c.poppler);
+}
+
+// Stops that are partly transparent show through the glyphs as they do through shapes, on
+// either side; the mask spans the text's box, so one glyph in the middle shows the whole ramp.
+TEST_F(VgTextPaint, StopOpacityShowsThroughTheGlyphs)
+{
+    const char *const defs =
+        "<defs><linearGradient id=\"og\"><stop offset=\"0\" stop-color=\"red\" "
+        "stop-opacity=\"0.15\"/><stop offset=\"1\" stop-color=\"blue\"/></linearGradient>"
+        "</defs>";
+    const struct
+    {
+        const char *name;
+        const char *body;
+        bool poppler;
+    } cases[] = {
+        {"fill", "<text x=\"10\" y=\"85\" font-size=\"90\" fill=\"url(#og)\">HHH</text>", true},
+        {"fill-one-glyph",
+         "<text x=\"150\" y=\"85\" text-anchor=\"middle\" font-size=\"90\" "
+         "fill=\"url(#og)\">H</text>",
+         true},
+        {"stroke",
+         "<text x=\"10\" y=\"85\" font-size=\"90\" fill=\"none\" stroke=\"url(#og)\" "
+         "stroke-width=\"8\">HHH</text>",
+         false},
+        {"fill-and-stroke",
+         "<text x=\"10\" y=\"85\" font-size=\"90\" fill=\"url(#og)\" stroke=\"green\" "
+         "stroke-width=\"3\">HHH</text>",
+         true},
+    };
+    for (const auto &c : cases)
+        ExpectLikeRsvg(c.name, std::string(defs) + c.body, 0.02, c.poppler);
+}
+
+// The opacities of a tspan, and of the text against its parent, take effect with plain
+// colours and with served paints alike.
+TEST_F(VgTextPaint, SideOpacitiesOfTheirOwnElement)
+{
+    const char *const defs =
+        "<defs><linearGradient id=\"lg\"><stop offset=\"0\" stop-color=\"red\"/>"
+        "<stop offset=\"1\" stop-color=\"blue\"/></linearGradient></defs>";
+    const struct
+    {
+        const char *name;
+        const char *body;
+        bool poppler;
+    } cases[] = {
+        {"tspan-fill",
+         "<text x=\"10\" y=\"85\" font-size=\"90\" fill=\"blue\">H<tspan "
+         "fill-opacity=\"0.4\">HH</tspan></text>",
+         true},
+        {"tspan-stroke",
+         "<text x=\"10\" y=\"85\" font-size=\"90\" fill=\"none\" stroke=\"blue\" "
+         "stroke-width=\"8\">H<tspan stroke-opacity=\"0.4\">HH</tspan></text>",
+         true},
+        {"tspan-back-to-opaque",
+         "<g fill-opacity=\"0.4\"><text x=\"10\" y=\"85\" font-size=\"90\" "
+         "fill=\"blue\">H<tspan fill-opacity=\"1\">HH</tspan></text></g>",
+         true},
+        {"text-against-parent",
+         "<g fill-opacity=\"0.4\"><text x=\"10\" y=\"85\" font-size=\"90\" "
+         "fill=\"url(#lg)\" fill-opacity=\"1\">HHH</text></g>",
+         true},
+        {"served-parent",
+         "<g fill-opacity=\"0.4\"><text x=\"10\" y=\"85\" font-size=\"90\" "
+         "fill=\"url(#lg)\">HHH</text></g>",
+         true},
+        {"served-tspan",
+         "<text x=\"10\" y=\"85\" font-size=\"90\" fill=\"url(#lg)\">H<tspan "
+         "fill-opacity=\"0.4\">HH</tspan></text>",
+         true},
+        {"served-tspan-stroke",
+         "<text x=\"10\" y=\"85\" font-size=\"90\" fill=\"none\" stroke=\"url(#lg)\" "
+         "stroke-width=\"8\">H<tspan stroke-opacity=\"0.4\">HH</tspan></text>",
+         false},
+    };
+    for (const auto &c : cases)
+        ExpectLikeRsvg(c.name, std::string(defs) + c.body, 0.02, c.poppler);
+}
+
+// A gradient without stops paints nothing: that side of the glyphs stays unpainted, the
+// other side is drawn as usual.
+TEST_F(VgTextPaint, ServerThatMakesNothingLeavesItsSideUnpainted)
+{
+    const char *const defs = "<defs><linearGradient id=\"nostops\"/></defs>";
+    const struct
+    {
+        const char *name;
+        const char *body;
+    } cases[] = {
+        {"fill", "<text x=\"10\" y=\"85\" font-size=\"90\" fill=\"url(#nostops)\" "
+                 "stroke=\"blue\" stroke-width=\"4\">HHH</text>"},
+        {"stroke", "<text x=\"10\" y=\"85\" font-size=\"90\" fill=\"blue\" "
+                   "stroke=\"url(#nostops)\" stroke-width=\"8\">HHH</text>"},
+        {"tspan", "<text x=\"10\" y=\"85\" font-size=\"90\" fill=\"blue\">H<tspan "
+                  "fill=\"url(#nostops)\" stroke=\"red\" stroke-width=\"4\">HH</tspan></text>"},
+    };
+    for (const auto &c : cases)
+        ExpectLikeRsvg(c.name, std::string(defs) + c.body, 0.02);
+}
+
+// Path objects in use by the library object.
+int LivePaths(PDF *q)
+{
+    int n = 0;
+    for (int h = 0; q->paths != nullptr && h < pdc_hvtr_end(q->paths); ++h)
+        n += pdf_path_exists(q, h);
+    return n;
+}
+
+// The paths textPath makes go once the text is drawn, also when a box pre-pass of an
+// enclosing element (a link, a mask) laid the text out before, when a textPath places
+// nothing and when the same graphic is placed again and again.
+TEST_F(VgTextPaint, TextPathObjectsGoWithTheirText)
+{
+    const char *const defs = "<defs><path id=\"p\" d=\"M10 80 Q150 0 290 80\"/>"
+                             "<mask id=\"m\"><rect width=\"300\" height=\"100\" "
+                             "fill=\"white\"/></mask></defs>";
+    const struct
+    {
+        const char *name;
+        const char *body;
+    } cases[] = {
+        {"plain", "<text font-size=\"20\"><textPath xlink:href=\"#p\">on the path</textPath>"
+                  "</text>"},
+        {"link", "<a xlink:href=\"https://example.com/\"><text font-size=\"20\"><textPath "
+                 "xlink:href=\"#p\">linked</textPath></text></a>"},
+        {"masked", "<g mask=\"url(#m)\"><text font-size=\"20\"><textPath xlink:href=\"#p\">"
+                   "masked</textPath> after</text></g>"},
+        {"empty", "<text font-size=\"20\">a<textPath xlink:href=\"#p\"> </textPath></text>"},
+        {"twice", "<text font-size=\"20\"><textPath xlink:href=\"#p\">one</textPath><textPath "
+                  "xlink:href=\"#p\" startOffset=\"50%\">two</textPath></text>"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string svg = SvgFile(std::string(c.name) + ".paths.svg",
+                                  "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                  "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"300\" "
+                                  "height=\"100\" font-family=\"DejaVu Sans\">" +
+                                      std::string(defs) + c.body + "</svg>");
+        pdf = vtest::TempPath(TestName() + "." + c.name + ".pdf");
+        std::vector<int> live;
+        int errnum = VTEST_PDF_ERRNUM(p, {
+            PDF_begin_document(p, pdf.c_str(), 0, "");
+            PDF_begin_page_ext(p, 300, 100, "");
+            live.push_back(LivePaths(p));
+            int g = PDF_load_graphics(p, "svg", svg.c_str(), 0, "");
+            for (int i = 0; i < 4; ++i)
+            {
+                PDF_fit_graphics(p, g, 0, 0, "");
+                live.push_back(LivePaths(p));
+            }
+            PDF_close_graphics(p, g);
+            PDF_end_page_ext(p, "");
+            PDF_end_document(p, "");
+        });
+        ASSERT_EQ(0, errnum) << PDF_get_errmsg(p);
+        EXPECT_QPDF_OK(pdf);
+        EXPECT_EQ(std::vector<int>(live.size(), live[0]), live);
+    }
+}
+
+// A text that fails after its textPath made a path leaves no path behind its graphic.
+TEST_F(VgTextPaint, TextPathObjectGoesWhenTheTextFails)
+{
+    std::string svg = SvgFile(
+        "fails.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                     "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"300\" "
+                     "height=\"100\"><defs><path id=\"p\" d=\"M10 80 L290 80\"/></defs>"
+                     "<text font-size=\"20\"><textPath xlink:href=\"#p\">on it</textPath>"
+                     "<tspan font-family=\"cursive\">x</tspan></text></svg>");
+    pdf = vtest::TempPath(TestName() + ".pdf");
+    int before = -1, g = -1;
+    int errnum = VTEST_PDF_ERRNUM(p, {
+        PDF_begin_document(p, pdf.c_str(), 0, "");
+        PDF_begin_page_ext(p, 300, 100, "");
+        before = LivePaths(p);
+        g = PDF_load_graphics(p, "svg", svg.c_str(), 0,
+                              "errorconditions={references={fontfamily}}");
+        PDF_fit_graphics(p, g, 0, 0, "");
+    });
+    EXPECT_EQ(3801, errnum) << PDF_get_errmsg(p);
+    // after the raise only the deletion of the library object is left, and it releases the
+    // graphic before it frees what paths remain: the graphic's release must free the text's
+    pdf_cleanup_SVG(pdf_get_vecgra(p, g));
+    EXPECT_EQ(before, LivePaths(p));
 }
 
 // Text in a pattern's content stands upright: glyphs that are not symmetric show a mirror.
