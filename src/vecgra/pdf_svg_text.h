@@ -164,6 +164,17 @@ struct pdf_svg_fontrequest
 // layout module sets the hook.
 typedef void (*pdf_svg_layout_fn)(pdf_svg_context *ctx, node_pe *st, int modes);
 
+// A text whose drawing waits while the content of a pattern it is painted with is drawn
+// (which may hold text of its own): its lists, owned until they are put back.
+struct pdf_svg_parkedtext
+{
+    pdc_vtr *textchunks;
+    pdc_vtr *textelems;
+    pdc_vtr *paths;
+    int textlevel;
+};
+static_assert(std::is_trivially_destructible_v<pdf_svg_parkedtext>);
+
 // The text fields of the render context (pdf_svg_context::tx).
 struct pdf_svg_textctx
 {
@@ -173,6 +184,7 @@ struct pdf_svg_textctx
     int pendingspace;    // 1: leading white space of the next character data is dropped
     pdc_matrix textpathmatrix;
     pdc_vtr *paths;      // int: the path objects the textPaths of the text in progress made
+    pdc_vtr *parked;     // pdf_svg_parkedtext, innermost last; null none
     pdf_svg_layout_fn layout; // null: the layout is not built
     int fontdoc;         // the document (PDF::doc_count) whose fonts the cache holds
 };
@@ -183,8 +195,14 @@ static_assert(std::is_trivially_destructible_v<pdf_svg_textctx>);
 // Initial text fields of a new context, and of an outermost element state. Do not raise.
 void pdf_svg_text_init(pdf_svg_context *ctx);
 void pdf_svg_textstate_init(pdf_svg_textstate *tx);
-// Frees the chunk list with its paths and the font cache. Does not raise.
+// Frees the chunk list with its paths, the parked texts and the font cache. Does not raise.
 void pdf_svg_text_cleanup(pdf_svg_context *ctx);
+
+// Parks the text being drawn (its lists and text level) while the content of a pattern it is
+// painted with is drawn, and puts it back, deleting what that content left. Park raises 1000;
+// unpark does not raise.
+void pdf_svg_park_text(pdf_svg_context *ctx);
+void pdf_svg_unpark_text(pdf_svg_context *ctx);
 
 // ---- font selection (pdf_svg_fontsel.cpp) -------------------------------------------------------
 

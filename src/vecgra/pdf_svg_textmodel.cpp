@@ -83,6 +83,16 @@ int new_text_path(pdf_svg_context *ctx)
     return *slot;
 }
 
+void parked_release(void *, void *item)
+{
+    pdf_svg_parkedtext *t = static_cast<pdf_svg_parkedtext *>(item);
+    pdc_vtr *chunks = t->textchunks, *elems = t->textelems, *paths = t->paths;
+    *t = {nullptr, nullptr, nullptr, 0};
+    pdc_vtr_delete(chunks);
+    pdc_vtr_delete(elems);
+    pdc_vtr_delete(paths);
+}
+
 void glplace_init(void *item)
 {
     pdf_svg_glplace *g = static_cast<pdf_svg_glplace *>(item);
@@ -96,6 +106,8 @@ void glplace_init(void *item)
 constexpr pdc_ced pdf_textchunk_ced = {sizeof(pdf_svg_textchunk), chunk_init, chunk_release,
                                        nullptr};
 constexpr pdc_ced pdf_glplace_ced = {sizeof(pdf_svg_glplace), glplace_init, nullptr, nullptr};
+constexpr pdc_ced pdf_parkedtext_ced = {sizeof(pdf_svg_parkedtext), nullptr, parked_release,
+                                        nullptr};
 
 // The slot of a list by its attribute id.
 pdf_svg_textpos *slot_of(pdf_svg_textstate *tx, int attr)
@@ -267,6 +279,7 @@ void pdf_svg_text_init(pdf_svg_context *ctx)
     t->pendingspace = 1;
     pdc_identity_matrix(&t->textpathmatrix);
     t->paths = nullptr;
+    t->parked = nullptr;
 }
 
 void pdf_svg_textstate_init(pdf_svg_textstate *tx)
@@ -290,7 +303,37 @@ void pdf_svg_delete_textchunks(pdf_svg_context *ctx)
 void pdf_svg_text_cleanup(pdf_svg_context *ctx)
 {
     pdf_svg_delete_textchunks(ctx);
+    pdc_vtr *parked = ctx->tx.parked;
+    ctx->tx.parked = nullptr;
+    pdc_vtr_delete(parked);
     pdf_svg_delete_fontcache(ctx);
+}
+
+void pdf_svg_park_text(pdf_svg_context *ctx)
+{
+    if (ctx->tx.parked == nullptr)
+        ctx->tx.parked = pdc_vtr_new(ctx->core, &pdf_parkedtext_ced, ctx, nullptr);
+    pdf_svg_parkedtext *t = pdc_vtr_push<pdf_svg_parkedtext>(ctx->tx.parked);
+    *t = {ctx->tx.textchunks, ctx->textelems, ctx->tx.paths, ctx->textlevel};
+    ctx->tx.textchunks = nullptr;
+    ctx->textelems = nullptr;
+    ctx->tx.paths = nullptr;
+    ctx->textlevel = 0;
+}
+
+void pdf_svg_unpark_text(pdf_svg_context *ctx)
+{
+    pdf_svg_delete_textchunks(ctx);
+    pdc_vtr *elems = ctx->textelems;
+    ctx->textelems = nullptr;
+    pdc_vtr_delete(elems);
+    pdf_svg_parkedtext *t = pdc_vtr_top<pdf_svg_parkedtext>(ctx->tx.parked);
+    ctx->tx.textchunks = t->textchunks;
+    ctx->textelems = t->textelems;
+    ctx->tx.paths = t->paths;
+    ctx->textlevel = t->textlevel;
+    *t = {nullptr, nullptr, nullptr, 0};
+    pdc_vtr_pop(ctx->tx.parked);
 }
 
 // ---- chunks and placements ----------------------------------------------------------------------

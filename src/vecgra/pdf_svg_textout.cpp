@@ -101,6 +101,16 @@ static void serve_chunks(pdf_svg_context *ctx, node_pe *st)
     pdc_vtr *chunks = ctx->tx.textchunks;
     int n = chunks != nullptr ? pdc_vtr_size(chunks) : 0;
     pdc_rectangle box = ctx->bbox;
+    // a pattern's content may hold text, which would take this text's lists
+    bool park = false;
+    for (int i = 0; i < n && !park; ++i)
+    {
+        const pdf_svg_textchunk *c = pdc_vtr_at<pdf_svg_textchunk>(chunks, i);
+        park = (c->fillserver != nullptr && c->fillserver->type == PDF_SVG_T_PATTERN) ||
+               (c->strokeserver != nullptr && c->strokeserver->type == PDF_SVG_T_PATTERN);
+    }
+    if (park)
+        pdf_svg_park_text(ctx);
     for (int i = 0; i < n; ++i)
     {
         pdf_svg_textchunk *c = pdc_vtr_at<pdf_svg_textchunk>(chunks, i);
@@ -129,6 +139,8 @@ static void serve_chunks(pdf_svg_context *ctx, node_pe *st)
             c->strokegstate = pr->strokegstate;
         }
     }
+    if (park)
+        pdf_svg_unpark_text(ctx);
     ctx->bbox = box;
 }
 

@@ -80,6 +80,12 @@ TEST_F(VgTextPaint, ServersPaintTheGlyphs)
          true},
         {"inherited",
          "<g fill=\"url(#lg)\"><text x=\"10\" y=\"85\" font-size=\"90\">HHH</text></g>", true},
+        {"pattern-of-text",
+         "<defs><pattern id=\"tp\" width=\"20\" height=\"20\" patternUnits=\"userSpaceOnUse\">"
+         "<text x=\"2\" y=\"16\" font-size=\"16\" fill=\"red\">x</text></pattern></defs>"
+         "<text x=\"10\" y=\"85\" font-size=\"90\" fill=\"blue\">HH<tspan "
+         "fill=\"url(#tp)\">H</tspan></text>",
+         true},
     };
     for (const auto &c : cases)
         ExpectLikeRsvg(c.name, std::string(defs) + c.body, 0.02, c.poppler);
@@ -307,4 +313,33 @@ TEST_F(VgTextPaint, CheckerboardCellsLieInTheirTile)
         // the cells alternate: the first two along the top row differ
         EXPECT_NE(vtest::Px(got, 5, 5, 0) < 128, vtest::Px(got, 15, 5, 0) < 128);
     }
+}
+
+// Every allocation of placing text painted by servers fails once (stop opacities, a tspan's
+// own opacity, a pattern whose content is text, a server that makes nothing, a textPath):
+// each run ends in success or in the out-of-memory error, with nothing leaked.
+TEST(VgTextPaintSweep, AllocationFailuresWhilePaintingText)
+{
+    std::string text = vtest::SvgDoc(
+        "width=\"200\" height=\"100\" font-family=\"sans-serif\" font-size=\"20\"",
+        "<defs><linearGradient id=\"og\"><stop stop-color=\"red\" stop-opacity=\"0.3\"/>"
+        "<stop offset=\"1\" stop-color=\"blue\"/></linearGradient><linearGradient id=\"no\"/>"
+        "<pattern id=\"tp\" width=\"10\" height=\"10\" patternUnits=\"userSpaceOnUse\">"
+        "<text y=\"8\" font-size=\"8\">x</text></pattern>"
+        "<path id=\"p\" d=\"M10 90 Q100 40 190 90\"/></defs>"
+        "<text x=\"10\" y=\"30\" fill=\"url(#og)\" stroke=\"green\">ab<tspan fill-opacity=\"0.5\" "
+        "stroke=\"url(#og)\">cd</tspan><tspan fill=\"url(#tp)\">ef</tspan>"
+        "<tspan fill=\"url(#no)\" stroke=\"black\">gh</tspan></text>"
+        "<text><textPath xlink:href=\"#p\" fill=\"url(#og)\">on the path</textPath></text>");
+    std::string svg = vtest::WriteTemp("VgTextPaintSweep.svg", text.data(), text.size());
+    std::string path = vtest::TempPath("VgTextPaintSweep.pdf");
+    long runs = vtest::SweepAllocations(
+        path,
+        [&](PDF *q)
+        {
+            int g = PDF_load_graphics(q, "svg", svg.c_str(), 0, "");
+            PDF_fit_graphics(q, g, 0, 0, "");
+        },
+        40000);
+    EXPECT_GT(runs, 100);
 }
