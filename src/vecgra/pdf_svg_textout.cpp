@@ -254,8 +254,7 @@ void pdf_svg_epr_text(pdf_svg_context *ctx, node_pe *st)
             {
                 bool fill = c->fillserver != nullptr, stroke = c->strokeserver != nullptr;
                 if (fill)
-                    served_color(ctx, &to.fillcolor, to_fillcolor, c->fillpattern, c->fillrgb,
-                                 &to);
+                    served_color(ctx, &to.fillcolor, to_fillcolor, c->fillpattern, c->fillrgb, &to);
                 if (stroke)
                     served_color(ctx, &to.strokecolor, to_strokecolor, c->strokepattern,
                                  c->strokergb, &to);

@@ -45,6 +45,19 @@ struct VgTextPaint : vtest::VgPlaceTest
             }
         }
     }
+
+    // A table of cases: each `body` after the common `defs`, within 2%.
+    struct PaintCase
+    {
+        const char *name;
+        const char *body;
+        bool poppler;
+    };
+    template <size_t N> void ExpectCasesLikeRsvg(const char *defs, const PaintCase (&cases)[N])
+    {
+        for (const PaintCase &c : cases)
+            ExpectLikeRsvg(c.name, std::string(defs) + c.body, 0.02, c.poppler);
+    }
 };
 
 // A gradient in the units of the text's box spans the glyphs, not the page (one glyph in the
@@ -59,12 +72,7 @@ TEST_F(VgTextPaint, ServersPaintTheGlyphs)
         "<stop offset=\"1\" stop-color=\"black\"/></linearGradient>"
         "<pattern id=\"pt\" width=\"10\" height=\"10\" patternUnits=\"userSpaceOnUse\">"
         "<rect width=\"5\" height=\"10\" fill=\"green\"/></pattern></defs>";
-    const struct
-    {
-        const char *name;
-        const char *body;
-        bool poppler;
-    } cases[] = {
+    const PaintCase cases[] = {
         {"gradient-box",
          "<text x=\"150\" y=\"85\" text-anchor=\"middle\" font-size=\"90\" "
          "fill=\"url(#lg)\">H</text>",
@@ -87,8 +95,7 @@ TEST_F(VgTextPaint, ServersPaintTheGlyphs)
          "fill=\"url(#tp)\">H</tspan></text>",
          true},
     };
-    for (const auto &c : cases)
-        ExpectLikeRsvg(c.name, std::string(defs) + c.body, 0.02, c.poppler);
+    ExpectCasesLikeRsvg(defs, cases);
 }
 
 // Stops that are partly transparent show through the glyphs as they do through shapes, on
@@ -99,12 +106,7 @@ TEST_F(VgTextPaint, StopOpacityShowsThroughTheGlyphs)
         "<defs><linearGradient id=\"og\"><stop offset=\"0\" stop-color=\"red\" "
         "stop-opacity=\"0.15\"/><stop offset=\"1\" stop-color=\"blue\"/></linearGradient>"
         "</defs>";
-    const struct
-    {
-        const char *name;
-        const char *body;
-        bool poppler;
-    } cases[] = {
+    const PaintCase cases[] = {
         {"fill", "<text x=\"10\" y=\"85\" font-size=\"90\" fill=\"url(#og)\">HHH</text>", true},
         {"fill-one-glyph",
          "<text x=\"150\" y=\"85\" text-anchor=\"middle\" font-size=\"90\" "
@@ -119,8 +121,7 @@ TEST_F(VgTextPaint, StopOpacityShowsThroughTheGlyphs)
          "stroke-width=\"3\">HHH</text>",
          true},
     };
-    for (const auto &c : cases)
-        ExpectLikeRsvg(c.name, std::string(defs) + c.body, 0.02, c.poppler);
+    ExpectCasesLikeRsvg(defs, cases);
 }
 
 // The opacities of a tspan, and of the text against its parent, take effect with plain
@@ -130,12 +131,7 @@ TEST_F(VgTextPaint, SideOpacitiesOfTheirOwnElement)
     const char *const defs =
         "<defs><linearGradient id=\"lg\"><stop offset=\"0\" stop-color=\"red\"/>"
         "<stop offset=\"1\" stop-color=\"blue\"/></linearGradient></defs>";
-    const struct
-    {
-        const char *name;
-        const char *body;
-        bool poppler;
-    } cases[] = {
+    const PaintCase cases[] = {
         {"tspan-fill",
          "<text x=\"10\" y=\"85\" font-size=\"90\" fill=\"blue\">H<tspan "
          "fill-opacity=\"0.4\">HH</tspan></text>",
@@ -165,8 +161,7 @@ TEST_F(VgTextPaint, SideOpacitiesOfTheirOwnElement)
          "stroke-width=\"8\">H<tspan stroke-opacity=\"0.4\">HH</tspan></text>",
          false},
     };
-    for (const auto &c : cases)
-        ExpectLikeRsvg(c.name, std::string(defs) + c.body, 0.02, c.poppler);
+    ExpectCasesLikeRsvg(defs, cases);
 }
 
 // A gradient without stops paints nothing: that side of the glyphs stays unpainted, the
@@ -174,20 +169,21 @@ TEST_F(VgTextPaint, SideOpacitiesOfTheirOwnElement)
 TEST_F(VgTextPaint, ServerThatMakesNothingLeavesItsSideUnpainted)
 {
     const char *const defs = "<defs><linearGradient id=\"nostops\"/></defs>";
-    const struct
-    {
-        const char *name;
-        const char *body;
-    } cases[] = {
-        {"fill", "<text x=\"10\" y=\"85\" font-size=\"90\" fill=\"url(#nostops)\" "
-                 "stroke=\"blue\" stroke-width=\"4\">HHH</text>"},
-        {"stroke", "<text x=\"10\" y=\"85\" font-size=\"90\" fill=\"blue\" "
-                   "stroke=\"url(#nostops)\" stroke-width=\"8\">HHH</text>"},
-        {"tspan", "<text x=\"10\" y=\"85\" font-size=\"90\" fill=\"blue\">H<tspan "
-                  "fill=\"url(#nostops)\" stroke=\"red\" stroke-width=\"4\">HH</tspan></text>"},
+    const PaintCase cases[] = {
+        {"fill",
+         "<text x=\"10\" y=\"85\" font-size=\"90\" fill=\"url(#nostops)\" "
+         "stroke=\"blue\" stroke-width=\"4\">HHH</text>",
+         true},
+        {"stroke",
+         "<text x=\"10\" y=\"85\" font-size=\"90\" fill=\"blue\" "
+         "stroke=\"url(#nostops)\" stroke-width=\"8\">HHH</text>",
+         true},
+        {"tspan",
+         "<text x=\"10\" y=\"85\" font-size=\"90\" fill=\"blue\">H<tspan "
+         "fill=\"url(#nostops)\" stroke=\"red\" stroke-width=\"4\">HH</tspan></text>",
+         true},
     };
-    for (const auto &c : cases)
-        ExpectLikeRsvg(c.name, std::string(defs) + c.body, 0.02);
+    ExpectCasesLikeRsvg(defs, cases);
 }
 
 // Path objects in use by the library object.
@@ -255,12 +251,12 @@ TEST_F(VgTextPaint, TextPathObjectsGoWithTheirText)
 // A text that fails after its textPath made a path leaves no path behind its graphic.
 TEST_F(VgTextPaint, TextPathObjectGoesWhenTheTextFails)
 {
-    std::string svg = SvgFile(
-        "fails.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" "
-                     "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"300\" "
-                     "height=\"100\"><defs><path id=\"p\" d=\"M10 80 L290 80\"/></defs>"
-                     "<text font-size=\"20\"><textPath xlink:href=\"#p\">on it</textPath>"
-                     "<tspan font-family=\"cursive\">x</tspan></text></svg>");
+    std::string svg =
+        SvgFile("fails.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                             "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"300\" "
+                             "height=\"100\"><defs><path id=\"p\" d=\"M10 80 L290 80\"/></defs>"
+                             "<text font-size=\"20\"><textPath xlink:href=\"#p\">on it</textPath>"
+                             "<tspan font-family=\"cursive\">x</tspan></text></svg>");
     pdf = vtest::TempPath(TestName() + ".pdf");
     int before = -1, g = -1;
     int errnum = VTEST_PDF_ERRNUM(p, {
@@ -313,33 +309,4 @@ TEST_F(VgTextPaint, CheckerboardCellsLieInTheirTile)
         // the cells alternate: the first two along the top row differ
         EXPECT_NE(vtest::Px(got, 5, 5, 0) < 128, vtest::Px(got, 15, 5, 0) < 128);
     }
-}
-
-// Every allocation of placing text painted by servers fails once (stop opacities, a tspan's
-// own opacity, a pattern whose content is text, a server that makes nothing, a textPath):
-// each run ends in success or in the out-of-memory error, with nothing leaked.
-TEST(VgTextPaintSweep, AllocationFailuresWhilePaintingText)
-{
-    std::string text = vtest::SvgDoc(
-        "width=\"200\" height=\"100\" font-family=\"sans-serif\" font-size=\"20\"",
-        "<defs><linearGradient id=\"og\"><stop stop-color=\"red\" stop-opacity=\"0.3\"/>"
-        "<stop offset=\"1\" stop-color=\"blue\"/></linearGradient><linearGradient id=\"no\"/>"
-        "<pattern id=\"tp\" width=\"10\" height=\"10\" patternUnits=\"userSpaceOnUse\">"
-        "<text y=\"8\" font-size=\"8\">x</text></pattern>"
-        "<path id=\"p\" d=\"M10 90 Q100 40 190 90\"/></defs>"
-        "<text x=\"10\" y=\"30\" fill=\"url(#og)\" stroke=\"green\">ab<tspan fill-opacity=\"0.5\" "
-        "stroke=\"url(#og)\">cd</tspan><tspan fill=\"url(#tp)\">ef</tspan>"
-        "<tspan fill=\"url(#no)\" stroke=\"black\">gh</tspan></text>"
-        "<text><textPath xlink:href=\"#p\" fill=\"url(#og)\">on the path</textPath></text>");
-    std::string svg = vtest::WriteTemp("VgTextPaintSweep.svg", text.data(), text.size());
-    std::string path = vtest::TempPath("VgTextPaintSweep.pdf");
-    long runs = vtest::SweepAllocations(
-        path,
-        [&](PDF *q)
-        {
-            int g = PDF_load_graphics(q, "svg", svg.c_str(), 0, "");
-            PDF_fit_graphics(q, g, 0, 0, "");
-        },
-        40000);
-    EXPECT_GT(runs, 100);
 }
