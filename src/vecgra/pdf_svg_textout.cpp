@@ -93,9 +93,38 @@ static void draw_element(pdf_svg_context *ctx, pdf_svg_textelem *el, pdf_text_op
         pdf_svg_restore(ctx->vecgra);
 }
 
+// How many earlier chunks with paints served for them a chunk looks for its own paint in.
+#define TEXT_SERVED_CACHE 8
+
+// Whether chunk `e` had side `which` served for what chunk `c` names there: the same server
+// with the same fallback and opacities (the box is the whole text's for both).
+static bool serves_alike(const pdf_svg_textchunk *e, const pdf_svg_textchunk *c, int which)
+{
+    bool same = which == 1
+                    ? e->fillserver == c->fillserver && e->fillfallback == c->fillfallback
+                    : e->strokeserver == c->strokeserver && e->strokefallback == c->strokefallback;
+    return same && e->opacity == c->opacity && e->fillopacity == c->fillopacity &&
+           e->strokeopacity == c->strokeopacity;
+}
+
+static void take_fill(pdf_svg_textchunk *c, int pattern, int32_t rgb, int gstate)
+{
+    c->fillpattern = pattern;
+    c->fillrgb = rgb;
+    c->fillgstate = gstate;
+}
+
+static void take_stroke(pdf_svg_textchunk *c, int pattern, int32_t rgb, int gstate)
+{
+    c->strokepattern = pattern;
+    c->strokergb = rgb;
+    c->strokegstate = gstate;
+}
+
 // The paint servers of the chunks made for the box of the whole text, as shapes get them for
 // their own box, with the opacities of the chunk's own element: the chunk's pattern or, for a
-// pattern never made, its fallback colour, and the graphics state each side needs.
+// pattern never made, its fallback colour, and the graphics state each side needs. A chunk
+// that names what one of the last chunks served takes that chunk's paint.
 static void serve_chunks(pdf_svg_context *ctx, node_pe *st)
 {
     pdc_vtr *chunks = ctx->tx.textchunks;
@@ -111,33 +140,44 @@ static void serve_chunks(pdf_svg_context *ctx, node_pe *st)
     }
     if (park)
         pdf_svg_park_text(ctx);
+    int cache[TEXT_SERVED_CACHE];
+    int ncache = 0, nextslot = 0;
     for (int i = 0; i < n; ++i)
     {
         pdf_svg_textchunk *c = pdc_vtr_at<pdf_svg_textchunk>(chunks, i);
-        if (c->fillserver == nullptr && c->strokeserver == nullptr)
+        bool fill = c->fillserver != nullptr, stroke = c->strokeserver != nullptr;
+        for (int k = 0; k < ncache && (fill || stroke); ++k)
+        {
+            const pdf_svg_textchunk *e = pdc_vtr_at<pdf_svg_textchunk>(chunks, cache[k]);
+            if (fill && serves_alike(e, c, 1))
+            {
+                take_fill(c, e->fillpattern, e->fillrgb, e->fillgstate);
+                fill = false;
+            }
+            if (stroke && serves_alike(e, c, 2))
+            {
+                take_stroke(c, e->strokepattern, e->strokergb, e->strokegstate);
+                stroke = false;
+            }
+        }
+        if (!fill && !stroke)
             continue;
         node_pe one = *st;
         pdf_svg_props *pr = &one.pr;
-        pr->fill = {c->fillserver != nullptr ? SVG_PAINT_URL : SVG_PAINT_NONE, 0, c->fillserver,
-                    c->fillfallback};
-        pr->stroke = {c->strokeserver != nullptr ? SVG_PAINT_URL : SVG_PAINT_NONE, 0,
-                      c->strokeserver, c->strokefallback};
+        pr->fill = {fill ? SVG_PAINT_URL : SVG_PAINT_NONE, 0, c->fillserver, c->fillfallback};
+        pr->stroke = {stroke ? SVG_PAINT_URL : SVG_PAINT_NONE, 0, c->strokeserver,
+                      c->strokefallback};
         pr->opacity = c->opacity;
         pr->fillopacity = c->fillopacity;
         pr->strokeopacity = c->strokeopacity;
         pdf_svg_serve_paints_in_box(ctx, &one, &box);
-        if (c->fillserver != nullptr)
-        {
-            c->fillpattern = pr->fillpattern;
-            c->fillrgb = pr->fillrgb;
-            c->fillgstate = pr->fillgstate;
-        }
-        if (c->strokeserver != nullptr)
-        {
-            c->strokepattern = pr->strokepattern;
-            c->strokergb = pr->strokergb;
-            c->strokegstate = pr->strokegstate;
-        }
+        if (fill)
+            take_fill(c, pr->fillpattern, pr->fillrgb, pr->fillgstate);
+        if (stroke)
+            take_stroke(c, pr->strokepattern, pr->strokergb, pr->strokegstate);
+        cache[nextslot] = i;
+        nextslot = (nextslot + 1) % TEXT_SERVED_CACHE;
+        ncache = ncache < TEXT_SERVED_CACHE ? ncache + 1 : ncache;
     }
     if (park)
         pdf_svg_unpark_text(ctx);
@@ -198,7 +238,7 @@ static void draw_painted(pdf_svg_context *ctx, node_pe *st, pdf_svg_textelem *el
     bool both = mode == 2 && fg != sg;
     for (int pass = 0; pass < (both ? 2 : 1); ++pass)
     {
-        int served = both ? (pass == 0 ? fg : sg) : (mode == 1 ? sg : (fg >= 0 ? fg : sg));
+        int served = both ? (pass == 0 ? fg : sg) : mode == 1 ? sg : mode == 3 ? -1 : fg;
         bool level = own >= 0 || served >= 0;
         if (level)
         {

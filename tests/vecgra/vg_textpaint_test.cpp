@@ -120,6 +120,11 @@ TEST_F(VgTextPaint, StopOpacityShowsThroughTheGlyphs)
          "<text x=\"10\" y=\"85\" font-size=\"90\" fill=\"url(#og)\" stroke=\"green\" "
          "stroke-width=\"3\">HHH</text>",
          true},
+        // a stroke of no width leaves its mask out of the fill
+        {"stroke-of-no-width",
+         "<text x=\"10\" y=\"85\" font-size=\"90\" fill=\"blue\" stroke=\"url(#og)\" "
+         "stroke-width=\"0\">HHH</text>",
+         true},
     };
     ExpectCasesLikeRsvg(defs, cases);
 }
@@ -184,6 +189,42 @@ TEST_F(VgTextPaint, ServerThatMakesNothingLeavesItsSideUnpainted)
          true},
     };
     ExpectCasesLikeRsvg(defs, cases);
+}
+
+// Chunks that name one server with the same opacities share its pattern, made once for the
+// text's box; a chunk with its own opacity keeps its own paint.
+TEST_F(VgTextPaint, ChunksNamingOneServerShareItsPattern)
+{
+    const char *const defs =
+        "<defs><linearGradient id=\"lg\"><stop offset=\"0\" stop-color=\"red\"/>"
+        "<stop offset=\"1\" stop-color=\"blue\"/></linearGradient>"
+        "<linearGradient id=\"one\"><stop stop-color=\"green\" stop-opacity=\"0.5\"/>"
+        "</linearGradient></defs>";
+    const struct
+    {
+        const char *name;
+        const char *body;
+        int patterns;
+        bool poppler;
+    } cases[] = {
+        {"shared",
+         "<text x=\"10\" y=\"85\" font-size=\"90\" fill=\"url(#lg)\">H<tspan "
+         "dy=\"-5\">H</tspan>H</text>",
+         1, true},
+        {"fill-and-stroke",
+         "<text x=\"10\" y=\"85\" font-size=\"90\" fill=\"url(#lg)\" stroke=\"url(#lg)\" "
+         "stroke-width=\"3\">H<tspan dy=\"-5\">H</tspan>H</text>",
+         2, false},
+        {"own-opacity",
+         "<text x=\"10\" y=\"85\" font-size=\"90\" fill=\"url(#one)\">H<tspan "
+         "fill-opacity=\"0.5\">H</tspan>H</text>",
+         0, true},
+    };
+    for (const auto &c : cases)
+    {
+        ExpectLikeRsvg(c.name, std::string(defs) + c.body, 0.02, c.poppler);
+        EXPECT_EQ(c.patterns, vtest::Count(vtest::QdfText(pdf), "/PatternType 2")) << c.name;
+    }
 }
 
 // Path objects in use by the library object.
