@@ -164,14 +164,16 @@ struct pdf_svg_fontrequest
 // layout module sets the hook.
 typedef void (*pdf_svg_layout_fn)(pdf_svg_context *ctx, node_pe *st, int modes);
 
-// A text whose drawing waits while the content of a pattern it is painted with is drawn
-// (which may hold text of its own): its lists, owned until they are put back.
+// A text whose drawing waits while other content with text of its own is drawn (a pattern
+// it is painted with; a mask or clip path it uses): its lists, owned until they are put back.
 struct pdf_svg_parkedtext
 {
     pdc_vtr *textchunks;
     pdc_vtr *textelems;
     pdc_vtr *paths;
     int textlevel;
+    const svg_e_node *owner;
+    int untildrawn; // 1: put back when `owner` is drawn; 0: by the code that parked it
 };
 static_assert(std::is_trivially_destructible_v<pdf_svg_parkedtext>);
 
@@ -185,6 +187,7 @@ struct pdf_svg_textctx
     pdc_matrix textpathmatrix;
     pdc_vtr *paths;      // int: the path objects the textPaths of the text in progress made
     pdc_vtr *parked;     // pdf_svg_parkedtext, innermost last; null none
+    const svg_e_node *owner; // the text whose layout the lists hold, null none
     pdf_svg_layout_fn layout; // null: the layout is not built
     int fontdoc;         // the document (PDF::doc_count) whose fonts the cache holds
 };
@@ -198,11 +201,14 @@ void pdf_svg_textstate_init(pdf_svg_textstate *tx);
 // Frees the chunk list with its paths, the parked texts and the font cache. Does not raise.
 void pdf_svg_text_cleanup(pdf_svg_context *ctx);
 
-// Parks the text being drawn (its lists and text level) while the content of a pattern it is
-// painted with is drawn, and puts it back, deleting what that content left. Park raises 1000;
-// unpark does not raise.
-void pdf_svg_park_text(pdf_svg_context *ctx);
+// Parks the text laid out last (its lists, its text level) while other content is drawn,
+// and puts it back, deleting what that content left. `untildrawn` 0: for the content of a
+// pattern it is painted with, drawn as text of its own (the text level is cleared); 1: for a
+// mask or clip path it uses, which the text's drawing puts back (pdf_svg_unpark_drawn_text,
+// true when the text `node` had been parked). Park raises 1000; unpark does not raise.
+void pdf_svg_park_text(pdf_svg_context *ctx, int untildrawn);
 void pdf_svg_unpark_text(pdf_svg_context *ctx);
+bool pdf_svg_unpark_drawn_text(pdf_svg_context *ctx, const svg_e_node *node);
 
 // ---- font selection (pdf_svg_fontsel.cpp) -------------------------------------------------------
 

@@ -739,6 +739,7 @@ void pdf_svg_layout_text(pdf_svg_context *ctx, node_pe *st, int modes)
         ctx->tx.pendingspace = 1;
         return;
     }
+    ctx->tx.owner = st->node;
     // the boxes are in the text's coordinates, the content does not have its own
     // transformation yet
     pdc_matrix own;

@@ -87,7 +87,7 @@ void parked_release(void *, void *item)
 {
     pdf_svg_parkedtext *t = static_cast<pdf_svg_parkedtext *>(item);
     pdc_vtr *chunks = t->textchunks, *elems = t->textelems, *paths = t->paths;
-    *t = {nullptr, nullptr, nullptr, 0};
+    *t = {nullptr, nullptr, nullptr, 0, nullptr, 0};
     pdc_vtr_delete(chunks);
     pdc_vtr_delete(elems);
     pdc_vtr_delete(paths);
@@ -280,6 +280,7 @@ void pdf_svg_text_init(pdf_svg_context *ctx)
     pdc_identity_matrix(&t->textpathmatrix);
     t->paths = nullptr;
     t->parked = nullptr;
+    t->owner = nullptr;
 }
 
 void pdf_svg_textstate_init(pdf_svg_textstate *tx)
@@ -295,6 +296,7 @@ void pdf_svg_delete_textchunks(pdf_svg_context *ctx)
 {
     pdc_vtr_delete(ctx->tx.textchunks);
     ctx->tx.textchunks = nullptr;
+    ctx->tx.owner = nullptr;
     pdc_vtr *paths = ctx->tx.paths;
     ctx->tx.paths = nullptr;
     pdc_vtr_delete(paths);
@@ -309,31 +311,59 @@ void pdf_svg_text_cleanup(pdf_svg_context *ctx)
     pdf_svg_delete_fontcache(ctx);
 }
 
-void pdf_svg_park_text(pdf_svg_context *ctx)
+void pdf_svg_park_text(pdf_svg_context *ctx, int untildrawn)
 {
     if (ctx->tx.parked == nullptr)
         ctx->tx.parked = pdc_vtr_new(ctx->core, &pdf_parkedtext_ced, ctx, nullptr);
     pdf_svg_parkedtext *t = pdc_vtr_push<pdf_svg_parkedtext>(ctx->tx.parked);
-    *t = {ctx->tx.textchunks, ctx->textelems, ctx->tx.paths, ctx->textlevel};
+    *t = {ctx->tx.textchunks, ctx->textelems, ctx->tx.paths, ctx->textlevel, ctx->tx.owner,
+          untildrawn};
     ctx->tx.textchunks = nullptr;
     ctx->textelems = nullptr;
     ctx->tx.paths = nullptr;
-    ctx->textlevel = 0;
+    ctx->tx.owner = nullptr;
+    if (!untildrawn)
+        ctx->textlevel = 0;
+}
+
+// The element list of the layout (its module's pdf_svg_delete_textelems).
+static void drop_textelems(pdf_svg_context *ctx)
+{
+    pdc_vtr *elems = ctx->textelems;
+    ctx->textelems = nullptr;
+    pdc_vtr_delete(elems);
 }
 
 void pdf_svg_unpark_text(pdf_svg_context *ctx)
 {
     pdf_svg_delete_textchunks(ctx);
-    pdc_vtr *elems = ctx->textelems;
-    ctx->textelems = nullptr;
-    pdc_vtr_delete(elems);
+    drop_textelems(ctx);
     pdf_svg_parkedtext *t = pdc_vtr_top<pdf_svg_parkedtext>(ctx->tx.parked);
     ctx->tx.textchunks = t->textchunks;
     ctx->textelems = t->textelems;
     ctx->tx.paths = t->paths;
     ctx->textlevel = t->textlevel;
-    *t = {nullptr, nullptr, nullptr, 0};
+    ctx->tx.owner = t->owner;
+    *t = {nullptr, nullptr, nullptr, 0, nullptr, 0};
     pdc_vtr_pop(ctx->tx.parked);
+}
+
+// The innermost parked text, if it waits for its drawing and is `node`'s.
+static bool parked_until_drawn(const pdf_svg_context *ctx, const svg_e_node *node)
+{
+    pdc_vtr *v = ctx->tx.parked;
+    if (v == nullptr || pdc_vtr_size(v) == 0)
+        return false;
+    const pdf_svg_parkedtext *t = pdc_vtr_top<pdf_svg_parkedtext>(v);
+    return t->untildrawn && t->owner == node;
+}
+
+bool pdf_svg_unpark_drawn_text(pdf_svg_context *ctx, const svg_e_node *node)
+{
+    if (!parked_until_drawn(ctx, node))
+        return false;
+    pdf_svg_unpark_text(ctx);
+    return true;
 }
 
 // ---- chunks and placements ----------------------------------------------------------------------
@@ -608,6 +638,18 @@ void pdf_svg_epp_text(pdf_svg_context *ctx, node_pe *st, int)
 {
     if (ctx->flags & PDF_SVG_RF_IN_TREF)
         return; // only its character data take part, with the tref's properties
+    if (ctx->textlevel != 0 && ctx->level != ctx->textlevel)
+    {
+        // in a mask or clip path of the text being processed: that text's lists wait
+        if (ctx->tx.owner != nullptr)
+            pdf_svg_park_text(ctx, 1);
+    }
+    else if (parked_until_drawn(ctx, st->node))
+    {
+        // parked by an earlier pass of this text that was never drawn: they go
+        pdf_svg_unpark_text(ctx);
+        drop_textelems(ctx);
+    }
     pdf_svg_delete_textchunks(ctx);
     text_element_setup(ctx, st);
 }

@@ -139,7 +139,7 @@ static void serve_chunks(pdf_svg_context *ctx, node_pe *st)
                (c->strokeserver != nullptr && c->strokeserver->type == PDF_SVG_T_PATTERN);
     }
     if (park)
-        pdf_svg_park_text(ctx);
+        pdf_svg_park_text(ctx, 0);
     int cache[TEXT_SERVED_CACHE];
     int ncache = 0, nextslot = 0;
     for (int i = 0; i < n; ++i)
@@ -268,6 +268,8 @@ void pdf_svg_epr_text(pdf_svg_context *ctx, node_pe *st)
 {
     PDF *p = ctx->p;
     pdc_core *pdc = ctx->core;
+    // a text in this text's mask or clip path had its lists parked
+    pdf_svg_unpark_drawn_text(ctx, st->node);
     int n = ctx->textelems != nullptr ? pdc_vtr_size(ctx->textelems) : 0;
     if (ctx->loglevel > 2)
     {

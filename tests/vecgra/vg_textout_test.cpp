@@ -333,8 +333,9 @@ TEST(VgTextSweep, AllocationFailuresWhilePlacingText)
 }
 
 // Every allocation of placing text painted by servers fails once (stop opacities, a tspan's
-// own opacity, a pattern whose content is text, a server that makes nothing, a textPath):
-// each run ends in success or in the out-of-memory error, with nothing leaked.
+// own opacity, a pattern whose content is text, a server that makes nothing, a textPath, a
+// mask holding text): each run ends in success or in the out-of-memory error, with nothing
+// leaked.
 TEST(VgTextSweep, AllocationFailuresWhilePaintingText)
 {
     std::string text = vtest::SvgDoc(
@@ -343,11 +344,13 @@ TEST(VgTextSweep, AllocationFailuresWhilePaintingText)
         "<stop offset=\"1\" stop-color=\"blue\"/></linearGradient><linearGradient id=\"no\"/>"
         "<pattern id=\"tp\" width=\"10\" height=\"10\" patternUnits=\"userSpaceOnUse\">"
         "<text y=\"8\" font-size=\"8\">x</text></pattern>"
-        "<path id=\"p\" d=\"M10 90 Q100 40 190 90\"/></defs>"
+        "<path id=\"p\" d=\"M10 90 Q100 40 190 90\"/>"
+        "<mask id=\"m\"><text y=\"90\">mask</text></mask></defs>"
         "<text x=\"10\" y=\"30\" fill=\"url(#og)\" stroke=\"green\">ab<tspan fill-opacity=\"0.5\" "
         "stroke=\"url(#og)\">cd</tspan><tspan fill=\"url(#tp)\">ef</tspan>"
         "<tspan fill=\"url(#no)\" stroke=\"black\">gh</tspan></text>"
-        "<text><textPath xlink:href=\"#p\" fill=\"url(#og)\">on the path</textPath></text>");
+        "<text><textPath xlink:href=\"#p\" fill=\"url(#og)\">on the path</textPath></text>"
+        "<text y=\"90\" mask=\"url(#m)\">masked</text>");
     EXPECT_GT(SweepPlacing("VgTextPaintSweep", text), 100);
 }
 

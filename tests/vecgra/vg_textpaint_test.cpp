@@ -227,6 +227,38 @@ TEST_F(VgTextPaint, ChunksNamingOneServerShareItsPattern)
     }
 }
 
+// A text in the mask or clip path of a text leaves that text's glyphs as they were laid out:
+// the masked text keeps its own characters and is drawn once.
+TEST_F(VgTextPaint, TextInAMaskOfATextLeavesItsGlyphs)
+{
+    const struct
+    {
+        const char *name;
+        const char *body;
+    } cases[] = {
+        {"mask", "<mask id=\"m\"><rect width=\"300\" height=\"100\" fill=\"white\"/>"
+                 "<text x=\"10\" y=\"85\" font-size=\"90\">If</text></mask>"
+                 "<text x=\"10\" y=\"85\" font-size=\"90\" fill=\"blue\" "
+                 "mask=\"url(#m)\">HHH</text>"},
+        {"clip", "<clipPath id=\"c\"><rect width=\"300\" height=\"100\"/><text x=\"10\" "
+                 "y=\"85\" font-size=\"90\">If</text></clipPath><text x=\"10\" y=\"85\" "
+                 "font-size=\"90\" fill=\"blue\" clip-path=\"url(#c)\">HHH</text>"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string svg = SvgFile(std::string(c.name) + ".nested.svg",
+                                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" "
+                                  "height=\"100\" font-family=\"DejaVu Sans\">" +
+                                      std::string(c.body) + "</svg>");
+        std::string msg;
+        ASSERT_EQ(0, Place(svg, 300, 100, "", nullptr, &msg)) << msg;
+        std::vector<std::string> lines = vtest::Lines(vtest::PdfToText(pdf));
+        ASSERT_FALSE(lines.empty()) << pdf;
+        EXPECT_EQ("HHH", lines[0]) << pdf;
+    }
+}
+
 // Path objects in use by the library object.
 int LivePaths(PDF *q)
 {
