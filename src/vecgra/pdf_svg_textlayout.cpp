@@ -15,7 +15,6 @@
 #include "core/pdc_vector.h"
 #include "document/pdf_document.h"
 #include "font/pdf_font.h"
-#include "graphics/pdf_path.h"
 #include "options/pdc_optlist.h"
 #include "text/pdf_textconv.h"
 #include "vecgra/pdf_svg_link.h"
