@@ -13,7 +13,8 @@
 //   cannot draw.
 // - The layout owns what it adds to the chunks (`optlist`, `result`, `buffer1`, `buffer2`);
 //   the chunk release frees them. The drawing of `text` deletes the list
-//   (pdf_svg_delete_textchunks) after drawing.
+//   (pdf_svg_delete_textchunks) after drawing, and with it the path objects its textPaths
+//   made (`ctx->tx.paths`): the chunks and elements on a path only borrow them.
 #ifndef VELLOX_PDF_SVG_TEXT_H
 #define VELLOX_PDF_SVG_TEXT_H
 
@@ -119,6 +120,13 @@ struct pdf_svg_textchunk
     int32_t fillfallback;
     const svg_e_node *strokeserver;
     int32_t strokefallback;
+    // the element's own opacities, which its served paints take; and the graphics states
+    // the served paints need (stop opacities as a soft mask), -1 none
+    double opacity;
+    double fillopacity;
+    double strokeopacity;
+    int fillgstate;
+    int strokegstate;
     double strokewidth;
     pdc_bstr *optlist;   // owned, made by the layout
     pdc_ustr *text;      // owned: the characters as UTF-16
@@ -156,6 +164,19 @@ struct pdf_svg_fontrequest
 // layout module sets the hook.
 typedef void (*pdf_svg_layout_fn)(pdf_svg_context *ctx, node_pe *st, int modes);
 
+// A text whose drawing waits while other content with text of its own is drawn (a pattern
+// it is painted with; a mask or clip path it uses): its lists, owned until they are put back.
+struct pdf_svg_parkedtext
+{
+    pdc_vtr *textchunks;
+    pdc_vtr *textelems;
+    pdc_vtr *paths;
+    int textlevel;
+    const svg_e_node *owner;
+    int untildrawn; // 1: put back when `owner` is drawn; 0: by the code that parked it
+};
+static_assert(std::is_trivially_destructible_v<pdf_svg_parkedtext>);
+
 // The text fields of the render context (pdf_svg_context::tx).
 struct pdf_svg_textctx
 {
@@ -164,7 +185,9 @@ struct pdf_svg_textctx
     int fontmapped;      // the generic families are registered as aliases
     int pendingspace;    // 1: leading white space of the next character data is dropped
     pdc_matrix textpathmatrix;
-    int pathhandle;      // path object a textPath's path element left, -1 none
+    pdc_vtr *paths;      // int: the path objects the textPaths of the text in progress made
+    pdc_vtr *parked;     // pdf_svg_parkedtext, innermost last; null none
+    const svg_e_node *owner; // the text whose layout the lists hold, null none
     pdf_svg_layout_fn layout; // null: the layout is not built
     int fontdoc;         // the document (PDF::doc_count) whose fonts the cache holds
 };
@@ -175,8 +198,17 @@ static_assert(std::is_trivially_destructible_v<pdf_svg_textctx>);
 // Initial text fields of a new context, and of an outermost element state. Do not raise.
 void pdf_svg_text_init(pdf_svg_context *ctx);
 void pdf_svg_textstate_init(pdf_svg_textstate *tx);
-// Frees the chunk list, the font cache and a path left over. Does not raise.
+// Frees the chunk list with its paths, the parked texts and the font cache. Does not raise.
 void pdf_svg_text_cleanup(pdf_svg_context *ctx);
+
+// Parks the text laid out last (its lists, its text level) while other content is drawn,
+// and puts it back, deleting what that content left. `untildrawn` 0: for the content of a
+// pattern it is painted with, drawn as text of its own (the text level is cleared); 1: for a
+// mask or clip path it uses, which the text's drawing puts back (pdf_svg_unpark_drawn_text,
+// true when the text `node` had been parked). Park raises 1000; unpark does not raise.
+void pdf_svg_park_text(pdf_svg_context *ctx, int untildrawn);
+void pdf_svg_unpark_text(pdf_svg_context *ctx);
+bool pdf_svg_unpark_drawn_text(pdf_svg_context *ctx, const svg_e_node *node);
 
 // ---- font selection (pdf_svg_fontsel.cpp) -------------------------------------------------------
 
@@ -230,7 +262,8 @@ void pdf_svg_set_text_positions(pdf_svg_context *ctx, node_pe *st, const svg_an 
 // Consumes one value of list `attr` (PDF_SVG_TP_*) in `st` and all its ancestors. Does not
 // raise.
 void pdf_svg_advance_text_position(pdf_svg_context *ctx, node_pe *st, int attr);
-// Deletes the chunk list (every chunk released) and sets it to null. Does not raise.
+// Deletes the chunk list (every chunk released) and the path objects of the text's
+// textPaths, and sets both to null. Does not raise.
 void pdf_svg_delete_textchunks(pdf_svg_context *ctx);
 
 #endif

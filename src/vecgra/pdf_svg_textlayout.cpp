@@ -15,7 +15,6 @@
 #include "core/pdc_vector.h"
 #include "document/pdf_document.h"
 #include "font/pdf_font.h"
-#include "graphics/pdf_path.h"
 #include "options/pdc_optlist.h"
 #include "text/pdf_textconv.h"
 #include "vecgra/pdf_svg_link.h"
@@ -51,19 +50,7 @@ static void textelem_init(void *item)
     el->visible = 1;
 }
 
-// The elements of one chunk on a path share its path: the first release frees it, the later
-// ones find it gone.
-static void textelem_release(void *context, void *item)
-{
-    PDF *p = static_cast<PDF *>(context);
-    pdf_svg_textelem *el = static_cast<pdf_svg_textelem *>(item);
-    if (el->textpath != -1 && pdf_path_exists(p, el->textpath))
-        pdf_release_path(p, el->textpath);
-    el->textpath = -1;
-}
-
-const pdc_ced pdf_textelem_ced = {sizeof(pdf_svg_textelem), textelem_init, textelem_release,
-                                  nullptr};
+const pdc_ced pdf_textelem_ced = {sizeof(pdf_svg_textelem), textelem_init, nullptr, nullptr};
 
 pdf_svg_textelem *pdf_svg_new_textelem(pdf_svg_context *ctx)
 {
@@ -751,6 +738,7 @@ void pdf_svg_layout_text(pdf_svg_context *ctx, node_pe *st, int modes)
         ctx->tx.pendingspace = 1;
         return;
     }
+    ctx->tx.owner = st->node;
     // the boxes are in the text's coordinates, the content does not have its own
     // transformation yet
     pdc_matrix own;

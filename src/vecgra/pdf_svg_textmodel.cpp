@@ -32,6 +32,7 @@ void chunk_init(void *item)
     memset(c, 0, sizeof *c);
     c->lengthadjust = PDF_SVG_KW_SPACING;
     c->textpath = -1;
+    c->fillgstate = c->strokegstate = -1;
     pdc_identity_matrix(&c->matrix);
 }
 
@@ -55,6 +56,43 @@ void chunk_release(void *context, void *item)
     c->buffer2 = nullptr;
 }
 
+void textpath_init(void *item)
+{
+    *static_cast<int *>(item) = -1;
+}
+
+void textpath_release(void *context, void *item)
+{
+    PDF *p = static_cast<PDF *>(context);
+    int *handle = static_cast<int *>(item);
+    if (*handle != -1 && pdf_path_exists(p, *handle))
+        pdf_release_path(p, *handle);
+    *handle = -1;
+}
+
+const pdc_ced textpath_ced = {sizeof(int), textpath_init, textpath_release, nullptr};
+
+// A new path object owned by the text in progress: its slot is taken first, so that the
+// path is never without an owner. Raises 1000.
+int new_text_path(pdf_svg_context *ctx)
+{
+    if (ctx->tx.paths == nullptr)
+        ctx->tx.paths = pdc_vtr_new(ctx->core, &textpath_ced, ctx->p, nullptr);
+    int *slot = pdc_vtr_push<int>(ctx->tx.paths);
+    *slot = pdf_new_path(ctx->p);
+    return *slot;
+}
+
+void parked_release(void *, void *item)
+{
+    pdf_svg_parkedtext *t = static_cast<pdf_svg_parkedtext *>(item);
+    pdc_vtr *chunks = t->textchunks, *elems = t->textelems, *paths = t->paths;
+    *t = {nullptr, nullptr, nullptr, 0, nullptr, 0};
+    pdc_vtr_delete(chunks);
+    pdc_vtr_delete(elems);
+    pdc_vtr_delete(paths);
+}
+
 void glplace_init(void *item)
 {
     pdf_svg_glplace *g = static_cast<pdf_svg_glplace *>(item);
@@ -68,6 +106,8 @@ void glplace_init(void *item)
 constexpr pdc_ced pdf_textchunk_ced = {sizeof(pdf_svg_textchunk), chunk_init, chunk_release,
                                        nullptr};
 constexpr pdc_ced pdf_glplace_ced = {sizeof(pdf_svg_glplace), glplace_init, nullptr, nullptr};
+constexpr pdc_ced pdf_parkedtext_ced = {sizeof(pdf_svg_parkedtext), nullptr, parked_release,
+                                        nullptr};
 
 // The slot of a list by its attribute id.
 pdf_svg_textpos *slot_of(pdf_svg_textstate *tx, int attr)
@@ -196,6 +236,8 @@ int build_text_path(pdf_svg_context *ctx, const svg_e_node *target)
                     sx = pt[0];
                     sy = pt[1];
                 }
+                if (path == -1)
+                    path = new_text_path(ctx);
                 path = pdf__add_path_point(p, path, pt[0], pt[1], k == 0 ? "move" : "line", "");
             }
             break;
@@ -236,7 +278,9 @@ void pdf_svg_text_init(pdf_svg_context *ctx)
     t->fontmapped = 0;
     t->pendingspace = 1;
     pdc_identity_matrix(&t->textpathmatrix);
-    t->pathhandle = -1;
+    t->paths = nullptr;
+    t->parked = nullptr;
+    t->owner = nullptr;
 }
 
 void pdf_svg_textstate_init(pdf_svg_textstate *tx)
@@ -252,17 +296,74 @@ void pdf_svg_delete_textchunks(pdf_svg_context *ctx)
 {
     pdc_vtr_delete(ctx->tx.textchunks);
     ctx->tx.textchunks = nullptr;
+    ctx->tx.owner = nullptr;
+    pdc_vtr *paths = ctx->tx.paths;
+    ctx->tx.paths = nullptr;
+    pdc_vtr_delete(paths);
 }
 
 void pdf_svg_text_cleanup(pdf_svg_context *ctx)
 {
     pdf_svg_delete_textchunks(ctx);
+    pdc_vtr *parked = ctx->tx.parked;
+    ctx->tx.parked = nullptr;
+    pdc_vtr_delete(parked);
     pdf_svg_delete_fontcache(ctx);
-    if (ctx->tx.pathhandle != -1)
-    {
-        pdf__delete_path(ctx->p, ctx->tx.pathhandle);
-        ctx->tx.pathhandle = -1;
-    }
+}
+
+void pdf_svg_park_text(pdf_svg_context *ctx, int untildrawn)
+{
+    if (ctx->tx.parked == nullptr)
+        ctx->tx.parked = pdc_vtr_new(ctx->core, &pdf_parkedtext_ced, ctx, nullptr);
+    pdf_svg_parkedtext *t = pdc_vtr_push<pdf_svg_parkedtext>(ctx->tx.parked);
+    *t = {ctx->tx.textchunks, ctx->textelems, ctx->tx.paths, ctx->textlevel, ctx->tx.owner,
+          untildrawn};
+    ctx->tx.textchunks = nullptr;
+    ctx->textelems = nullptr;
+    ctx->tx.paths = nullptr;
+    ctx->tx.owner = nullptr;
+    if (!untildrawn)
+        ctx->textlevel = 0;
+}
+
+// The element list of the layout (its module's pdf_svg_delete_textelems).
+static void drop_textelems(pdf_svg_context *ctx)
+{
+    pdc_vtr *elems = ctx->textelems;
+    ctx->textelems = nullptr;
+    pdc_vtr_delete(elems);
+}
+
+void pdf_svg_unpark_text(pdf_svg_context *ctx)
+{
+    pdf_svg_delete_textchunks(ctx);
+    drop_textelems(ctx);
+    pdf_svg_parkedtext *t = pdc_vtr_top<pdf_svg_parkedtext>(ctx->tx.parked);
+    ctx->tx.textchunks = t->textchunks;
+    ctx->textelems = t->textelems;
+    ctx->tx.paths = t->paths;
+    ctx->textlevel = t->textlevel;
+    ctx->tx.owner = t->owner;
+    *t = {nullptr, nullptr, nullptr, 0, nullptr, 0};
+    pdc_vtr_pop(ctx->tx.parked);
+}
+
+// The innermost parked text, if it waits for its drawing and is `node`'s.
+static bool parked_until_drawn(const pdf_svg_context *ctx, const svg_e_node *node)
+{
+    pdc_vtr *v = ctx->tx.parked;
+    if (v == nullptr || pdc_vtr_size(v) == 0)
+        return false;
+    const pdf_svg_parkedtext *t = pdc_vtr_top<pdf_svg_parkedtext>(v);
+    return t->untildrawn && t->owner == node;
+}
+
+bool pdf_svg_unpark_drawn_text(pdf_svg_context *ctx, const svg_e_node *node)
+{
+    if (!parked_until_drawn(ctx, node))
+        return false;
+    pdf_svg_unpark_text(ctx);
+    return true;
 }
 
 // ---- chunks and placements ----------------------------------------------------------------------
@@ -300,6 +401,9 @@ pdf_svg_textchunk *pdf_svg_add_textchunk(pdf_svg_context *ctx, node_pe *st)
     c->fillrgb = pr.fillrgb;
     c->fillpattern = pr.fillpattern;
     c->opacitygstate = pr.opacitygstate;
+    c->opacity = pr.opacity;
+    c->fillopacity = pr.fillopacity;
+    c->strokeopacity = pr.strokeopacity;
     c->strokergb = pr.strokergb;
     c->strokepattern = pr.strokepattern;
     if (pr.fill.kind == SVG_PAINT_URL && pr.fill.target != nullptr &&
@@ -534,6 +638,18 @@ void pdf_svg_epp_text(pdf_svg_context *ctx, node_pe *st, int)
 {
     if (ctx->flags & PDF_SVG_RF_IN_TREF)
         return; // only its character data take part, with the tref's properties
+    if (ctx->textlevel != 0 && ctx->level != ctx->textlevel)
+    {
+        // in a mask or clip path of the text being processed: that text's lists wait
+        if (ctx->tx.owner != nullptr)
+            pdf_svg_park_text(ctx, 1);
+    }
+    else if (parked_until_drawn(ctx, st->node))
+    {
+        // parked by an earlier pass of this text that was never drawn: they go
+        pdf_svg_unpark_text(ctx);
+        drop_textelems(ctx);
+    }
     pdf_svg_delete_textchunks(ctx);
     text_element_setup(ctx, st);
 }
@@ -604,16 +720,14 @@ void pdf_svg_epp_textpath(pdf_svg_context *ctx, node_pe *st, int)
     const svg_an *tr = svg_node_value(target, SVG_A_TRANSFORM);
     if (tr != nullptr)
         pdf_svg_get_transform(ctx, &ctx->tx.textpathmatrix, tr);
-    ctx->tx.pathhandle = build_text_path(ctx, target);
+    int path = build_text_path(ctx, target);
     ctx->flags &= ~PDF_SVG_RF_PATH_TRANSFORM;
-    if (ctx->tx.pathhandle == -1)
+    if (path == -1)
     {
         pdf_svg_error(ctx->vecgra, SVG_E_INVALID_LINK, PDF_VG_ERR_INTERNAL, nullptr, nullptr);
         return;
     }
-    // from here the path belongs to the text whose chunks carry it
-    st->tx.textpath = ctx->tx.pathhandle;
-    ctx->tx.pathhandle = -1;
+    st->tx.textpath = path;
     if (ctx->loglevel >= 3)
         pdc_logg(ctx->core, "\t\t\treturn\n");
 }
@@ -627,18 +741,6 @@ void pdf_svg_epp_end_text(pdf_svg_context *ctx, node_pe *st, int modes)
     }
     // Without a layout the chunks cannot be drawn: they go, with their paths, and the text
     // element is reported as the renderer reports any element it cannot draw.
-    pdc_vtr *chunks = ctx->tx.textchunks;
-    int n = chunks != nullptr ? pdc_vtr_size(chunks) : 0;
-    for (int i = 0; i < n; ++i)
-    {
-        int path = pdc_vtr_at<pdf_svg_textchunk>(chunks, i)->textpath;
-        if (path == -1)
-            continue;
-        for (int k = i; k < n; ++k)
-            if (pdc_vtr_at<pdf_svg_textchunk>(chunks, k)->textpath == path)
-                pdc_vtr_at<pdf_svg_textchunk>(chunks, k)->textpath = -1;
-        pdf__delete_path(ctx->p, path);
-    }
     pdf_svg_delete_textchunks(ctx);
     uint64_t bit = uint64_t(1) << T_TEXT;
     if (!(ctx->unsupported_elems & bit))

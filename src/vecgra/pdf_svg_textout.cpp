@@ -47,14 +47,18 @@ static void element_decorations(pdf_svg_context *ctx, const pdf_svg_textelem *el
 static_assert(PDF_SVG_DECO_UNDERLINE == to_underline && PDF_SVG_DECO_OVERLINE == to_overline &&
               PDF_SVG_DECO_LINETHROUGH == to_strikeout);
 
-// Draws one visible element with `to`, its text options.
+// Draws one visible element with `to`, its text options; `decorate` false leaves out its
+// decorations (a second drawing of the same glyphs).
 static void draw_element(pdf_svg_context *ctx, pdf_svg_textelem *el, pdf_text_options *to,
-                         int index)
+                         int index, bool decorate)
 {
     PDF *p = ctx->p;
     pdc_core *pdc = ctx->core;
     pdf_decoration *decor[PDF_DECORATION_KINDS];
     element_decorations(ctx, el, decor);
+    if (!decorate)
+        for (pdf_decoration *&d : decor)
+            d = nullptr;
     if (el->textpath != -1)
     {
         if (ctx->loglevel > 2)
@@ -68,6 +72,7 @@ static void draw_element(pdf_svg_context *ctx, pdf_svg_textelem *el, pdf_text_op
         return;
     }
     bool rotated = el->rotate != 0;
+    double x = el->x, y = el->y;
     if (rotated)
     {
         pdf_svg_save(ctx->vecgra);
@@ -76,48 +81,106 @@ static void draw_element(pdf_svg_context *ctx, pdf_svg_textelem *el, pdf_text_op
         pdc_rotation_matrix(el->rotate, &R);
         pdc_multiply_matrix(&R, &T); // the rotation first, then the translation
         pdf_concat_raw(p, &T);
-        el->x = 0;
-        el->y = 0;
+        x = 0;
+        y = 0;
     }
     if (ctx->loglevel > 2)
-        pdc_logg(pdc, "\t\t\ttext element %d at x=%g, y=%g\n", index, el->x, el->y);
-    pdf__set_text_pos(p, el->x, el->y);
+        pdc_logg(pdc, "\t\t\ttext element %d at x=%g, y=%g\n", index, x, y);
+    pdf__set_text_pos(p, x, y);
     pdf_place_text(p, el->glyphs, el->first, el->last, PDF_TF_FALLBACK, to, decor, el->width,
                    el->height);
     if (rotated)
         pdf_svg_restore(ctx->vecgra);
 }
 
+// How many earlier chunks with paints served for them a chunk looks for its own paint in.
+#define TEXT_SERVED_CACHE 8
+
+// Whether chunk `e` had side `which` served for what chunk `c` names there: the same server
+// with the same fallback and opacities (the box is the whole text's for both).
+static bool serves_alike(const pdf_svg_textchunk *e, const pdf_svg_textchunk *c, int which)
+{
+    bool same = which == 1
+                    ? e->fillserver == c->fillserver && e->fillfallback == c->fillfallback
+                    : e->strokeserver == c->strokeserver && e->strokefallback == c->strokefallback;
+    return same && e->opacity == c->opacity && e->fillopacity == c->fillopacity &&
+           e->strokeopacity == c->strokeopacity;
+}
+
+static void take_fill(pdf_svg_textchunk *c, int pattern, int32_t rgb, int gstate)
+{
+    c->fillpattern = pattern;
+    c->fillrgb = rgb;
+    c->fillgstate = gstate;
+}
+
+static void take_stroke(pdf_svg_textchunk *c, int pattern, int32_t rgb, int gstate)
+{
+    c->strokepattern = pattern;
+    c->strokergb = rgb;
+    c->strokegstate = gstate;
+}
+
 // The paint servers of the chunks made for the box of the whole text, as shapes get them for
-// their own box: the chunk's pattern or, for a pattern never made, its fallback colour.
+// their own box, with the opacities of the chunk's own element: the chunk's pattern or, for a
+// pattern never made, its fallback colour, and the graphics state each side needs. A chunk
+// that names what one of the last chunks served takes that chunk's paint.
 static void serve_chunks(pdf_svg_context *ctx, node_pe *st)
 {
     pdc_vtr *chunks = ctx->tx.textchunks;
     int n = chunks != nullptr ? pdc_vtr_size(chunks) : 0;
     pdc_rectangle box = ctx->bbox;
+    // a pattern's content may hold text, which would take this text's lists
+    bool park = false;
+    for (int i = 0; i < n && !park; ++i)
+    {
+        const pdf_svg_textchunk *c = pdc_vtr_at<pdf_svg_textchunk>(chunks, i);
+        park = (c->fillserver != nullptr && c->fillserver->type == PDF_SVG_T_PATTERN) ||
+               (c->strokeserver != nullptr && c->strokeserver->type == PDF_SVG_T_PATTERN);
+    }
+    if (park)
+        pdf_svg_park_text(ctx, 0);
+    int cache[TEXT_SERVED_CACHE];
+    int ncache = 0, nextslot = 0;
     for (int i = 0; i < n; ++i)
     {
         pdf_svg_textchunk *c = pdc_vtr_at<pdf_svg_textchunk>(chunks, i);
-        if (c->fillserver == nullptr && c->strokeserver == nullptr)
+        bool fill = c->fillserver != nullptr, stroke = c->strokeserver != nullptr;
+        for (int k = 0; k < ncache && (fill || stroke); ++k)
+        {
+            const pdf_svg_textchunk *e = pdc_vtr_at<pdf_svg_textchunk>(chunks, cache[k]);
+            if (fill && serves_alike(e, c, 1))
+            {
+                take_fill(c, e->fillpattern, e->fillrgb, e->fillgstate);
+                fill = false;
+            }
+            if (stroke && serves_alike(e, c, 2))
+            {
+                take_stroke(c, e->strokepattern, e->strokergb, e->strokegstate);
+                stroke = false;
+            }
+        }
+        if (!fill && !stroke)
             continue;
         node_pe one = *st;
         pdf_svg_props *pr = &one.pr;
-        pr->fill = {c->fillserver != nullptr ? SVG_PAINT_URL : SVG_PAINT_NONE, 0, c->fillserver,
-                    c->fillfallback};
-        pr->stroke = {c->strokeserver != nullptr ? SVG_PAINT_URL : SVG_PAINT_NONE, 0,
-                      c->strokeserver, c->strokefallback};
+        pr->fill = {fill ? SVG_PAINT_URL : SVG_PAINT_NONE, 0, c->fillserver, c->fillfallback};
+        pr->stroke = {stroke ? SVG_PAINT_URL : SVG_PAINT_NONE, 0, c->strokeserver,
+                      c->strokefallback};
+        pr->opacity = c->opacity;
+        pr->fillopacity = c->fillopacity;
+        pr->strokeopacity = c->strokeopacity;
         pdf_svg_serve_paints_in_box(ctx, &one, &box);
-        if (c->fillserver != nullptr)
-        {
-            c->fillpattern = pr->fillpattern;
-            c->fillrgb = pr->fillrgb;
-        }
-        if (c->strokeserver != nullptr)
-        {
-            c->strokepattern = pr->strokepattern;
-            c->strokergb = pr->strokergb;
-        }
+        if (fill)
+            take_fill(c, pr->fillpattern, pr->fillrgb, pr->fillgstate);
+        if (stroke)
+            take_stroke(c, pr->strokepattern, pr->strokergb, pr->strokegstate);
+        cache[nextslot] = i;
+        nextslot = (nextslot + 1) % TEXT_SERVED_CACHE;
+        ncache = ncache < TEXT_SERVED_CACHE ? ncache + 1 : ncache;
     }
+    if (park)
+        pdf_svg_unpark_text(ctx);
     ctx->bbox = box;
 }
 
@@ -143,10 +206,70 @@ static void served_color(pdf_svg_context *ctx, pdf_coloropt *co, int bit, int pa
     to->mask |= PDF_TO_BIT(bit);
 }
 
+// The rendering mode 0 to 3 with the fill or the stroke taken out.
+static int mode_without(int mode, bool nofill, bool nostroke)
+{
+    bool fill = (mode == 0 || mode == 2) && !nofill;
+    bool stroke = (mode == 1 || mode == 2) && !nostroke;
+    return fill ? (stroke ? 2 : 0) : (stroke ? 1 : 3);
+}
+
+static void set_mode(pdf_text_options *to, int mode)
+{
+    to->textrendering = mode;
+    to->mask |= PDF_TO_BIT(to_textrendering);
+}
+
+// Draws a visible element: inside a save level of its own when its chunk's opacities differ
+// from the text's, or a served paint needs a graphics state; fill and stroke apart when each
+// needs another one.
+static void draw_painted(pdf_svg_context *ctx, node_pe *st, pdf_svg_textelem *el,
+                         pdf_text_options *to, int index)
+{
+    const pdf_svg_textchunk *c = el->chunk;
+    int own = -1, fg = -1, sg = -1;
+    if (c != nullptr && ctx->cliplevel == 0)
+    {
+        own = c->opacitygstate != st->pr.opacitygstate ? c->opacitygstate : -1;
+        fg = c->fillgstate;
+        sg = c->strokegstate;
+    }
+    int mode = to->textrendering;
+    bool both = mode == 2 && fg != sg;
+    for (int pass = 0; pass < (both ? 2 : 1); ++pass)
+    {
+        int served = both ? (pass == 0 ? fg : sg) : mode == 1 ? sg : mode == 3 ? -1 : fg;
+        bool level = own >= 0 || served >= 0;
+        if (level)
+        {
+            pdf_svg_save(ctx->vecgra);
+            if (own >= 0)
+                pdf__set_gstate(ctx->p, own);
+            if (served >= 0)
+                pdf__set_gstate(ctx->p, served);
+        }
+        if (both)
+        {
+            pdf_text_options side = *to;
+            set_mode(&side, pass == 0 ? 0 : 1);
+            pdf_set_text_options(ctx->p, &side, 0);
+            draw_element(ctx, el, &side, index, pass == 0);
+        }
+        else
+            draw_element(ctx, el, to, index, true);
+        if (level)
+            pdf_svg_restore(ctx->vecgra);
+    }
+    if (both)
+        pdf_set_text_options(ctx->p, to, 0);
+}
+
 void pdf_svg_epr_text(pdf_svg_context *ctx, node_pe *st)
 {
     PDF *p = ctx->p;
     pdc_core *pdc = ctx->core;
+    // a text in this text's mask or clip path had its lists parked
+    pdf_svg_unpark_drawn_text(ctx, st->node);
     int n = ctx->textelems != nullptr ? pdc_vtr_size(ctx->textelems) : 0;
     if (ctx->loglevel > 2)
     {
@@ -169,15 +292,24 @@ void pdf_svg_epr_text(pdf_svg_context *ctx, node_pe *st)
             pdf_text_options to = *el->textopts;
             pdf_svg_shift_advances(&to, el->glyphoffset);
             const pdf_svg_textchunk *c = el->chunk;
-            if (c != nullptr && c->fillserver != nullptr && ctx->cliplevel == 0)
-                served_color(ctx, &to.fillcolor, to_fillcolor, c->fillpattern, c->fillrgb, &to);
-            if (c != nullptr && c->strokeserver != nullptr && ctx->cliplevel == 0)
-                served_color(ctx, &to.strokecolor, to_strokecolor, c->strokepattern, c->strokergb,
-                             &to);
+            if (c != nullptr && ctx->cliplevel == 0)
+            {
+                bool fill = c->fillserver != nullptr, stroke = c->strokeserver != nullptr;
+                if (fill)
+                    served_color(ctx, &to.fillcolor, to_fillcolor, c->fillpattern, c->fillrgb, &to);
+                if (stroke)
+                    served_color(ctx, &to.strokecolor, to_strokecolor, c->strokepattern,
+                                 c->strokergb, &to);
+                // a server that made nothing leaves its side unpainted
+                bool nofill = fill && c->fillpattern < 0 && c->fillrgb < 0;
+                bool nostroke = stroke && c->strokepattern < 0 && c->strokergb < 0;
+                if (nofill || nostroke)
+                    set_mode(&to, mode_without(to.textrendering, nofill, nostroke));
+            }
             // the text state follows every element, also the hidden ones
             pdf_set_text_options(p, &to, 0);
             if (el->visible)
-                draw_element(ctx, el, &to, i);
+                draw_painted(ctx, st, el, &to, i);
         }
     }
     // a clip path of text alone adds the outlines through its rendering mode, not a path

@@ -302,6 +302,21 @@ TEST(GraphicsExampleText, TextPageReadsBack)
     EXPECT_GT(vtest::InkShare(page), 0.0);
 }
 
+// Loads and places the graphic `text` with every allocation failing once (its files named
+// after `stem`): the number of runs.
+long SweepPlacing(const std::string &stem, const std::string &text)
+{
+    std::string svg = vtest::WriteTemp(stem + ".svg", text.data(), text.size());
+    std::string path = vtest::TempPath(stem + ".pdf");
+    return vtest::SweepAllocations(
+        path,
+        [&](PDF *q) {
+            int g = PDF_load_graphics(q, "svg", svg.c_str(), 0, "");
+            PDF_fit_graphics(q, g, 0, 0, "");
+        },
+        40000);
+}
+
 // Every allocation of placing a text with tspans, rotations, a text length, a path, a link
 // and a decoration fails once: each run ends in success or the out-of-memory error.
 TEST(VgTextSweep, AllocationFailuresWhilePlacingText)
@@ -314,16 +329,29 @@ TEST(VgTextSweep, AllocationFailuresWhilePlacingText)
         "<text x=\"100\" y=\"40\" text-anchor=\"middle\" textLength=\"80\">long</text>"
         "<text><textPath xlink:href=\"#p\" startOffset=\"10%\">on the path</textPath></text>"
         "<a xlink:href=\"https://example.com/\"><text x=\"10\" y=\"60\">link</text></a>");
-    std::string svg = vtest::WriteTemp("VgTextSweep.svg", text.data(), text.size());
-    std::string path = vtest::TempPath("VgTextSweep.pdf");
-    long runs = vtest::SweepAllocations(
-        path,
-        [&](PDF *q) {
-            int g = PDF_load_graphics(q, "svg", svg.c_str(), 0, "");
-            PDF_fit_graphics(q, g, 0, 0, "");
-        },
-        40000);
-    EXPECT_GT(runs, 100);
+    EXPECT_GT(SweepPlacing("VgTextSweep", text), 100);
+}
+
+// Every allocation of placing text painted by servers fails once (stop opacities, a tspan's
+// own opacity, a pattern whose content is text, a server that makes nothing, a textPath, a
+// mask holding text): each run ends in success or in the out-of-memory error, with nothing
+// leaked.
+TEST(VgTextSweep, AllocationFailuresWhilePaintingText)
+{
+    std::string text = vtest::SvgDoc(
+        "width=\"200\" height=\"100\" font-family=\"sans-serif\" font-size=\"20\"",
+        "<defs><linearGradient id=\"og\"><stop stop-color=\"red\" stop-opacity=\"0.3\"/>"
+        "<stop offset=\"1\" stop-color=\"blue\"/></linearGradient><linearGradient id=\"no\"/>"
+        "<pattern id=\"tp\" width=\"10\" height=\"10\" patternUnits=\"userSpaceOnUse\">"
+        "<text y=\"8\" font-size=\"8\">x</text></pattern>"
+        "<path id=\"p\" d=\"M10 90 Q100 40 190 90\"/>"
+        "<mask id=\"m\"><text y=\"90\">mask</text></mask></defs>"
+        "<text x=\"10\" y=\"30\" fill=\"url(#og)\" stroke=\"green\">ab<tspan fill-opacity=\"0.5\" "
+        "stroke=\"url(#og)\">cd</tspan><tspan fill=\"url(#tp)\">ef</tspan>"
+        "<tspan fill=\"url(#no)\" stroke=\"black\">gh</tspan></text>"
+        "<text><textPath xlink:href=\"#p\" fill=\"url(#og)\">on the path</textPath></text>"
+        "<text y=\"90\" mask=\"url(#m)\">masked</text>");
+    EXPECT_GT(SweepPlacing("VgTextPaintSweep", text), 100);
 }
 
 } // namespace
