@@ -260,6 +260,19 @@ void pdf_svg_epr_clippath(pdf_svg_context *ctx, node_pe *st)
         pdc_logg(ctx->core, "\t\t\tclip_level=%d\n", ctx->cliplevel);
 }
 
+// The content of a mask. Used by a text (or its tspan), it is drawn before that text, whose
+// laid-out lists wait meanwhile, so that a text in the mask is drawn too. (A clip path's
+// content goes into the text's own text object, where a text of its own cannot go.)
+static void jump_to_content(pdf_svg_context *ctx, node_pe *st, const svg_e_node *target)
+{
+    bool intext = ctx->textlevel != 0;
+    if (intext)
+        pdf_svg_park_text(ctx, 0);
+    pdf_svg_jump_to_element(ctx, st, target);
+    if (intext)
+        pdf_svg_unpark_text(ctx);
+}
+
 void pdf_svg_apr_clip_path(pdf_svg_context *ctx, node_pe *st, const svg_an *v)
 {
     if (no_reference(v))
@@ -400,7 +413,7 @@ void pdf_svg_apr_mask(pdf_svg_context *ctx, node_pe *st, const svg_an *v)
     int inmask = ctx->flags & PDF_SVG_RF_IN_MASK;
     ctx->masktemplate = -1;
     ctx->flags |= PDF_SVG_RF_IN_MASK | PDF_SVG_RF_REFERENCED;
-    pdf_svg_jump_to_element(ctx, st, v->target);
+    jump_to_content(ctx, st, v->target);
     ctx->flags = (ctx->flags & ~PDF_SVG_RF_IN_MASK) | inmask;
     if (ctx->loglevel >= 3)
         pdc_logg(ctx->core, "\t\t\treturn\n");

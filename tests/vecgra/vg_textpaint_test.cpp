@@ -231,18 +231,24 @@ TEST_F(VgTextPaint, ChunksNamingOneServerShareItsPattern)
 // the masked text keeps its own characters and is drawn once.
 TEST_F(VgTextPaint, TextInAMaskOfATextLeavesItsGlyphs)
 {
+    // the text of a mask shapes the glyphs as in rsvg-convert; one of a clip path of a text
+    // is left out
     const struct
     {
         const char *name;
         const char *body;
+        bool pixels;
     } cases[] = {
-        {"mask", "<mask id=\"m\"><rect width=\"300\" height=\"100\" fill=\"white\"/>"
-                 "<text x=\"10\" y=\"85\" font-size=\"90\">If</text></mask>"
-                 "<text x=\"10\" y=\"85\" font-size=\"90\" fill=\"blue\" "
-                 "mask=\"url(#m)\">HHH</text>"},
-        {"clip", "<clipPath id=\"c\"><rect width=\"300\" height=\"100\"/><text x=\"10\" "
-                 "y=\"85\" font-size=\"90\">If</text></clipPath><text x=\"10\" y=\"85\" "
-                 "font-size=\"90\" fill=\"blue\" clip-path=\"url(#c)\">HHH</text>"},
+        {"mask",
+         "<mask id=\"m\"><rect width=\"300\" height=\"100\" fill=\"white\"/>"
+         "<text x=\"10\" y=\"85\" font-size=\"90\">If</text></mask>"
+         "<text x=\"10\" y=\"85\" font-size=\"90\" fill=\"blue\" mask=\"url(#m)\">HHH</text>",
+         true},
+        {"clip",
+         "<clipPath id=\"c\"><rect width=\"300\" height=\"100\"/><text x=\"10\" "
+         "y=\"85\" font-size=\"90\">If</text></clipPath><text x=\"10\" y=\"85\" "
+         "font-size=\"90\" fill=\"blue\" clip-path=\"url(#c)\">HHH</text>",
+         false},
     };
     for (const auto &c : cases)
     {
@@ -256,6 +262,8 @@ TEST_F(VgTextPaint, TextInAMaskOfATextLeavesItsGlyphs)
         std::vector<std::string> lines = vtest::Lines(vtest::PdfToText(pdf));
         ASSERT_FALSE(lines.empty()) << pdf;
         EXPECT_EQ("HHH", lines[0]) << pdf;
+        if (c.pixels)
+            ExpectLikeRsvg(std::string(c.name) + ".pixels", c.body, 0.02);
     }
 }
 
