@@ -32,12 +32,20 @@ void JpegLoads(benchmark::State &state)
 BENCHMARK(JpegLoads)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // One JPEG loaded and placed on each of n pages: n image XObjects, each page using one; the
-// time per page stays the same from 250 to 1000 pages.
+// time per page stays the same from 250 to 1000 pages. Transcoded by default, which costs
+// most of the run; passed through, the run is the pages and their XObjects.
 void JpegPages(benchmark::State &state)
 {
-    BenchImageLoads(state, "jpeg", JpegPath(), static_cast<int>(state.range(0)), 1, "scale=0.1");
+    BenchImageLoads(state, "jpeg", JpegPath(), static_cast<int>(state.range(0)), 1, "scale=0.1",
+                    state.range(1) != 0 ? "passthrough=true" : "");
 }
-BENCHMARK(JpegPages)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(JpegPages)
+    ->ArgNames({"pages", "pass"})
+    ->Args({250, 0})
+    ->Args({1000, 0})
+    ->Args({250, 1})
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // A 2000 x 2000 RGBA picture with smooth gradients, written by libpng into a file.
 std::string MakePng()

@@ -21,6 +21,7 @@ struct pdf_wexpage
     int rotation; // the source page's rotation in degrees
     double width, height;
     int placed;   // fitted at least once (its Blocks can be filled)
+    int pieceinfo; // the source page has a /PieceInfo of its own, where Blocks are kept
     pdc_matrix blockmatrix; // the last placement: XObject coordinates to the page's
     pdf_block_index *blocks; // its Blocks as far as fills have looked them up, owned; or null
     int owndoc; // a document opened for this page alone (a Block's default), closed with it; -1

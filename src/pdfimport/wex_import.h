@@ -38,15 +38,18 @@ enum
     wex_pg_kids = 7,
     wex_pg_mediabox = 8,
     wex_pg_parent = 9,
-    wex_pg_resources = 10,
-    wex_pg_rotate = 11,
-    wex_pg_thumb = 12,
-    wex_pg_trimbox = 13,
-    wex_pg_type = 14
+    wex_pg_pieceinfo = 10,
+    wex_pg_resources = 11,
+    wex_pg_rotate = 12,
+    wex_pg_thumb = 13,
+    wex_pg_trimbox = 14,
+    wex_pg_type = 15
 };
 #define WEX_PG_BIT(k) (1u << (k))
 // CropBox, MediaBox, Resources, Rotate: what a page inherits from its ancestors.
-#define WEX_PG_MASK_INHERIT 0xd20u
+#define WEX_PG_MASK_INHERIT                                                                    \
+    (WEX_PG_BIT(wex_pg_cropbox) | WEX_PG_BIT(wex_pg_mediabox) | WEX_PG_BIT(wex_pg_resources) |   \
+     WEX_PG_BIT(wex_pg_rotate))
 
 // Page box codes.
 enum

@@ -498,6 +498,7 @@ void record_page(PDF *p, const page_open *po, int objid, double w, double h)
     wp->width = w;
     wp->height = h;
     wp->placed = 0;
+    wp->pieceinfo = (po->pg->present & WEX_PG_BIT(wex_pg_pieceinfo)) != 0;
     wp->owndoc = -1;
     pdc_identity_matrix(&wp->blockmatrix);
 }
@@ -607,7 +608,8 @@ void pdf__fit_wex_page(PDF *p, int page, double x, double y, const char *optlist
         pdf_tagged_expect_import(p, 0, -1, 0, -1, NULL);
     }
     wp->placed = 1;
-    if (!pdf_page_has_blocks(p, d->ctx, wp->srcpage))
+    // most pages have no /PieceInfo: the page dictionary is not searched again for them
+    if (!wp->pieceinfo || !pdf_page_has_blocks(p, d->ctx, wp->srcpage))
         return;
     // for the page's Blocks: the same placement measured at the origin, moved to x y (the
     // placement keeps its matrix only where it needs it); the measured matrix maps the unit

@@ -12,9 +12,10 @@
 namespace
 {
 
-constexpr const char *pg_names[] = {"ArtBox",  "B",      "BleedBox",  "Contents", "Count",
-                                    "CropBox", "Group",  "Kids",      "MediaBox", "Parent",
-                                    "Resources", "Rotate", "Thumb",   "TrimBox",  "Type"};
+constexpr const char *pg_names[] = {"ArtBox",  "B",       "BleedBox",  "Contents", "Count",
+                                    "CropBox", "Group",   "Kids",      "MediaBox", "Parent",
+                                    "PieceInfo", "Resources", "Rotate", "Thumb",  "TrimBox",
+                                    "Type"};
 constexpr int pg_count = (int)(sizeof pg_names / sizeof pg_names[0]);
 
 constexpr bool names_sorted()

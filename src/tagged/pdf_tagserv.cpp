@@ -97,14 +97,15 @@ void pdf_tagged_begin_path(PDF *p)
     if (t == nullptr)
         return;
     t->has_pathbox = 0;
-    t->path_on_page = pdf_get_state(p) == pdf_state_page;
+    // tagging cannot be switched while a path is built: its points are tracked or not
+    t->path_on_page = t->tagged && t->enabled && pdf_get_state(p) == pdf_state_page;
 }
 
 void pdf_tagged_add_path_point(PDF *p, double x, double y)
 {
-    if (!pdf_tagged_is_active(p) || !p->tags->path_on_page)
+    pdf_tags *t = pdf_tags_of(p);
+    if (t == nullptr || !t->path_on_page)
         return;
-    pdf_tags *t = p->tags;
     double *b = t->pathbox;
     if (!t->has_pathbox)
     {
