@@ -213,7 +213,8 @@ int RefOf(const std::string &dict, const std::string &key)
 }
 
 // A graphic's own XMP becomes its template's metadata with keepxmp; a graphic without one
-// keeps the warning that the suboption does nothing.
+// keeps the warning that the suboption does nothing, and one whose metadata is no XMP gets
+// its template all the same, with the refusal as a warning.
 TEST_F(VgTemplates, KeepxmpTakesTheGraphicsMetadata)
 {
     const std::string rdf =
@@ -226,9 +227,13 @@ TEST_F(VgTemplates, KeepxmpTakesTheGraphicsMetadata)
         const char *why;
         std::string body;
         bool metadata;
+        const char *warning; // in the log
     } rows[] = {
-        {"a graphic with XMP", rdf + "<rect width=\"10\" height=\"10\"/>", true},
-        {"a graphic without", "<rect width=\"10\" height=\"10\"/>", false},
+        {"a graphic with XMP", rdf + "<rect width=\"10\" height=\"10\"/>", true, nullptr},
+        {"a graphic without", "<rect width=\"10\" height=\"10\"/>", false,
+         "Option 'keepxmp' ignored"},
+        {"metadata that is no XMP", "<metadata>just words</metadata><rect width=\"10\"/>", false,
+         "XMP metadata: "},
     };
     std::string log = Path("warnings.log");
     PDF_set_option(p, ("logging={filename={" + log + "} flush classes={warning=1}}").c_str());
@@ -237,8 +242,7 @@ TEST_F(VgTemplates, KeepxmpTakesTheGraphicsMetadata)
         SCOPED_TRACE(r.why);
         remove(log.c_str());
         std::string file = SvgFile("meta.svg", SvgDoc("width=\"40\" height=\"20\"", r.body));
-        std::string path =
-            Path(std::string("keepxmp-") + (r.metadata ? "with" : "without") + ".pdf");
+        std::string path = Path("keepxmp.pdf");
         ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
         PDF_begin_page_ext(p, 200, 200, "");
         int h = LoadSvg(file, "templateoptions={metadata={keepxmp}}");
@@ -252,8 +256,11 @@ TEST_F(VgTemplates, KeepxmpTakesTheGraphicsMetadata)
         std::vector<std::string> forms = FormDicts(qdf);
         ASSERT_EQ(1u, forms.size());
         int md = RefOf(forms[0], "/Metadata");
-        EXPECT_EQ(!r.metadata, Count(ReadFile(log), "Option 'keepxmp' ignored") == 1)
-            << ReadFile(log);
+        std::string warnings = ReadFile(log);
+        if (r.warning != nullptr)
+            EXPECT_EQ(1, Count(warnings, r.warning)) << warnings;
+        else
+            EXPECT_EQ(0, Count(warnings, "[Warning message")) << warnings;
         if (!r.metadata)
         {
             EXPECT_EQ(-1, md) << forms[0];
