@@ -25,7 +25,8 @@ static int opacity_mask(PDF *p, int type, int spread, int cycles, const pdc_matr
     int sh = pdf_write_shading(p, type, spread, cycles, grays, n, offsets + 1, nullptr, 0, 1.0,
                                start[0], start[1], end[0], end[1], r0, r1, domain, 1, 1, 0);
     int pattern = pdf_write_shading_pattern(p, sh, G, -1);
-    int t = pdf__begin_template_ext(p, 0, 0, "notopdown transparencygroup={colorspace=DeviceGray}");
+    int t =
+        pdf__begin_template_ext(p, 0, 0, "notopdown transparencygroup={colorspace=DeviceGray}", -1);
     pdf_set_pattern_color(p, pdf_fill, pattern);
     pdc_rectangle r;
     pdc_matrix m;

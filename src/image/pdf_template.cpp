@@ -146,54 +146,6 @@ static void begin_reference_content(PDF *p, pdf_image *img)
 }
 
 
-// The PDF/VT record, the OPI lists and the metadata packet of a new template: false with the
-// error recorded when a list or the packet fails; a raise releases the template's record.
-static bool template_records(PDF *p, int handle, const char *pdfvt, int vtenc, int vtcodepage,
-                             const char *const opi[2], pdc_option_result *metadata, int policy,
-                             int source)
-{
-    pdc_core *pdc = p->pdc;
-    volatile bool ok = true;
-    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
-    {
-        pdf_image *img = pdf_image_at(p, handle);
-        if (source != -1)
-        {
-            // the wrapped image's record, its identifier complete, moves in one step
-            pdf_image *si = pdf_image_at(p, source);
-            img->vtinfo = si->vtinfo;
-            si->vtinfo = nullptr;
-        }
-        else if (pdfvt != nullptr || p->pdfvt != 0)
-        {
-            img->vtinfo = pdf_dp_new_xobjext_info(p);
-            pdf_dp_parse_xobject_options(p, pdfvt, vtenc, vtcodepage, 0, img->vtinfo);
-            // the content is not known when the dictionary is written: an identifier only
-            // when the client gives one
-            pdf_dp_xobjext_clear(img->vtinfo);
-        }
-        for (int v = 0; v < 2; ++v)
-            if (opi[v] != nullptr)
-                (v == 0 ? img->opi13 : img->opi20) = pdc_strdup(pdc, opi[v]);
-        img->errorpolicy = policy;
-        ok = pdf_parse_opi_optlist(p, img) != 0;
-        if (ok && metadata != nullptr)
-        {
-            img->xmp = pdf_process_metadata_option(p, metadata, policy != 0, PDC_XMP_TEMPLATE);
-            ok = img->xmp != nullptr;
-            if (ok)
-                pdc_logg_cond(pdc, 1, trc_image, "\tXMP packet successfully created\n");
-        }
-    }
-    if (pdc_catch_intern(pdc))
-    {
-        pdf_release_image(p, handle);
-        pdc_rethrow(pdc);
-        return false;
-    }
-    return ok;
-}
-
 // What the size and the options of a begin ask for.
 struct template_request
 {
@@ -209,11 +161,94 @@ struct template_request
     const char *opi[2];
     pdc_option_result *metadata;
     const char *psfile;
+    const char *optlist;  // as given
     pdc_option_result *r; // null without options
     int layer;
     const char *reference;
-    int source; // the image a template wraps, -1 none
+    int source;      // the image a template wraps, -1 none
+    int graphics;    // the graphic whose template this is, -1 none
+    bool graphicxmp; // the metadata is the graphic's own packet (keepxmp)
 };
+
+// The PDF/VT record, the OPI lists and the metadata packet of a new template: false with the
+// error recorded when a list or the packet fails; a raise releases the template's record.
+static bool template_records(PDF *p, int handle, const template_request *rq)
+{
+    pdc_core *pdc = p->pdc;
+    volatile bool ok = true;
+    char *volatile packet = nullptr;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        pdf_image *img = pdf_image_at(p, handle);
+        if (rq->source != -1)
+        {
+            // the wrapped image's record, its identifier complete, moves in one step
+            pdf_image *si = pdf_image_at(p, rq->source);
+            img->vtinfo = si->vtinfo;
+            si->vtinfo = nullptr;
+        }
+        else if (rq->pdfvt != nullptr || p->pdfvt != 0)
+        {
+            img->vtinfo = pdf_dp_new_xobjext_info(p);
+            pdf_dp_parse_xobject_options(p, rq->pdfvt, rq->vtenc, rq->vtcodepage, 0, img->vtinfo);
+            pdc_MD5_CTX *md5 = pdf_dp_xobjext_md5(img->vtinfo);
+            if (rq->graphics != -1 && md5 != nullptr)
+            {
+                // the same file loaded and templated the same way is the same XObject
+                pdc_logg_cond(pdc, 2, trc_image,
+                              "\tGTS_XID for graphics file will be calculated...\n");
+                p->hooks.graphics_digest(p, rq->graphics, md5);
+                if (rq->r != nullptr)
+                    pdc_MD5_Update_string(pdc, rq->optlist, md5);
+                pdc_MD5_CTX final = *md5;
+                pdf_dp_xobjext_finish_digest(img->vtinfo, &final);
+            }
+            else
+            {
+                // the content is not known when the dictionary is written: an identifier
+                // only when the client gives one
+                pdf_dp_xobjext_clear(img->vtinfo);
+            }
+        }
+        for (int v = 0; v < 2; ++v)
+            if (rq->opi[v] != nullptr)
+                (v == 0 ? img->opi13 : img->opi20) = pdc_strdup(pdc, rq->opi[v]);
+        img->errorpolicy = rq->policy;
+        ok = pdf_parse_opi_optlist(p, img) != 0;
+        if (ok && rq->graphicxmp)
+        {
+            packet = p->hooks.graphics_metadata(p, rq->graphics);
+            if (packet == nullptr)
+                pdc_warning(pdc, 1430, "keepxmp", nullptr, nullptr, nullptr);
+            else
+            {
+                // a packet the graphic brings that cannot be used costs the template nothing
+                img->xmp = pdf_update_metadata_option(p, nullptr, packet, strlen(packet),
+                                                      rq->metadata, pdc_false, PDC_XMP_TEMPLATE);
+                img = pdf_image_at(p, handle);
+                if (img->xmp == nullptr)
+                    pdc_warning(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+            }
+        }
+        else if (ok && rq->metadata != nullptr)
+        {
+            img->xmp =
+                pdf_process_metadata_option(p, rq->metadata, rq->policy != 0, PDC_XMP_TEMPLATE);
+            ok = img->xmp != nullptr;
+        }
+        if (ok && img->xmp != nullptr)
+            pdc_logg_cond(pdc, 1, trc_image, "\tXMP packet successfully created\n");
+    }
+    bool failed = pdc_catch_intern(pdc);
+    pdc_free(pdc, packet);
+    if (failed)
+    {
+        pdf_release_image(p, handle);
+        pdc_rethrow(pdc);
+        return false;
+    }
+    return ok;
+}
 
 // The objects a template's dictionary refers to, once written (-1 none).
 struct template_refs
@@ -236,7 +271,7 @@ static int give_up(PDF *p, int handle, int policy)
 // Fills the request from the size and the option list; false when the call must end.
 // Raises 3304 for OPI in PDF/A and the errors of the options.
 static bool read_template_options(PDF *p, double width, double height, const char *optlist,
-                                  template_request *rq)
+                                  int graphics, template_request *rq)
 {
     pdc_core *pdc = p->pdc;
     pdc_rect_init(&rq->box, 0, 0, width, height);
@@ -244,7 +279,9 @@ static bool read_template_options(PDF *p, double width, double height, const cha
     pdc_identity_matrix(&rq->m);
     rq->ydir = p->ydirection;
     rq->iconname = nullptr;
-    rq->policy = pdf_get_errorpolicy(p, nullptr, 0);
+    // a graphic's template fails as the graphic's load call says
+    rq->policy = graphics != -1 ? p->hooks.graphics_errorpolicy(p, graphics)
+                                : pdf_get_errorpolicy(p, nullptr, 0);
     pdc_init_transgroup(&rq->tgroup);
     rq->pdfvt = nullptr;
     rq->vtenc = rq->vtcodepage = 0;
@@ -255,6 +292,9 @@ static bool read_template_options(PDF *p, double width, double height, const cha
     rq->layer = -1;
     rq->reference = nullptr;
     rq->source = -1;
+    rq->graphics = graphics;
+    rq->graphicxmp = false;
+    rq->optlist = optlist;
     if (optlist == nullptr || *optlist == 0)
         return true;
     pdc_option_result *r = pdc_parse_optionlist(pdc, optlist, pdf_begin_template_options, pdc_true);
@@ -265,7 +305,8 @@ static bool read_template_options(PDF *p, double width, double height, const cha
         rq->pdfvt = vt[0];
         rq->vtenc = pdf_get_hypertextencoding_opt(p, r, &rq->vtcodepage, pdc_true);
     }
-    rq->policy = pdf_get_errorpolicy(p, r, rq->policy);
+    if (graphics == -1)
+        rq->policy = pdf_get_errorpolicy(p, r, rq->policy);
     double b[4];
     if (pdc_get_optvalues("boundingbox", r, b, nullptr))
     {
@@ -308,8 +349,11 @@ static bool read_template_options(PDF *p, double width, double height, const cha
     if (pdc_get_optvalues("metadata", r, nullptr, nullptr))
     {
         rq->metadata = pdf_parse_metadata_optlist(p, r, nullptr);
-        // a template has no XMP of its own to keep
-        if (pdf_get_metadata_keepxmp(p, rq->metadata) != -1)
+        int keep = pdf_get_metadata_keepxmp(p, rq->metadata);
+        // only a graphic's template has XMP of its own to keep
+        if (graphics != -1 && keep == 1)
+            rq->graphicxmp = true;
+        else if (keep != -1)
             pdc_warning(pdc, 1430, "keepxmp", nullptr, nullptr, nullptr);
     }
     return true;
@@ -327,8 +371,7 @@ static int new_template(PDF *p, const template_request *rq, double w, double h)
     img->fmt.tmpl.box = rq->box;
     img->fmt.tmpl.matrix = rq->m;
     img->fmt.tmpl.tgroup = rq->tgroup;
-    if (!template_records(p, handle, rq->pdfvt, rq->vtenc, rq->vtcodepage, rq->opi, rq->metadata,
-                          rq->policy, rq->source))
+    if (!template_records(p, handle, rq))
         return give_up(p, handle, rq->policy);
     if (rq->reference != nullptr)
     {
@@ -439,8 +482,9 @@ static void begin_form(PDF *p, int handle, pdf_ppt *ppt, int objid, const templa
 }
 
 // Begins a template; with a source image it takes that image's layer, OPI lists and
-// PDF/VT record, which the image loses.
-static int begin_template(PDF *p, double width, double height, const char *optlist, int source)
+// PDF/VT record, which the image loses; with a graphic its error policy, XMP and digest.
+static int begin_template(PDF *p, double width, double height, const char *optlist, int source,
+                          int graphics)
 {
     pdc_core *pdc = p->pdc;
     if (width != 0)
@@ -448,7 +492,7 @@ static int begin_template(PDF *p, double width, double height, const char *optli
     if (height != 0)
         pdc_check_number_limits(pdc, "height", height, 1e-6, 1e18);
     template_request rq;
-    if (!read_template_options(p, width, height, optlist, &rq))
+    if (!read_template_options(p, width, height, optlist, graphics, &rq))
         return -1;
     if (source != -1)
     {
@@ -514,9 +558,10 @@ static int begin_template(PDF *p, double width, double height, const char *optli
     return handle;
 }
 
-int pdf__begin_template_ext(PDF *p, double width, double height, const char *optlist)
+int pdf__begin_template_ext(PDF *p, double width, double height, const char *optlist,
+                            int graphics)
 {
-    return begin_template(p, width, height, optlist, -1);
+    return begin_template(p, width, height, optlist, -1, graphics);
 }
 
 void pdf__end_template_ext(PDF *p, double width, double height)
@@ -653,7 +698,7 @@ int pdf_load_image_template(PDF *p, int image)
     // up, its strips stacked, sized by its resolution; the object size is the turned one
     double w = pdf_info_xobject_placement(p, image, 20, "");
     double h = pdf_info_xobject_placement(p, image, 21, "");
-    int t = begin_template(p, w, h, "", image);
+    int t = begin_template(p, w, h, "", image, -1);
     if (t == -1)
         return -1;
     // top-down coordinates put the image's lower edge at the template's foot
@@ -669,7 +714,7 @@ extern "C" int PDF_begin_template_ext(PDF *p, double width, double height, const
     if (!pdf_enter_api(p, pdf_fn_PDF_begin_template_ext, "(p_%p, %f, %f, \"%T\")\n",
                        static_cast<void *>(p), width, height, optlist, 0))
         return pdf_refused_int(p, pdf_fn_PDF_begin_template_ext);
-    int h = pdf__begin_template_ext(p, width, height, optlist);
+    int h = pdf__begin_template_ext(p, width, height, optlist, -1);
     return pdf_exit_int_api(p, pdf_fn_PDF_begin_template_ext, h);
 }
 
@@ -678,7 +723,7 @@ extern "C" int PDF_begin_template(PDF *p, double width, double height)
     if (!pdf_enter_api(p, pdf_fn_PDF_begin_template, "(p_%p, %f, %f)\n", static_cast<void *>(p),
                        width, height))
         return pdf_refused_int(p, pdf_fn_PDF_begin_template);
-    int h = pdf__begin_template_ext(p, width, height, "");
+    int h = pdf__begin_template_ext(p, width, height, "", -1);
     return pdf_exit_int_api(p, pdf_fn_PDF_begin_template, h);
 }
 

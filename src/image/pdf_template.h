@@ -5,10 +5,12 @@
 #include "image/pdf_image_priv.h"
 
 // Begins a template of the given size (0: given at the end or by the bounding box); its
-// handle, or -1 under the error policy "return". Raises 1107, 2221, the transparency
-// group's PDF/A and PDF/X errors, the option errors, 1439 for options of subsystems not
-// built, and the output's errors.
-int pdf__begin_template_ext(PDF *p, double width, double height, const char *optlist);
+// handle, or -1 under the error policy "return". The template of a graphic (else -1) takes
+// the graphic's error policy, with keepxmp its XMP, and under PDF/VT an identifier from its
+// digest. Raises 1107, 2221, the transparency group's PDF/A and PDF/X errors, the option
+// errors, 1439 for options of subsystems not built, and the output's errors.
+int pdf__begin_template_ext(PDF *p, double width, double height, const char *optlist,
+                            int graphics);
 // Ends the current template; a size other than 0 replaces the one of the begin. Raises
 // 2200, 1107 and the output's errors.
 void pdf__end_template_ext(PDF *p, double width, double height);

@@ -1,5 +1,6 @@
-// The vector-graphics part's hooks: graphics handles, which outlive documents, and the end
-// of a document, after which no graphic refers to the document's templates.
+// The vector-graphics part's hooks: graphics handles, which outlive documents, the end of a
+// document, after which no graphic refers to the document's templates, and what a graphic
+// gives the template made of it.
 #include "top/pdf_modules.h"
 
 #include "document/pdf_document.h"
@@ -18,4 +19,7 @@ void pdf_vecgra_register(PDF *p)
     pdf_doc_register_module(p, pdf_mod_vecgra, &vecgra_row);
     pdf_register_cleanup(p, pdf_cleanup_vecgra, pdf_cleanup_first);
     p->hooks.svg_font = pdf_vecgra_svg_font;
+    p->hooks.graphics_errorpolicy = pdf_get_graphics_errorpolicy;
+    p->hooks.graphics_metadata = pdf_get_graphics_metadata;
+    p->hooks.graphics_digest = pdf_update_graphics_digest;
 }

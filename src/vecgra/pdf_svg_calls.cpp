@@ -219,7 +219,7 @@ int pdf_svg_begin_template(pdf_vecgra *vg, double width, double height, const ch
         pdf_set_ydirection(p, -1);
         return result_of(vg, -1, false);
     }
-    int t = pdf__begin_template_ext(p, width, height, optlist);
+    int t = pdf__begin_template_ext(p, width, height, optlist, -1);
     // the new content state draws top-down like the graphic
     pdf_set_ydirection(p, -1);
     if (t != -1)

@@ -298,7 +298,7 @@ int pdf_vecgra_create_template(PDF *p, int handle)
     int t = -1;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        t = pdf__begin_template_ext(p, vg->width, vg->height, vg->templateoptions);
+        t = pdf__begin_template_ext(p, vg->width, vg->height, vg->templateoptions, handle);
         if (t != -1)
         {
             pdf_svg_render_template(vg);

@@ -100,6 +100,19 @@ TEST(GroundFloorAlone, WhatOnlyALaterFloorAnswersRaises1439)
         {"an ICC profile handle in an option list",
          [](PDF *p) { PDF_set_option(p, "iccprofilegray=1"); },
          "Option 'ICC profile handle' not supported in this configuration"},
+        // what a template asks of the graphic it is made of
+        {"a graphic's error policy", [](PDF *p) { p->hooks.graphics_errorpolicy(p, 0); },
+         "Option 'graphics' not supported in this configuration"},
+        {"a graphic's XMP", [](PDF *p) { p->hooks.graphics_metadata(p, 0); },
+         "Option 'graphics' not supported in this configuration"},
+        {"a graphic's digest",
+         [](PDF *p)
+         {
+             pdc_MD5_CTX md5;
+             pdc_MD5_Init(&md5);
+             p->hooks.graphics_digest(p, 0, &md5);
+         },
+         "Option 'graphics' not supported in this configuration"},
     };
     for (const MissingCase &c : cases)
     {

@@ -3,6 +3,7 @@
 // leaves to its owner.
 #include "vg_support.h"
 
+#include "../color/icc_test_util.h"
 #include "core/pdc_core.h"
 
 namespace vtest
@@ -28,6 +29,30 @@ struct VgTemplates : VgTest
         PDF_end_document(p, "");
         EXPECT_QPDF_OK(path);
         return QdfText(path);
+    }
+
+    // A PDF/VT document with a CMYK output intent and a record level, its first page open.
+    void BeginVtPage(const std::string &path)
+    {
+        icc::Bytes b = icc::PressProfile("CMYK");
+        std::string press = WriteTemp("vg-press.icc", (const char *)b.data(), b.size());
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0,
+                                        "pdfvt=PDF/VT-1 nodenamelist={doc record} recordlevel=1"))
+            << PDF_get_errmsg(p);
+        PDF_set_info(p, "Title", "vt");
+        PDF_set_info(p, "Creator", "vt test");
+        ASSERT_GE(PDF_load_iccprofile(p, press.c_str(), 0, "usage=outputintent"), 0);
+        PDF_begin_dpart(p, "");
+        PDF_begin_dpart(p, "");
+        PDF_begin_page_ext(p, 200, 200, "trimbox={0 0 200 200}");
+    }
+    void EndVtPage(const std::string &path)
+    {
+        PDF_end_page_ext(p, "");
+        PDF_end_dpart(p, "");
+        PDF_end_dpart(p, "");
+        PDF_end_document(p, "");
+        EXPECT_QPDF_OK(path);
     }
 };
 
@@ -136,8 +161,6 @@ TEST_F(VgTemplates, ATaggedPlacementIsOneFigure)
 } // namespace
 } // namespace vtest
 
-#include "../color/icc_test_util.h"
-
 namespace vtest
 {
 namespace
@@ -147,18 +170,8 @@ namespace
 // and PDF_info_graphics answers it.
 TEST_F(VgTemplates, TheTemplateIdentifierInPdfVt)
 {
-    icc::Bytes b = icc::PressProfile("CMYK");
-    std::string press = WriteTemp("vg-press.icc", (const char *)b.data(), b.size());
     std::string path = Path("vt.pdf");
-    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0,
-                                    "pdfvt=PDF/VT-1 nodenamelist={doc record} recordlevel=1"))
-        << PDF_get_errmsg(p);
-    PDF_set_info(p, "Title", "vt");
-    PDF_set_info(p, "Creator", "vt test");
-    ASSERT_GE(PDF_load_iccprofile(p, press.c_str(), 0, "usage=outputintent"), 0);
-    PDF_begin_dpart(p, "");
-    PDF_begin_dpart(p, "");
-    PDF_begin_page_ext(p, 200, 200, "trimbox={0 0 200 200}");
+    ASSERT_NO_FATAL_FAILURE(BeginVtPage(path));
     int h = LoadSvg(svg, "templateoptions={pdfvt={scope=file xid={logo-1}}}");
     ASSERT_GE(h, 0) << PDF_get_errmsg(p);
     PDF_fit_graphics(p, h, 0, 0, "");
@@ -167,11 +180,212 @@ TEST_F(VgTemplates, TheTemplateIdentifierInPdfVt)
     EXPECT_STREQ("logo-1", PDF_get_string(p, s, 0));
     int plain = LoadSvg(svg);
     EXPECT_EQ(-1, PDF_info_graphics(p, plain, "xid", "")) << "no template, no identifier";
-    PDF_end_page_ext(p, "");
-    PDF_end_dpart(p, "");
-    PDF_end_dpart(p, "");
-    PDF_end_document(p, "");
-    EXPECT_QPDF_OK(path);
+    EndVtPage(path);
+}
+
+} // namespace
+} // namespace vtest
+
+namespace vtest
+{
+namespace
+{
+
+// The dictionaries of the form XObjects of a QDF text, in file order.
+std::vector<std::string> FormDicts(const std::string &qdf)
+{
+    std::vector<std::string> out;
+    for (size_t at = qdf.find("/Subtype /Form"); at != std::string::npos;
+         at = qdf.find("/Subtype /Form", at + 1))
+    {
+        size_t start = qdf.rfind(" obj\n", at);
+        size_t end = qdf.find("endobj", at);
+        out.push_back(qdf.substr(start, end - start));
+    }
+    return out;
+}
+
+// The object number a dictionary's key refers to, -1 none.
+int RefOf(const std::string &dict, const std::string &key)
+{
+    size_t at = dict.find(key + " ");
+    return at == std::string::npos ? -1 : atoi(dict.c_str() + at + key.size() + 1);
+}
+
+// A graphic's own XMP becomes its template's metadata with keepxmp; a graphic without one
+// keeps the warning that the suboption does nothing, and one whose metadata is no XMP gets
+// its template all the same, with the refusal as a warning.
+TEST_F(VgTemplates, KeepxmpTakesTheGraphicsMetadata)
+{
+    const std::string rdf =
+        "<metadata><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><rdf:Description rdf:about=\"\">"
+        "<dc:creator><rdf:Seq><rdf:li>Jane Drawer</rdf:li></rdf:Seq></dc:creator>"
+        "</rdf:Description></rdf:RDF></metadata>";
+    struct Row
+    {
+        const char *why;
+        std::string body;
+        bool metadata;
+        const char *warning; // in the log
+    } rows[] = {
+        {"a graphic with XMP", rdf + "<rect width=\"10\" height=\"10\"/>", true, nullptr},
+        {"a graphic without", "<rect width=\"10\" height=\"10\"/>", false,
+         "Option 'keepxmp' ignored"},
+        {"metadata that is no XMP", "<metadata>just words</metadata><rect width=\"10\"/>", false,
+         "XMP metadata: "},
+    };
+    std::string log = Path("warnings.log");
+    PDF_set_option(p, ("logging={filename={" + log + "} flush classes={warning=1}}").c_str());
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.why);
+        remove(log.c_str());
+        std::string file = SvgFile("meta.svg", SvgDoc("width=\"40\" height=\"20\"", r.body));
+        std::string path = Path("keepxmp.pdf");
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+        PDF_begin_page_ext(p, 200, 200, "");
+        int h = LoadSvg(file, "templateoptions={metadata={keepxmp}}");
+        ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+        PDF_fit_graphics(p, h, 0, 0, "");
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        PDF_close_graphics(p, h);
+        ASSERT_QPDF_OK(path);
+        std::string qdf = QdfText(path);
+        std::vector<std::string> forms = FormDicts(qdf);
+        ASSERT_EQ(1u, forms.size());
+        int md = RefOf(forms[0], "/Metadata");
+        std::string warnings = ReadFile(log);
+        if (r.warning != nullptr)
+            EXPECT_EQ(1, Count(warnings, r.warning)) << warnings;
+        else
+            EXPECT_EQ(0, Count(warnings, "[Warning message")) << warnings;
+        if (!r.metadata)
+        {
+            EXPECT_EQ(-1, md) << forms[0];
+            continue;
+        }
+        ASSERT_NE(-1, md) << forms[0];
+        std::string xmp = Path("form.xmp");
+        std::string out;
+        ASSERT_EQ(0, RunCommand("qpdf --show-object=" + std::to_string(md) +
+                                    " --filtered-stream-data " + ShellQuote(path + ".qdf") + " > " +
+                                    ShellQuote(xmp),
+                                &out))
+            << out;
+        EXPECT_EQ(0, RunCommand("xmllint --noout " + ShellQuote(xmp), &out)) << out;
+        EXPECT_NE(std::string::npos, ReadFile(xmp).find("Jane Drawer")) << ReadFile(xmp);
+    }
+}
+
+// Under PDF/VT a graphic's template without an xid of its own is identified by what it was
+// made from: the same file loaded the same way twice is the same XObject, another file or
+// other template options another one.
+TEST_F(VgTemplates, TheDigestIdentifiesAGraphicsTemplate)
+{
+    std::string other = SvgFile(
+        "other.svg", SvgDoc("width=\"40\" height=\"20\"", "<circle cx=\"5\" cy=\"5\" r=\"5\"/>"));
+    std::string log = Path("digest.log");
+    remove(log.c_str());
+    PDF_set_option(p, ("logging={filename={" + log + "} flush classes={image=2}}").c_str());
+    std::string path = Path("vtdigest.pdf");
+    ASSERT_NO_FATAL_FAILURE(BeginVtPage(path));
+    struct Row
+    {
+        const char *why;
+        const std::string *file;
+        const char *opts;
+        int sameas; // the row whose identifier this one repeats, -1 a new one
+    } rows[] = {
+        {"a file", &svg, "templateoptions={pdfvt={scope=file}}", -1},
+        {"the same file again", &svg, "templateoptions={pdfvt={scope=file}}", 0},
+        {"another file", &other, "templateoptions={pdfvt={scope=file}}", -1},
+        {"a deferred template", &svg, "templateoptions={}", -1},
+        {"other template options", &svg,
+         "templateoptions={pdfvt={scope=file} boundingbox={0 0 20 10}}", -1},
+    };
+    std::vector<std::string> xids;
+    for (const Row &r : rows)
+    {
+        int h = LoadSvg(*r.file, r.opts);
+        ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+        PDF_fit_graphics(p, h, 0, 0, "");
+        int s = (int)PDF_info_graphics(p, h, "xid", "");
+        ASSERT_GE(s, 0) << r.why;
+        xids.push_back(PDF_get_string(p, s, 0));
+        EXPECT_EQ(0u, xids.back().find("uuid:")) << r.why << ": " << xids.back();
+    }
+    EndVtPage(path);
+    std::string qdf = QdfText(path);
+    for (size_t i = 0; i < xids.size(); ++i)
+    {
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_EQ((int)j == rows[i].sameas, xids[i] == xids[j])
+                << rows[i].why << " against " << rows[j].why;
+        EXPECT_NE(std::string::npos, qdf.find("/GTS_XID (" + xids[i] + ")")) << rows[i].why;
+    }
+    EXPECT_EQ((int)xids.size(),
+              Count(ReadFile(log), "\tGTS_XID for graphics file will be calculated...\n"));
+}
+
+// The template made of a graphic fails as the graphic's load call says, whatever the global
+// policy: here in a later document, where the template's XMP file is gone.
+TEST_F(VgTemplates, TheGraphicsErrorPolicyGovernsItsTemplate)
+{
+    struct Row
+    {
+        const char *why;
+        const char *global;
+        const char *loadopts;
+        bool raises;
+    } rows[] = {
+        {"the load call's default: exception", "errorpolicy=legacy", "", true},
+        {"return at load wins over a global exception", "errorpolicy=exception",
+         "errorpolicy=return", false},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.why);
+        std::string xmp = Path("template.xmp");
+        std::string packet =
+            "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+            "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>"
+            "<?xpacket end=\"w\"?>";
+        WriteTemp("template.xmp", packet.data(), packet.size());
+        PDF_set_option(p, r.global);
+        std::string loadopts =
+            std::string(r.loadopts) + " templateoptions={metadata={filename={" + xmp + "}}}";
+        int h = -1;
+        std::string first = Document("policy-first", 1, [&](int) {
+            h = LoadSvg(svg, loadopts);
+            ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+            PDF_fit_graphics(p, h, 0, 0, "");
+        });
+        EXPECT_EQ(1, Count(first, "/Subtype /Form"));
+        remove(xmp.c_str());
+        std::string path = Path("policy-second.pdf");
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+        PDF_begin_page_ext(p, 200, 200, "");
+        int errnum = VTEST_PDF_ERRNUM(p, PDF_fit_graphics(p, h, 0, 0, ""));
+        EXPECT_EQ(r.raises, errnum != 0) << PDF_get_errmsg(p);
+        EXPECT_NE(0, PDF_get_errnum(p)) << "the failure stays readable";
+        EXPECT_NE(std::string::npos, std::string(PDF_get_errmsg(p)).find("template.xmp"))
+            << PDF_get_errmsg(p);
+        if (r.raises)
+        {
+            // the object is in its error state: a fresh one for the next row
+            Delete();
+            p = env.New();
+            continue;
+        }
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        ASSERT_QPDF_OK(path);
+        EXPECT_EQ(0, Count(QdfText(path), "/Subtype /Form")) << "nothing was placed";
+        PDF_close_graphics(p, h);
+    }
 }
 
 } // namespace
