@@ -317,9 +317,15 @@ static bool read_template_options(PDF *p, double width, double height, const cha
     int n = pdc_get_optvalues("transform", r, nullptr, &strings);
     if (n > 0)
         pdf_parse_transform_option(p, &rq->m, strings, n);
+    // a graphic draws its own coordinates and is no PostScript: the two options do nothing
     pdc_bool topdown;
     if (pdc_get_optvalues("topdown", r, &topdown, nullptr))
-        rq->ydir = topdown ? -1.0 : 1.0;
+    {
+        if (graphics != -1)
+            pdc_warning(pdc, 1430, "topdown", nullptr, nullptr, nullptr);
+        else
+            rq->ydir = topdown ? -1.0 : 1.0;
+    }
     char **text = nullptr;
     if (pdc_get_optvalues("transparencygroup", r, nullptr, &text))
         pdf_parse_transgroup(p, text[0], &rq->tgroup);
@@ -338,7 +344,10 @@ static bool read_template_options(PDF *p, double width, double height, const cha
             rq->opi[v] = names[0];
         }
     pdc_get_optvalues("layer", r, &rq->layer, nullptr);
-    rq->psfile = postscript_file(p, r);
+    if (graphics != -1 && pdc_get_optvalues("postscript", r, nullptr, nullptr))
+        pdc_warning(pdc, 1430, "postscript", nullptr, nullptr, nullptr);
+    else
+        rq->psfile = postscript_file(p, r);
     if (pdc_get_optvalues("reference", r, nullptr, &names) > 0)
     {
         if (rq->psfile != nullptr)

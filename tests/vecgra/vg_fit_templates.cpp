@@ -1,6 +1,7 @@
 // Templates of graphics: none for a graphic never placed, one for a graphic placed any
 // number of times, made again in every later document; and the handle a failed placement
 // leaves to its owner.
+#include "vg_shapes_pixels.h"
 #include "vg_support.h"
 
 #include "../color/icc_test_util.h"
@@ -276,6 +277,50 @@ TEST_F(VgTemplates, KeepxmpTakesTheGraphicsMetadata)
             << out;
         EXPECT_EQ(0, RunCommand("xmllint --noout " + ShellQuote(xmp), &out)) << out;
         EXPECT_NE(std::string::npos, ReadFile(xmp).find("Jane Drawer")) << ReadFile(xmp);
+    }
+}
+
+// A graphic's template draws the graphic's own coordinates and is no PostScript XObject:
+// topdown and postscript are ignored with a warning, and the form is drawn as without them.
+TEST_F(VgTemplates, TopdownAndPostscriptDoNothingForAGraphic)
+{
+    std::string log = Path("ignored.log");
+    PDF_set_option(p, ("logging={filename={" + log + "} flush classes={warning=1}}").c_str());
+    std::string ps = Path("never.ps");
+    const struct
+    {
+        const char *option;
+        std::string opts;
+    } rows[] = {{"topdown", "topdown=true"},
+                {"postscript", "postscript={filename={" + ps + "}}"}};
+    std::string file = SvgFile("plain.svg", SvgDoc("width=\"40\" height=\"20\"",
+                                                   "<rect width=\"30\" height=\"10\"/>"));
+    for (const auto &r : rows)
+    {
+        SCOPED_TRACE(r.option);
+        remove(log.c_str());
+        std::string path = Path(std::string(r.option) + ".pdf");
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+        PDF_begin_page_ext(p, 200, 200, "");
+        int h = LoadSvg(file, "templateoptions={" + r.opts + "}");
+        ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+        PDF_fit_graphics(p, h, 0, 0, "");
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        PDF_close_graphics(p, h);
+        ASSERT_QPDF_OK(path);
+        EXPECT_EQ(1, Count(ReadFile(log), "Option '" + std::string(r.option) + "' ignored"))
+            << ReadFile(log);
+        std::vector<std::string> forms = FormDicts(QdfText(path));
+        ASSERT_EQ(1u, forms.size());
+        EXPECT_EQ(std::string::npos, forms[0].find("/PS")) << forms[0];
+        // drawn upright: the rectangle's ink lies in the top half of the 40 x 20 graphic,
+        // which stands at the page's bottom left (rows 180 to 199 at 72 dpi)
+        Image im = PdfPixels(path, 72, false);
+        ASSERT_EQ(200, im.width);
+        auto dark = [&](int x, int y) { return (unsigned char)im.rgb[(y * 200 + x) * 3] < 128; };
+        EXPECT_TRUE(dark(5, 185));
+        EXPECT_FALSE(dark(5, 195));
     }
 }
 
