@@ -146,6 +146,22 @@ char *pdc_strdup_tmp(pdc_core *pdc, const char *text)
     return pdc_strdup_ext(pdc, text, PDC_CONV_TMPALLOC, "pdc_strdup_tmp");
 }
 
+char *pdc_join_tmp(pdc_core *pdc, std::initializer_list<pdc_text_part> parts, const char *caller)
+{
+    size_t n = 1;
+    for (const pdc_text_part &t : parts)
+        n = pdc_add_size(pdc, n, t.n, caller);
+    char *out = static_cast<char *>(pdc_malloc_tmp(pdc, n, caller, nullptr, nullptr));
+    char *e = out;
+    for (const pdc_text_part &t : parts)
+    {
+        memcpy(e, t.s, t.n);
+        e += t.n;
+    }
+    *e = 0;
+    return out;
+}
+
 char *pdc_strdup_withbom(pdc_core *pdc, const char *text)
 {
     return pdc_strdup_ext(pdc, text, PDC_CONV_WITHBOM, "pdc_strdup_withbom");

@@ -6,7 +6,10 @@
 #include <math.h>
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 #include <time.h>
+
+#include <initializer_list>
 
 struct pdc_core;
 struct pdc_bstr;
@@ -202,6 +205,18 @@ char *pdc_strdup_tmp(pdc_core *pdc, const char *text);
 char *pdc_strdup_withbom(pdc_core *pdc, const char *text);
 // n bytes and two zero bytes.
 char *pdc_strdup2(pdc_core *pdc, const char *text, size_t n);
+
+// A piece of a joined text: `n` bytes at `s`; a C text counts up to its zero byte.
+struct pdc_text_part
+{
+    const char *s;
+    size_t n;
+    pdc_text_part(const char *text) : s(text), n(strlen(text)) {}
+    pdc_text_part(const char *text, size_t len) : s(text), n(len) {}
+};
+// The parts one after the other, terminated, as a new temporary text. Raises 1000 naming
+// `caller`.
+char *pdc_join_tmp(pdc_core *pdc, std::initializer_list<pdc_text_part> parts, const char *caller);
 // Copies a length-prefixed string into `buf`, terminates it and returns the length.
 int pdc_pstr_to_cstr(const unsigned char *pascal, char *buf);
 

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "api/pdf_errtab.h"
+#include "core/pdc_hash.h"
 #include "document/pdf_document.h"
 #include "options/pdc_convert.h"
 #include "options/pdc_encoding.h"
@@ -108,19 +109,11 @@ struct pdf_nametree
 };
 static_assert(std::is_trivially_destructible_v<pdf_nametree>);
 
-static size_t name_hash(const char *name, size_t len)
-{
-    size_t h = 2166136261u;
-    for (size_t i = 0; i < len; ++i)
-        h = (h ^ (unsigned char)name[i]) * 16777619u;
-    return h;
-}
-
 // Enters entry i into the slots, which have room.
 static void place_slot(pdf_nametree *tree, int i)
 {
     size_t mask = tree->nslots - 1;
-    size_t k = name_hash(tree->entries[i].name, tree->entries[i].len) & mask;
+    size_t k = pdc_hash_bytes(tree->entries[i].name, tree->entries[i].len) & mask;
     while (tree->slots[k] != 0)
         k = (k + 1) & mask;
     tree->slots[k] = i + 1;
@@ -177,7 +170,7 @@ static int find_entry(const pdf_nametree *tree, const char *name, size_t len)
         return -1;
     }
     size_t mask = tree->nslots - 1;
-    for (size_t k = name_hash(name, len) & mask; tree->slots[k] != 0; k = (k + 1) & mask)
+    for (size_t k = pdc_hash_bytes(name, len) & mask; tree->slots[k] != 0; k = (k + 1) & mask)
     {
         const nt_entry *e = &tree->entries[tree->slots[k] - 1];
         if (compare_names(e->name, e->len, name, len) == 0)

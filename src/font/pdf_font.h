@@ -382,8 +382,6 @@ void pdf_index_font_names(PDF *p, int slot);
 int pdf_get_pdfdoc_variant(PDF *p, int slot);
 // A loaded font's fallback list changed: the cache's index is rebuilt before its next use.
 void pdf_fontnames_changed(PDF *p);
-// The hash of a font name for the name indexes (FNV-1a).
-unsigned pdf_font_name_hash(const char *name);
 // The option check of a request against the loaded font `cached` in `slot`: returns `slot`,
 // or -1 with 2569 recorded; the loaded font takes over a requested keepfont. Warns 2569.
 int pdf_compare_font_options(PDF *p, pdf_font *font, pdf_font *cached, int slot);

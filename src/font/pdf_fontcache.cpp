@@ -7,6 +7,7 @@
 
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
+#include "core/pdc_hash.h"
 #include "core/pdc_util.h"
 #include "options/pdc_encoding.h"
 
@@ -121,7 +122,7 @@ static bool internal_master(const pdf_font *f)
 static unsigned mix(unsigned h, uint64_t v)
 {
     for (int i = 0; i < 8; ++i, v >>= 8)
-        h = (h ^ (unsigned)(v & 0xFF)) * 16777619u;
+        h = pdc_hash_step(h, (unsigned char)(v & 0xFF));
     return h;
 }
 
@@ -129,10 +130,7 @@ static unsigned mix(unsigned h, uint64_t v)
 // page and every field of the fallback list that `same_fallbacks` compares.
 static unsigned variant_hash(const pdf_font *f)
 {
-    unsigned h = 2166136261u;
-    if (f->encodingname != nullptr)
-        for (const unsigned char *c = (const unsigned char *)f->encodingname; *c != 0; ++c)
-            h = (h ^ (unsigned)pdc_tolower(*c)) * 16777619u;
+    unsigned h = pdc_hash_text_ci(f->encodingname != nullptr ? f->encodingname : "");
     h = mix(h, (uint64_t)(int64_t)f->codepage);
     h = mix(h, (uint64_t)(int64_t)f->nfallbackfonts);
     for (int i = 0; i < f->nfallbackfonts; ++i)
@@ -153,7 +151,7 @@ static unsigned variant_hash(const pdf_font *f)
 
 static unsigned name_key(const char *name, unsigned variant)
 {
-    unsigned h = pdf_font_name_hash(name != nullptr ? name : "") ^ (variant * 0x9E3779B1u);
+    unsigned h = pdc_hash_text(name != nullptr ? name : "") ^ (variant * 0x9E3779B1u);
     // internal_key stays the internal masters' own
     return h != internal_key ? h : 1;
 }

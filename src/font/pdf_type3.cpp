@@ -9,6 +9,7 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
 #include "color/pdf_tgroup.h"
+#include "core/pdc_hash.h"
 #include "document/pdf_document.h"
 #include "options/pdc_convert.h"
 #include "options/pdc_encoding.h"
@@ -1148,14 +1149,6 @@ int pdf_find_t3font(PDF *p, pdf_font *font, pdf_font *parent, int enc)
 // Open addressing over slots: an entry whose slot no longer holds a parent of its name is
 // passed over, so nothing is removed; the table doubles at half load.
 
-unsigned pdf_font_name_hash(const char *name)
-{
-    unsigned h = 2166136261u;
-    for (const unsigned char *c = (const unsigned char *)name; *c != 0; ++c)
-        h = (h ^ *c) * 16777619u;
-    return h;
-}
-
 static bool is_t3_parent(PDF *p, int slot, const char *name)
 {
     if (slot < 0 || slot >= p->fonts_number)
@@ -1170,7 +1163,7 @@ int pdf_find_t3_parent(PDF *p, const char *name)
     if (p->t3names == nullptr || name == nullptr)
         return -1;
     unsigned mask = (unsigned)p->t3names_size - 1;
-    for (unsigned i = pdf_font_name_hash(name) & mask; p->t3names[i] != -1; i = (i + 1) & mask)
+    for (unsigned i = pdc_hash_text(name) & mask; p->t3names[i] != -1; i = (i + 1) & mask)
         if (is_t3_parent(p, p->t3names[i], name))
             return p->t3names[i];
     return -1;
@@ -1179,7 +1172,7 @@ int pdf_find_t3_parent(PDF *p, const char *name)
 static void t3names_put(int *table, int size, int slot, const char *name)
 {
     unsigned mask = (unsigned)size - 1;
-    unsigned i = pdf_font_name_hash(name) & mask;
+    unsigned i = pdc_hash_text(name) & mask;
     while (table[i] != -1)
         i = (i + 1) & mask;
     table[i] = slot;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/pdc_hash.h"
 #include "core/pdc_sort.h"
 
 struct pdf_t3index
@@ -21,14 +22,6 @@ struct pdf_t3index
 };
 static_assert(std::is_trivially_destructible_v<pdf_t3index>);
 
-static unsigned hash_text(const char *s)
-{
-    unsigned h = 2166136261u;
-    for (; *s; ++s)
-        h = (h ^ static_cast<unsigned char>(*s)) * 16777619u;
-    return h;
-}
-
 static int *resize_ints(PDF *p, int *mem, int n)
 {
     return static_cast<int *>(pdc_realloc(
@@ -43,13 +36,13 @@ static void link_glyph(pdf_t3index *ix, const pdf_t3glyph *g, int gid)
     ix->uninext[gid] = -1;
     if (*g->name)
     {
-        int &head = ix->namehead[hash_text(g->name) & mask];
+        int &head = ix->namehead[pdc_hash_text(g->name) & mask];
         ix->namenext[gid] = head;
         head = gid;
     }
     if (*g->unicode)
     {
-        int &head = ix->unihead[hash_text(g->unicode) & mask];
+        int &head = ix->unihead[pdc_hash_text(g->unicode) & mask];
         ix->uninext[gid] = head;
         head = gid;
     }
@@ -115,11 +108,12 @@ int pdf_t3font_candidates(PDF *p, pdf_t3font *t3, int code, const char *name,
     if (code >= 0 && code <= 255 && ix->code2gid[code] >= 0)
         put(ix->code2gid[code]);
     if (name != nullptr && *name)
-        for (int gid = ix->namehead[hash_text(name) & mask]; gid != -1; gid = ix->namenext[gid])
+        for (int gid = ix->namehead[pdc_hash_text(name) & mask]; gid != -1; gid = ix->namenext[gid])
             if (strcmp(t3->glyphs[gid].name, name) == 0)
                 put(gid);
     if (unicode != nullptr && *unicode)
-        for (int gid = ix->unihead[hash_text(unicode) & mask]; gid != -1; gid = ix->uninext[gid])
+        for (int gid = ix->unihead[pdc_hash_text(unicode) & mask]; gid != -1;
+             gid = ix->uninext[gid])
             if (strcmp(t3->glyphs[gid].unicode, unicode) == 0)
                 put(gid);
     if (n > room)
@@ -152,7 +146,7 @@ void pdf_t3font_index_named(PDF *p, pdf_t3font *t3, int gid)
     pdf_t3index *ix = ensure_index(p, t3);
     const pdf_t3glyph *g = &t3->glyphs[gid];
     unsigned mask = static_cast<unsigned>(ix->nbuckets - 1);
-    int &head = ix->namehead[hash_text(g->name) & mask];
+    int &head = ix->namehead[pdc_hash_text(g->name) & mask];
     ix->namenext[gid] = head;
     head = gid;
 }

@@ -37,14 +37,15 @@ optbuf ob_new(pdc_core *pdc)
 
 void ob_text(optbuf *b, const char *name, const char *prefix, const char *text)
 {
-    size_t plen = prefix != nullptr ? strlen(prefix) : 0;
-    size_t n = strlen(text);
-    const char *head = pdc_errprintf(b->pdc, "%s[%zu]={", name, plen + n);
-    ob_put(b, head, strlen(head));
-    if (plen > 0)
-        ob_put(b, prefix, plen);
-    ob_put(b, text, n);
-    ob_put(b, "} ", 2);
+    pdc_core *pdc = b->pdc;
+    size_t namelen = strlen(name), len = strlen(text);
+    size_t n = pdc_optlist_counted(nullptr, name, namelen, prefix, text, len);
+    char *value = static_cast<char *>(
+        pdc_malloc_tmp(pdc, pdc_add_size(pdc, n, 1, "ob_text"), "ob_text", nullptr, nullptr));
+    pdc_optlist_counted(value, name, namelen, prefix, text, len);
+    ob_put(b, value, n);
+    pdc_free_tmp(pdc, value);
+    ob_put(b, " ", 1);
 }
 
 void ob_raw(optbuf *b, const char *text)

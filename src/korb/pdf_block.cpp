@@ -43,14 +43,19 @@ void pdf_optlist_add_text(pdc_bstr *list, const char *name, size_t namelen, cons
                           size_t len)
 {
     pdc_bs_putc(list, ' ');
-    pdc_bs_write(list, name, namelen);
     if (text == nullptr)
+    {
+        pdc_bs_write(list, name, namelen);
         return;
-    char head[32];
-    snprintf(head, sizeof head, "[%zu]={", len);
-    pdc_bs_puts(list, head);
-    pdc_bs_write(list, text, len);
-    pdc_bs_putc(list, '}');
+    }
+    pdc_core *pdc = list->pdc;
+    size_t n = pdc_optlist_counted(nullptr, name, namelen, nullptr, text, len);
+    char *value =
+        static_cast<char *>(pdc_malloc_tmp(pdc, pdc_add_size(pdc, n, 1, "pdf_optlist_add_text"),
+                                           "pdf_optlist_add_text", nullptr, nullptr));
+    pdc_optlist_counted(value, name, namelen, nullptr, text, len);
+    pdc_bs_write(list, value, n);
+    pdc_free_tmp(pdc, value);
 }
 
 void pdf_optlist_add_raw(pdc_bstr *list, const char *name, const char *value)

@@ -251,14 +251,17 @@ static void write_fullname(char *buf, const char *dirname, const char *basename)
     strcpy(buf + pos, basename);
 }
 
-// Raises 1068 with as much of the would-be name as the message can show.
-static void fullname_too_long(pdc_core *pdc, const char *dirname, const char *basename)
+// The parameter of 1068: as much of the would-be name as the message can show.
+static const char *fullname_shown(pdc_core *pdc, const char *dirname, const char *basename)
 {
     const char *sep = dirname != nullptr && *dirname != 0 ? PDC_PATHSEP : "";
-    pdc_error(pdc, 1068,
-              pdc_errprintf(pdc, "%.*s%s%.*s", 1000, dirname != nullptr ? dirname : "", sep, 1000,
-                            basename),
-              nullptr, nullptr, nullptr);
+    return pdc_errprintf(pdc, "%.*s%s%.*s", 1000, dirname != nullptr ? dirname : "", sep, 1000,
+                         basename);
+}
+
+static void fullname_too_long(pdc_core *pdc, const char *dirname, const char *basename)
+{
+    pdc_error(pdc, 1068, fullname_shown(pdc, dirname, basename), nullptr, nullptr, nullptr);
 }
 
 void pdc_file_fullname(pdc_core *pdc, const char *dirname, const char *basename, char *fullname)
@@ -270,6 +273,20 @@ void pdc_file_fullname(pdc_core *pdc, const char *dirname, const char *basename,
         return;
     }
     write_fullname(fullname, dirname, basename);
+}
+
+bool pdc_file_fullname_noraise(pdc_core *pdc, const char *dirname, const char *basename,
+                               char *fullname)
+{
+    fullname[0] = 0;
+    if (fullname_length(dirname, basename) >= PDC_FILENAMELEN)
+    {
+        pdc_set_errmsg(pdc, 1068, fullname_shown(pdc, dirname, basename), nullptr, nullptr,
+                       nullptr);
+        return false;
+    }
+    write_fullname(fullname, dirname, basename);
+    return true;
 }
 
 char *pdc_file_fullname_mem(pdc_core *pdc, const char *dirname, const char *basename)

@@ -50,6 +50,9 @@ char *pdc_get_host_filename(pdc_core *pdc, const char *filename);
 // dirname "/" basename (the name alone without a directory) into fullname[PDC_FILENAMELEN].
 // Raises 1068 for a result of 1024 bytes or more, before anything is copied.
 void pdc_file_fullname(pdc_core *pdc, const char *dirname, const char *basename, char *fullname);
+// The same, but a name too long is only recorded as 1068 (fullname empty) and gives false.
+bool pdc_file_fullname_noraise(pdc_core *pdc, const char *dirname, const char *basename,
+                               char *fullname);
 // The same as a new heap text owned by the caller.
 char *pdc_file_fullname_mem(pdc_core *pdc, const char *dirname, const char *basename);
 // dirname "/" basename extension as a new heap text owned by the caller.

@@ -257,6 +257,14 @@ const pdc_option_def *pdc_find_option_def(const pdc_option_def *defs, const char
 // Number of option-list separators (TAB LF VT FF CR, space, '=') at the start of `text`.
 int pdc_count_optsep(const char *text);
 
+// The counted form of a text value, `name[N]={prefix text}`, N being the bytes of `prefix`
+// (may be null) and the `len` bytes of `text` together: the count lets any byte, a brace
+// included, stand in the value, so a text cannot add options. Writes it and a zero byte into
+// `out`, or only measures it when `out` is null; returns its length without the zero byte.
+// Does not raise.
+size_t pdc_optlist_counted(char *out, const char *name, size_t namelen, const char *prefix,
+                           const char *text, size_t len);
+
 // ---- the option-list tokenizer, shared by the parser and the log's secret masking -----------
 
 // Deepest nesting of braces in one value; deeper is error 1480.

@@ -3,6 +3,7 @@
 // each value text to the value converter.
 #include "options/pdc_optlist.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "options/pdc_unicode.h"
@@ -19,6 +20,34 @@ int pdc_count_optsep(const char *text)
         return 0;
     while (is_optsep(static_cast<unsigned char>(text[n])))
         ++n;
+    return n;
+}
+
+size_t pdc_optlist_counted(char *out, const char *name, size_t namelen, const char *prefix,
+                           const char *text, size_t len)
+{
+    size_t plen = prefix != nullptr ? strlen(prefix) : 0;
+    char count[24];
+    size_t c = (size_t)snprintf(count, sizeof count, "%zu", plen + len);
+    size_t n = namelen + c + plen + len + 5; // "[" "]={" "}"
+    if (out == nullptr)
+        return n;
+    char *e = out;
+    memcpy(e, name, namelen);
+    e += namelen;
+    *e++ = '[';
+    memcpy(e, count, c);
+    e += c;
+    memcpy(e, "]={", 3);
+    e += 3;
+    if (plen > 0)
+        memcpy(e, prefix, plen);
+    e += plen;
+    if (len > 0)
+        memcpy(e, text, len);
+    e += len;
+    *e++ = '}';
+    *e = 0;
     return n;
 }
 

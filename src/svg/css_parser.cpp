@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "core/pdc_hash.h"
 #include "core/pdc_util.h"
 #include "options/pdc_file.h"
 #include "options/pdc_filename.h"
@@ -46,14 +47,6 @@ const char *css_buf_text(pdc_core *pdc, css_buf *b)
 
 // ---- name maps -----------------------------------------------------------------------------
 
-static uint32_t css_hash(const char *s, size_t n)
-{
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; i++)
-        h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
-    return h;
-}
-
 static uint32_t css_hash_number(int n)
 {
     return static_cast<uint32_t>(n) * 2654435761u;
@@ -63,7 +56,7 @@ int css_nid_lookup(const css_nid_map *m, const char *name, size_t len)
 {
     if (m->nslots == 0)
         return -1;
-    uint32_t h = css_hash(name, len);
+    uint32_t h = pdc_hash_bytes(name, len);
     for (uint32_t i = h & (m->nslots - 1);; i = (i + 1) & (m->nslots - 1))
     {
         int32_t e = m->by_name[i];
@@ -122,7 +115,7 @@ static void css_nid_add(pdc_core *pdc, css_nid_map *m, const char *name, size_t 
     pdc_grow(pdc, &m->entries, &m->cap, static_cast<size_t>(m->count) + 1, "css_nid_add");
     css_nid_entry *ent = &m->entries[m->count];
     ent->name = pdc_strdup2(pdc, name, len);
-    ent->hash = css_hash(name, len);
+    ent->hash = pdc_hash_bytes(name, len);
     ent->number = static_cast<int16_t>(number);
     css_nid_insert_slots(m, m->count);
     m->count++;

@@ -4,23 +4,16 @@
 
 #include <stdio.h>
 
+#include "core/pdc_hash.h"
 #include "core/pdc_util.h"
 #include "options/pdc_virtfile.h"
 #include "output/pdc_digest.h"
 #include "svg/svg_parser_priv.h"
 
-static size_t hash_id(const char *s)
-{
-    size_t h = 2166136261u; // FNV-1a
-    for (; *s != 0; ++s)
-        h = (h ^ (unsigned char)*s) * 16777619u;
-    return h;
-}
-
 static svg_id_entry *find_slot(const svg_id_map *map, const char *id)
 {
     size_t mask = map->cap - 1;
-    for (size_t i = hash_id(id) & mask;; i = (i + 1) & mask)
+    for (size_t i = pdc_hash_text(id) & mask;; i = (i + 1) & mask)
         if (map->slots[i].id == nullptr || strcmp(map->slots[i].id, id) == 0)
             return &map->slots[i];
 }

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "core/pdc_hash.h"
 #include "core/pdc_util.h"
 #include "options/pdc_unicode.h"
 #include "svg/svg_values.h"
@@ -944,15 +945,7 @@ namespace
 // and mostly compares it with one row, where bisection compared it with six or seven.
 constexpr uint32_t name_hash(const char *s, bool fold)
 {
-    uint32_t h = 2166136261u; // FNV-1a
-    for (; *s != 0; ++s)
-    {
-        unsigned char c = (unsigned char)*s;
-        if (fold && (unsigned)(c - 'A') < 26u)
-            c = (unsigned char)(c + 32);
-        h = (h ^ c) * 16777619u;
-    }
-    return h;
+    return fold ? pdc_hash_text_ci(s) : pdc_hash_text(s);
 }
 
 #define SVG_INDEX_SLOTS 256 // a power of two, above twice the rows of any table below

@@ -156,11 +156,7 @@ int pdf_tagged_begin_actualtext(PDF *p, const char *text, int len)
     list[n++] = '\xEF';
     list[n++] = '\xBB';
     list[n++] = '\xBF';
-    n += (size_t) snprintf(list + n, 32, "ActualText[%d]={", m);
-    memcpy(list + n, utf8, (size_t) m);
-    n += (size_t) m;
-    list[n++] = '}';
-    list[n] = 0;
+    pdc_optlist_counted(list + n, "ActualText", strlen("ActualText"), nullptr, utf8, (size_t) m);
     pdc_free(pdc, utf8);
     pdf__begin_mc(p, "Span", list);
     return 1;

@@ -164,13 +164,13 @@ int pdf_tagged_begin_actualtext_item(PDF *p, const char *text, int flags)
     pdc->charref = (flags & 64) != 0;
     pdc->escapesequence = (flags & 1024) != 0;
     size_t len = strlen(text);
-    const char *head = pdc_errprintf(pdc, "\x01" "ActualText[%zu]={", len);
-    size_t hlen = strlen(head);
+    size_t n = pdc_optlist_counted(nullptr, "ActualText", strlen("ActualText"), nullptr, text, len);
     char *list = static_cast<char *>(
-        pdc_malloc_tmp(pdc, hlen + len + 16, "pdf_tagged_begin_actualtext_item", nullptr, nullptr));
-    memcpy(list, head, hlen);
-    memcpy(list + hlen, text, len);
-    strcpy(list + hlen + len, "} inline=false");
+        pdc_malloc_tmp(pdc, pdc_add_size(pdc, n, 16, "pdf_tagged_begin_actualtext_item"),
+                       "pdf_tagged_begin_actualtext_item", nullptr, nullptr));
+    list[0] = '\x01';
+    pdc_optlist_counted(list + 1, "ActualText", strlen("ActualText"), nullptr, text, len);
+    strcpy(list + 1 + n, " inline=false");
     t->in_text = 1;
     int id = -1;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)

@@ -195,22 +195,10 @@ char *to_utf8(PDF *p, const char *text, int len, int format, const char *encname
 }
 
 // The parts one after the other, in temporary memory. Raises 1000.
-char *tmp_join(pdc_core *pdc, std::initializer_list<const char *> parts,
+char *tmp_join(pdc_core *pdc, std::initializer_list<pdc_text_part> parts,
                const char *caller = "pdf_textflow variable")
 {
-    size_t n = 1;
-    for (const char *s : parts)
-        n += strlen(s);
-    char *out = static_cast<char *>(pdc_malloc_tmp(pdc, n, caller, nullptr, nullptr));
-    char *e = out;
-    for (const char *s : parts)
-    {
-        size_t l = strlen(s);
-        memcpy(e, s, l);
-        e += l;
-    }
-    *e = 0;
-    return out;
+    return pdc_join_tmp(pdc, parts, caller);
 }
 
 // The width over height of a text line, the larger of `ratio` and the line's. Raises the

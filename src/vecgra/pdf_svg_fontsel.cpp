@@ -130,15 +130,10 @@ void map_generic_families(pdf_svg_context *ctx)
             pdc_add_resource(pdc, pdc_FontnameAlias, a.alias, a.font);
 }
 
-// A temporary text of `a` followed by `b`.
-char *concat_tmp(pdc_core *pdc, const char *a, size_t alen, const char *b)
+// A temporary text of the parts one after the other.
+char *join(pdc_core *pdc, std::initializer_list<pdc_text_part> parts)
 {
-    size_t blen = strlen(b);
-    char *s = static_cast<char *>(pdc_malloc_tmp(pdc, alen + blen + 1, "pdf_svg_font_name",
-                                                 nullptr, nullptr));
-    memcpy(s, a, alen);
-    memcpy(s + alen, b, blen + 1);
-    return s;
+    return pdc_join_tmp(pdc, parts, "pdf_svg_font_name");
 }
 
 // Appends "," and `part` to the name form when `part` is not empty.
@@ -146,11 +141,9 @@ char *add_part(pdc_core *pdc, char *key, const char *part)
 {
     if (*part == 0)
         return key;
-    char *k1 = concat_tmp(pdc, key, strlen(key), ",");
-    char *k2 = concat_tmp(pdc, k1, strlen(k1), part);
-    pdc_free_tmp(pdc, k1);
+    char *k = join(pdc, {key, ",", part});
     pdc_free_tmp(pdc, key);
-    return k2;
+    return k;
 }
 
 int try_load(pdf_vecgra *vg, const char *name, const char *optlist, int attempt)
@@ -208,7 +201,7 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
                  svgfont ? "true" : "false");
 
     // the name form: N, then the weight and the style
-    char *key = concat_tmp(pdc, N, strlen(N), "");
+    char *key = join(pdc, {N});
     size_t L0 = strlen(key), L1 = L0;
     if (!svgfont)
     {
@@ -252,9 +245,9 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
     }
 
     if (req->cachename == nullptr)
-        req->cachename = concat_tmp(pdc, key, strlen(key), "");
+        req->cachename = join(pdc, {key});
     const char *base = vg->defaultfontoptions != nullptr ? vg->defaultfontoptions : "";
-    char *opts = concat_tmp(pdc, base, strlen(base), " errorpolicy=return ");
+    char *opts = join(pdc, {base, " errorpolicy=return "});
 
     int font = try_load(vg, key, opts, 1);
     if (!svgfont)
@@ -262,16 +255,12 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
         if (font == -1)
         {
             // Family-Weight+Style, as font files are often named (Arial-BoldItalic)
-            char *name = concat_tmp(pdc, N, L0, "-");
+            char *name = join(pdc, {{N, L0}, "-"});
             char *full;
             if (*req->weightname == 0 && *req->style == 0)
-                full = concat_tmp(pdc, name, strlen(name), "Regular");
+                full = join(pdc, {name, "Regular"});
             else
-            {
-                char *w = concat_tmp(pdc, name, strlen(name), req->weightname);
-                full = concat_tmp(pdc, w, strlen(w), req->style);
-                pdc_free_tmp(pdc, w);
-            }
+                full = join(pdc, {name, req->weightname, req->style});
             pdc_free_tmp(pdc, name);
             font = try_load(vg, full, opts, 3);
             pdc_free_tmp(pdc, full);
@@ -285,7 +274,7 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
             I = pdc_get_keyword(2, pdf_fontstyle_pdfkeylist);
             if (font == -1 && strcmp(req->style, "Italic") != 0)
             {
-                char *k = concat_tmp(pdc, key, L1, ",Italic");
+                char *k = join(pdc, {{key, L1}, ",Italic"});
                 font = try_load(vg, k, opts, 4);
                 pdc_free_tmp(pdc, k);
             }
@@ -298,9 +287,9 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
         }
         if (font == -1 && strcmp(B, req->weightname) != 0)
         {
-            char *k = concat_tmp(pdc, key, L0, "");
+            char *k = join(pdc, {{key, L0}});
             k = add_part(pdc, k, B);
-            char *kw = concat_tmp(pdc, k, strlen(k), "");
+            char *kw = join(pdc, {k});
             k = add_part(pdc, k, req->style);
             font = try_load(vg, k, opts, 5);
             if (font == -1 && strcmp(I, req->style) != 0)
@@ -313,10 +302,9 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
         }
         if (font == -1 && s != 0)
         {
-            char *o1 = concat_tmp(pdc, opts, strlen(opts), " fontstyle=");
-            char *o2 = concat_tmp(pdc, o1, strlen(o1), pdc_get_keyword(s, pdf_fontstyle_pdfkeylist));
-            pdc_free_tmp(pdc, o1);
-            char *n = concat_tmp(pdc, N, L0, "");
+            char *o2 =
+                join(pdc, {opts, " fontstyle=", pdc_get_keyword(s, pdf_fontstyle_pdfkeylist)});
+            char *n = join(pdc, {{N, L0}});
             font = try_load(vg, n, o2, 7);
             pdc_free_tmp(pdc, n);
             pdc_free_tmp(pdc, o2);

@@ -567,7 +567,7 @@ void pdf_svg_serve_paints(pdf_svg_context *ctx, node_pe *st)
         return;
     // the element's own box: an inherited url() was named where the element's box was never
     // collected
-    ctx->bbox = {1e18, 1e18, -1e18, -1e18};
+    pdc_rect_init_minmax(&ctx->bbox);
     ctx->ctm = *pdf_current_ctm(ctx->p);
     pdf_svg_preprocess_element(ctx, st->parent, st->node, PDF_SVG_PP_BBOX);
     pdc_rectangle box = ctx->bbox;

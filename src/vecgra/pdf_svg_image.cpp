@@ -48,21 +48,6 @@ image_rect get_rect(pdf_svg_context *ctx, node_pe *st)
     return r;
 }
 
-// `dir` and `name` joined into `out` (PDC_FILENAMELEN bytes); false with 1068 recorded, not
-// raised, when that is too long: a name in the document is reported like a missing file.
-bool join_name(pdc_core *pdc, const char *dir, const char *name, char *out)
-{
-    size_t n = strlen(name) + (dir != nullptr && *dir != 0 ? strlen(dir) + 1 : 0);
-    if (n >= PDC_FILENAMELEN)
-    {
-        pdc_set_errmsg(pdc, 1068, pdc_errprintf(pdc, "%.*s", 1000, name), nullptr, nullptr,
-                       nullptr);
-        return false;
-    }
-    pdc_file_fullname(pdc, dir != nullptr ? dir : "", name, out);
-    return true;
-}
-
 // The referenced file through the names of pdf_svg_file_names: regular files under the size
 // cap only, checked on the stream opened, so that devices and pipes are never read. Null
 // with the error recorded.
@@ -257,7 +242,8 @@ int pdf_svg_file_names(pdf_svg_context *ctx, const char *base, const char *name,
 {
     pdc_core *pdc = ctx->core;
     char joined[PDC_FILENAMELEN];
-    if (!join_name(pdc, base, name, joined))
+    // a name too long is recorded, not raised: it is reported like a missing file
+    if (!pdc_file_fullname_noraise(pdc, base, name, joined))
         return 0;
     int n = 0;
     if (!pdc_name_stays_below(joined))
@@ -274,7 +260,7 @@ int pdf_svg_file_names(pdf_svg_context *ctx, const char *base, const char *name,
     else
     {
         const char *dir = ctx->vecgra->dirname;
-        if (dir != nullptr && dir[0] != 0 && join_name(pdc, dir, joined, names[n]))
+        if (dir != nullptr && dir[0] != 0 && pdc_file_fullname_noraise(pdc, dir, joined, names[n]))
             ++n;
     }
     memcpy(names[n], joined, strlen(joined) + 1);

@@ -35,17 +35,13 @@ void trimmed(const char *text, const char **start, size_t *len)
 char *add_text_option(pdc_core *pdc, char *buf, size_t *used, const char *name,
                       const char *prefix, const char *text, size_t len)
 {
-    size_t plen = strlen(prefix);
-    char head[96];
-    int h = snprintf(head, sizeof head, " %s[%zu]={%s", name, plen + len, prefix);
-    size_t need = pdc_add_size(pdc, pdc_add_size(pdc, *used, static_cast<size_t>(h), "link"),
-                               pdc_add_size(pdc, len, 2, "link"), "link");
+    size_t namelen = strlen(name);
+    size_t n = pdc_optlist_counted(nullptr, name, namelen, prefix, text, len);
+    size_t need = pdc_add_size(pdc, pdc_add_size(pdc, *used, n, "link"), 2, "link");
     buf = static_cast<char *>(pdc_realloc_tmp(pdc, buf, need, "pdf_svg_create_link"));
-    memcpy(buf + *used, head, static_cast<size_t>(h));
-    memcpy(buf + *used + h, text, len);
-    buf[*used + h + len] = '}';
-    buf[*used + h + len + 1] = 0;
-    *used += static_cast<size_t>(h) + len + 1;
+    buf[*used] = ' ';
+    pdc_optlist_counted(buf + *used + 1, name, namelen, prefix, text, len);
+    *used += n + 1;
     return buf;
 }
 

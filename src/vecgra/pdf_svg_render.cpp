@@ -105,11 +105,6 @@ static constexpr pdc_ced pdf_svg_saved_ced = {sizeof(pdf_svg_saved), nullptr, sa
 static constexpr pdc_ced vp_state_ced = {sizeof(vp_state), nullptr, nullptr, nullptr};
 static constexpr pdc_ced switch_state_ced = {sizeof(switch_state), nullptr, nullptr, nullptr};
 
-static void empty_box(pdc_rectangle *r)
-{
-    *r = {1e18, 1e18, -1e18, -1e18};
-}
-
 // Fills a fresh context of `vg`.
 static void init_context(pdf_svg_context *ctx, pdf_vecgra *vg)
 {
@@ -123,8 +118,8 @@ static void init_context(pdf_svg_context *ctx, pdf_vecgra *vg)
     ctx->dispatch = &pdf_svg_dispatch_table;
     ctx->attrtable = svg_attr_table;
     ctx->elemtable = svg_elem_table;
-    empty_box(&ctx->rootbox);
-    empty_box(&ctx->bbox);
+    pdc_rect_init_minmax(&ctx->rootbox);
+    pdc_rect_init_minmax(&ctx->bbox);
     ctx->output = vg->nooutput ? 0 : 1;
     ctx->colortype = vg->devicergb ? color_rgb : color_iccbasedrgb;
     pdc_identity_matrix(&ctx->ctm);
@@ -391,7 +386,7 @@ vp_state *pdf_svg_push_viewport(pdf_svg_context *ctx)
     vp->level = ctx->level;
     vp->unitscale = 1;
     pdc_identity_matrix(&vp->ctm);
-    empty_box(&vp->box);
+    pdc_rect_init_minmax(&vp->box);
     ctx->vp = vp;
     return vp;
 }
@@ -652,7 +647,7 @@ static void process_element(pdf_svg_context *ctx, node_pe *parent, const svg_e_n
     int marks = node->flags & (PDF_SVG_PP_BBOX | PDF_SVG_PP_TEXT | PDF_SVG_PP_GROUP);
     if (marks != 0)
     {
-        empty_box(&ctx->bbox);
+        pdc_rect_init_minmax(&ctx->bbox);
         if (ctx->p->ppt_top != nullptr)
             ctx->ctm = *pdf_current_ctm(ctx->p);
         // every box is taken in the element's own user space, through the transformations

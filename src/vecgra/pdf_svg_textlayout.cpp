@@ -327,11 +327,6 @@ struct layout_state
     double pathcarry;         // path length covered by earlier chunks on the same path
 };
 
-static void empty_box(pdc_rectangle *r)
-{
-    *r = {1e18, 1e18, -1e18, -1e18};
-}
-
 static bool has_box(const pdc_rectangle *r)
 {
     return r->llx <= r->urx && r->lly <= r->ury;
@@ -419,7 +414,7 @@ static void anchor_group(pdf_svg_context *ctx, layout_state *s, const pdf_svg_te
             pdc_logg(pdc, "\t\t\ttext boundingbox: %g,%g  %g,%g\n", ctx->bbox.llx, ctx->bbox.lly,
                      ctx->bbox.urx, ctx->bbox.ury);
     }
-    empty_box(&s->box);
+    pdc_rect_init_minmax(&s->box);
     s->widthsum = s->heightsum = 0;
     s->groupdir = s->nextdir;
     s->groupelem = n;
@@ -517,7 +512,7 @@ static void make_element(pdf_svg_context *ctx, layout_state *s, pdf_svg_textchun
                   el->y + ydir * L->ascender);
     pdc_rect_normalize(&b);
     pdc_rectangle r;
-    empty_box(&r);
+    pdc_rect_init_minmax(&r);
     if (fabs(el->rotate) >= TL_EPS)
     {
         add_rotated_box(&r, &b, el->x, el->y, el->rotate);
@@ -683,7 +678,7 @@ void pdf_svg_layout_text(pdf_svg_context *ctx, node_pe *st, int modes)
     s.x = s.y = PDF_SVG_UNSET;
     s.along = s.across = 0;
     s.widthsum = s.heightsum = 0;
-    empty_box(&s.box);
+    pdc_rect_init_minmax(&s.box);
     s.groupelem = 0;
     s.groupchunk = 0;
     s.groupdir = s.nextdir = kw_ltr;

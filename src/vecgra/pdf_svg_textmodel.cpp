@@ -484,11 +484,6 @@ void pdf_svg_advance_text_position(pdf_svg_context *, node_pe *st, int attr)
 namespace
 {
 
-bool is_white(unsigned char c)
-{
-    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-
 // The placements of the characters of `chunk` that the position lists of `st` still reach.
 void place_characters(pdf_svg_context *ctx, node_pe *st, pdf_svg_textchunk *chunk,
                       const pdc_utf16 *units, int nunits)
@@ -547,21 +542,21 @@ void pdf_svg_add_text_node(pdf_svg_context *ctx, node_pe *st, const svg_e_node *
     if (st->pr.xmlspace == 0)
     {
         if (last)
-            while (len > 0 && is_white(text[len - 1]))
+            while (len > 0 && pdc_isPSspace(text[len - 1]))
                 --len;
         for (size_t i = 0; i < len; ++i)
         {
             unsigned char c = text[i];
             if (c == '\n')
                 continue; // a line feed leaves no trace
-            if (is_white(c))
+            if (pdc_isPSspace(c))
             {
                 if (ctx->tx.pendingspace == 0)
                 {
                     pdc_bs_putc(out, ' ');
                     ctx->tx.pendingspace = 1;
                 }
-                while (i + 1 < len && is_white(text[i + 1]))
+                while (i + 1 < len && pdc_isPSspace(text[i + 1]))
                     ++i;
                 continue;
             }

@@ -5,6 +5,8 @@
 
 #include <string.h>
 
+#include "core/pdc_hash.h"
+
 namespace
 {
 
@@ -285,14 +287,14 @@ bool matchable(const pdc_xmp_tree_node *t)
 // when the comparison ignores case.
 pdc_uint32 name_hash(const char *name, bool casesensitive)
 {
-    pdc_uint32 h = 2166136261u;
+    pdc_uint32 h = PDC_HASH_SEED;
     for (const unsigned char *p =
              reinterpret_cast<const unsigned char *>(name != nullptr ? name : "");
          *p != 0; ++p)
     {
         if (*p <= 32)
             continue;
-        h = (h ^ (pdc_uint32)(casesensitive ? *p : pdc_tolower(*p))) * 16777619u;
+        h = pdc_hash_step(h, (unsigned char)(casesensitive ? *p : pdc_tolower(*p)));
     }
     return h;
 }

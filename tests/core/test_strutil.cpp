@@ -73,6 +73,26 @@ TEST_F(StrutilTest, CopyFlagsAndByteOrderMarks)
     pdc_free(pdc, two);
 }
 
+TEST_F(StrutilTest, TemporaryJoins)
+{
+    // a part given with a length takes only its first bytes; empty parts add nothing
+    struct
+    {
+        std::initializer_list<pdc_text_part> parts;
+        const char *joined;
+    } cases[] = {
+        {{"ab", {"cdef", 2}, ""}, "abcd"},
+        {{"", ""}, ""},
+        {{{"name,Bold,Italic", 9}, ",Italic"}, "name,Bold,Italic"},
+        {{"family", "-", "Bold", "Italic"}, "family-BoldItalic"},
+    };
+    for (const auto &c : cases)
+        EXPECT_STREQ(pdc_join_tmp(pdc, c.parts, "test"), c.joined);
+    env.fail_at = env.calls;
+    EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_join_tmp(pdc, {"a", "b"}, "test")), 1000);
+    env.fail_at = -1;
+}
+
 TEST_F(StrutilTest, Utf16CopiesEndWithAZeroUnit)
 {
     const char text[] = "\xFE\xFF\x00\x41\x00\x42\x00\x00";

@@ -212,6 +212,32 @@ TEST_F(Filename, FullNamesAndTheirLimit)
     EXPECT_STREQ(pdc_file_concat_buf(pdc, buf, nullptr, "cp936", ".txt"), "cp936.txt");
 }
 
+TEST_F(Filename, FullNamesThatOnlyRecordTheirLimit)
+{
+    char buf[PDC_FILENAMELEN];
+    EXPECT_TRUE(pdc_file_fullname_noraise(pdc, "/a", "b", buf));
+    EXPECT_STREQ(buf, "/a/b");
+    EXPECT_TRUE(pdc_file_fullname_noraise(pdc, nullptr, "b", buf));
+    EXPECT_STREQ(buf, "b");
+    std::string d1018(1018, 'd');
+    EXPECT_TRUE(pdc_file_fullname_noraise(pdc, d1018.c_str(), "nnnn", buf));
+    EXPECT_EQ(strlen(buf), 1023u);
+
+    // too long: false, nothing raised, 1068 recorded as the raising form reports it
+    std::string d1020(1020, 'd');
+    pdc_reset_errnum(pdc);
+    bool ok = true;
+    EXPECT_EQ(VTEST_ERRNUM(pdc, ok = pdc_file_fullname_noraise(pdc, d1020.c_str(), "nnnnn", buf)),
+              0);
+    EXPECT_FALSE(ok);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(pdc_get_errnum(pdc), 1068);
+    std::string recorded = pdc_get_errmsg(pdc);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_file_fullname(pdc, d1020.c_str(), "nnnnn", buf)), 1068);
+    EXPECT_EQ(recorded, pdc_get_errmsg(pdc));
+    EXPECT_NE(recorded.find("'dddd"), std::string::npos) << recorded;
+}
+
 TEST_F(Filename, CuttingPaths)
 {
     EXPECT_STREQ(pdc_file_strip_dirs("\\a\\b/c"), "c");

@@ -335,6 +335,40 @@ TEST_F(Parser, LengthPrefixInCharacters)
     pdc->binding = nullptr;
 }
 
+TEST_F(Parser, CountedValuesCarryAnyText)
+{
+    // the counted form the library writes for client and document texts: braces and option
+    // words inside stay in the value
+    struct
+    {
+        const char *prefix;
+        std::string text;
+    } cases[] = {
+        {nullptr, "plain"},
+        {nullptr, "} kerning=true {"},
+        {"\xEF\xBB\xBF", "a}b"},
+        {"pre ", ""},
+        {nullptr, std::string(120, '{')},
+    };
+    for (const auto &c : cases)
+    {
+        std::string want = std::string(c.prefix != nullptr ? c.prefix : "") + c.text;
+        size_t n = pdc_optlist_counted(nullptr, "text", 4, c.prefix, c.text.data(), c.text.size());
+        std::string out(n + 2, '#');
+        EXPECT_EQ(pdc_optlist_counted(&out[0], "text", 4, c.prefix, c.text.data(), c.text.size()),
+                  n);
+        EXPECT_EQ(out[n], 0) << want;
+        EXPECT_EQ(out[n + 1], '#') << "nothing written past the zero byte";
+        out.resize(n);
+        EXPECT_EQ(out.rfind("text[" + std::to_string(want.size()) + "]={", 0), 0u) << out;
+        pdc_reset_errnum(pdc);
+        pdc_option_result *r = Parse(("\x01" + out).c_str(), kOptions);
+        ASSERT_NE(r, nullptr) << out << ": " << pdc_get_errmsg(pdc);
+        EXPECT_EQ(Str(r, "text"), want);
+        EXPECT_EQ(pdc_get_optvalues("kerning", r, nullptr, nullptr), 0) << out;
+    }
+}
+
 TEST_F(Parser, BraceDepthIsCapped)
 {
     auto nested = [](int depth)
