@@ -89,7 +89,7 @@ static void tagged_link_release(void *context, void *item)
 static void tagged_link_init(void *item)
 {
     tagged_link *l = static_cast<tagged_link *>(item);
-    l->rect = {1e18, 1e18, -1e18, -1e18};
+    pdc_rect_init_minmax(&l->rect);
     l->optlist = nullptr;
 }
 
