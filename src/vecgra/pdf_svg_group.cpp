@@ -338,9 +338,9 @@ void pdf_svg_epr_clippath(pdf_svg_context *ctx, node_pe *st)
         pdc_logg(ctx->core, "\t\t\tclip_level=%d\n", ctx->cliplevel);
 }
 
-// The content of a mask. Used by a text (or its tspan), it is drawn before that text, whose
-// laid-out lists wait meanwhile, so that a text in the mask is drawn too. (A clip path's
-// content goes into the text's own text object, where a text of its own cannot go.)
+// The content of a mask, or of a clip path's soft mask. Used by a text (or its tspan), it is
+// drawn before that text, whose laid-out lists wait meanwhile, so that a text in the mask is
+// drawn too. (Other clip paths' content goes into the text's own text object.)
 static void jump_to_content(pdf_svg_context *ctx, node_pe *st, const svg_e_node *target)
 {
     bool intext = ctx->textlevel != 0;
