@@ -210,6 +210,10 @@ struct pdf_svg_context
     int masktemplate;      // its template handle, -1 none
     int profiledepth;      // color-profile elements being processed
     int clipempty;         // the clip path processed has no box to clip to
+    // a clip path of shapes and text goes into a soft mask: its outlines are filled while
+    // `clipfill`, into the template `cliptemplate` (-1 none)
+    int clipfill;
+    int cliptemplate;
     // markers and images: the marker templates made (pdf_marker), the marker element a
     // shape asks for and its stroke width, and the images image elements loaded
     // (pdf_svg_imagekey), both for one document at a time; the checkerboard of failed images

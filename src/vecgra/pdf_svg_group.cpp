@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include "api/pdf_api.h"
+#include "color/pdf_color.h"
 #include "core/pdc_logg.h"
 #include "core/pdc_vector.h"
 #include "document/pdf_document.h"
@@ -54,6 +55,24 @@ void end_template(pdf_svg_context *ctx, int t, const pdc_rectangle *box, const p
     if (!ctx->vecgra->nooutput && t != -1)
         pdf_set_template_geometry(ctx->p, t, box, m);
     pdf_svg_end_template(ctx->vecgra);
+}
+
+// Ends the open template `t` that takes whatever its content draws.
+void end_unbounded_template(pdf_svg_context *ctx, int t)
+{
+    pdc_rectangle box = {-32767, -32767, 32767, 32767};
+    pdc_matrix m;
+    pdc_identity_matrix(&m);
+    end_template(ctx, t, &box, &m);
+}
+
+// Applies the ended template `t` as a luminosity soft mask.
+void apply_softmask(pdf_svg_context *ctx, int t)
+{
+    char optlist[64];
+    snprintf(optlist, sizeof optlist, "softmask={template=%d type=luminosity}",
+             pdc_get_client_handle(ctx->core, t));
+    pdf_svg_create_gstate(ctx->vecgra, optlist);
 }
 
 // Maps the unit square onto `box`.
@@ -139,6 +158,55 @@ bool pending_transform(pdf_svg_context *ctx, const node_pe *st, const svg_an *v,
     return false;
 }
 
+// Element types a clip path's content may reach its outlines through.
+constexpr int T_A = 0, T_G = 11, T_SWITCH = 29, T_TEXT = 31, T_USE = 36;
+
+int node_kinds(const svg_e_node *c, int depth, int *budget);
+
+// What the content under `node` adds to a clip path: bit 1 a shape, bit 2 a text. Follows
+// uses and groups within a budget of visited nodes, since uses may fan out.
+int clip_content_kinds(const svg_e_node *node, int depth, int *budget)
+{
+    int kinds = 0;
+    for (const svg_e_node *c = node->first_child; c != nullptr && kinds != 3; c = c->next)
+        kinds |= node_kinds(c, depth, budget);
+    return kinds;
+}
+
+int node_kinds(const svg_e_node *c, int depth, int *budget)
+{
+    if (--*budget < 0 || c->type < 0 || c->type >= SVG_ELEM_COUNT)
+        return 0;
+    const svg_an *d = svg_node_value(c, SVG_A_DISPLAY);
+    if (d != nullptr && d->u.key == SVG_KW_NONE)
+        return 0;
+    // text counts among the shapes of the element table
+    if (c->type == T_TEXT)
+        return 2;
+    if (svg_elem_table[c->type].classbits & PDF_SVG_EF_SHAPE)
+        return 1;
+    if (depth >= PDF_SVG_MAX_REFDEPTH)
+        return 0;
+    if (c->type == T_USE)
+    {
+        const svg_an *href = svg_node_value(c, SVG_A_HREF);
+        return href != nullptr && href->link == SVG_LINK_LOCAL && href->target != nullptr
+                   ? node_kinds(href->target, depth + 1, budget)
+                   : 0;
+    }
+    if (c->type == T_G || c->type == T_A || c->type == T_SWITCH)
+        return clip_content_kinds(c, depth + 1, budget);
+    return 0;
+}
+
+// A clip path whose content holds shapes and text: PDF cannot clip to the union of a path and
+// a text, so its outlines are filled into a soft mask instead.
+bool clip_mixes_text(const svg_e_node *clippath)
+{
+    int budget = 4096;
+    return clip_content_kinds(clippath, 0, &budget) == 3;
+}
+
 } // namespace
 
 // ---- groups --------------------------------------------------------------------------------------
@@ -193,10 +261,7 @@ void pdf_svg_end_tgroup(pdf_svg_context *ctx, node_pe *st)
     pdc_vtr_pop(ctx->tgroups);
     if (done.template_ == -1)
         return;
-    pdc_rectangle box = {-32767, -32767, 32767, 32767};
-    pdc_matrix m;
-    pdc_identity_matrix(&m);
-    end_template(ctx, done.template_, &box, &m);
+    end_unbounded_template(ctx, done.template_);
     if (ctx->loglevel >= 3)
         pdc_logg(ctx->core, "\t\t\ttransparency group will be placed with opacity=%g\n",
                  done.opacity);
@@ -256,13 +321,26 @@ void pdf_svg_epr_clippath(pdf_svg_context *ctx, node_pe *st)
             pdc_logg(ctx->core, "\t\t\tclip matrix=[%g %g %g %g %g %g]\n", c.a, c.b, c.c, c.d,
                      c.e, c.f);
     }
+    // the soft mask's template opens once the clip path has a box to be drawn in
+    if (ctx->clipfill == 1)
+    {
+        ctx->clipfill = 2;
+        ctx->cliptemplate = pdf_svg_begin_template(ctx->vecgra, 0, 0, group_optlist(ctx));
+        // white at full opacity: a viewer may start the mask's content with the opacity of
+        // the page where the mask is set
+        if (ctx->cliptemplate != -1)
+        {
+            pdf__setcolor(ctx->p, "fill", "gray", 1, 0, 0, 0);
+            pdf_set_opacity(ctx->p, 1, 1, 1);
+        }
+    }
     if (ctx->loglevel >= 3)
         pdc_logg(ctx->core, "\t\t\tclip_level=%d\n", ctx->cliplevel);
 }
 
-// The content of a mask. Used by a text (or its tspan), it is drawn before that text, whose
-// laid-out lists wait meanwhile, so that a text in the mask is drawn too. (A clip path's
-// content goes into the text's own text object, where a text of its own cannot go.)
+// The content of a mask, or of a clip path's soft mask. Used by a text (or its tspan), it is
+// drawn before that text, whose laid-out lists wait meanwhile, so that a text in the mask is
+// drawn too. (Other clip paths' content goes into the text's own text object.)
 static void jump_to_content(pdf_svg_context *ctx, node_pe *st, const svg_e_node *target)
 {
     bool intext = ctx->textlevel != 0;
@@ -271,6 +349,25 @@ static void jump_to_content(pdf_svg_context *ctx, node_pe *st, const svg_e_node 
     pdf_svg_jump_to_element(ctx, st, target);
     if (intext)
         pdf_svg_unpark_text(ctx);
+}
+
+// Ends the soft mask of a clip path of shapes and text and applies it: white outlines on
+// the black backdrop leave the union of the outlines visible.
+static void apply_clip_mask(pdf_svg_context *ctx, bool nobox)
+{
+    int t = ctx->cliptemplate;
+    ctx->clipfill = 0;
+    ctx->cliptemplate = -1;
+    if (t != -1)
+    {
+        end_unbounded_template(ctx, t);
+        if (ctx->loglevel >= 3)
+            pdc_logg(ctx->core, "\t\t\tclipping with a soft mask of shapes and text\n");
+        apply_softmask(ctx, t);
+    }
+    // no box to clip to: the element is clipped to nothing
+    if (nobox)
+        ctx->clipmark = 1;
 }
 
 void pdf_svg_apr_clip_path(pdf_svg_context *ctx, node_pe *st, const svg_an *v)
@@ -288,17 +385,27 @@ void pdf_svg_apr_clip_path(pdf_svg_context *ctx, node_pe *st, const svg_an *v)
         return;
     if (ctx->loglevel >= 3)
         pdc_logg(ctx->core, "\t\t\tjump to clipPath \"%s\"\n", target_name(ctx, v));
+    bool mixed = ctx->output && clip_mixes_text(v->target);
     ++ctx->cliplevel;
     ctx->clipexcuse = 0;
     pdc_matrix outlines = st->pr.cliptrafo;
     pending_transform(ctx, st, v, &st->pr.cliptrafo);
-    pdf_svg_jump_to_element(ctx, st, v->target);
+    if (mixed)
+    {
+        ctx->clipfill = 1;
+        ctx->cliptemplate = -1;
+        jump_to_content(ctx, st, v->target);
+    }
+    else
+        pdf_svg_jump_to_element(ctx, st, v->target);
     st->pr.cliptrafo = outlines;
     bool nobox = ctx->clipempty != 0;
     ctx->clipempty = 0;
     if (ctx->loglevel >= 3)
         pdc_logg(ctx->core, "\t\t\treturn\n\t\t\tclip_level=%d\n", ctx->cliplevel);
-    if (ctx->output)
+    if (mixed)
+        apply_clip_mask(ctx, nobox);
+    else if (ctx->output)
     {
         if (!nobox && pdf_check_scope(ctx->p, pdf_state_path, pdc_false))
         {
@@ -431,10 +538,7 @@ void pdf_svg_apr_mask(pdf_svg_context *ctx, node_pe *st, const svg_an *v)
             ctx->maskmatrix = R;
         }
         end_template(ctx, t, &ctx->maskbox, &ctx->maskmatrix);
-        char optlist[64];
-        snprintf(optlist, sizeof optlist, "softmask={template=%d type=luminosity}",
-                 pdc_get_client_handle(ctx->core, t));
-        pdf_svg_create_gstate(ctx->vecgra, optlist);
+        apply_softmask(ctx, t);
     }
     restore_mask(ctx, outer);
 }

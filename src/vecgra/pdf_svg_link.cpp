@@ -241,6 +241,8 @@ void pdf_svg_reset_structures(pdf_svg_context *ctx)
     pdc_vtr_delete(ctx->tgroups);
     ctx->tgroups = nullptr;
     ctx->cliplevel = 0;
+    ctx->clipfill = 0;
+    ctx->cliptemplate = -1;
     ctx->masktemplate = -1;
     ctx->profiledepth = 0;
 }

@@ -68,6 +68,21 @@ void line_to(node_pe *st, PDF *p, int mode, double x, double y)
     pdf__lineto(p, v.x, v.y);
 }
 
+// The outline of a visible shape in a clip path. A clip path that also holds text is drawn
+// as a soft mask: there each outline is filled at once, with its own clip rule.
+template <typename F>
+void clip_outline(pdf_svg_context *ctx, node_pe *st, F &&outline)
+{
+    if (!visible(st))
+        return;
+    outline();
+    if (ctx->clipfill && pdf_check_scope(ctx->p, pdf_state_path, pdc_false))
+    {
+        pdf_set_fillrule(ctx->p, nullptr, pdf_svg_get_fillrule(st->pr.cliprule));
+        pdf__fill(ctx->p);
+    }
+}
+
 // Applies the extended graphics state a paint carries.
 void apply_gstate(pdf_svg_context *ctx, int handle)
 {
@@ -226,8 +241,8 @@ void epr_ellipse(pdf_svg_context *ctx, node_pe *st, int type)
         return;
     if (ctx->cliplevel > 0)
     {
-        if (visible(st))
-            pdf_draw_ellipse(ctx->p, &st->pr.cliptrafo, e.cx, e.cy, e.rx, e.ry);
+        clip_outline(ctx, st,
+                     [&] { pdf_draw_ellipse(ctx->p, &st->pr.cliptrafo, e.cx, e.cy, e.rx, e.ry); });
         return;
     }
     paint_shape(ctx, st, 3, 3, [&] {
@@ -318,8 +333,8 @@ void get_polyelem(pdf_svg_context *ctx, node_pe *st, int type, bool prepass)
     }
     else if (ctx->cliplevel > 0)
     {
-        if (visible(st) && npoints >= 2)
-            draw_polypoints(ctx, st, xy, npoints, M_CLIP, closed);
+        if (npoints >= 2)
+            clip_outline(ctx, st, [&] { draw_polypoints(ctx, st, xy, npoints, M_CLIP, closed); });
     }
     else
     {
@@ -546,8 +561,7 @@ void pdf_svg_epr_rect(pdf_svg_context *ctx, node_pe *st)
         return;
     if (ctx->cliplevel > 0)
     {
-        if (visible(st))
-            draw_rect(ctx, st, r, M_CLIP);
+        clip_outline(ctx, st, [&] { draw_rect(ctx, st, r, M_CLIP); });
         return;
     }
     paint_shape(ctx, st, 4, 4, [&] { draw_rect(ctx, st, r, M_DRAW); });
@@ -590,11 +604,10 @@ void pdf_svg_epr_line(pdf_svg_context *ctx, node_pe *st)
         return;
     if (ctx->cliplevel > 0)
     {
-        if (visible(st))
-        {
+        clip_outline(ctx, st, [&] {
             move_to(st, ctx->p, M_CLIP, l.x1, l.y1);
             line_to(st, ctx->p, M_CLIP, l.x2, l.y2);
-        }
+        });
         return;
     }
     if (pdf_svg_get_paintmode(ctx, st, 2) != 0)
@@ -655,8 +668,7 @@ void pdf_svg_epr_path(pdf_svg_context *ctx, node_pe *st)
         return;
     if (ctx->cliplevel > 0)
     {
-        if (visible(st))
-            pdf_svg_process_pathdata(ctx, st, M_CLIP, path);
+        clip_outline(ctx, st, [&] { pdf_svg_process_pathdata(ctx, st, M_CLIP, path); });
         return;
     }
     int n = path->nvertices;

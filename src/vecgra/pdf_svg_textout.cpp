@@ -278,6 +278,10 @@ void pdf_svg_epr_text(pdf_svg_context *ctx, node_pe *st)
     }
     // the next text element begins as a new one: its leading white space goes
     ctx->tx.pendingspace = 1;
+    // in a clip path's soft mask the text is filled white, its clip matrix kept to itself
+    bool masked = ctx->output == 1 && ctx->cliplevel != 0 && ctx->clipfill;
+    if (masked)
+        pdf_svg_save(ctx->vecgra);
     if (ctx->output == 1)
     {
         if (ctx->cliplevel != 0 && !pdc_is_identity_matrix(&st->pr.cliptrafo))
@@ -306,12 +310,19 @@ void pdf_svg_epr_text(pdf_svg_context *ctx, node_pe *st)
                 if (nofill || nostroke)
                     set_mode(&to, mode_without(to.textrendering, nofill, nostroke));
             }
+            if (masked)
+            {
+                served_color(ctx, &to.fillcolor, to_fillcolor, -1, 0xffffff, &to);
+                set_mode(&to, 0);
+            }
             // the text state follows every element, also the hidden ones
             pdf_set_text_options(p, &to, 0);
             if (el->visible)
                 draw_painted(ctx, st, el, &to, i);
         }
     }
+    if (masked)
+        pdf_svg_restore(ctx->vecgra);
     // a clip path of text alone adds the outlines through its rendering mode, not a path
     if (ctx->cliplevel != 0)
         ctx->clipexcuse = 1;

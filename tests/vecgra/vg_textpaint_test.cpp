@@ -231,8 +231,8 @@ TEST_F(VgTextPaint, ChunksNamingOneServerShareItsPattern)
 // the masked text keeps its own characters and is drawn once.
 TEST_F(VgTextPaint, TextInAMaskOfATextLeavesItsGlyphs)
 {
-    // the text of a mask shapes the glyphs as in rsvg-convert; one of a clip path of a text
-    // is left out
+    // the text of a mask, and of a clip path beside a shape, shapes the glyphs as in
+    // rsvg-convert
     const struct
     {
         const char *name;
@@ -248,7 +248,7 @@ TEST_F(VgTextPaint, TextInAMaskOfATextLeavesItsGlyphs)
          "<clipPath id=\"c\"><rect width=\"300\" height=\"100\"/><text x=\"10\" "
          "y=\"85\" font-size=\"90\">If</text></clipPath><text x=\"10\" y=\"85\" "
          "font-size=\"90\" fill=\"blue\" clip-path=\"url(#c)\">HHH</text>",
-         false},
+         true},
     };
     for (const auto &c : cases)
     {

@@ -1,5 +1,5 @@
 // Every allocation of placing one graphic that uses every kind of paint server, a mask, a
-// marker, an image and text fails once: each run ends in success or in the out-of-memory
+// clip path of a shape and a text, a marker, an image and text fails once: each run ends in success or in the out-of-memory
 // error, with nothing leaked and no file open.
 #include "vg_gradient_support.h"
 
@@ -20,11 +20,13 @@ TEST(VgWholeSweep, AllocationFailuresWhilePlacingEveryFeature)
         "<circle cx=\"5\" cy=\"5\" r=\"3\" fill=\"url(#r)\"/></pattern>"
         "<mask id=\"m\"><rect width=\"60\" height=\"40\" fill=\"white\"/></mask>"
         "<marker id=\"a\" markerWidth=\"4\" markerHeight=\"4\" orient=\"auto\">"
-        "<path d=\"M0 0L4 2L0 4Z\"/></marker></defs>"
+        "<path d=\"M0 0L4 2L0 4Z\"/></marker>"
+        "<clipPath id=\"c\"><rect width=\"40\" height=\"100\"/><text x=\"40\" y=\"70\" "
+        "font-family=\"sans-serif\" font-size=\"30\">W</text></clipPath></defs>"
         "<rect width=\"60\" height=\"40\" fill=\"url(#l)\" stroke=\"url(#r)\" mask=\"url(#m)\"/>"
         "<rect x=\"60\" width=\"60\" height=\"40\" fill=\"url(#p)\"/>"
         "<polyline points=\"10 50 40 60 70 50\" fill=\"none\" stroke=\"black\" "
-        "marker-mid=\"url(#a)\" marker-end=\"url(#a)\"/>"
+        "marker-mid=\"url(#a)\" marker-end=\"url(#a)\" clip-path=\"url(#c)\"/>"
         "<image x=\"80\" y=\"45\" width=\"20\" height=\"20\" xlink:href=\"VgWholeSweep.png\"/>"
         "<text x=\"10\" y=\"90\" font-family=\"sans-serif\" font-size=\"12\">Sweep "
         "<tspan font-weight=\"bold\" dy=\"-2\">me</tspan></text>");
