@@ -32,6 +32,21 @@ struct VgTemplates : VgTest
         return QdfText(path);
     }
 
+    // A document `path` of one 200 x 200 page with `file` loaded with `loadopts`, placed at the
+    // origin and closed; checked by qpdf.
+    void PlaceOnce(const std::string &path, const std::string &file, const std::string &loadopts)
+    {
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+        PDF_begin_page_ext(p, 200, 200, "");
+        int h = LoadSvg(file, loadopts);
+        ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+        PDF_fit_graphics(p, h, 0, 0, "");
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        PDF_close_graphics(p, h);
+        ASSERT_QPDF_OK(path);
+    }
+
     // A PDF/VT document with a CMYK output intent and a record level, its first page open.
     void BeginVtPage(const std::string &path)
     {
@@ -244,15 +259,7 @@ TEST_F(VgTemplates, KeepxmpTakesTheGraphicsMetadata)
         remove(log.c_str());
         std::string file = SvgFile("meta.svg", SvgDoc("width=\"40\" height=\"20\"", r.body));
         std::string path = Path("keepxmp.pdf");
-        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
-        PDF_begin_page_ext(p, 200, 200, "");
-        int h = LoadSvg(file, "templateoptions={metadata={keepxmp}}");
-        ASSERT_GE(h, 0) << PDF_get_errmsg(p);
-        PDF_fit_graphics(p, h, 0, 0, "");
-        PDF_end_page_ext(p, "");
-        PDF_end_document(p, "");
-        PDF_close_graphics(p, h);
-        ASSERT_QPDF_OK(path);
+        ASSERT_NO_FATAL_FAILURE(PlaceOnce(path, file, "templateoptions={metadata={keepxmp}}"));
         std::string qdf = QdfText(path);
         std::vector<std::string> forms = FormDicts(qdf);
         ASSERT_EQ(1u, forms.size());
@@ -300,15 +307,7 @@ TEST_F(VgTemplates, TopdownAndPostscriptDoNothingForAGraphic)
         SCOPED_TRACE(r.option);
         remove(log.c_str());
         std::string path = Path(std::string(r.option) + ".pdf");
-        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
-        PDF_begin_page_ext(p, 200, 200, "");
-        int h = LoadSvg(file, "templateoptions={" + r.opts + "}");
-        ASSERT_GE(h, 0) << PDF_get_errmsg(p);
-        PDF_fit_graphics(p, h, 0, 0, "");
-        PDF_end_page_ext(p, "");
-        PDF_end_document(p, "");
-        PDF_close_graphics(p, h);
-        ASSERT_QPDF_OK(path);
+        ASSERT_NO_FATAL_FAILURE(PlaceOnce(path, file, "templateoptions={" + r.opts + "}"));
         EXPECT_EQ(1, Count(ReadFile(log), "Option '" + std::string(r.option) + "' ignored"))
             << ReadFile(log);
         std::vector<std::string> forms = FormDicts(QdfText(path));
