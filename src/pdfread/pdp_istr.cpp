@@ -304,6 +304,17 @@ static int64_t stream_extent(wex_context *ctx, int objid, int64_t *startp, int n
     wex_source *s = ctx->src;
     fileloc dict;
     wex_get_fileloc(ctx, &dict);
+    // found before; a length that only strict mode saw still waits for the check that may
+    // rebuild the positions
+    const wex_extent *found = wex_known_extent(ctx, &dict);
+    if (found != NULL &&
+        (found->tight || ctx->strict || s->repaired || s->file.repair != wex_repair_auto))
+    {
+        *startp = found->start;
+        s->mode = 1;
+        wex_src_seek(s, found->start);
+        return found->length;
+    }
     int64_t length = -1;
     int measure = 0;
     int64_t stated = -1;
@@ -345,8 +356,9 @@ static int64_t stream_extent(wex_context *ctx, int objid, int64_t *startp, int n
     }
     // under repair=auto a length that proves wrong first rebuilds the positions, once (strict
     // mode refuses it below instead)
+    int tight = 0;
     if (!measure && !ctx->relen_active && !ctx->strict)
-        length = wex_checked_length(ctx, objid, start, length);
+        length = wex_checked_length(ctx, objid, start, length, &tight);
     int64_t room = s->file.filesize - start > 0 ? s->file.filesize - start : 0;
     if (measure || ctx->relen_active)
         return length < room ? length : room;
@@ -355,7 +367,10 @@ static int64_t stream_extent(wex_context *ctx, int objid, int64_t *startp, int n
         int ends = endstream_at(s, start + length);
         wex_src_seek(s, start);
         if (ends)
+        {
+            wex_note_extent(ctx, &dict, start, length, tight);
             return length;
+        }
     }
     if (ctx->strict)
         wex_error(ctx, 4312, NULL, NULL);

@@ -187,6 +187,18 @@ struct wex_free_run
     int32_t lo, hi;
 };
 
+// A stream whose /Length was found to end at "endstream", noted so that the copy's later
+// looks at the same dictionary take it without following the /Length and reading the file
+// end of the data again.
+struct wex_extent
+{
+    int32_t n;     // object number, -1 for an empty slot
+    int32_t tight; // the check that may rebuild the positions passed too
+    int64_t dict;  // offset of the dictionary
+    int64_t start; // where the data begin
+    int64_t length;
+};
+
 // Only entries a file lists as in use take space: numbers below capdense live densely (the
 // dense part grows only while the entries present fill it), the others in a hash table, and
 // free entries as runs of numbers.
@@ -209,6 +221,11 @@ struct wex_xref
     int *xs_ids;
     int nxs, capxs;
     int queue; // bottom of the copy stack, -1 when empty
+    // extents noted once the map is complete; open addressing by number, dropped whenever
+    // positions change (a merge of rebuilt ones, a new reading)
+    wex_extent *ext;
+    int extcap, extused;
+    int complete;
 };
 
 wex_xref *wex_xref_new(wex_context *ctx);
@@ -247,7 +264,16 @@ void wex_xref_merge(wex_context *ctx, const wex_xref *from);
 int wex_repair_once(wex_context *ctx);
 // The data length of the stream of objid whose data begin at start: the stated one, or under
 // repair=auto the measured one when the stated one does not end at "endstream".
-int64_t wex_checked_length(wex_context *ctx, int objid, int64_t start, int64_t length);
+// *tight is set to 1 when the stated length was found to end at "endstream" here.
+int64_t wex_checked_length(wex_context *ctx, int objid, int64_t start, int64_t length, int *tight);
+
+// The extent noted for the stream whose dictionary is at dict (a file position), or null.
+const wex_extent *wex_known_extent(wex_context *ctx, const fileloc *dict);
+// Notes the extent of a stream whose dictionary is at dict (a file position) and whose stated
+// length was found to end at "endstream"; nothing while the map is read or after a rebuild.
+// Raises 1000.
+void wex_note_extent(wex_context *ctx, const fileloc *dict, int64_t start, int64_t length,
+                     int tight);
 
 void wex_search_trailer(wex_context *ctx, int64_t header);
 void wex_read_xref(wex_context *ctx, int64_t header);

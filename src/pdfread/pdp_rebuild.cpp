@@ -540,9 +540,10 @@ int wex_repair_once(wex_context *ctx)
     return ok;
 }
 
-int64_t wex_checked_length(wex_context *ctx, int objid, int64_t start, int64_t length)
+int64_t wex_checked_length(wex_context *ctx, int objid, int64_t start, int64_t length, int *tight)
 {
     wex_source *s = ctx->src;
+    *tight = 0;
     if (s->repaired || s->file.repair != wex_repair_auto || ctx->strict || objid <= 0 ||
         length > s->file.filesize - start)
         return length;
@@ -554,6 +555,7 @@ int64_t wex_checked_length(wex_context *ctx, int objid, int64_t start, int64_t l
         ++i;
     int ends = got - i >= 9 && memcmp(buf + i, "endstream", 9) == 0;
     wex_src_seek(s, start);
+    *tight = ends;
     if (ends || !wex_repair_once(ctx))
         return length;
     int64_t measured = wex_recomputed_length(ctx, objid);
@@ -571,12 +573,21 @@ void wex_check_stream_length(wex_context *ctx)
     int objid = s->cur_objid;
     fileloc dict;
     wex_get_fileloc(ctx, &dict);
+    const wex_extent *known = wex_known_extent(ctx, &dict);
+    if (known != NULL && known->tight)
+        return;
     int64_t stated = -1;
     if (wex_dict_get(ctx, "Length") && s->type == wex_t_integer && s->ival >= 0)
         stated = s->ival;
     wex_set_fileloc(ctx, &dict);
     wex_skip_object(ctx, NULL);
     if (stated >= 0 && s->type == wex_t_stream && s->mode == 1)
-        (void)wex_checked_length(ctx, objid, wex_src_tell(s), stated);
+    {
+        int64_t start = wex_src_tell(s);
+        int tight = 0;
+        (void)wex_checked_length(ctx, objid, start, stated, &tight);
+        if (tight)
+            wex_note_extent(ctx, &dict, start, stated, 1);
+    }
     wex_set_fileloc(ctx, &dict);
 }

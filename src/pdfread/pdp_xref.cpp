@@ -42,6 +42,13 @@ static void release_data(wex_context *ctx, wex_xref_entry *e)
     }
 }
 
+static void drop_extents(wex_context *ctx, wex_xref *x)
+{
+    pdc_free(ctx->pdc, x->ext);
+    x->ext = NULL;
+    x->extcap = x->extused = 0;
+}
+
 static void xref_clear(wex_context *ctx, wex_xref *x)
 {
     for (int i = 0; i < x->ndense; ++i)
@@ -62,6 +69,8 @@ static void xref_clear(wex_context *ctx, wex_xref *x)
     pdc_free(ctx->pdc, x->slotkeys);
     x->slotkeys = NULL;
     x->nslotdense = x->nslotkeys = 0;
+    drop_extents(ctx, x);
+    x->complete = 0;
     x->created = x->nruns = x->capruns = x->nsettled = x->nlevels = 0;
     x->count = 0;
 }
@@ -92,6 +101,8 @@ static void merge_entry(wex_context *ctx, int n, const wex_xref_entry *from)
 
 void wex_xref_merge(wex_context *ctx, const wex_xref *from)
 {
+    // positions and lengths change: what was found at the old ones no longer holds
+    drop_extents(ctx, ctx->xref);
     for (int i = 0; i < from->ndense; ++i)
         merge_entry(ctx, i, &from->dense[i]);
     for (int i = 0; i < from->scap; ++i)
@@ -130,6 +141,8 @@ static int cmp_int32(const void *a, const void *b)
 void wex_xref_freeze(wex_context *ctx)
 {
     wex_xref *x = ctx->xref;
+    drop_extents(ctx, x);
+    x->complete = 1;
     pdc_free(ctx->pdc, x->slotkeys);
     x->slotkeys = NULL;
     x->nslotkeys = 0;
@@ -531,6 +544,74 @@ int64_t wex_recomputed_length(wex_context *ctx, int n)
 {
     const wex_xref_entry *e = wex_xref_entry_r(ctx, n);
     return e != NULL ? e->length : -1;
+}
+
+static int extent_find(const wex_xref *x, int n)
+{
+    if (x->extcap == 0)
+        return -1;
+    uint32_t mask = (uint32_t)x->extcap - 1;
+    uint32_t i = hash_id(n) & mask;
+    while (x->ext[i].n >= 0 && x->ext[i].n != n)
+        i = (i + 1) & mask;
+    return (int)i;
+}
+
+const wex_extent *wex_known_extent(wex_context *ctx, const fileloc *dict)
+{
+    const wex_xref *x = ctx->xref;
+    if (x == NULL || ctx->relen_active || dict->fl_type % 16 != 1)
+        return NULL;
+    int at = extent_find(x, dict->fl_id);
+    if (at < 0 || x->ext[at].n < 0 || x->ext[at].dict != (int64_t)dict->fl_offs)
+        return NULL;
+    return &x->ext[at];
+}
+
+void wex_note_extent(wex_context *ctx, const fileloc *dict, int64_t start, int64_t length,
+                     int tight)
+{
+    wex_xref *x = ctx->xref;
+    int n = dict->fl_id;
+    if (x == NULL || !x->complete || ctx->relen_active || dict->fl_type % 16 != 1 || n <= 0 ||
+        n >= x->count)
+        return;
+    int at = extent_find(x, n);
+    if (at < 0 || x->ext[at].n < 0)
+    {
+        if ((x->extused + 1) * 2 > x->extcap)
+        {
+            if (x->extcap >= (1 << 29))
+                return; // taken the long way
+            // rehash into twice the room; the numbers are distinct and below the count
+            int ncap = x->extcap == 0 ? 64 : x->extcap * 2;
+            wex_extent *v = (wex_extent *)pdc_malloc(
+                ctx->pdc, pdc_mul_size(ctx->pdc, (size_t)ncap, sizeof(wex_extent), "wex_xref"),
+                "wex_xref");
+            for (int i = 0; i < ncap; ++i)
+                v[i].n = -1;
+            uint32_t mask = (uint32_t)ncap - 1;
+            for (int i = 0; i < x->extcap; ++i)
+                if (x->ext[i].n >= 0)
+                {
+                    uint32_t j = hash_id(x->ext[i].n) & mask;
+                    while (v[j].n >= 0)
+                        j = (j + 1) & mask;
+                    v[j] = x->ext[i];
+                }
+            pdc_free(ctx->pdc, x->ext);
+            x->ext = v;
+            x->extcap = ncap;
+        }
+        at = extent_find(x, n);
+        ++x->extused;
+    }
+    wex_extent *e = &x->ext[at];
+    e->n = n;
+    e->tight = tight;
+    e->dict = (int64_t)dict->fl_offs;
+    e->start = start;
+    e->length = length;
 }
 
 // ---- import bookkeeping --------------------------------------------------------------------------

@@ -262,3 +262,65 @@ TEST_F(ReaderRepair, OffsetsAndLengthsThatProveWrongRebuildOnce)
 }
 
 } // namespace
+
+namespace
+{
+
+// A stream's extent is found once; later looks at it must still run the check that may
+// rebuild the positions when the first look could not (strict mode), and a rebuild that moves
+// the object reads it where it is now.
+TEST_F(ReaderRepair, AStreamLengthFoundOnceMeetsTheChecksOfLaterLooks)
+{
+    const std::string body = "0 0 m 100 100 l S";
+    auto stream = [&](const std::string &data, const std::string &pad)
+    { return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + pad + "endstream"; };
+    // endstream after 40 blanks: within what a read accepts, beyond what the rebuild check does
+    std::string loose = Classic({kCatalog, kPages, stream(body, std::string(40, ' ')), "(three)"},
+                                "/Root 1 0 R");
+    std::string close = Classic({kCatalog, kPages, stream(body, "\n"), "(three)"}, "/Root 1 0 R");
+    // a newer object 3 that only the scan finds, and object 4's entry off, so that reading 4
+    // rebuilds after 3 was read where the table puts it
+    std::string moved = ShiftedEntry(close, 4, -3) + "3 0 obj\n" + stream("1 0 0 RG", "\n") +
+                        "\nendobj\n";
+    struct
+    {
+        const char *what;
+        const std::string *doc;
+        bool strict_first, rebuilds;
+    } rows[] = {
+        {"endstream close, read strictly first", &close, true, false},
+        {"endstream close", &close, false, false},
+        {"endstream far, read strictly first", &loose, true, true},
+    };
+    for (const auto &r : rows)
+    {
+        ASSERT_EQ(Open(*r.doc, wex_repair_auto), 0) << r.what << ": " << Msg();
+        ctx->strict = r.strict_first;
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(StreamData(pdc, ctx, 3), body) << r.what;
+            ASSERT_EQ(wex_goto_object(ctx, 3), 1);
+            EXPECT_EQ(VTEST_ERRNUM(pdc, wex_stream_data_length(ctx)), 0) << r.what;
+        }
+        EXPECT_EQ(ctx->relen_active, 0) << r.what << ": nothing rebuilt yet";
+        ctx->strict = 0;
+        ASSERT_EQ(wex_goto_object(ctx, 3), 1);
+        wex_check_stream_length(ctx);
+        EXPECT_EQ(ctx->relen_active, r.rebuilds ? 1 : 0) << r.what << ": rebuilt";
+        EXPECT_EQ(StreamData(pdc, ctx, 3), body) << r.what;
+    }
+
+    ASSERT_EQ(Open(moved, wex_repair_auto), 0) << Msg();
+    EXPECT_EQ(StreamData(pdc, ctx, 3), body);
+    ASSERT_EQ(wex_goto_object(ctx, 3), 1);
+    wex_check_stream_length(ctx);
+    ASSERT_EQ(wex_goto_object(ctx, 4), 1);
+    EXPECT_STREQ(wex_tok_string(ctx), "three");
+    EXPECT_EQ(StreamData(pdc, ctx, 3), "1 0 0 RG");
+    ASSERT_EQ(wex_goto_object(ctx, 3), 1);
+    int64_t len = -1;
+    EXPECT_EQ(VTEST_ERRNUM(pdc, len = wex_stream_data_length(ctx)), 0);
+    EXPECT_EQ(len, 8);
+}
+
+} // namespace
