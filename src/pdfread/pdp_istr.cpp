@@ -278,9 +278,7 @@ int wex_stream_decrypts(wex_context *ctx)
     return ctx->src->cd != NULL && stream_crypt_mode(ctx) == 2;
 }
 
-// 1 when "endstream" follows the file position pos after white space at most. Reads a few
-// bytes, never a token: the bytes after a wrong length may be anything.
-static int endstream_at(wex_source *s, int64_t pos)
+int wex_endstream_at(wex_source *s, int64_t pos)
 {
     static const char word[] = "endstream";
     wex_src_seek(s, pos);
@@ -350,7 +348,7 @@ static int64_t stream_extent(wex_context *ctx, int objid, int64_t *startp, int n
     }
     if (stated >= 0 && stated != length && stated <= s->file.filesize - start)
     {
-        if (endstream_at(s, start + stated))
+        if (wex_endstream_at(s, start + stated))
             length = stated;
         wex_src_seek(s, start);
     }
@@ -364,7 +362,7 @@ static int64_t stream_extent(wex_context *ctx, int objid, int64_t *startp, int n
         return length < room ? length : room;
     if (length <= room)
     {
-        int ends = endstream_at(s, start + length);
+        int ends = wex_endstream_at(s, start + length);
         wex_src_seek(s, start);
         if (ends)
         {

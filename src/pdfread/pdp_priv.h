@@ -265,6 +265,9 @@ int wex_repair_once(wex_context *ctx);
 // The data length of the stream of objid whose data begin at start: the stated one, or under
 // repair=auto the measured one when the stated one does not end at "endstream".
 // *tight is set to 1 when the stated length was found to end at "endstream" here.
+// 1 when "endstream" follows the file position pos after at most 64 white-space bytes. Reads
+// a few bytes, never a token: the bytes after a wrong length may be anything.
+int wex_endstream_at(wex_source *s, int64_t pos);
 int64_t wex_checked_length(wex_context *ctx, int objid, int64_t start, int64_t length, int *tight);
 
 // The extent noted for the stream whose dictionary is at dict (a file position), or null.

@@ -547,13 +547,8 @@ int64_t wex_checked_length(wex_context *ctx, int objid, int64_t start, int64_t l
     if (s->repaired || s->file.repair != wex_repair_auto || ctx->strict || objid <= 0 ||
         length > s->file.filesize - start)
         return length;
-    // the bytes, not a token: data that follow a wrong length may start a token of any length
-    pdc_byte buf[32];
-    wex_src_seek(s, start + length);
-    size_t got = wex_src_read(s, buf, sizeof buf), i = 0;
-    while (i < got && (buf[i] == 0 || buf[i] == 9 || buf[i] == 10 || buf[i] == 12 || buf[i] == 13 || buf[i] == 32))
-        ++i;
-    int ends = got - i >= 9 && memcmp(buf + i, "endstream", 9) == 0;
+    // the same test as a read's, so that a length a read takes never rebuilds the positions
+    int ends = wex_endstream_at(s, start + length);
     wex_src_seek(s, start);
     *tight = ends;
     if (ends || !wex_repair_once(ctx))

@@ -274,7 +274,9 @@ TEST_F(ReaderRepair, AStreamLengthFoundOnceMeetsTheChecksOfLaterLooks)
     const std::string body = "0 0 m 100 100 l S";
     auto stream = [&](const std::string &data, const std::string &pad)
     { return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + pad + "endstream"; };
-    // endstream after 40 blanks: within what a read accepts, beyond what the rebuild check does
+    // endstream after 40 blanks: a read and the rebuild check both take the stated length, so
+    // every look gives the same data (the check once looked 32 bytes far, and a first plain
+    // read rebuilt and gave the blanks as data, later ones not)
     std::string loose = Classic({kCatalog, kPages, stream(body, std::string(40, ' ')), "(three)"},
                                 "/Root 1 0 R");
     std::string close = Classic({kCatalog, kPages, stream(body, "\n"), "(three)"}, "/Root 1 0 R");
@@ -290,7 +292,8 @@ TEST_F(ReaderRepair, AStreamLengthFoundOnceMeetsTheChecksOfLaterLooks)
     } rows[] = {
         {"endstream close, read strictly first", &close, true, false},
         {"endstream close", &close, false, false},
-        {"endstream far, read strictly first", &loose, true, true},
+        {"endstream far, read strictly first", &loose, true, false},
+        {"endstream far", &loose, false, false},
     };
     for (const auto &r : rows)
     {
