@@ -527,11 +527,6 @@ static void close_upstream(wex_istr *s)
     pdc_free(s->ctx->pdc, s->st);
 }
 
-static int is_white(int c)
-{
-    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
-}
-
 static int up_getc(wex_istr *s)
 {
     pdc_byte b;
@@ -548,7 +543,7 @@ static int ahx_fill(wex_istr *s, pdc_byte *buf, int n)
         int c;
         do
             c = up_getc(s);
-        while (is_white(c));
+        while (pdc_isPSspace(c));
         if (c == '>' || c < 0)
         {
             s->eod = 1;
@@ -559,7 +554,7 @@ static int ahx_fill(wex_istr *s, pdc_byte *buf, int n)
             wex_error(s->ctx, 4378, NULL, NULL);
         do
             c = up_getc(s);
-        while (is_white(c));
+        while (pdc_isPSspace(c));
         if (c == '>' || c < 0)
         {
             buf[done++] = (pdc_byte)(d1 * 16);
@@ -599,7 +594,7 @@ static int a85_group(wex_istr *s, a85_state *a)
         int ch = up_getc(s);
         if (ch < 0)
             break;
-        if (is_white(ch))
+        if (pdc_isPSspace(ch))
             continue;
         if (ch == 'z')
         {

@@ -111,17 +111,6 @@ constexpr op_row op_table[74] = {
 };
 // clang-format on
 
-int is_white(int c)
-{
-    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
-}
-
-int is_delim(int c)
-{
-    return c == '%' || c == '(' || c == ')' || c == '/' || c == '<' || c == '>' || c == '[' ||
-           c == ']' || c == '{' || c == '}';
-}
-
 int is_letter(int c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -369,7 +358,7 @@ int scan_hex(pdp_scn *s)
     for (;;)
     {
         int c = scn_getc(s);
-        while (is_white(c))
+        while (pdc_isPSspace(c))
             c = scn_getc(s);
         if (c == '>' || c < 0)
             return pdp_string;
@@ -380,7 +369,7 @@ int scan_hex(pdp_scn *s)
             scn_error(s, 6420, pdc_errprintf(s->owner->pdc, "0x%X", c));
         }
         c = scn_getc(s);
-        while (is_white(c))
+        while (pdc_isPSspace(c))
             c = scn_getc(s);
         if (c == '>')
         {
@@ -477,7 +466,7 @@ int pdp_scn_next(pdp_scn *s)
     int c = scn_getc(s);
     for (;;)
     {
-        while (is_white(c))
+        while (pdc_isPSspace(c))
             c = scn_getc(s);
         if (c != '%')
             break;
@@ -504,7 +493,7 @@ int pdp_scn_next(pdp_scn *s)
     switch (c)
     {
     case '/':
-        for (c = scn_getc(s); c >= 0 && !is_white(c) && !is_delim(c); c = scn_getc(s))
+        for (c = scn_getc(s); c >= 0 && !pdc_isPSspace(c) && !pdc_isPSdelim(c); c = scn_getc(s))
         {
             if (c == '#')
             {
@@ -597,7 +586,7 @@ void skip_image_data(pdp_scn *s)
             return;
         if (c != 10 && c != 13 && c != 32)
             continue;
-        while (is_white(c))
+        while (pdc_isPSspace(c))
             c = scn_getc(s);
         if (c < 0)
             return;
