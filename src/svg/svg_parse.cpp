@@ -175,7 +175,7 @@ void check_unsupported_props(svg_parser *sp, int type, const char **atts)
 
 void add_text_node(svg_parser *sp)
 {
-    svg_e_node *t = svg_e_node_new(sp, SVG_T_TEXT, nullptr);
+    svg_e_node *t = svg_e_node_new(sp, SVG_T_CHARDATA, nullptr);
     svg_append_child(sp->current, t);
     if (sp->text_pending)
     {

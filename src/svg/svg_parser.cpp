@@ -63,7 +63,7 @@ void svg_append_child(svg_e_node *parent, svg_e_node *node)
 
 static void free_node(pdc_core *pdc, svg_e_node *n)
 {
-    if (n->type == SVG_T_TEXT)
+    if (n->type == SVG_T_CHARDATA)
         return;
     for (int i = 0; i < n->nvalues; ++i)
         svg_an_drop(pdc, &n->values[i]);

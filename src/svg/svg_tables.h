@@ -11,13 +11,48 @@
 #define SVG_KEYWORD_COUNT 134
 #define SVG_MAX_ELEM_ATTRS 17
 
-// Element types that need explicit names.
+// Element types: the rows of the element table.
+#define SVG_T_A 0
+#define SVG_T_CIRCLE 1
+#define SVG_T_CLIPPATH 2
+#define SVG_T_COLOR_PROFILE 3
+#define SVG_T_DEFS 4
 #define SVG_T_DESC 5
+#define SVG_T_ELLIPSE 6
+#define SVG_T_FONT 7
+#define SVG_T_FONT_FACE 8
+#define SVG_T_FONT_FACE_SRC 9
+#define SVG_T_FONT_FACE_URI 10
+#define SVG_T_G 11
+#define SVG_T_GLYPH 12
+#define SVG_T_HKERN 13
+#define SVG_T_IMAGE 14
+#define SVG_T_LINE 15
+#define SVG_T_LINEARGRADIENT 16
+#define SVG_T_MARKER 17
+#define SVG_T_MASK 18
 #define SVG_T_METADATA 19
+#define SVG_T_MISSING_GLYPH 20
+#define SVG_T_PATH 21
+#define SVG_T_PATTERN 22
+#define SVG_T_POLYGON 23
+#define SVG_T_POLYLINE 24
+#define SVG_T_RADIALGRADIENT 25
+#define SVG_T_RECT 26
+#define SVG_T_STOP 27
 #define SVG_T_SVG 28
+#define SVG_T_SWITCH 29
+#define SVG_T_SYMBOL 30
+#define SVG_T_TEXT 31
+#define SVG_T_TEXTPATH 32
 #define SVG_T_TITLE 33
+#define SVG_T_TREF 34
+#define SVG_T_TSPAN 35
+#define SVG_T_USE 36
+#define SVG_T_VIEW 37
+#define SVG_T_VKERN 38
 #define SVG_T_ROOT 39 // the document root node; as capture element: none
-#define SVG_T_TEXT 40 // a text node
+#define SVG_T_CHARDATA 40 // a text node
 
 // Attribute indexes that need explicit names (the font-face descriptors as SVG_A_FACE_*).
 #define SVG_A_BASELINE_SHIFT 0

@@ -22,8 +22,6 @@
 namespace
 {
 
-constexpr int T_FONT_FACE = 8;
-
 // Generic families written out as names, and the standard fonts their name forms stand for.
 struct font_alias
 {
@@ -459,7 +457,7 @@ void pdf_svg_find_font(pdf_svg_context *ctx, node_pe *st)
                                    "pdf_svg_find_font");
         req.names = static_cast<char **>(
             pdc_calloc_tmp(pdc, size, "pdf_svg_find_font", nullptr, nullptr));
-        if (ctx->elemtypes & (uint64_t(1) << T_FONT_FACE))
+        if (ctx->elemtypes & (uint64_t(1) << SVG_T_FONT_FACE))
             req.svgnames = static_cast<char **>(
                 pdc_calloc_tmp(pdc, size, "pdf_svg_find_font", nullptr, nullptr));
         for (int i = 0; i < req.count; ++i)

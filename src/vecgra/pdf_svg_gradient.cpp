@@ -15,7 +15,7 @@ namespace
 
 bool is_gradient(const svg_e_node *node)
 {
-    return node->type == PDF_SVG_T_LINEARGRADIENT || node->type == PDF_SVG_T_RADIALGRADIENT;
+    return node->type == SVG_T_LINEARGRADIENT || node->type == SVG_T_RADIALGRADIENT;
 }
 
 // Takes a keyword attribute not settled yet.
@@ -49,7 +49,7 @@ double clamp01(double v)
 bool has_stops(const svg_e_node *node)
 {
     for (const svg_e_node *c = node->first_child; c != nullptr; c = c->next)
-        if (c->type == PDF_SVG_T_STOP)
+        if (c->type == SVG_T_STOP)
             return true;
     return false;
 }
@@ -167,7 +167,7 @@ int serve_gradient(pdf_svg_context *ctx, node_pe *st, const svg_e_node *node, pd
     const svg_e_node *stopnode = pdf_svg_collect_gradient(ctx, st, node, &g);
     pdf_stopcol *stops = nullptr;
     int n = stopnode != nullptr ? pdf_svg_collect_stops(ctx, st, stopnode, &stops) : 0;
-    int kind = node->type == PDF_SVG_T_LINEARGRADIENT ? 2 : 3;
+    int kind = node->type == SVG_T_LINEARGRADIENT ? 2 : 3;
     int pattern =
         pdf_svg_create_shading_pattern(ctx->vecgra, kind, &g, stops, n, ctx->colortype, out);
     if (stops != nullptr)
@@ -182,7 +182,7 @@ bool serve_side(pdf_svg_context *ctx, node_pe *st, int which)
     pdf_svg_paint *rec = which == 1 ? &pr->fill : &pr->stroke;
     const svg_e_node *node = rec->target;
     pdf_svg_served out = {-1, -1, -1, 1.0};
-    bool pattern = node->type == PDF_SVG_T_PATTERN;
+    bool pattern = node->type == SVG_T_PATTERN;
     // a pattern's content is guarded where it is drawn
     if (!pattern)
         pdf_svg_enter_reference(ctx, node);
@@ -240,7 +240,7 @@ const svg_an *pdf_svg_node_value(const svg_e_node *node, const char *name)
 
 bool pdf_svg_is_paint_server(const svg_e_node *node)
 {
-    return is_gradient(node) || node->type == PDF_SVG_T_PATTERN;
+    return is_gradient(node) || node->type == SVG_T_PATTERN;
 }
 
 const svg_e_node *pdf_svg_next_server(pdf_svg_context *ctx, const svg_e_node *node,
@@ -286,7 +286,7 @@ const svg_e_node *pdf_svg_collect_gradient(pdf_svg_context *ctx, node_pe *st,
     const svg_e_node *chain[PDF_SVG_MAX_SERVER_CHAIN];
     const svg_e_node *stops = nullptr;
     int n = 0;
-    bool radial = node->type == PDF_SVG_T_RADIALGRADIENT;
+    bool radial = node->type == SVG_T_RADIALGRADIENT;
     for (const svg_e_node *e = node; e != nullptr; e = pdf_svg_next_server(ctx, e, chain, n))
     {
         chain[n++] = e;
@@ -360,7 +360,7 @@ int pdf_svg_collect_stops(pdf_svg_context *ctx, node_pe *, const svg_e_node *nod
 {
     int n = 0;
     for (const svg_e_node *c = node->first_child; c != nullptr; c = c->next)
-        n += c->type == PDF_SVG_T_STOP;
+        n += c->type == SVG_T_STOP;
     *out = nullptr;
     if (n == 0)
         return 0;
@@ -375,7 +375,7 @@ int pdf_svg_collect_stops(pdf_svg_context *ctx, node_pe *, const svg_e_node *nod
     int k = 0;
     for (const svg_e_node *c = node->first_child; c != nullptr; c = c->next)
     {
-        if (c->type != PDF_SVG_T_STOP)
+        if (c->type != SVG_T_STOP)
             continue;
         node_pe s = base;
         s.parent = &base;

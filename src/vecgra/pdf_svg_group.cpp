@@ -21,11 +21,6 @@
 #include "options/pdc_optlist.h"
 #include "options/pdc_resource.h"
 
-// Element types of clipPath, color-profile and mask.
-#define PDF_SVG_T_CLIPPATH 2
-#define PDF_SVG_T_COLOR_PROFILE 3
-#define PDF_SVG_T_MASK 18
-
 // The mask template handle of a mask that hides its element altogether.
 #define PDF_SVG_MASK_HIDES -2
 
@@ -158,9 +153,6 @@ bool pending_transform(pdf_svg_context *ctx, const node_pe *st, const svg_an *v,
     return false;
 }
 
-// Element types a clip path's content may reach its outlines through.
-constexpr int T_A = 0, T_G = 11, T_SWITCH = 29, T_TEXT = 31, T_USE = 36;
-
 int node_kinds(const svg_e_node *c, int depth, int *budget);
 
 // What the content under `node` adds to a clip path: bit 1 a shape, bit 2 a text. Follows
@@ -181,20 +173,20 @@ int node_kinds(const svg_e_node *c, int depth, int *budget)
     if (d != nullptr && d->u.key == SVG_KW_NONE)
         return 0;
     // text counts among the shapes of the element table
-    if (c->type == T_TEXT)
+    if (c->type == SVG_T_TEXT)
         return 2;
     if (svg_elem_table[c->type].classbits & PDF_SVG_EF_SHAPE)
         return 1;
     if (depth >= PDF_SVG_MAX_REFDEPTH)
         return 0;
-    if (c->type == T_USE)
+    if (c->type == SVG_T_USE)
     {
         const svg_an *href = svg_node_value(c, SVG_A_HREF);
         return href != nullptr && href->link == SVG_LINK_LOCAL && href->target != nullptr
                    ? node_kinds(href->target, depth + 1, budget)
                    : 0;
     }
-    if (c->type == T_G || c->type == T_A || c->type == T_SWITCH)
+    if (c->type == SVG_T_G || c->type == SVG_T_A || c->type == SVG_T_SWITCH)
         return clip_content_kinds(c, depth + 1, budget);
     return 0;
 }
@@ -280,8 +272,8 @@ void pdf_svg_end_structure(pdf_svg_context *ctx, node_pe *st)
     case 11:
         pdf_svg_end_tgroup(ctx, st);
         break;
-    case PDF_SVG_T_CLIPPATH:
-    case PDF_SVG_T_MASK:
+    case SVG_T_CLIPPATH:
+    case SVG_T_MASK:
         // the content they kept from the page ends with them
         ctx->flags &= ~PDF_SVG_RF_NO_CHILDREN;
         break;
@@ -375,7 +367,7 @@ void pdf_svg_apr_clip_path(pdf_svg_context *ctx, node_pe *st, const svg_an *v)
     if (no_reference(v))
         return;
     if (v->link != SVG_LINK_LOCAL || v->target == nullptr ||
-        v->target->type != PDF_SVG_T_CLIPPATH)
+        v->target->type != SVG_T_CLIPPATH)
     {
         pdf_svg_error(ctx->vecgra, SVG_E_INVALID_LINK, PDF_VG_ERR_INTERNAL, nullptr, nullptr);
         return;
@@ -505,7 +497,7 @@ void pdf_svg_apr_mask(pdf_svg_context *ctx, node_pe *st, const svg_an *v)
 {
     if (no_reference(v))
         return;
-    if (v->link != SVG_LINK_LOCAL || v->target == nullptr || v->target->type != PDF_SVG_T_MASK)
+    if (v->link != SVG_LINK_LOCAL || v->target == nullptr || v->target->type != SVG_T_MASK)
     {
         pdf_svg_error(ctx->vecgra, SVG_E_INVALID_LINK, PDF_VG_ERR_INTERNAL, nullptr, nullptr);
         return;

@@ -11,9 +11,6 @@
 #include "core/pdc_vector.h"
 #include "options/pdc_optlist.h"
 
-// Element type of view.
-#define PDF_SVG_T_VIEW 37
-
 namespace
 {
 
@@ -95,7 +92,7 @@ int pdf_svg_check_link(pdf_svg_context *ctx, node_pe *st, pdf_svg_link *link)
         pdf_svg_error(vg, SVG_E_LINK, PDF_VG_ERR_INTERNAL, pdf_svg_get_linktype(href->link), "");
         return 0;
     case SVG_LINK_LOCAL:
-        if (href->target == nullptr || href->target->type != PDF_SVG_T_VIEW)
+        if (href->target == nullptr || href->target->type != SVG_T_VIEW)
         {
             pdf_svg_error(vg, SVG_E_INVALID_LINK, PDF_VG_ERR_INTERNAL, nullptr, nullptr);
             return 0;

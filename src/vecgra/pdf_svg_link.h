@@ -83,11 +83,11 @@ void pdf_svg_epr_mask(pdf_svg_context *ctx, node_pe *st);
 // its own rows in the renderer, which also calls pdf_svg_end_structure).
 constexpr void pdf_svg_add_structure_processors(pdf_svg_dispatch *d)
 {
-    d->epproc[0] = pdf_svg_epp_a;
-    d->eproc[0] = pdf_svg_epr_a;
-    d->eproc[2] = pdf_svg_epr_clippath;
-    d->eproc[3] = pdf_svg_epr_color_profile;
-    d->eproc[18] = pdf_svg_epr_mask;
+    d->epproc[SVG_T_A] = pdf_svg_epp_a;
+    d->eproc[SVG_T_A] = pdf_svg_epr_a;
+    d->eproc[SVG_T_CLIPPATH] = pdf_svg_epr_clippath;
+    d->eproc[SVG_T_COLOR_PROFILE] = pdf_svg_epr_color_profile;
+    d->eproc[SVG_T_MASK] = pdf_svg_epr_mask;
 }
 
 #endif

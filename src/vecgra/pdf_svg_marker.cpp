@@ -18,7 +18,6 @@
 namespace
 {
 
-constexpr int T_MARKER = 17;
 constexpr int U_STROKEWIDTH = 100;
 
 constexpr pdc_ced pdf_marker_ced = {sizeof(pdf_marker), nullptr, nullptr, nullptr};
@@ -50,7 +49,7 @@ void marker_property(pdf_svg_context *ctx, node_pe *st, const svg_an *v, int pos
     static const int all[] = {PDF_SVG_MARKER_START, PDF_SVG_MARKER_MID, PDF_SVG_MARKER_END};
     pdf_svg_props *pr = &st->pr;
     const svg_e_node *target = nullptr;
-    if (v->link == SVG_LINK_LOCAL && v->target != nullptr && v->target->type == T_MARKER)
+    if (v->link == SVG_LINK_LOCAL && v->target != nullptr && v->target->type == SVG_T_MARKER)
     {
         target = v->target;
         if (ctx->loglevel >= 3)

@@ -100,9 +100,9 @@ constexpr void pdf_svg_add_markimg_processors(pdf_svg_dispatch *d)
     d->aproc[PDF_SVG_MARKER_END] = pdf_svg_apr_marker_end;
     d->aproc[PDF_SVG_MARKER_MID] = pdf_svg_apr_marker_mid;
     d->aproc[PDF_SVG_MARKER_START] = pdf_svg_apr_marker_start;
-    d->eproc[14] = pdf_svg_epr_image;
-    d->epproc[14] = pdf_svg_epp_image;
-    d->eproc[17] = pdf_svg_epr_marker;
+    d->eproc[SVG_T_IMAGE] = pdf_svg_epr_image;
+    d->epproc[SVG_T_IMAGE] = pdf_svg_epp_image;
+    d->eproc[SVG_T_MARKER] = pdf_svg_epr_marker;
 }
 
 #endif

@@ -109,20 +109,20 @@ bool pdf_svg_points_collinear(const double *xy, int npoints);
 // paint, opacity, stroke-style and clip properties (usable in a constant expression).
 constexpr void pdf_svg_add_paint_processors(pdf_svg_dispatch *d)
 {
-    d->epproc[1] = pdf_svg_epp_circle;
-    d->eproc[1] = pdf_svg_epr_circle;
-    d->epproc[6] = pdf_svg_epp_ellipse;
-    d->eproc[6] = pdf_svg_epr_ellipse;
-    d->epproc[15] = pdf_svg_epp_line;
-    d->eproc[15] = pdf_svg_epr_line;
-    d->epproc[21] = pdf_svg_epp_path;
-    d->eproc[21] = pdf_svg_epr_path;
-    d->epproc[23] = pdf_svg_epp_polygon;
-    d->eproc[23] = pdf_svg_epr_polygon;
-    d->epproc[24] = pdf_svg_epp_polyline;
-    d->eproc[24] = pdf_svg_epr_polyline;
-    d->epproc[26] = pdf_svg_epp_rect;
-    d->eproc[26] = pdf_svg_epr_rect;
+    d->epproc[SVG_T_CIRCLE] = pdf_svg_epp_circle;
+    d->eproc[SVG_T_CIRCLE] = pdf_svg_epr_circle;
+    d->epproc[SVG_T_ELLIPSE] = pdf_svg_epp_ellipse;
+    d->eproc[SVG_T_ELLIPSE] = pdf_svg_epr_ellipse;
+    d->epproc[SVG_T_LINE] = pdf_svg_epp_line;
+    d->eproc[SVG_T_LINE] = pdf_svg_epr_line;
+    d->epproc[SVG_T_PATH] = pdf_svg_epp_path;
+    d->eproc[SVG_T_PATH] = pdf_svg_epr_path;
+    d->epproc[SVG_T_POLYGON] = pdf_svg_epp_polygon;
+    d->eproc[SVG_T_POLYGON] = pdf_svg_epr_polygon;
+    d->epproc[SVG_T_POLYLINE] = pdf_svg_epp_polyline;
+    d->eproc[SVG_T_POLYLINE] = pdf_svg_epr_polyline;
+    d->epproc[SVG_T_RECT] = pdf_svg_epp_rect;
+    d->eproc[SVG_T_RECT] = pdf_svg_epr_rect;
     d->aproc[1] = pdf_svg_apr_clip;
     d->aproc[2] = pdf_svg_apr_clip_path;
     d->aproc[3] = pdf_svg_apr_clip_rule;

@@ -9,12 +9,6 @@
 
 #include "vecgra/pdf_svg_paint.h"
 
-// Element types of the paint servers and their parts.
-#define PDF_SVG_T_LINEARGRADIENT 16
-#define PDF_SVG_T_PATTERN 22
-#define PDF_SVG_T_RADIALGRADIENT 25
-#define PDF_SVG_T_STOP 27
-
 // Longest chain of xlink:href references between paint servers that is followed.
 #define PDF_SVG_MAX_SERVER_CHAIN 32
 
@@ -140,14 +134,14 @@ constexpr void pdf_svg_add_paintsrv_processors(pdf_svg_dispatch *d)
     d->aproc[8] = pdf_svg_apr_fill_server;
     d->approc[29] = pdf_svg_app_stroke_server;
     d->aproc[29] = pdf_svg_apr_stroke_server;
-    d->eproc[1] = pdf_svg_epr_served<pdf_svg_epr_circle>;
-    d->eproc[6] = pdf_svg_epr_served<pdf_svg_epr_ellipse>;
-    d->eproc[15] = pdf_svg_epr_served<pdf_svg_epr_line>;
-    d->eproc[21] = pdf_svg_epr_served<pdf_svg_epr_path>;
-    d->eproc[23] = pdf_svg_epr_served<pdf_svg_epr_polygon>;
-    d->eproc[24] = pdf_svg_epr_served<pdf_svg_epr_polyline>;
-    d->eproc[26] = pdf_svg_epr_served<pdf_svg_epr_rect>;
-    d->eproc[PDF_SVG_T_PATTERN] = pdf_svg_epr_pattern;
+    d->eproc[SVG_T_CIRCLE] = pdf_svg_epr_served<pdf_svg_epr_circle>;
+    d->eproc[SVG_T_ELLIPSE] = pdf_svg_epr_served<pdf_svg_epr_ellipse>;
+    d->eproc[SVG_T_LINE] = pdf_svg_epr_served<pdf_svg_epr_line>;
+    d->eproc[SVG_T_PATH] = pdf_svg_epr_served<pdf_svg_epr_path>;
+    d->eproc[SVG_T_POLYGON] = pdf_svg_epr_served<pdf_svg_epr_polygon>;
+    d->eproc[SVG_T_POLYLINE] = pdf_svg_epr_served<pdf_svg_epr_polyline>;
+    d->eproc[SVG_T_RECT] = pdf_svg_epr_served<pdf_svg_epr_rect>;
+    d->eproc[SVG_T_PATTERN] = pdf_svg_epr_pattern;
 }
 
 #endif

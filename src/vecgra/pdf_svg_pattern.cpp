@@ -41,7 +41,7 @@ struct pattern_rec
 bool has_content(const svg_e_node *node)
 {
     for (const svg_e_node *c = node->first_child; c != nullptr; c = c->next)
-        if (c->type != SVG_T_TEXT)
+        if (c->type != SVG_T_CHARDATA)
             return true;
     return false;
 }

@@ -302,7 +302,7 @@ void pdf_svg_apr_color_profile(pdf_svg_context *ctx, node_pe *st, const svg_an *
     st->pr.iccprofile = -1;
     const svg_e_node *profile = svg_name_to_nid(ctx->parser, v->u.profile.name);
     // only color-profile elements, and none while one is loaded: a profile naming itself
-    if (profile && profile->type == 3 && ctx->profiledepth == 0)
+    if (profile && profile->type == SVG_T_COLOR_PROFILE && ctx->profiledepth == 0)
     {
         ++ctx->profiledepth;
         pdf_svg_jump_to_element(ctx, st, profile);

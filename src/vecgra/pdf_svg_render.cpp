@@ -51,7 +51,7 @@ static constexpr bool needs_eproc(int type)
 // group without its processor loses only what it adds to its children.
 static constexpr bool draws_children_alone(int type)
 {
-    return type == 0 || type == 11 || !needs_eproc(type);
+    return type == SVG_T_A || type == SVG_T_G || !needs_eproc(type);
 }
 
 static constexpr bool needs_aproc(int attr)
@@ -62,22 +62,22 @@ static constexpr bool needs_aproc(int attr)
 static constexpr pdf_svg_dispatch make_dispatch()
 {
     pdf_svg_dispatch d = {};
-    d.epproc[11] = pdf_svg_epp_g;
-    d.eproc[11] = pdf_svg_epr_g;
-    d.eproc[28] = pdf_svg_epr_svg;
-    d.eproc[29] = pdf_svg_epr_switch;
-    d.eproc[30] = pdf_svg_epr_symbol;
-    d.eproc[36] = pdf_svg_epr_use;
-    d.epproc[36] = pdf_svg_epp_use;
-    d.eproc[37] = pdf_svg_epr_view;
-    d.epproc[31] = pdf_svg_epp_text;
-    d.epp_end[31] = pdf_svg_epp_end_text;
-    d.epproc[32] = pdf_svg_epp_textpath;
-    d.eproc[32] = pdf_svg_epr_textpath;
-    d.epproc[34] = pdf_svg_epp_tref;
-    d.eproc[34] = pdf_svg_epr_tref;
-    d.epproc[35] = pdf_svg_epp_tspan;
-    d.eproc[35] = pdf_svg_epr_tspan;
+    d.epproc[SVG_T_G] = pdf_svg_epp_g;
+    d.eproc[SVG_T_G] = pdf_svg_epr_g;
+    d.eproc[SVG_T_SVG] = pdf_svg_epr_svg;
+    d.eproc[SVG_T_SWITCH] = pdf_svg_epr_switch;
+    d.eproc[SVG_T_SYMBOL] = pdf_svg_epr_symbol;
+    d.eproc[SVG_T_USE] = pdf_svg_epr_use;
+    d.epproc[SVG_T_USE] = pdf_svg_epp_use;
+    d.eproc[SVG_T_VIEW] = pdf_svg_epr_view;
+    d.epproc[SVG_T_TEXT] = pdf_svg_epp_text;
+    d.epp_end[SVG_T_TEXT] = pdf_svg_epp_end_text;
+    d.epproc[SVG_T_TEXTPATH] = pdf_svg_epp_textpath;
+    d.eproc[SVG_T_TEXTPATH] = pdf_svg_epr_textpath;
+    d.epproc[SVG_T_TREF] = pdf_svg_epp_tref;
+    d.eproc[SVG_T_TREF] = pdf_svg_epr_tref;
+    d.epproc[SVG_T_TSPAN] = pdf_svg_epp_tspan;
+    d.eproc[SVG_T_TSPAN] = pdf_svg_epr_tspan;
     for (const pdf_svg_prop_row &r : pdf_svg_prop_rows)
     {
         d.aproc[r.index] = r.apr;
@@ -487,7 +487,7 @@ void pdf_svg_preprocess_element(pdf_svg_context *ctx, node_pe *parent, const svg
     // a text inside a box that an enclosing element collects makes its chunks for that box
     // alone: its layout adds their boxes (here, while its own transformation holds) and
     // leaves nothing; its own pass makes them again to draw them
-    bool boxtext = node->type == 31 && (modes & PDF_SVG_PP_BBOX) && (modes & PDF_SVG_PP_NESTED);
+    bool boxtext = node->type == SVG_T_TEXT && (modes & PDF_SVG_PP_BBOX) && (modes & PDF_SVG_PP_NESTED);
     if (boxtext)
         modes |= PDF_SVG_PP_TEXT;
     ++ctx->ppdepth;
@@ -518,13 +518,13 @@ void pdf_svg_preprocess_element(pdf_svg_context *ctx, node_pe *parent, const svg
         {
             if (ctx->loglevel >= 5)
                 pdc_logg(ctx->core, "\t\t\telement function %d\n", c->type);
-            if (c->type == SVG_T_TEXT)
+            if (c->type == SVG_T_CHARDATA)
             {
                 if (modes & PDF_SVG_PP_TEXT)
                     pdf_svg_add_text_node(ctx, &st, c);
                 continue;
             }
-            if (c->type == 4)
+            if (c->type == SVG_T_DEFS)
                 continue; // defs
             pdf_svg_preprocess_element(ctx, &st, c, modes | PDF_SVG_PP_NESTED);
             if (c->type < SVG_ELEM_COUNT && d->epp_end[c->type] != nullptr)
@@ -641,7 +641,7 @@ static void process_element(pdf_svg_context *ctx, node_pe *parent, const svg_e_n
         --ctx->level;
         return;
     }
-    if (type == 31 && ctx->textlevel == 0)
+    if (type == SVG_T_TEXT && ctx->textlevel == 0)
         ctx->textlevel = ctx->level;
 
     int marks = node->flags & (PDF_SVG_PP_BBOX | PDF_SVG_PP_TEXT | PDF_SVG_PP_GROUP);
@@ -658,7 +658,7 @@ static void process_element(pdf_svg_context *ctx, node_pe *parent, const svg_e_n
         pdf_svg_epproc end = d->epp_end[type];
         if (end != nullptr)
         {
-            if (type == 31 && ctx->level != ctx->textlevel)
+            if (type == SVG_T_TEXT && ctx->level != ctx->textlevel)
             {
                 --ctx->level;
                 return;
@@ -691,7 +691,7 @@ static void process_element(pdf_svg_context *ctx, node_pe *parent, const svg_e_n
         else
         {
             for (const svg_e_node *c = node->first_child; c != nullptr; c = c->next)
-                if (c->type != SVG_T_TEXT && c->type < SVG_ELEM_COUNT &&
+                if (c->type != SVG_T_CHARDATA && c->type < SVG_ELEM_COUNT &&
                     !(svg_elem_table[c->type].classbits & PDF_SVG_EF_NOCHILD))
                     pdf_svg_process_element(ctx, &st, c);
         }

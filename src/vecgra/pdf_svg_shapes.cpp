@@ -15,9 +15,6 @@
 namespace
 {
 
-// Element types of the shapes.
-constexpr int T_CIRCLE = 1, T_ELLIPSE = 6, T_POLYGON = 23, T_POLYLINE = 24;
-
 // Processing modes of outlines.
 constexpr int M_BBOX = 1, M_CLIP = 2, M_DRAW = 3, M_VERTICES = 5;
 
@@ -204,7 +201,7 @@ ellipse_geom get_ellipse(pdf_svg_context *ctx, node_pe *st, int type, const char
     ellipse_geom e;
     e.cx = length_of(ctx, st, "cx", PDF_SVG_HORIZONTAL);
     e.cy = length_of(ctx, st, "cy", PDF_SVG_VERTICAL);
-    if (type == T_CIRCLE)
+    if (type == SVG_T_CIRCLE)
     {
         e.rx = e.ry = length_of(ctx, st, "r", PDF_SVG_OTHER);
         if (ctx->loglevel >= 3)
@@ -246,7 +243,7 @@ void epr_ellipse(pdf_svg_context *ctx, node_pe *st, int type)
         return;
     }
     paint_shape(ctx, st, 3, 3, [&] {
-        if (type == T_CIRCLE)
+        if (type == SVG_T_CIRCLE)
             pdf__circle(ctx->p, e.cx, e.cy, e.rx);
         else
             pdf__ellipse(ctx->p, e.cx, e.cy, e.rx, e.ry);
@@ -314,9 +311,9 @@ void get_polyelem(pdf_svg_context *ctx, node_pe *st, int type, bool prepass)
     const svg_an *v = pdf_svg_elem_attr(st, "points");
     if (v == nullptr || v->u.list.count < 0)
         return;
-    const char *name = type == T_POLYGON ? "polygon" : "polyline";
+    const char *name = type == SVG_T_POLYGON ? "polygon" : "polyline";
     int npoints = v->u.list.count / 2; // an odd last number is left out
-    bool closed = type == T_POLYGON;
+    bool closed = type == SVG_T_POLYGON;
     if (ctx->loglevel >= 3)
         pdc_logg(ctx->core, "\t\t\t%s%s[%d]: ", prepass ? "pre " : "", name, npoints);
     double *xy = get_polypoints(ctx, st, v, npoints);
@@ -569,22 +566,22 @@ void pdf_svg_epr_rect(pdf_svg_context *ctx, node_pe *st)
 
 void pdf_svg_epp_circle(pdf_svg_context *ctx, node_pe *st, int)
 {
-    epp_ellipse(ctx, st, T_CIRCLE);
+    epp_ellipse(ctx, st, SVG_T_CIRCLE);
 }
 
 void pdf_svg_epr_circle(pdf_svg_context *ctx, node_pe *st)
 {
-    epr_ellipse(ctx, st, T_CIRCLE);
+    epr_ellipse(ctx, st, SVG_T_CIRCLE);
 }
 
 void pdf_svg_epp_ellipse(pdf_svg_context *ctx, node_pe *st, int)
 {
-    epp_ellipse(ctx, st, T_ELLIPSE);
+    epp_ellipse(ctx, st, SVG_T_ELLIPSE);
 }
 
 void pdf_svg_epr_ellipse(pdf_svg_context *ctx, node_pe *st)
 {
-    epr_ellipse(ctx, st, T_ELLIPSE);
+    epr_ellipse(ctx, st, SVG_T_ELLIPSE);
 }
 
 void pdf_svg_epp_line(pdf_svg_context *ctx, node_pe *st, int)
@@ -626,22 +623,22 @@ void pdf_svg_epr_line(pdf_svg_context *ctx, node_pe *st)
 
 void pdf_svg_epp_polyline(pdf_svg_context *ctx, node_pe *st, int)
 {
-    get_polyelem(ctx, st, T_POLYLINE, true);
+    get_polyelem(ctx, st, SVG_T_POLYLINE, true);
 }
 
 void pdf_svg_epr_polyline(pdf_svg_context *ctx, node_pe *st)
 {
-    get_polyelem(ctx, st, T_POLYLINE, false);
+    get_polyelem(ctx, st, SVG_T_POLYLINE, false);
 }
 
 void pdf_svg_epp_polygon(pdf_svg_context *ctx, node_pe *st, int)
 {
-    get_polyelem(ctx, st, T_POLYGON, true);
+    get_polyelem(ctx, st, SVG_T_POLYGON, true);
 }
 
 void pdf_svg_epr_polygon(pdf_svg_context *ctx, node_pe *st)
 {
-    get_polyelem(ctx, st, T_POLYGON, false);
+    get_polyelem(ctx, st, SVG_T_POLYGON, false);
 }
 
 void pdf_svg_epp_path(pdf_svg_context *ctx, node_pe *st, int)

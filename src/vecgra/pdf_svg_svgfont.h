@@ -49,12 +49,12 @@ void pdf_svg_epr_missing_glyph(pdf_svg_context *ctx, node_pe *st);
 
 constexpr void pdf_svg_add_svgfont_processors(pdf_svg_dispatch *d)
 {
-    d->eproc[7] = pdf_svg_epr_font;
-    d->eproc[8] = pdf_svg_epr_font_face;
-    d->eproc[10] = pdf_svg_epr_font_face_uri;
-    d->eproc[12] = pdf_svg_epr_glyph;
-    d->eproc[13] = pdf_svg_epr_hkern;
-    d->eproc[20] = pdf_svg_epr_missing_glyph;
+    d->eproc[SVG_T_FONT] = pdf_svg_epr_font;
+    d->eproc[SVG_T_FONT_FACE] = pdf_svg_epr_font_face;
+    d->eproc[SVG_T_FONT_FACE_URI] = pdf_svg_epr_font_face_uri;
+    d->eproc[SVG_T_GLYPH] = pdf_svg_epr_glyph;
+    d->eproc[SVG_T_HKERN] = pdf_svg_epr_hkern;
+    d->eproc[SVG_T_MISSING_GLYPH] = pdf_svg_epr_missing_glyph;
 }
 
 // The context's descriptor, made with the initial values when there is none. Raises 1000.

@@ -248,7 +248,7 @@ void pdf_svg_epr_tspan(pdf_svg_context *ctx, node_pe *st);
 void pdf_svg_epr_tref(pdf_svg_context *ctx, node_pe *st);
 void pdf_svg_epr_textpath(pdf_svg_context *ctx, node_pe *st);
 
-// The character data of one text node (`node`, type SVG_T_TEXT) inside a text element, with
+// The character data of one text node (`node`, type SVG_T_CHARDATA) inside a text element, with
 // the state of the element holding it: white space handled, a chunk added when text remains.
 // Raises 1000 and the text converter's errors.
 void pdf_svg_add_text_node(pdf_svg_context *ctx, node_pe *st, const svg_e_node *node);

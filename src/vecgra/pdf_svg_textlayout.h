@@ -61,7 +61,7 @@ void pdf_svg_epr_text(pdf_svg_context *ctx, node_pe *st);
 // content model, which calls the layout through its hook).
 constexpr void pdf_svg_add_textout_processors(pdf_svg_dispatch *d)
 {
-    d->eproc[31] = pdf_svg_epr_text;
+    d->eproc[SVG_T_TEXT] = pdf_svg_epr_text;
 }
 
 #endif

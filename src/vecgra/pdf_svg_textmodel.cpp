@@ -19,13 +19,6 @@
 namespace
 {
 
-// Element types of the text content elements and of path.
-constexpr int T_PATH = 21;
-constexpr int T_TEXT = 31;
-constexpr int T_TEXTPATH = 32;
-constexpr int T_TREF = 34;
-constexpr int T_TSPAN = 35;
-
 void chunk_init(void *item)
 {
     pdf_svg_textchunk *c = static_cast<pdf_svg_textchunk *>(item);
@@ -670,7 +663,7 @@ void pdf_svg_epp_tref(pdf_svg_context *ctx, node_pe *st, int modes)
     // only elements that hold character data; one that holds the tref itself would take
     // its own text again
     int type = target->type;
-    if ((type != T_TEXT && type != T_TSPAN && type != T_TEXTPATH) ||
+    if ((type != SVG_T_TEXT && type != SVG_T_TSPAN && type != SVG_T_TEXTPATH) ||
         is_self_or_ancestor(target, st->node))
     {
         pdf_svg_error(ctx->vecgra, SVG_E_INVALID_LINK, PDF_VG_ERR_INTERNAL, nullptr, nullptr);
@@ -705,7 +698,7 @@ void pdf_svg_epp_textpath(pdf_svg_context *ctx, node_pe *st, int)
     const svg_e_node *target = reference_target(ctx, href);
     if (target == nullptr)
         return;
-    if (target->type != T_PATH)
+    if (target->type != SVG_T_PATH)
     {
         pdf_svg_error(ctx->vecgra, SVG_E_INVALID_LINK, PDF_VG_ERR_INTERNAL, nullptr, nullptr);
         return;
@@ -737,11 +730,11 @@ void pdf_svg_epp_end_text(pdf_svg_context *ctx, node_pe *st, int modes)
     // Without a layout the chunks cannot be drawn: they go, with their paths, and the text
     // element is reported as the renderer reports any element it cannot draw.
     pdf_svg_delete_textchunks(ctx);
-    uint64_t bit = uint64_t(1) << T_TEXT;
+    uint64_t bit = uint64_t(1) << SVG_T_TEXT;
     if (!(ctx->unsupported_elems & bit))
     {
         ctx->unsupported_elems |= bit;
-        pdf_svg_error(ctx->vecgra, SVG_E_ELEMENT, PDF_VG_ERR_INTERNAL, svg_elem_table[T_TEXT].name,
+        pdf_svg_error(ctx->vecgra, SVG_E_ELEMENT, PDF_VG_ERR_INTERNAL, svg_elem_table[SVG_T_TEXT].name,
                       nullptr);
     }
 }

@@ -135,8 +135,8 @@ static void serve_chunks(pdf_svg_context *ctx, node_pe *st)
     for (int i = 0; i < n && !park; ++i)
     {
         const pdf_svg_textchunk *c = pdc_vtr_at<pdf_svg_textchunk>(chunks, i);
-        park = (c->fillserver != nullptr && c->fillserver->type == PDF_SVG_T_PATTERN) ||
-               (c->strokeserver != nullptr && c->strokeserver->type == PDF_SVG_T_PATTERN);
+        park = (c->fillserver != nullptr && c->fillserver->type == SVG_T_PATTERN) ||
+               (c->strokeserver != nullptr && c->strokeserver->type == SVG_T_PATTERN);
     }
     if (park)
         pdf_svg_park_text(ctx, 0);

@@ -191,7 +191,7 @@ std::string DumpTyped(const svg_parser *sp)
     std::string out;
     for (const svg_e_node *n = root->first_child; n != nullptr; n = svg_walk_next(n, root))
     {
-        if (n->type == SVG_T_TEXT)
+        if (n->type == SVG_T_CHARDATA)
             continue;
         const char *id = svg_nid_to_name(sp, n);
         out += std::string(type_name(n->type)) + (*id != 0 ? " #" + std::string(id) : "") + "\n";
@@ -218,7 +218,7 @@ std::string DumpSvg(pdc_core *pdc, const svg_parser *sp)
         for (const svg_e_node *p = n->parent; p != root; p = p->parent)
             ++depth;
         std::string indent((size_t)depth * 2, ' ');
-        if (n->type == SVG_T_TEXT)
+        if (n->type == SVG_T_CHARDATA)
         {
             out += indent + "text " + quoted(n->text) +
                    ((n->flags & SVG_NF_LASTTEXT) != 0 ? " last" : "") + "\n";

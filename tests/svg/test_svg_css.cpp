@@ -42,7 +42,7 @@ std::string Winners(const svg_parser *sp)
     for (const svg_e_node *n = root->first_child; n != nullptr; n = svg_walk_next(n, root))
     {
         const char *id = svg_nid_to_name(sp, n);
-        if (n->type == SVG_T_TEXT || *id == 0)
+        if (n->type == SVG_T_CHARDATA || *id == 0)
             continue;
         out += std::string(id) + ":";
         std::string props = kProps, sorted;

@@ -102,7 +102,7 @@ TEST_F(SvgTest, ParentAndSiblingLinksAreSet)
     EXPECT_EQ(g->next, defs);
     EXPECT_EQ(defs->prev, g);
     const svg_e_node *rect = g->first_child, *text = rect->next, *path = text->next;
-    EXPECT_EQ(text->type, SVG_T_TEXT);
+    EXPECT_EQ(text->type, SVG_T_CHARDATA);
     EXPECT_EQ(path->type, 21);
     EXPECT_EQ(path->prev, text);
     EXPECT_EQ(text->prev, rect);

@@ -50,7 +50,7 @@ TEST_F(VgShapesBbox, ShapesAddTheirBoxes)
     size_t i = 0;
     for (const svg_e_node *n = ctx->root->first_child; n != nullptr; n = n->next)
     {
-        if (n->type == SVG_T_TEXT)
+        if (n->type == SVG_T_CHARDATA)
             continue;
         ASSERT_LT(i, sizeof cases / sizeof cases[0]);
         const box_case &c = cases[i++];
