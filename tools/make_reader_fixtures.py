@@ -11,6 +11,7 @@ encryption revision) and mutool variants; damage_pdf.py then damages some of the
 python3, qpdf and mutool (Debian packages qpdf and mupdf-tools)."""
 import base64
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -371,10 +372,12 @@ def main():
             if name != "aes-128":
                 break
             data = open(p("enc-aes-128.pdf"), "rb").read()
-            start = data.find(b"stream", data.find(b"/Length ", data.find(b"stream") - 200))
-            stop = data.find(b"endstream", start)
-            body = data[start + 6:stop].lstrip(b"\r").lstrip(b"\n")[:-1]
-            if body[-1:] not in (b"\r", b"\n"):
+            at = data.find(b"/Length ", data.find(b"stream") - 200)
+            length = int(re.match(rb"/Length (\d+)", data[at:]).group(1))
+            start = data.find(b"stream", at) + 6
+            start += 2 if data[start:start + 2] == b"\r\n" else 1
+            # by its /Length: qpdf writes no line end of its own after data that end in one
+            if data[start + length - 1:start + length] not in (b"\r", b"\n"):
                 break
     run(["qpdf", "--encrypt", "user", "owner", "256", "--", "--object-streams=generate",
          p("xrefstream-prev.pdf"), p("enc-aes-256-objstm.pdf")])
