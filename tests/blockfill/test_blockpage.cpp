@@ -63,6 +63,10 @@ struct BlockPageTest : vtest::BlockFillTest
                 {"badsize", "Text", {20, 20, 200, 50}, {flows, helv, {"fontsize", "type=string value=big"}}},
                 {"badlang", "Text", {20, 20, 200, 50}, {flows, helv, size(10), {"language", "type=string value={en>x}"}}},
                 {"nofont", "Text", {20, 20, 200, 50}, {flows, {"fontname", "type=string value=NoSuchFont"}, size(10)}},
+                {"spaced", "Text", {20, 20, 200, 50},
+                 {flows, helv, size(10), {"leading", "type=float value=40"},
+                  text("one two three four five six seven eight nine ten eleven twelve thirteen "
+                       "fourteen fifteen sixteen")}},
                 {"gfx", "Graphics", {220, 20, 280, 80}, {{"defaultgraphics", "type=string value=none.svg"}}},
             });
         PDF_set_option(p, ("SearchPath={{" + dir + "}}").c_str());
@@ -182,6 +186,21 @@ TEST_F(BlockPageTest, StatusDecidesBetweenCallTextAndDefaultText)
         EXPECT_EQ(row.words, vtest::PdfToText(path).substr(0, strlen(row.words)));
         pixels.clear();
     }
+}
+
+// The Block's leading spaces the lines of the variable's text as it would in a fill.
+TEST_F(BlockPageTest, TheBlocksLeadingAppliesToTheVariable)
+{
+    FillFlow("spaced.pdf", source, "spaced", "", "", "$(spaced)");
+    std::vector<double> lines; // the tops of the lines poppler finds, in reading order
+    for (const vtest::PdfWord &w : vtest::PdfToTextWords(path, 1))
+    {
+        if (lines.empty() || w.y0 > lines.back() + 1)
+            lines.push_back(w.y0);
+    }
+    ASSERT_GE(lines.size(), 2u) << "the text wraps";
+    // 40 between baselines, not the font's 12 or so
+    EXPECT_NEAR(40, lines[1] - lines[0], 1);
 }
 
 // A text Block without textflow is a text line placed into the box the flow reserves.
