@@ -25,6 +25,36 @@ struct TextBlockTest : vtest::DocTest
         btest::WriteBlockPage(src, blocks);
         return fp.Begin(p, src, out, w, h, fitopts, x, y);
     }
+
+    // A tagged document `out`: the Block page `src` placed at x y with `fitopts` as a Figure,
+    // Block b1 filled with `text` in a P, then `after` run. The QDF form of the file, "" when
+    // the page could not be opened.
+    template <typename F>
+    std::string TaggedFill(double x, double y, const char *fitopts, const char *text, F &&after)
+    {
+        EXPECT_EQ(1, PDF_begin_document(p, out.c_str(), 0, "tagged=true"));
+        PDF_set_option(p, "compress=0");
+        int root = PDF_begin_item(p, "Document", "");
+        int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+        PDF_begin_page_ext(p, 400, 300, "");
+        int page = PDF_open_wex_page(p, doc, 1, "usetags=false");
+        EXPECT_GE(page, 0) << PDF_get_errmsg(p);
+        if (page < 0)
+            return "";
+        int fig = PDF_begin_item(p, "Figure", "Alt={the form}");
+        PDF_fit_wex_page(p, page, x, y, fitopts);
+        PDF_end_item(p, fig);
+        int para = PDF_begin_item(p, "P", "");
+        EXPECT_EQ(1, PDF_fill_textblock(p, page, "b1", text, 0, "")) << PDF_get_errmsg(p);
+        PDF_end_item(p, para);
+        after();
+        PDF_end_page_ext(p, "");
+        PDF_end_item(p, root);
+        PDF_close_wex_document(p, doc);
+        PDF_end_document(p, "");
+        EXPECT_QPDF_OK(out);
+        return btest::Qdf(out);
+    }
 };
 
 TEST_F(TextBlockTest, OneLineLandsInTheBlockWithBackgroundAndBorder)
@@ -504,25 +534,7 @@ TEST_F(TextBlockTest, BackgroundAndBorderAreALayoutArtifactInTaggedPages)
     btest::WriteBlockPage(src, {TextBlock("b1", 50, 100, 250, 130,
                                           {{"backgroundcolor", "type=color value={gray 0.8}"},
                                            {"bordercolor", "type=color value={gray 0}"}})});
-    ASSERT_EQ(1, PDF_begin_document(p, out.c_str(), 0, "tagged=true"));
-    PDF_set_option(p, "compress=0");
-    int root = PDF_begin_item(p, "Document", "");
-    int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
-    PDF_begin_page_ext(p, 400, 300, "");
-    int page = PDF_open_wex_page(p, doc, 1, "usetags=false");
-    ASSERT_GE(page, 0) << PDF_get_errmsg(p);
-    int fig = PDF_begin_item(p, "Figure", "Alt={the form}");
-    PDF_fit_wex_page(p, page, 0, 0, "");
-    PDF_end_item(p, fig);
-    int para = PDF_begin_item(p, "P", "");
-    EXPECT_EQ(1, PDF_fill_textblock(p, page, "b1", "Tagged", 0, "")) << PDF_get_errmsg(p);
-    PDF_end_item(p, para);
-    PDF_end_page_ext(p, "");
-    PDF_end_item(p, root);
-    PDF_close_wex_document(p, doc);
-    PDF_end_document(p, "");
-    EXPECT_QPDF_OK(out);
-    std::string qdf = btest::Qdf(out);
+    std::string qdf = TaggedFill(0, 0, "", "Tagged", [] {});
     size_t art = qdf.find("/Artifact <</Type /Layout");
     if (art == std::string::npos)
         art = qdf.find("/Artifact<</Type/Layout");
@@ -602,27 +614,8 @@ TEST_F(TextBlockTest, TheFillIsFramedBySaveTransformArtifactAndRestore)
     btest::WriteBlockPage(src, {TextBlock("b1", 50, 100, 250, 130,
                                           {{"backgroundcolor", "type=color value={gray 0.8}"},
                                            {"bordercolor", "type=color value={gray 0}"}})});
-    ASSERT_EQ(1, PDF_begin_document(p, out.c_str(), 0, "tagged=true"));
-    PDF_set_option(p, "compress=0");
-    int root = PDF_begin_item(p, "Document", "");
-    int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
-    PDF_begin_page_ext(p, 400, 300, "");
-    int page = PDF_open_wex_page(p, doc, 1, "usetags=false");
-    ASSERT_GE(page, 0) << PDF_get_errmsg(p);
-    int fig = PDF_begin_item(p, "Figure", "Alt={the form}");
-    PDF_fit_wex_page(p, page, 100, 50, "scale=0.5");
-    PDF_end_item(p, fig);
-    int para = PDF_begin_item(p, "P", "");
-    EXPECT_EQ(1, PDF_fill_textblock(p, page, "b1", "Framed", 0, "")) << PDF_get_errmsg(p);
-    PDF_end_item(p, para);
-    // drawn after the fill: outside its frame again
-    PDF_setlinewidth(p, 7);
-    PDF_end_page_ext(p, "");
-    PDF_end_item(p, root);
-    PDF_close_wex_document(p, doc);
-    PDF_end_document(p, "");
-    EXPECT_QPDF_OK(out);
-    std::string qdf = btest::Qdf(out);
+    // a line width set after the fill: outside its frame again
+    std::string qdf = TaggedFill(100, 50, "scale=0.5", "Framed", [&] { PDF_setlinewidth(p, 7); });
     size_t at = qdf.find(" Do\n");
     ASSERT_NE(std::string::npos, at) << "the placed page";
     const char *steps[] = {"\nq\n",   "0.5 0 0 0.5 100 50 cm\n", "/Artifact", " re\nf\n",
