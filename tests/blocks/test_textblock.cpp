@@ -26,12 +26,18 @@ struct TextBlockTest : vtest::DocTest
         return fp.Begin(p, src, out, w, h, fitopts, x, y);
     }
 
-    // A tagged document `out`: the Block page `src` placed at x y with `fitopts` as a Figure,
-    // Block b1 filled with `text` in a P, then `after` run. The QDF form of the file, "" when
-    // the page could not be opened.
+    // A tagged document `file`: a Block page with b1 (background and border) placed at x y
+    // with `fitopts` as a Figure, b1 filled with `text` in a P, then `after` run. The QDF form
+    // of the file, "" when the page could not be opened.
     template <typename F>
-    std::string TaggedFill(double x, double y, const char *fitopts, const char *text, F &&after)
+    std::string TaggedFill(const char *file, double x, double y, const char *fitopts,
+                           const char *text, F &&after)
     {
+        src = Path("src.pdf");
+        out = Path(file);
+        btest::WriteBlockPage(src, {TextBlock("b1", 50, 100, 250, 130,
+                                              {{"backgroundcolor", "type=color value={gray 0.8}"},
+                                               {"bordercolor", "type=color value={gray 0}"}})});
         EXPECT_EQ(1, PDF_begin_document(p, out.c_str(), 0, "tagged=true"));
         PDF_set_option(p, "compress=0");
         int root = PDF_begin_item(p, "Document", "");
@@ -529,12 +535,7 @@ namespace
 
 TEST_F(TextBlockTest, BackgroundAndBorderAreALayoutArtifactInTaggedPages)
 {
-    src = Path("src.pdf");
-    out = Path("tagged.pdf");
-    btest::WriteBlockPage(src, {TextBlock("b1", 50, 100, 250, 130,
-                                          {{"backgroundcolor", "type=color value={gray 0.8}"},
-                                           {"bordercolor", "type=color value={gray 0}"}})});
-    std::string qdf = TaggedFill(0, 0, "", "Tagged", [] {});
+    std::string qdf = TaggedFill("tagged.pdf", 0, 0, "", "Tagged", [] {});
     size_t art = qdf.find("/Artifact <</Type /Layout");
     if (art == std::string::npos)
         art = qdf.find("/Artifact<</Type/Layout");
@@ -609,13 +610,9 @@ namespace
 // border inside the Layout artifact, then the text, and everything restored after it.
 TEST_F(TextBlockTest, TheFillIsFramedBySaveTransformArtifactAndRestore)
 {
-    src = Path("src.pdf");
-    out = Path("framed.pdf");
-    btest::WriteBlockPage(src, {TextBlock("b1", 50, 100, 250, 130,
-                                          {{"backgroundcolor", "type=color value={gray 0.8}"},
-                                           {"bordercolor", "type=color value={gray 0}"}})});
     // a line width set after the fill: outside its frame again
-    std::string qdf = TaggedFill(100, 50, "scale=0.5", "Framed", [&] { PDF_setlinewidth(p, 7); });
+    std::string qdf = TaggedFill("framed.pdf", 100, 50, "scale=0.5", "Framed",
+                                 [&] { PDF_setlinewidth(p, 7); });
     size_t at = qdf.find(" Do\n");
     ASSERT_NE(std::string::npos, at) << "the placed page";
     const char *steps[] = {"\nq\n",   "0.5 0 0 0.5 100 50 cm\n", "/Artifact", " re\nf\n",
