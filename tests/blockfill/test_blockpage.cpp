@@ -63,6 +63,11 @@ struct BlockPageTest : vtest::BlockFillTest
                 {"badsize", "Text", {20, 20, 200, 50}, {flows, helv, {"fontsize", "type=string value=big"}}},
                 {"badlang", "Text", {20, 20, 200, 50}, {flows, helv, size(10), {"language", "type=string value={en>x}"}}},
                 {"nofont", "Text", {20, 20, 200, 50}, {flows, {"fontname", "type=string value=NoSuchFont"}, size(10)}},
+                {"spaced", "Text", {20, 20, 200, 50},
+                 {flows, helv, size(10), {"leading", "type=float value=40"},
+                  text("one two three four five six seven eight nine ten eleven twelve thirteen "
+                       "fourteen fifteen sixteen")}},
+                {"gfx", "Graphics", {220, 20, 280, 80}, {{"defaultgraphics", "type=string value=none.svg"}}},
             });
         PDF_set_option(p, ("SearchPath={{" + dir + "}}").c_str());
     }
@@ -170,6 +175,8 @@ TEST_F(BlockPageTest, StatusDecidesBetweenCallTextAndDefaultText)
         {"ignoredefault keeps the call's text", "igndef", "Mine", "A Mine B"},
         {"ignore gives nothing: the call's text as it is", "quiet", "Mine", "A Mine B"},
         {"a Block the page does not have is no error", "absent", "Mine", "A Mine B"},
+        // a variable places only images and imported pages: the default SVG is never opened
+        {"a Graphics Block gives nothing: the call's text as it is", "gfx", "Mine", "A Mine B"},
     };
     for (const Row &row : rows)
     {
@@ -179,6 +186,21 @@ TEST_F(BlockPageTest, StatusDecidesBetweenCallTextAndDefaultText)
         EXPECT_EQ(row.words, vtest::PdfToText(path).substr(0, strlen(row.words)));
         pixels.clear();
     }
+}
+
+// The Block's leading spaces the lines of the variable's text as it would in a fill.
+TEST_F(BlockPageTest, TheBlocksLeadingAppliesToTheVariable)
+{
+    FillFlow("spaced.pdf", source, "spaced", "", "", "$(spaced)");
+    std::vector<double> lines; // the tops of the lines poppler finds, in reading order
+    for (const vtest::PdfWord &w : vtest::PdfToTextWords(path, 1))
+    {
+        if (lines.empty() || w.y0 > lines.back() + 1)
+            lines.push_back(w.y0);
+    }
+    ASSERT_GE(lines.size(), 2u) << "the text wraps";
+    // 40 between baselines, not the font's 12 or so
+    EXPECT_NEAR(40, lines[1] - lines[0], 1);
 }
 
 // A text Block without textflow is a text line placed into the box the flow reserves.
@@ -234,6 +256,27 @@ TEST_F(BlockPageTest, DefaultPdfOfAVariableEndsWithTheDocument)
         PDF_close_wex_document(p, probe);
         pixels.clear();
     }
+}
+
+// Defining a variable again closes the document its earlier definition opened for a PDF
+// Block; the new definition still places its page.
+TEST_F(BlockPageTest, ARedefinedVariableClosesWhatItOpenedBefore)
+{
+    int page = PlacePage("redefined.pdf", source);
+    int probe = PDF_open_wex_document(p, source.c_str(), 0, "");
+    PDF_close_wex_document(p, probe);
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_EQ(1, PDF_set_textflow_variable(p, "inner", 0, "", 0, On(page).c_str()))
+            << PDF_get_errmsg(p);
+    }
+    // the first definition's document is closed: its handle is free again
+    int next = PDF_open_wex_document(p, source.c_str(), 0, "");
+    EXPECT_EQ(probe, next);
+    PDF_close_wex_document(p, next);
+    Flow("Logo $(inner) end", "fontsize=40");
+    Finish();
+    EXPECT_GT(CountGray(kMid), 600) << "the second definition's page fills the box";
 }
 
 // A default PDF whose page does not exist fails the fill and the variable and leaves no

@@ -25,6 +25,42 @@ struct TextBlockTest : vtest::DocTest
         btest::WriteBlockPage(src, blocks);
         return fp.Begin(p, src, out, w, h, fitopts, x, y);
     }
+
+    // A tagged document `file`: a Block page with b1 (background and border) placed at x y
+    // with `fitopts` as a Figure, b1 filled with `text` in a P, then `after` run. The QDF form
+    // of the file, "" when the page could not be opened.
+    template <typename F>
+    std::string TaggedFill(const char *file, double x, double y, const char *fitopts,
+                           const char *text, F &&after)
+    {
+        src = Path("src.pdf");
+        out = Path(file);
+        btest::WriteBlockPage(src, {TextBlock("b1", 50, 100, 250, 130,
+                                              {{"backgroundcolor", "type=color value={gray 0.8}"},
+                                               {"bordercolor", "type=color value={gray 0}"}})});
+        EXPECT_EQ(1, PDF_begin_document(p, out.c_str(), 0, "tagged=true"));
+        PDF_set_option(p, "compress=0");
+        int root = PDF_begin_item(p, "Document", "");
+        int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+        PDF_begin_page_ext(p, 400, 300, "");
+        int page = PDF_open_wex_page(p, doc, 1, "usetags=false");
+        EXPECT_GE(page, 0) << PDF_get_errmsg(p);
+        if (page < 0)
+            return "";
+        int fig = PDF_begin_item(p, "Figure", "Alt={the form}");
+        PDF_fit_wex_page(p, page, x, y, fitopts);
+        PDF_end_item(p, fig);
+        int para = PDF_begin_item(p, "P", "");
+        EXPECT_EQ(1, PDF_fill_textblock(p, page, "b1", text, 0, "")) << PDF_get_errmsg(p);
+        PDF_end_item(p, para);
+        after();
+        PDF_end_page_ext(p, "");
+        PDF_end_item(p, root);
+        PDF_close_wex_document(p, doc);
+        PDF_end_document(p, "");
+        EXPECT_QPDF_OK(out);
+        return btest::Qdf(out);
+    }
 };
 
 TEST_F(TextBlockTest, OneLineLandsInTheBlockWithBackgroundAndBorder)
@@ -362,6 +398,9 @@ TEST_F(RawFill, PercentagesOfTheFontSizeStayPercentages)
     EXPECT_NE(std::string::npos, qdf.find("\n2 w\n")) << "stroke width 2";
     EXPECT_NE(std::string::npos, qdf.find(")-500(")) << "word spacing 10 in the TJ array";
     EXPECT_EQ(std::string::npos, qdf.find("0.1 w"));
+    // the text starts at the origin of the fill: 20 % of 20 below it, not 0.2
+    EXPECT_NE(std::string::npos, qdf.find("\n0 0 Td\n"));
+    EXPECT_NE(std::string::npos, qdf.find("\n0 -4 m\n")) << "underline 4 below the baseline";
 }
 
 TEST_F(RawFill, DefaultTextsAreReadAsPdfTextStrings)
@@ -496,30 +535,7 @@ namespace
 
 TEST_F(TextBlockTest, BackgroundAndBorderAreALayoutArtifactInTaggedPages)
 {
-    src = Path("src.pdf");
-    out = Path("tagged.pdf");
-    btest::WriteBlockPage(src, {TextBlock("b1", 50, 100, 250, 130,
-                                          {{"backgroundcolor", "type=color value={gray 0.8}"},
-                                           {"bordercolor", "type=color value={gray 0}"}})});
-    ASSERT_EQ(1, PDF_begin_document(p, out.c_str(), 0, "tagged=true"));
-    PDF_set_option(p, "compress=0");
-    int root = PDF_begin_item(p, "Document", "");
-    int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
-    PDF_begin_page_ext(p, 400, 300, "");
-    int page = PDF_open_wex_page(p, doc, 1, "usetags=false");
-    ASSERT_GE(page, 0) << PDF_get_errmsg(p);
-    int fig = PDF_begin_item(p, "Figure", "Alt={the form}");
-    PDF_fit_wex_page(p, page, 0, 0, "");
-    PDF_end_item(p, fig);
-    int para = PDF_begin_item(p, "P", "");
-    EXPECT_EQ(1, PDF_fill_textblock(p, page, "b1", "Tagged", 0, "")) << PDF_get_errmsg(p);
-    PDF_end_item(p, para);
-    PDF_end_page_ext(p, "");
-    PDF_end_item(p, root);
-    PDF_close_wex_document(p, doc);
-    PDF_end_document(p, "");
-    EXPECT_QPDF_OK(out);
-    std::string qdf = btest::Qdf(out);
+    std::string qdf = TaggedFill("tagged.pdf", 0, 0, "", "Tagged", [] {});
     size_t art = qdf.find("/Artifact <</Type /Layout");
     if (art == std::string::npos)
         art = qdf.find("/Artifact<</Type/Layout");
@@ -583,6 +599,96 @@ TEST_F(TextBlockTest, ABlockRotatedByItsPropertyTurnsAroundItsLowerLeftCorner)
         EXPECT_EQ(0xFFFFFFL, btest::PixelAt(out, 200, 115, 300, mupdf)) << "not where it was";
     }
     EXPECT_EQ("Up", btest::Words(out));
+}
+
+} // namespace
+
+namespace
+{
+
+// The frame of a fill in the page's content: saved, moved into the placement, background and
+// border inside the Layout artifact, then the text, and everything restored after it.
+TEST_F(TextBlockTest, TheFillIsFramedBySaveTransformArtifactAndRestore)
+{
+    // a line width set after the fill: outside its frame again
+    std::string qdf = TaggedFill("framed.pdf", 100, 50, "scale=0.5", "Framed",
+                                 [&] { PDF_setlinewidth(p, 7); });
+    size_t at = qdf.find(" Do\n");
+    ASSERT_NE(std::string::npos, at) << "the placed page";
+    const char *steps[] = {"\nq\n",   "0.5 0 0 0.5 100 50 cm\n", "/Artifact", " re\nf\n",
+                           " re\nS\n", "EMC",                     "BT",        "amed)]TJ",
+                           "ET",       "\nQ\n",                   "7 w"};
+    for (const char *step : steps)
+    {
+        size_t next = qdf.find(step, at);
+        ASSERT_NE(std::string::npos, next) << "missing in order: " << step << "\n"
+                                           << qdf.substr(at, 1500);
+        at = next + 1;
+    }
+    EXPECT_EQ("Framed", btest::Words(out));
+}
+
+} // namespace
+
+namespace
+{
+
+// One object makes a Block page through the containers into memory, then places it from a
+// virtual file and fills it: every failing allocation of the whole way is released.
+TEST(TextBlockAlloc, MakingAndFillingInOneObjectReleasesEveryFailure)
+{
+    std::string path = vtest::TempPath("alloc-make-fill.pdf");
+    int filled = 0;
+    vtest::AllocationSweep(path, 80000, [&](PDF *p) {
+        filled = 0;
+        return VTEST_PDF_ERRNUM(p, {
+            // option lists in plain buffers: a failing allocation unwinds these frames
+            char list[96];
+            int b = PDF_nubo_new(p, "containertype=dict usage=blocks");
+            PDF_nubo_insert(p, b, "type=name key=Name value=b1");
+            PDF_nubo_insert(p, b, "type=name key=Subtype value=Text");
+            int rect = PDF_nubo_new(p, "containertype=array usage=blocks type=float "
+                                       "values={50 100 250 130}");
+            snprintf(list, sizeof list, "type=array key=Rect value=%d", rect);
+            PDF_nubo_insert(p, b, list);
+            PDF_nubo_insert(p, b, "type=string key=fontname value=Helvetica");
+            PDF_nubo_insert(p, b, "type=float key=fontsize value=12");
+            PDF_nubo_insert(p, b, "type=color key=backgroundcolor value={gray 0.8}");
+            int all = PDF_nubo_new(p, "containertype=dict usage=blocks");
+            snprintf(list, sizeof list, "type=dict key=b1 value=%d", b);
+            PDF_nubo_insert(p, all, list);
+            if (PDF_begin_document(p, "", 0, "") == -1)
+            {
+                int recorded = PDF_get_errnum(p);
+                pdf_exit_try(p);
+                return recorded;
+            }
+            snprintf(list, sizeof list, "blocks=%d", all);
+            PDF_begin_page_ext(p, 400, 300, list);
+            PDF_end_page_ext(p, "");
+            PDF_end_document(p, "");
+            long size = 0;
+            const char *data = PDF_get_buffer(p, &size);
+            PDF_create_lorv(p, "made.pdf", 0, data, (size_t)size, "copy");
+            if (PDF_begin_document(p, path.c_str(), 0, "removefragments") == -1)
+            {
+                int recorded = PDF_get_errnum(p);
+                pdf_exit_try(p);
+                return recorded;
+            }
+            int doc = PDF_open_wex_document(p, "made.pdf", 0, "");
+            PDF_begin_page_ext(p, 400, 300, "");
+            int page = PDF_open_wex_page(p, doc, 1, "");
+            PDF_fit_wex_page(p, page, 0, 0, "scale=0.5");
+            filled += PDF_fill_textblock(p, page, "b1", "Made and filled", 0, "") == 1;
+            PDF_end_page_ext(p, "");
+            PDF_close_wex_document(p, doc);
+            // before the end, so that a run failing after it leaves no file
+            PDF_delete_lorv(p, "made.pdf", 0);
+            PDF_end_document(p, "");
+        });
+    });
+    EXPECT_EQ(1, filled);
 }
 
 } // namespace
