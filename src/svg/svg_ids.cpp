@@ -243,11 +243,13 @@ bool read_data_url(svg_parser *sp, svg_an *v, const char *s, size_t len)
     for (int i = 0; i < (int)(sizeof mime_types / sizeof mime_types[0]); ++i)
     {
         size_t n = strlen(mime_types[i].type);
-        if (n <= head && memcmp(s, mime_types[i].type, n) == 0 && (n == head || s[n] == ';'))
+        if (n <= head && pdc_strincmp_a(s, mime_types[i].type, (int)n) == 0 &&
+            (n == head || s[n] == ';'))
             v->mime = (int16_t)i;
     }
-    // Only data marked ";base64" is Base64; anything else is percent-encoded text.
-    bool base64 = head >= 7 && memcmp(comma - 7, ";base64", 7) == 0;
+    // Only data marked ";base64" is Base64; anything else is percent-encoded text. Media
+    // types and the marker are case-insensitive, as browsers read them.
+    bool base64 = head >= 7 && pdc_strincmp_a(comma - 7, ";base64", 7) == 0;
     const char *data = comma + 1;
     size_t datalen = len - head - 1;
     if (datalen == 0)

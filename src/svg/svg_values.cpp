@@ -31,8 +31,13 @@ int svg_try_unumtok(const char *text, const char *end, double *value, int *ivalu
     double mant = 0.0;
     long exp10 = 0;
     bool real = false, any = false;
+    // Digits past what a double can hold only scale it: an infinity here would turn
+    // "1000...0e-400" into the largest number instead of 1.
     for (; s < end && svg_is_digit(*s); ++s, any = true)
-        mant = mant * 10.0 + (*s - '0');
+        if (mant < 1e300)
+            mant = mant * 10.0 + (*s - '0');
+        else
+            ++exp10;
     if (s < end && *s == '.')
     {
         ++s;

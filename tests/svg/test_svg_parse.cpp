@@ -222,6 +222,8 @@ TEST_F(SvgTest, LinksOfHrefsAndDataUrls)
          " -> virtual file \"(PNG file embedded in SVG)\" \"\\x89PNG\\x0D\\n\\x1A\\n\""},
         {"data:text/plain;charset=utf-8,a%20b",
          " -> virtual file \"(Unknown file embedded in SVG)\" \"a b\""},
+        {"data:IMAGE/PNG;BASE64,iVBORw0KGgo=",
+         " -> virtual file \"(PNG file embedded in SVG)\" \"\\x89PNG\\x0D\\n\\x1A\\n\""},
         {"data:image/pngx;base64,QUJD",
          " -> virtual file \"(Unknown file embedded in SVG)\" \"ABC\""},
         {"data:,", " -> no data"},

@@ -86,6 +86,8 @@ struct SvgValues : vtest::CoreTest
 
 TEST_F(SvgValues, NumbersAndUnits)
 {
+    // More integer digits than a double can hold, brought back by the exponent.
+    const std::string long_digits = "<rect x='1" + std::string(400, '0') + "e-400'/>";
     const Row rows[] = {
         {"integer", "<rect x='12'/>", "x", "12"},
         {"real with a bare point", "<rect x='12.'/>", "x", "12"},
@@ -111,6 +113,10 @@ TEST_F(SvgValues, NumbersAndUnits)
         {"an unclosed quote", "<rect x=\"'12\"/>", "x", "-", "attribute 'x': incomplete value,"},
         {"integers past 32 bits saturate", "<rect opacity='3000000000'/>", "opacity",
          "2.14748e+09"},
+        {"a huge exponent saturates", "<rect x='1e99999999999999999999'/>", "x", "1.79769e+308"},
+        {"a huge negative exponent gives zero", "<rect x='-5e-99999999999999999999'/>", "x",
+         "-0"},
+        {"long digits and their exponent", long_digits.c_str(), "x", "1"},
         {"a keyword instead of a number", "<rect stroke-width='inherit'/>", "stroke-width",
          "inherit"},
         {"a weight keyword before a number", "<text font-weight='100'>x</text>", "font-weight",
