@@ -94,10 +94,14 @@ struct VgClipText : vtest::VgPlaceTest
         EXPECT_EQ(want.width, 600);
         EXPECT_GT(vtest::InkShare(want), 0.03);
         for (bool mutool : {false, true})
+        {
             if (!mutool || mupdf)
+            {
                 EXPECT_LT(vtest::DifferentShare(vtest::PdfPixels(pdf, 144, mutool), want, 60),
                           0.02)
                     << (mutool ? "mutool draw" : "pdftoppm") << " of " << pdf;
+            }
+        }
         return qdf;
     }
 };
@@ -277,7 +281,9 @@ TEST_F(VgClipText, FormOfTheClip)
             EXPECT_NE(std::string::npos, forms.find(want)) << want << " in\n" << forms;
         // the mask's outlines are never stroked
         if (c.masks != 0)
+        {
             EXPECT_EQ(0, vtest::OpCount(forms, "S") + vtest::OpCount(forms, "B")) << forms;
+        }
     }
 }
 
