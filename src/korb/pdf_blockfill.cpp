@@ -489,16 +489,11 @@ int pdf_block_tfvar_caught(PDF *p, pdf_block *b)
 const char *pdf_block_tfvar_list(PDF *p, pdf_block *b, int list, const char *extra)
 {
     pdc_core *pdc = p->pdc;
-    size_t np = pdc_bs_length(b->props[list]);
-    size_t ne = extra != nullptr ? strlen(extra) : 0;
-    char *out = static_cast<char *>(pdc_malloc_tmp(
-        pdc, pdc_add_size(pdc, np, ne + 2, "pdf_block_tfvar_list"), "pdf_block_tfvar_list",
-        nullptr, nullptr));
-    memcpy(out, pdc_bs_get_cptr(b->props[list]), np);
-    out[np] = ' ';
-    if (ne > 0)
-        memcpy(out + np + 1, extra, ne);
-    out[np + 1 + ne] = 0;
+    const char *out = pdc_join_tmp(
+        pdc,
+        {{pdc_bs_get_cptr(b->props[list]), pdc_bs_length(b->props[list])}, " ",
+         extra != nullptr ? extra : ""},
+        "pdf_block_tfvar_list");
     pdc_logg_cond(pdc, 3, trc_wex, "\tBlock '%s' options for a variable: \"%s\"\n", b->name, out);
     return out;
 }

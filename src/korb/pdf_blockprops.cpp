@@ -588,35 +588,32 @@ void read_shadow(rctx *r, pdc_bstr *out)
     leave(r, &v);
 }
 
-// Feature names go into a braced list: only the characters of feature tags are taken.
-bool feature_name_ok(const char *s, int n)
+// 1 to `most` letters, digits, "_" and "-" (and "." with `dot`): a text that cannot end the
+// braced list it goes into.
+bool word_ok(const char *s, size_t n, size_t most, bool dot)
 {
-    if (n < 1 || n > 6)
+    if (n < 1 || n > most)
         return false;
-    for (int i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i)
     {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-              c == '_' || c == '-'))
+        char c = s[i];
+        if (!(pdc_isalnum(c) || c == '_' || c == '-' || (dot && c == '.')))
             return false;
     }
     return true;
+}
+
+// Feature names go into a braced list: only the characters of feature tags are taken.
+bool feature_name_ok(const char *s, int n)
+{
+    return n >= 0 && word_ok(s, (size_t)n, 6, false);
 }
 
 // A text a textflow variable may carry inline: a code of letters, digits, "_", "-" and ".",
 // which can neither end its list nor the textflow's inline list around it.
 bool plain_word(const char *s, size_t n)
 {
-    if (n < 1 || n > 64)
-        return false;
-    for (size_t i = 0; i < n; ++i)
-    {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-              c == '_' || c == '-' || c == '.'))
-            return false;
-    }
-    return true;
+    return word_ok(s, n, 64, true);
 }
 
 // Appends the value text of one property to the lists that take its option.

@@ -434,6 +434,12 @@ bool store_variable(PDF *p, const char *name, const char *utf8, const var_reques
     return true;
 }
 
+// The Block's list `list` before the call's own list *own, in temporary memory. Raises 1000.
+void put_first(pdc_core *pdc, const char **own, const char *list)
+{
+    *own = *own != nullptr ? tmp_join(pdc, {list, " ", *own}) : list;
+}
+
 // The text Block named like the variable: its formatting goes before the call's own list of
 // the kind the Block is (textflow or text line), and its default text replaces the variable's
 // where it applies. Nothing for a Block whose status is ignore. Raises the Block's error.
@@ -448,8 +454,7 @@ void take_text_block(PDF *p, const pdf_block_page *pg, const char *name, var_req
         pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
     if (r <= 0)
         return;
-    const char **own = rq->blockkind == PDF_TFVAR_TEXTFLOW ? &rq->textflow : &rq->fitline;
-    *own = *own != nullptr ? tmp_join(pdc, {list, " ", *own}) : list;
+    put_first(pdc, rq->blockkind == PDF_TFVAR_TEXTFLOW ? &rq->textflow : &rq->fitline, list);
     *utf8 = const_cast<char *>(text);
     *len = n;
 }
@@ -470,8 +475,7 @@ void take_xobject_block(PDF *p, const pdf_block_page *pg, const char *name, var_
         pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
     if (r <= 0)
         return;
-    const char **own = page ? &rq->fitpage : &rq->fitimage;
-    *own = *own != nullptr ? tmp_join(pdc, {list, " ", *own}) : list;
+    put_first(pdc, page ? &rq->fitpage : &rq->fitimage, list);
     (page ? rq->ownpage : rq->ownimage) = loaded;
     if (page && loaded)
         rq->owndoc = pdf_wexpage_of(p, rq->page, nullptr)->owndoc;
