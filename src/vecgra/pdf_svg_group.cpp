@@ -278,7 +278,7 @@ void pdf_svg_end_structure(pdf_svg_context *ctx, node_pe *st)
 {
     switch (st->node->type)
     {
-    case 11:
+    case SVG_T_G:
         pdf_svg_end_tgroup(ctx, st);
         break;
     case SVG_T_CLIPPATH:
