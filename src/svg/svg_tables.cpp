@@ -862,6 +862,10 @@ static_assert(same_word(svg_attr_table[SVG_A_FONT_VARIANT].name, "font-variant")
 static_assert(same_word(svg_attr_table[SVG_A_FONT_WEIGHT].name, "font-weight"));
 static_assert(same_word(svg_attr_table[SVG_A_KERNING].name, "kerning"));
 static_assert(same_word(svg_attr_table[SVG_A_LETTER_SPACING].name, "letter-spacing"));
+static_assert(same_word(svg_attr_table[SVG_A_MARKER].name, "marker"));
+static_assert(same_word(svg_attr_table[SVG_A_MARKER_END].name, "marker-end"));
+static_assert(same_word(svg_attr_table[SVG_A_MARKER_MID].name, "marker-mid"));
+static_assert(same_word(svg_attr_table[SVG_A_MARKER_START].name, "marker-start"));
 static_assert(same_word(svg_attr_table[SVG_A_OVERFLOW].name, "overflow"));
 static_assert(same_word(svg_attr_table[SVG_A_STOP_COLOR].name, "stop-color"));
 static_assert(same_word(svg_attr_table[SVG_A_STOP_OPACITY].name, "stop-opacity"));

@@ -125,10 +125,19 @@ void restore_mask(pdf_svg_context *ctx, const mask_fields &m)
     ctx->maskmatrix = m.matrix;
 }
 
-// none and inherit: no link (clip-path), or a file link without a name (mask).
-bool no_reference(const svg_an *v)
+// Whether the clip-path or mask value `v` names an element of `type` to apply. None and
+// inherit (no link for clip-path, a file link without a name for mask) name nothing; any
+// other link that is not to such an element is reported.
+bool names_element(pdf_svg_context *ctx, const svg_an *v, int type)
 {
-    return v->link == SVG_LINK_NONE || (v->link == SVG_LINK_FILE && svg_link_file(v) == nullptr);
+    if (v->link == SVG_LINK_NONE || (v->link == SVG_LINK_FILE && svg_link_file(v) == nullptr))
+        return false;
+    if (v->link != SVG_LINK_LOCAL || v->target == nullptr || v->target->type != type)
+    {
+        pdf_svg_error(ctx->vecgra, SVG_E_INVALID_LINK, PDF_VG_ERR_INTERNAL, nullptr, nullptr);
+        return false;
+    }
+    return true;
 }
 
 const char *target_name(pdf_svg_context *ctx, const svg_an *v)
@@ -269,7 +278,7 @@ void pdf_svg_end_structure(pdf_svg_context *ctx, node_pe *st)
 {
     switch (st->node->type)
     {
-    case 11:
+    case SVG_T_G:
         pdf_svg_end_tgroup(ctx, st);
         break;
     case SVG_T_CLIPPATH:
@@ -364,14 +373,8 @@ static void apply_clip_mask(pdf_svg_context *ctx, bool nobox)
 
 void pdf_svg_apr_clip_path(pdf_svg_context *ctx, node_pe *st, const svg_an *v)
 {
-    if (no_reference(v))
+    if (!names_element(ctx, v, SVG_T_CLIPPATH))
         return;
-    if (v->link != SVG_LINK_LOCAL || v->target == nullptr ||
-        v->target->type != SVG_T_CLIPPATH)
-    {
-        pdf_svg_error(ctx->vecgra, SVG_E_INVALID_LINK, PDF_VG_ERR_INTERNAL, nullptr, nullptr);
-        return;
-    }
     // the outlines of a clip path are not clipped again
     if (ctx->cliplevel > 0)
         return;
@@ -495,13 +498,8 @@ void pdf_svg_epr_mask(pdf_svg_context *ctx, node_pe *st)
 
 void pdf_svg_apr_mask(pdf_svg_context *ctx, node_pe *st, const svg_an *v)
 {
-    if (no_reference(v))
+    if (!names_element(ctx, v, SVG_T_MASK))
         return;
-    if (v->link != SVG_LINK_LOCAL || v->target == nullptr || v->target->type != SVG_T_MASK)
-    {
-        pdf_svg_error(ctx->vecgra, SVG_E_INVALID_LINK, PDF_VG_ERR_INTERNAL, nullptr, nullptr);
-        return;
-    }
     // masks only shape what is painted: clip outlines take none
     if (ctx->cliplevel > 0)
         return;

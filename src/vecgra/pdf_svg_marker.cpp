@@ -27,9 +27,9 @@ const svg_e_node **field_of(pdf_svg_props *pr, int position)
 {
     switch (position)
     {
-    case PDF_SVG_MARKER_START:
+    case SVG_A_MARKER_START:
         return &pr->markerstart;
-    case PDF_SVG_MARKER_MID:
+    case SVG_A_MARKER_MID:
         return &pr->markermid;
     default:
         return &pr->markerend;
@@ -38,15 +38,15 @@ const svg_e_node **field_of(pdf_svg_props *pr, int position)
 
 const char *position_word(int position)
 {
-    return position == PDF_SVG_MARKER_START ? "start"
-           : position == PDF_SVG_MARKER_MID ? "mid"
+    return position == SVG_A_MARKER_START ? "start"
+           : position == SVG_A_MARKER_MID ? "mid"
                                             : "end";
 }
 
 // One marker property: `position` 0 for the shorthand, which sets all three.
 void marker_property(pdf_svg_context *ctx, node_pe *st, const svg_an *v, int position)
 {
-    static const int all[] = {PDF_SVG_MARKER_START, PDF_SVG_MARKER_MID, PDF_SVG_MARKER_END};
+    static const int all[] = {SVG_A_MARKER_START, SVG_A_MARKER_MID, SVG_A_MARKER_END};
     pdf_svg_props *pr = &st->pr;
     const svg_e_node *target = nullptr;
     if (v->link == SVG_LINK_LOCAL && v->target != nullptr && v->target->type == SVG_T_MARKER)
@@ -119,17 +119,17 @@ void pdf_svg_apr_marker(pdf_svg_context *ctx, node_pe *st, const svg_an *v)
 
 void pdf_svg_apr_marker_start(pdf_svg_context *ctx, node_pe *st, const svg_an *v)
 {
-    marker_property(ctx, st, v, PDF_SVG_MARKER_START);
+    marker_property(ctx, st, v, SVG_A_MARKER_START);
 }
 
 void pdf_svg_apr_marker_mid(pdf_svg_context *ctx, node_pe *st, const svg_an *v)
 {
-    marker_property(ctx, st, v, PDF_SVG_MARKER_MID);
+    marker_property(ctx, st, v, SVG_A_MARKER_MID);
 }
 
 void pdf_svg_apr_marker_end(pdf_svg_context *ctx, node_pe *st, const svg_an *v)
 {
-    marker_property(ctx, st, v, PDF_SVG_MARKER_END);
+    marker_property(ctx, st, v, SVG_A_MARKER_END);
 }
 
 void pdf_svg_epr_marker(pdf_svg_context *ctx, node_pe *st)
@@ -323,8 +323,8 @@ void pdf_svg_draw_markers(pdf_svg_context *ctx, const double *points, int ndoubl
         closed = 0;
     }
     pdf_svg_markslot slots[3];
-    static const int positions[3] = {PDF_SVG_MARKER_START, PDF_SVG_MARKER_MID,
-                                     PDF_SVG_MARKER_END};
+    static const int positions[3] = {SVG_A_MARKER_START, SVG_A_MARKER_MID,
+                                     SVG_A_MARKER_END};
     for (int k = 0; k < 3; ++k)
     {
         slots[k].xobject = -1;

@@ -7,11 +7,6 @@
 
 #include "vecgra/pdf_svg_ctx.h"
 
-// Positions of markers on a shape, as the attribute indices of their properties.
-#define PDF_SVG_MARKER_END 21
-#define PDF_SVG_MARKER_MID 22
-#define PDF_SVG_MARKER_START 23
-
 // "auto" as the orientation of a marker.
 #define PDF_SVG_ORIENT_AUTO (-1e18)
 
@@ -61,9 +56,9 @@ void pdf_svg_apr_marker_end(pdf_svg_context *ctx, node_pe *st, const svg_an *v);
 // Element processor of marker: begins the template its content is drawn into. Raises the
 // template and content errors.
 void pdf_svg_epr_marker(pdf_svg_context *ctx, node_pe *st);
-// The template of the shape's marker at `position` (PDF_SVG_MARKER_*), made when missing;
-// null when there is none or it cannot be made. Borrowed from the context. Raises what the
-// marker's content raises.
+// The template of the shape's marker at `position` (SVG_A_MARKER_START, _MID or _END, the
+// index of its property), made when missing; null when there is none or it cannot be made.
+// Borrowed from the context. Raises what the marker's content raises.
 pdf_marker *pdf_svg_get_marker(pdf_svg_context *ctx, node_pe *st, int position);
 // Draws the markers of a shape at `points` (x, y pairs, `ndoubles` numbers; a polygon with
 // `closed`) or, with null, at the vertices of the context's vertex buffer. Raises what the
@@ -96,10 +91,10 @@ void pdf_svg_cleanup_markimg(pdf_svg_context *ctx);
 // Puts the marker properties and the marker and image elements into dispatch tables.
 constexpr void pdf_svg_add_markimg_processors(pdf_svg_dispatch *d)
 {
-    d->aproc[20] = pdf_svg_apr_marker;
-    d->aproc[PDF_SVG_MARKER_END] = pdf_svg_apr_marker_end;
-    d->aproc[PDF_SVG_MARKER_MID] = pdf_svg_apr_marker_mid;
-    d->aproc[PDF_SVG_MARKER_START] = pdf_svg_apr_marker_start;
+    d->aproc[SVG_A_MARKER] = pdf_svg_apr_marker;
+    d->aproc[SVG_A_MARKER_END] = pdf_svg_apr_marker_end;
+    d->aproc[SVG_A_MARKER_MID] = pdf_svg_apr_marker_mid;
+    d->aproc[SVG_A_MARKER_START] = pdf_svg_apr_marker_start;
     d->eproc[SVG_T_IMAGE] = pdf_svg_epr_image;
     d->epproc[SVG_T_IMAGE] = pdf_svg_epp_image;
     d->eproc[SVG_T_MARKER] = pdf_svg_epr_marker;
