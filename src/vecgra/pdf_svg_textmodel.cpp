@@ -477,6 +477,21 @@ void pdf_svg_advance_text_position(pdf_svg_context *, node_pe *st, int attr)
 namespace
 {
 
+// Where each position list puts its value in a placement, and the direction it converts in.
+struct place_field
+{
+    int attr;
+    double pdf_svg_glplace::*field;
+    int direction;
+};
+constexpr place_field place_fields[] = {
+    {PDF_SVG_TP_X, &pdf_svg_glplace::x, PDF_SVG_HORIZONTAL},
+    {PDF_SVG_TP_Y, &pdf_svg_glplace::y, PDF_SVG_VERTICAL},
+    {PDF_SVG_TP_DX, &pdf_svg_glplace::dx, PDF_SVG_HORIZONTAL},
+    {PDF_SVG_TP_DY, &pdf_svg_glplace::dy, PDF_SVG_VERTICAL},
+    {PDF_SVG_TP_ROTATE, &pdf_svg_glplace::rotate, PDF_SVG_OTHER},
+};
+
 // The placements of the characters of `chunk` that the position lists of `st` still reach.
 void place_characters(pdf_svg_context *ctx, node_pe *st, pdf_svg_textchunk *chunk,
                       const pdc_utf16 *units, int nunits)
@@ -489,30 +504,13 @@ void place_characters(pdf_svg_context *ctx, node_pe *st, pdf_svg_textchunk *chun
             !has_value(tx->dypos) && tx->rotatepos.count == 0)
             continue;
         pdf_svg_glplace *g = pdf_svg_add_glplace(ctx, chunk);
-        if (has_value(tx->xpos))
+        for (const place_field &f : place_fields)
         {
-            g->x = slot_value(ctx, st, tx->xpos, PDF_SVG_HORIZONTAL);
-            pdf_svg_advance_text_position(ctx, st, PDF_SVG_TP_X);
-        }
-        if (has_value(tx->ypos))
-        {
-            g->y = slot_value(ctx, st, tx->ypos, PDF_SVG_VERTICAL);
-            pdf_svg_advance_text_position(ctx, st, PDF_SVG_TP_Y);
-        }
-        if (has_value(tx->dxpos))
-        {
-            g->dx = slot_value(ctx, st, tx->dxpos, PDF_SVG_HORIZONTAL);
-            pdf_svg_advance_text_position(ctx, st, PDF_SVG_TP_DX);
-        }
-        if (has_value(tx->dypos))
-        {
-            g->dy = slot_value(ctx, st, tx->dypos, PDF_SVG_VERTICAL);
-            pdf_svg_advance_text_position(ctx, st, PDF_SVG_TP_DY);
-        }
-        if (has_value(tx->rotatepos))
-        {
-            g->rotate = slot_value(ctx, st, tx->rotatepos, PDF_SVG_OTHER);
-            pdf_svg_advance_text_position(ctx, st, PDF_SVG_TP_ROTATE);
+            const pdf_svg_textpos *s = slot_of(tx, f.attr);
+            if (!has_value(*s))
+                continue;
+            g->*f.field = slot_value(ctx, st, *s, f.direction);
+            pdf_svg_advance_text_position(ctx, st, f.attr);
         }
         if (ctx->loglevel >= 3)
             pdc_logg(ctx->core,
