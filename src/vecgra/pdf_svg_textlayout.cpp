@@ -181,7 +181,7 @@ static void build_optlist(pdf_svg_context *ctx, pdf_svg_textchunk *c, int index,
     // a paint server's pattern is set when the text is drawn
     bool filled = c->fillrgb != -1 || c->fillserver != nullptr;
     bool stroked = c->strokewidth != 0 && (c->strokergb != -1 || c->strokeserver != nullptr);
-    int mode = filled ? (stroked ? 2 : 0) : (stroked ? 1 : 3);
+    int mode = pdf_svg_text_mode(filled, stroked);
     // text of a clip path adds its outlines to the clip
     if (ctx->cliplevel != 0)
         mode = 7;

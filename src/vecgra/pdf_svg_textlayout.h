@@ -38,6 +38,12 @@ static_assert(std::is_trivially_destructible_v<pdf_svg_textelem>);
 // where an element that begins later in the text starts. Does not raise.
 void pdf_svg_shift_advances(pdf_text_options *to, int g);
 
+// The text rendering mode 0 to 3 that fills and strokes as asked. Does not raise.
+constexpr int pdf_svg_text_mode(bool fill, bool stroke)
+{
+    return fill ? (stroke ? 2 : 0) : (stroke ? 1 : 3);
+}
+
 // The element descriptor of the context's element list (init and release).
 extern const pdc_ced pdf_textelem_ced;
 
