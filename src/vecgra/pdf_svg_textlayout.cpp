@@ -530,6 +530,20 @@ static void make_element(pdf_svg_context *ctx, layout_state *s, pdf_svg_textchun
     pdc_rect_add_xy(&s->box, r.urx, r.ury);
 }
 
+// Makes code k the last of the pending run; a code past the font's glyphs takes the next
+// code with it, drawn by fallback. Returns the index of the run's last code.
+static int join_code(const pdc_ushort *codes, int k, int n, const pdf_font *font, int *l,
+                     int *fallback)
+{
+    if (codes[k] >= font->ft.numglyphs && k + 1 < n)
+    {
+        ++k;
+        *fallback = 1;
+    }
+    *l = k;
+    return k;
+}
+
 // Lays out one measured chunk: its codes cut into elements, anchored where groups end.
 static void layout_chunk(pdf_svg_context *ctx, layout_state *s, int ci, const chunk_metrics *m,
                          chunk_line *L)
@@ -574,12 +588,7 @@ static void layout_chunk(pdf_svg_context *ctx, layout_state *s, int ci, const ch
         else if (!m->vertical)
         {
             // the code joins the pending run
-            l = k;
-            if (codes[k] >= m->font->ft.numglyphs && k + 1 < n)
-            {
-                l = ++k;
-                fallback = 1;
-            }
+            k = join_code(codes, k, n, m->font, &l, &fallback);
             continue;
         }
 
@@ -630,14 +639,7 @@ static void layout_chunk(pdf_svg_context *ctx, layout_state *s, int ci, const ch
             s->y -= ydir * h;
 
         if (k < n)
-        {
-            l = k;
-            if (codes[k] >= m->font->ft.numglyphs && k + 1 < n)
-            {
-                l = ++k;
-                fallback = 1;
-            }
-        }
+            k = join_code(codes, k, n, m->font, &l, &fallback);
     }
 }
 
