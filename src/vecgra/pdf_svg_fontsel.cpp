@@ -144,11 +144,6 @@ char *add_part(pdc_core *pdc, char *key, const char *part)
     return k;
 }
 
-int try_load(pdf_vecgra *vg, const char *name, const char *optlist, int attempt)
-{
-    return pdf_svg_load_font(vg, name, optlist, attempt);
-}
-
 } // namespace
 
 // ---- the font cache -----------------------------------------------------------------------------
@@ -247,7 +242,7 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
     const char *base = vg->defaultfontoptions != nullptr ? vg->defaultfontoptions : "";
     char *opts = join(pdc, {base, " errorpolicy=return "});
 
-    int font = try_load(vg, key, opts, 1);
+    int font = pdf_svg_load_font(vg, key, opts, 1);
     if (!svgfont)
     {
         if (font == -1)
@@ -260,7 +255,7 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
             else
                 full = join(pdc, {name, req->weightname, req->style});
             pdc_free_tmp(pdc, name);
-            font = try_load(vg, full, opts, 3);
+            font = pdf_svg_load_font(vg, full, opts, 3);
             pdc_free_tmp(pdc, full);
         }
         int wn = fnt_weightname2weight(req->weightname);
@@ -273,7 +268,7 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
             if (font == -1 && strcmp(req->style, "Italic") != 0)
             {
                 char *k = join(pdc, {{key, L1}, ",Italic"});
-                font = try_load(vg, k, opts, 4);
+                font = pdf_svg_load_font(vg, k, opts, 4);
                 pdc_free_tmp(pdc, k);
             }
         }
@@ -289,11 +284,11 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
             k = add_part(pdc, k, B);
             char *kw = join(pdc, {k});
             k = add_part(pdc, k, req->style);
-            font = try_load(vg, k, opts, 5);
+            font = pdf_svg_load_font(vg, k, opts, 5);
             if (font == -1 && strcmp(I, req->style) != 0)
             {
                 kw = add_part(pdc, kw, "Italic");
-                font = try_load(vg, kw, opts, 6);
+                font = pdf_svg_load_font(vg, kw, opts, 6);
             }
             pdc_free_tmp(pdc, k);
             pdc_free_tmp(pdc, kw);
@@ -303,7 +298,7 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
             char *o2 =
                 join(pdc, {opts, " fontstyle=", pdc_get_keyword(s, pdf_fontstyle_pdfkeylist)});
             char *n = join(pdc, {{N, L0}});
-            font = try_load(vg, n, o2, 7);
+            font = pdf_svg_load_font(vg, n, o2, 7);
             pdc_free_tmp(pdc, n);
             pdc_free_tmp(pdc, o2);
         }
