@@ -177,6 +177,14 @@ void pdf_svg_delete_fontcache(pdf_svg_context *ctx)
     ctx->tx.fontcache = nullptr;
 }
 
+// Caches what the request's first name form gave, and ends the request's hold on that name.
+static void cache_request(pdf_svg_context *ctx, pdf_svg_fontrequest *req, int handle)
+{
+    pdf_svg_add_fontentry(ctx, req->cachename, handle);
+    pdc_free_tmp(ctx->core, req->cachename);
+    req->cachename = nullptr;
+}
+
 // ---- loading one family -------------------------------------------------------------------------
 
 int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int mode)
@@ -229,11 +237,7 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
         if (traced(vg))
             pdc_logg(pdc, "\n");
         if (mode != 0 && req->cachename != nullptr)
-        {
-            pdf_svg_add_fontentry(ctx, req->cachename, h);
-            pdc_free_tmp(pdc, req->cachename);
-            req->cachename = nullptr;
-        }
+            cache_request(ctx, req, h);
         return h;
     }
 
@@ -307,16 +311,13 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
     pdc_free_tmp(pdc, key);
     if (font == -1)
         return PDF_SVG_FONT_NOTFOUND;
-    pdf_svg_add_fontentry(ctx, req->cachename, font);
-    pdc_free_tmp(pdc, req->cachename);
-    req->cachename = nullptr;
+    cache_request(ctx, req, font);
     return font;
 }
 
 int pdf_vgr_find_family_font(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index)
 {
     pdf_svg_context *ctx = vg->context;
-    pdc_core *pdc = ctx->core;
     req->cachename = nullptr;
     int r = pdf_vgr_find_font2(vg, req, index, 0);
     if (r != PDF_SVG_FONT_NOTFOUND)
@@ -340,11 +341,7 @@ int pdf_vgr_find_family_font(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index
     {
         r = -1;
         if (req->cachename != nullptr)
-        {
-            pdf_svg_add_fontentry(ctx, req->cachename, -1);
-            pdc_free_tmp(pdc, req->cachename);
-            req->cachename = nullptr;
-        }
+            cache_request(ctx, req, -1);
     }
     req->weightname = weight_name(w);
     return r;
