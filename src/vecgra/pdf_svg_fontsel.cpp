@@ -109,6 +109,12 @@ void fontentry_release(void *context, void *item)
 constexpr pdc_ced pdf_font_ced = {sizeof(pdf_svg_fontentry), nullptr, fontentry_release,
                                   nullptr};
 
+// The family that stands in when none of an element's families loads.
+const char *default_family(const pdf_vecgra *vg)
+{
+    return vg->defaultfontfamily != nullptr ? vg->defaultfontfamily : "Helvetica";
+}
+
 bool traced(const pdf_vecgra *vg)
 {
     return vg->loglevel >= 3;
@@ -193,8 +199,7 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
     pdc_core *pdc = ctx->core;
     bool svgfont = index >= 0 && req->svgnames != nullptr && req->svgnames[index] != nullptr;
     const char *N = index == -2   ? vg->fallbackfontfamily
-                    : index == -1 ? (vg->defaultfontfamily != nullptr ? vg->defaultfontfamily
-                                                                      : "Helvetica")
+                    : index == -1 ? default_family(vg)
                     : svgfont     ? req->svgnames[index]
                                   : req->names[index];
     if (traced(vg))
@@ -359,7 +364,7 @@ int pdf_vgr_find_fonts(pdf_vecgra *vg, pdf_svg_fontrequest *req)
     }
     if (master == -1)
     {
-        const char *def = vg->defaultfontfamily != nullptr ? vg->defaultfontfamily : "Helvetica";
+        const char *def = default_family(vg);
         pdc_warning(pdc, PDF_E_SVG_NO_REQUESTED_FONT, def, nullptr, nullptr, nullptr);
         master = pdf_vgr_find_family_font(vg, req, -1);
         if (master == -1)
