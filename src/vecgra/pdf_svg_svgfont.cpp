@@ -110,6 +110,13 @@ void log_ident(pdf_svg_context *ctx, const char *what, int handle)
                  ctx->vecgra->serial, ctx->fontdescr->fontindex, handle);
 }
 
+void end_open_glyph(pdf_svg_context *ctx)
+{
+    if (ctx->glyphopen)
+        pdf__end_glyph(ctx->p);
+    ctx->glyphopen = 0;
+}
+
 // Warns that the font's name is taken and gives the name up: the font is not made.
 void drop_taken_name(pdf_svg_context *ctx, pdf_svg_fontdescr *fd)
 {
@@ -128,9 +135,7 @@ bool begin_font_or_end_glyph(pdf_svg_context *ctx, pdf_svg_fontdescr *fd)
     PDF *p = ctx->p;
     if (ctx->t3open)
     {
-        if (ctx->glyphopen)
-            pdf__end_glyph(p);
-        ctx->glyphopen = 0;
+        end_open_glyph(ctx);
         return true;
     }
     // a name in use belongs to a font of the client or of another graphic: never extended
@@ -189,9 +194,7 @@ void finish_font(pdf_svg_context *ctx)
     if (!ctx->t3open)
         return;
     PDF *p = ctx->p;
-    if (ctx->glyphopen)
-        pdf__end_glyph(p);
-    ctx->glyphopen = 0;
+    end_open_glyph(ctx);
     if (!fd->hasspace &&
         pdf_begin_glyph_internal(p, "space", " ", -1, fd->missingadvx, 0, 0, 0, 0, pdc_false))
         pdf__end_glyph(p);
