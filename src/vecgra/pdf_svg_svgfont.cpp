@@ -81,7 +81,6 @@ long single_code(const char *text)
     return src == end && tgt == out + 1 ? static_cast<long>(out[0]) : -1;
 }
 
-// Remembers the code point of a glyph, kept ascending without duplicates.
 // The position of the first code point at or above `code`.
 int code_position(const pdf_svg_fontdescr *fd, unsigned code)
 {
@@ -89,6 +88,7 @@ int code_position(const pdf_svg_fontdescr *fd, unsigned code)
                             fd->codes);
 }
 
+// Remembers the code point of a glyph, kept ascending without duplicates.
 void add_code(pdf_svg_context *ctx, pdf_svg_fontdescr *fd, unsigned code)
 {
     int lo = code_position(fd, code);
