@@ -59,13 +59,6 @@ pdf_svg_textelem *pdf_svg_new_textelem(pdf_svg_context *ctx)
     return pdc_vtr_push<pdf_svg_textelem>(ctx->textelems);
 }
 
-void pdf_svg_delete_textelems(pdf_svg_context *ctx)
-{
-    pdc_vtr *v = ctx->textelems;
-    ctx->textelems = nullptr;
-    pdc_vtr_delete(v);
-}
-
 // ---- the option list of a chunk -----------------------------------------------------------------
 
 // Appends a number option; a value that is not finite is left out (the parser would refuse

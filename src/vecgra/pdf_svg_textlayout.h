@@ -50,9 +50,7 @@ extern const pdc_ced pdf_textelem_ced;
 // Appends a new element to the context's list (made on first use) and returns it (borrowed).
 // Raises 1000.
 pdf_svg_textelem *pdf_svg_new_textelem(pdf_svg_context *ctx);
-// Deletes the context's element list (the paths of elements on a path go with the chunk list);
-// none does nothing. Does not raise.
-void pdf_svg_delete_textelems(pdf_svg_context *ctx);
+// pdf_svg_delete_textelems (pdf_svg_text.h) deletes the list.
 
 // The layout of a text element whose pre-pass is finished (the hook ctx->tx.layout): lays
 // out the context's chunk list into its element list, adds the text's box to the graphic's

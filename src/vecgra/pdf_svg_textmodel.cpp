@@ -319,8 +319,7 @@ void pdf_svg_park_text(pdf_svg_context *ctx, int untildrawn)
         ctx->textlevel = 0;
 }
 
-// The element list of the layout (its module's pdf_svg_delete_textelems).
-static void drop_textelems(pdf_svg_context *ctx)
+void pdf_svg_delete_textelems(pdf_svg_context *ctx)
 {
     pdc_vtr *elems = ctx->textelems;
     ctx->textelems = nullptr;
@@ -330,7 +329,7 @@ static void drop_textelems(pdf_svg_context *ctx)
 void pdf_svg_unpark_text(pdf_svg_context *ctx)
 {
     pdf_svg_delete_textchunks(ctx);
-    drop_textelems(ctx);
+    pdf_svg_delete_textelems(ctx);
     pdf_svg_parkedtext *t = pdc_vtr_top<pdf_svg_parkedtext>(ctx->tx.parked);
     ctx->tx.textchunks = t->textchunks;
     ctx->textelems = t->textelems;
@@ -634,7 +633,7 @@ void pdf_svg_epp_text(pdf_svg_context *ctx, node_pe *st, int)
     {
         // parked by an earlier pass of this text that was never drawn: they go
         pdf_svg_unpark_text(ctx);
-        drop_textelems(ctx);
+        pdf_svg_delete_textelems(ctx);
     }
     pdf_svg_delete_textchunks(ctx);
     text_element_setup(ctx, st);
