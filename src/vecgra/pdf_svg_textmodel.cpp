@@ -162,12 +162,16 @@ void text_element_setup(pdf_svg_context *ctx, node_pe *st)
     set_text_length(ctx, st);
 }
 
-// The target of a tref or textPath reference, or null after reporting it: data and file
-// references (10010), a missing target (10012). Null silently without a reference.
-const svg_e_node *reference_target(pdf_svg_context *ctx, const svg_an *href)
+// The target of a tref or textPath reference (`what` it jumps to, for the trace), or null
+// after reporting it: data and file references (10010), a missing target (10012). Null
+// silently without a reference.
+const svg_e_node *reference_target(pdf_svg_context *ctx, const svg_an *href, const char *what)
 {
     if (href == nullptr)
         return nullptr;
+    if (href->link == SVG_LINK_LOCAL && href->target != nullptr && ctx->loglevel >= 3)
+        pdc_logg(ctx->core, "\t\t\tjump to %s \"%s\"\n", what,
+                 svg_nid_to_name(ctx->parser, href->target));
     switch (href->link)
     {
     case SVG_LINK_DATA:
@@ -649,12 +653,8 @@ void pdf_svg_epp_tspan(pdf_svg_context *ctx, node_pe *st, int)
 void pdf_svg_epp_tref(pdf_svg_context *ctx, node_pe *st, int modes)
 {
     text_element_setup(ctx, st);
-    const svg_an *href = pdf_svg_elem_attr(st, "xlink:href");
-    if (href != nullptr && href->link == SVG_LINK_LOCAL && href->target != nullptr &&
-        ctx->loglevel >= 3)
-        pdc_logg(ctx->core, "\t\t\tjump to text \"%s\"\n",
-                 svg_nid_to_name(ctx->parser, href->target));
-    const svg_e_node *target = reference_target(ctx, href);
+    const svg_e_node *target =
+        reference_target(ctx, pdf_svg_elem_attr(st, "xlink:href"), "text");
     if (target == nullptr)
         return;
     // only elements that hold character data; one that holds the tref itself would take
@@ -687,12 +687,8 @@ void pdf_svg_epp_textpath(pdf_svg_context *ctx, node_pe *st, int)
     if (so != nullptr && so->unit == SVG_U_PERCENT)
         st->tx.startoffsetunit = 1;
 
-    const svg_an *href = pdf_svg_elem_attr(st, "xlink:href");
-    if (href != nullptr && href->link == SVG_LINK_LOCAL && href->target != nullptr &&
-        ctx->loglevel >= 3)
-        pdc_logg(ctx->core, "\t\t\tjump to path \"%s\"\n",
-                 svg_nid_to_name(ctx->parser, href->target));
-    const svg_e_node *target = reference_target(ctx, href);
+    const svg_e_node *target =
+        reference_target(ctx, pdf_svg_elem_attr(st, "xlink:href"), "path");
     if (target == nullptr)
         return;
     if (target->type != SVG_T_PATH)
