@@ -109,6 +109,12 @@ void fontentry_release(void *context, void *item)
 constexpr pdc_ced pdf_font_ced = {sizeof(pdf_svg_fontentry), nullptr, fontentry_release,
                                   nullptr};
 
+// The family that stands in when none of an element's families loads.
+const char *default_family(const pdf_vecgra *vg)
+{
+    return vg->defaultfontfamily != nullptr ? vg->defaultfontfamily : "Helvetica";
+}
+
 bool traced(const pdf_vecgra *vg)
 {
     return vg->loglevel >= 3;
@@ -144,11 +150,6 @@ char *add_part(pdc_core *pdc, char *key, const char *part)
     return k;
 }
 
-int try_load(pdf_vecgra *vg, const char *name, const char *optlist, int attempt)
-{
-    return pdf_svg_load_font(vg, name, optlist, attempt);
-}
-
 } // namespace
 
 // ---- the font cache -----------------------------------------------------------------------------
@@ -182,6 +183,14 @@ void pdf_svg_delete_fontcache(pdf_svg_context *ctx)
     ctx->tx.fontcache = nullptr;
 }
 
+// Caches what the request's first name form gave, and ends the request's hold on that name.
+static void cache_request(pdf_svg_context *ctx, pdf_svg_fontrequest *req, int handle)
+{
+    pdf_svg_add_fontentry(ctx, req->cachename, handle);
+    pdc_free_tmp(ctx->core, req->cachename);
+    req->cachename = nullptr;
+}
+
 // ---- loading one family -------------------------------------------------------------------------
 
 int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int mode)
@@ -190,8 +199,7 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
     pdc_core *pdc = ctx->core;
     bool svgfont = index >= 0 && req->svgnames != nullptr && req->svgnames[index] != nullptr;
     const char *N = index == -2   ? vg->fallbackfontfamily
-                    : index == -1 ? (vg->defaultfontfamily != nullptr ? vg->defaultfontfamily
-                                                                      : "Helvetica")
+                    : index == -1 ? default_family(vg)
                     : svgfont     ? req->svgnames[index]
                                   : req->names[index];
     if (traced(vg))
@@ -234,11 +242,7 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
         if (traced(vg))
             pdc_logg(pdc, "\n");
         if (mode != 0 && req->cachename != nullptr)
-        {
-            pdf_svg_add_fontentry(ctx, req->cachename, h);
-            pdc_free_tmp(pdc, req->cachename);
-            req->cachename = nullptr;
-        }
+            cache_request(ctx, req, h);
         return h;
     }
 
@@ -247,7 +251,7 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
     const char *base = vg->defaultfontoptions != nullptr ? vg->defaultfontoptions : "";
     char *opts = join(pdc, {base, " errorpolicy=return "});
 
-    int font = try_load(vg, key, opts, 1);
+    int font = pdf_svg_load_font(vg, key, opts, 1);
     if (!svgfont)
     {
         if (font == -1)
@@ -260,7 +264,7 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
             else
                 full = join(pdc, {name, req->weightname, req->style});
             pdc_free_tmp(pdc, name);
-            font = try_load(vg, full, opts, 3);
+            font = pdf_svg_load_font(vg, full, opts, 3);
             pdc_free_tmp(pdc, full);
         }
         int wn = fnt_weightname2weight(req->weightname);
@@ -273,7 +277,7 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
             if (font == -1 && strcmp(req->style, "Italic") != 0)
             {
                 char *k = join(pdc, {{key, L1}, ",Italic"});
-                font = try_load(vg, k, opts, 4);
+                font = pdf_svg_load_font(vg, k, opts, 4);
                 pdc_free_tmp(pdc, k);
             }
         }
@@ -289,11 +293,11 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
             k = add_part(pdc, k, B);
             char *kw = join(pdc, {k});
             k = add_part(pdc, k, req->style);
-            font = try_load(vg, k, opts, 5);
+            font = pdf_svg_load_font(vg, k, opts, 5);
             if (font == -1 && strcmp(I, req->style) != 0)
             {
                 kw = add_part(pdc, kw, "Italic");
-                font = try_load(vg, kw, opts, 6);
+                font = pdf_svg_load_font(vg, kw, opts, 6);
             }
             pdc_free_tmp(pdc, k);
             pdc_free_tmp(pdc, kw);
@@ -303,7 +307,7 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
             char *o2 =
                 join(pdc, {opts, " fontstyle=", pdc_get_keyword(s, pdf_fontstyle_pdfkeylist)});
             char *n = join(pdc, {{N, L0}});
-            font = try_load(vg, n, o2, 7);
+            font = pdf_svg_load_font(vg, n, o2, 7);
             pdc_free_tmp(pdc, n);
             pdc_free_tmp(pdc, o2);
         }
@@ -312,16 +316,13 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
     pdc_free_tmp(pdc, key);
     if (font == -1)
         return PDF_SVG_FONT_NOTFOUND;
-    pdf_svg_add_fontentry(ctx, req->cachename, font);
-    pdc_free_tmp(pdc, req->cachename);
-    req->cachename = nullptr;
+    cache_request(ctx, req, font);
     return font;
 }
 
 int pdf_vgr_find_family_font(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index)
 {
     pdf_svg_context *ctx = vg->context;
-    pdc_core *pdc = ctx->core;
     req->cachename = nullptr;
     int r = pdf_vgr_find_font2(vg, req, index, 0);
     if (r != PDF_SVG_FONT_NOTFOUND)
@@ -345,11 +346,7 @@ int pdf_vgr_find_family_font(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index
     {
         r = -1;
         if (req->cachename != nullptr)
-        {
-            pdf_svg_add_fontentry(ctx, req->cachename, -1);
-            pdc_free_tmp(pdc, req->cachename);
-            req->cachename = nullptr;
-        }
+            cache_request(ctx, req, -1);
     }
     req->weightname = weight_name(w);
     return r;
@@ -367,7 +364,7 @@ int pdf_vgr_find_fonts(pdf_vecgra *vg, pdf_svg_fontrequest *req)
     }
     if (master == -1)
     {
-        const char *def = vg->defaultfontfamily != nullptr ? vg->defaultfontfamily : "Helvetica";
+        const char *def = default_family(vg);
         pdc_warning(pdc, PDF_E_SVG_NO_REQUESTED_FONT, def, nullptr, nullptr, nullptr);
         master = pdf_vgr_find_family_font(vg, req, -1);
         if (master == -1)

@@ -81,7 +81,6 @@ long single_code(const char *text)
     return src == end && tgt == out + 1 ? static_cast<long>(out[0]) : -1;
 }
 
-// Remembers the code point of a glyph, kept ascending without duplicates.
 // The position of the first code point at or above `code`.
 int code_position(const pdf_svg_fontdescr *fd, unsigned code)
 {
@@ -89,6 +88,7 @@ int code_position(const pdf_svg_fontdescr *fd, unsigned code)
                             fd->codes);
 }
 
+// Remembers the code point of a glyph, kept ascending without duplicates.
 void add_code(pdf_svg_context *ctx, pdf_svg_fontdescr *fd, unsigned code)
 {
     int lo = code_position(fd, code);
@@ -110,6 +110,24 @@ void log_ident(pdf_svg_context *ctx, const char *what, int handle)
                  ctx->vecgra->serial, ctx->fontdescr->fontindex, handle);
 }
 
+void end_open_glyph(pdf_svg_context *ctx)
+{
+    if (ctx->glyphopen)
+        pdf__end_glyph(ctx->p);
+    ctx->glyphopen = 0;
+}
+
+// Warns that the font's name is taken and gives the name up: the font is not made.
+void drop_taken_name(pdf_svg_context *ctx, pdf_svg_fontdescr *fd)
+{
+    pdc_core *pdc = ctx->core;
+    pdc_push_errmsg(pdc, PDF_E_FONT_TYPE3_PREFIX, fd->fontname, nullptr, nullptr, nullptr);
+    pdc_warning(pdc, PDF_E_FONT_ALREADY_EXISTS, nullptr, nullptr, nullptr, nullptr);
+    pdc_pop_errmsg(pdc);
+    pdc_free(pdc, fd->fontname);
+    fd->fontname = nullptr;
+}
+
 // Ends the open glyph, or begins the font when none is open yet. False when the font cannot
 // be begun: its name is taken by a font the document has already.
 bool begin_font_or_end_glyph(pdf_svg_context *ctx, pdf_svg_fontdescr *fd)
@@ -117,20 +135,13 @@ bool begin_font_or_end_glyph(pdf_svg_context *ctx, pdf_svg_fontdescr *fd)
     PDF *p = ctx->p;
     if (ctx->t3open)
     {
-        if (ctx->glyphopen)
-            pdf__end_glyph(p);
-        ctx->glyphopen = 0;
+        end_open_glyph(ctx);
         return true;
     }
     // a name in use belongs to a font of the client or of another graphic: never extended
     if (pdf_find_t3_parent(p, fd->fontname) >= 0)
     {
-        pdc_push_errmsg(ctx->core, PDF_E_FONT_TYPE3_PREFIX, fd->fontname, nullptr, nullptr,
-                        nullptr);
-        pdc_warning(ctx->core, PDF_E_FONT_ALREADY_EXISTS, nullptr, nullptr, nullptr, nullptr);
-        pdc_pop_errmsg(ctx->core);
-        pdc_free(ctx->core, fd->fontname);
-        fd->fontname = nullptr;
+        drop_taken_name(ctx, fd);
         return false;
     }
     double s = 1.0 / fd->unitsperem;
@@ -183,9 +194,7 @@ void finish_font(pdf_svg_context *ctx)
     if (!ctx->t3open)
         return;
     PDF *p = ctx->p;
-    if (ctx->glyphopen)
-        pdf__end_glyph(p);
-    ctx->glyphopen = 0;
+    end_open_glyph(ctx);
     if (!fd->hasspace &&
         pdf_begin_glyph_internal(p, "space", " ", -1, fd->missingadvx, 0, 0, 0, 0, pdc_false))
         pdf__end_glyph(p);
@@ -477,13 +486,7 @@ void pdf_svg_epr_font_face(pdf_svg_context *ctx, node_pe *st)
     if (fd->fontname != nullptr &&
         pdf_find_svgfont_slot(ctx->p, ctx->vecgra->serial,
                               static_cast<pdc_uint32>(fd->fontindex)) >= 0)
-    {
-        pdc_push_errmsg(pdc, PDF_E_FONT_TYPE3_PREFIX, fd->fontname, nullptr, nullptr, nullptr);
-        pdc_warning(pdc, PDF_E_FONT_ALREADY_EXISTS, nullptr, nullptr, nullptr, nullptr);
-        pdc_pop_errmsg(pdc);
-        pdc_free(pdc, fd->fontname);
-        fd->fontname = nullptr;
-    }
+        drop_taken_name(ctx, fd);
 }
 
 void pdf_svg_epr_font_face_uri(pdf_svg_context *ctx, node_pe *st)

@@ -265,5 +265,8 @@ void pdf_svg_advance_text_position(pdf_svg_context *ctx, node_pe *st, int attr);
 // Deletes the chunk list (every chunk released) and the path objects of the text's
 // textPaths, and sets both to null. Does not raise.
 void pdf_svg_delete_textchunks(pdf_svg_context *ctx);
+// Deletes the context's list of laid-out text elements (the paths of elements on a path go
+// with the chunk list); none does nothing. Does not raise.
+void pdf_svg_delete_textelems(pdf_svg_context *ctx);
 
 #endif

@@ -59,13 +59,6 @@ pdf_svg_textelem *pdf_svg_new_textelem(pdf_svg_context *ctx)
     return pdc_vtr_push<pdf_svg_textelem>(ctx->textelems);
 }
 
-void pdf_svg_delete_textelems(pdf_svg_context *ctx)
-{
-    pdc_vtr *v = ctx->textelems;
-    ctx->textelems = nullptr;
-    pdc_vtr_delete(v);
-}
-
 // ---- the option list of a chunk -----------------------------------------------------------------
 
 // Appends a number option; a value that is not finite is left out (the parser would refuse
@@ -181,7 +174,7 @@ static void build_optlist(pdf_svg_context *ctx, pdf_svg_textchunk *c, int index,
     // a paint server's pattern is set when the text is drawn
     bool filled = c->fillrgb != -1 || c->fillserver != nullptr;
     bool stroked = c->strokewidth != 0 && (c->strokergb != -1 || c->strokeserver != nullptr);
-    int mode = filled ? (stroked ? 2 : 0) : (stroked ? 1 : 3);
+    int mode = pdf_svg_text_mode(filled, stroked);
     // text of a clip path adds its outlines to the clip
     if (ctx->cliplevel != 0)
         mode = 7;
@@ -530,6 +523,20 @@ static void make_element(pdf_svg_context *ctx, layout_state *s, pdf_svg_textchun
     pdc_rect_add_xy(&s->box, r.urx, r.ury);
 }
 
+// Makes code k the last of the pending run; a code past the font's glyphs takes the next
+// code with it, drawn by fallback. Returns the index of the run's last code.
+static int join_code(const pdc_ushort *codes, int k, int n, const pdf_font *font, int *l,
+                     int *fallback)
+{
+    if (codes[k] >= font->ft.numglyphs && k + 1 < n)
+    {
+        ++k;
+        *fallback = 1;
+    }
+    *l = k;
+    return k;
+}
+
 // Lays out one measured chunk: its codes cut into elements, anchored where groups end.
 static void layout_chunk(pdf_svg_context *ctx, layout_state *s, int ci, const chunk_metrics *m,
                          chunk_line *L)
@@ -574,12 +581,7 @@ static void layout_chunk(pdf_svg_context *ctx, layout_state *s, int ci, const ch
         else if (!m->vertical)
         {
             // the code joins the pending run
-            l = k;
-            if (codes[k] >= m->font->ft.numglyphs && k + 1 < n)
-            {
-                l = ++k;
-                fallback = 1;
-            }
+            k = join_code(codes, k, n, m->font, &l, &fallback);
             continue;
         }
 
@@ -630,14 +632,7 @@ static void layout_chunk(pdf_svg_context *ctx, layout_state *s, int ci, const ch
             s->y -= ydir * h;
 
         if (k < n)
-        {
-            l = k;
-            if (codes[k] >= m->font->ft.numglyphs && k + 1 < n)
-            {
-                l = ++k;
-                fallback = 1;
-            }
-        }
+            k = join_code(codes, k, n, m->font, &l, &fallback);
     }
 }
 

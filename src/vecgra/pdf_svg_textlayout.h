@@ -38,15 +38,19 @@ static_assert(std::is_trivially_destructible_v<pdf_svg_textelem>);
 // where an element that begins later in the text starts. Does not raise.
 void pdf_svg_shift_advances(pdf_text_options *to, int g);
 
+// The text rendering mode 0 to 3 that fills and strokes as asked. Does not raise.
+constexpr int pdf_svg_text_mode(bool fill, bool stroke)
+{
+    return fill ? (stroke ? 2 : 0) : (stroke ? 1 : 3);
+}
+
 // The element descriptor of the context's element list (init and release).
 extern const pdc_ced pdf_textelem_ced;
 
 // Appends a new element to the context's list (made on first use) and returns it (borrowed).
 // Raises 1000.
 pdf_svg_textelem *pdf_svg_new_textelem(pdf_svg_context *ctx);
-// Deletes the context's element list (the paths of elements on a path go with the chunk list);
-// none does nothing. Does not raise.
-void pdf_svg_delete_textelems(pdf_svg_context *ctx);
+// pdf_svg_delete_textelems (pdf_svg_text.h) deletes the list.
 
 // The layout of a text element whose pre-pass is finished (the hook ctx->tx.layout): lays
 // out the context's chunk list into its element list, adds the text's box to the graphic's

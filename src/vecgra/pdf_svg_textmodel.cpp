@@ -162,12 +162,16 @@ void text_element_setup(pdf_svg_context *ctx, node_pe *st)
     set_text_length(ctx, st);
 }
 
-// The target of a tref or textPath reference, or null after reporting it: data and file
-// references (10010), a missing target (10012). Null silently without a reference.
-const svg_e_node *reference_target(pdf_svg_context *ctx, const svg_an *href)
+// The target of a tref or textPath reference (`what` it jumps to, for the trace), or null
+// after reporting it: data and file references (10010), a missing target (10012). Null
+// silently without a reference.
+const svg_e_node *reference_target(pdf_svg_context *ctx, const svg_an *href, const char *what)
 {
     if (href == nullptr)
         return nullptr;
+    if (href->link == SVG_LINK_LOCAL && href->target != nullptr && ctx->loglevel >= 3)
+        pdc_logg(ctx->core, "\t\t\tjump to %s \"%s\"\n", what,
+                 svg_nid_to_name(ctx->parser, href->target));
     switch (href->link)
     {
     case SVG_LINK_DATA:
@@ -319,8 +323,7 @@ void pdf_svg_park_text(pdf_svg_context *ctx, int untildrawn)
         ctx->textlevel = 0;
 }
 
-// The element list of the layout (its module's pdf_svg_delete_textelems).
-static void drop_textelems(pdf_svg_context *ctx)
+void pdf_svg_delete_textelems(pdf_svg_context *ctx)
 {
     pdc_vtr *elems = ctx->textelems;
     ctx->textelems = nullptr;
@@ -330,7 +333,7 @@ static void drop_textelems(pdf_svg_context *ctx)
 void pdf_svg_unpark_text(pdf_svg_context *ctx)
 {
     pdf_svg_delete_textchunks(ctx);
-    drop_textelems(ctx);
+    pdf_svg_delete_textelems(ctx);
     pdf_svg_parkedtext *t = pdc_vtr_top<pdf_svg_parkedtext>(ctx->tx.parked);
     ctx->tx.textchunks = t->textchunks;
     ctx->textelems = t->textelems;
@@ -477,6 +480,21 @@ void pdf_svg_advance_text_position(pdf_svg_context *, node_pe *st, int attr)
 namespace
 {
 
+// Where each position list puts its value in a placement, and the direction it converts in.
+struct place_field
+{
+    int attr;
+    double pdf_svg_glplace::*field;
+    int direction;
+};
+constexpr place_field place_fields[] = {
+    {PDF_SVG_TP_X, &pdf_svg_glplace::x, PDF_SVG_HORIZONTAL},
+    {PDF_SVG_TP_Y, &pdf_svg_glplace::y, PDF_SVG_VERTICAL},
+    {PDF_SVG_TP_DX, &pdf_svg_glplace::dx, PDF_SVG_HORIZONTAL},
+    {PDF_SVG_TP_DY, &pdf_svg_glplace::dy, PDF_SVG_VERTICAL},
+    {PDF_SVG_TP_ROTATE, &pdf_svg_glplace::rotate, PDF_SVG_OTHER},
+};
+
 // The placements of the characters of `chunk` that the position lists of `st` still reach.
 void place_characters(pdf_svg_context *ctx, node_pe *st, pdf_svg_textchunk *chunk,
                       const pdc_utf16 *units, int nunits)
@@ -489,30 +507,13 @@ void place_characters(pdf_svg_context *ctx, node_pe *st, pdf_svg_textchunk *chun
             !has_value(tx->dypos) && tx->rotatepos.count == 0)
             continue;
         pdf_svg_glplace *g = pdf_svg_add_glplace(ctx, chunk);
-        if (has_value(tx->xpos))
+        for (const place_field &f : place_fields)
         {
-            g->x = slot_value(ctx, st, tx->xpos, PDF_SVG_HORIZONTAL);
-            pdf_svg_advance_text_position(ctx, st, PDF_SVG_TP_X);
-        }
-        if (has_value(tx->ypos))
-        {
-            g->y = slot_value(ctx, st, tx->ypos, PDF_SVG_VERTICAL);
-            pdf_svg_advance_text_position(ctx, st, PDF_SVG_TP_Y);
-        }
-        if (has_value(tx->dxpos))
-        {
-            g->dx = slot_value(ctx, st, tx->dxpos, PDF_SVG_HORIZONTAL);
-            pdf_svg_advance_text_position(ctx, st, PDF_SVG_TP_DX);
-        }
-        if (has_value(tx->dypos))
-        {
-            g->dy = slot_value(ctx, st, tx->dypos, PDF_SVG_VERTICAL);
-            pdf_svg_advance_text_position(ctx, st, PDF_SVG_TP_DY);
-        }
-        if (has_value(tx->rotatepos))
-        {
-            g->rotate = slot_value(ctx, st, tx->rotatepos, PDF_SVG_OTHER);
-            pdf_svg_advance_text_position(ctx, st, PDF_SVG_TP_ROTATE);
+            const pdf_svg_textpos *s = slot_of(tx, f.attr);
+            if (!has_value(*s))
+                continue;
+            g->*f.field = slot_value(ctx, st, *s, f.direction);
+            pdf_svg_advance_text_position(ctx, st, f.attr);
         }
         if (ctx->loglevel >= 3)
             pdc_logg(ctx->core,
@@ -636,7 +637,7 @@ void pdf_svg_epp_text(pdf_svg_context *ctx, node_pe *st, int)
     {
         // parked by an earlier pass of this text that was never drawn: they go
         pdf_svg_unpark_text(ctx);
-        drop_textelems(ctx);
+        pdf_svg_delete_textelems(ctx);
     }
     pdf_svg_delete_textchunks(ctx);
     text_element_setup(ctx, st);
@@ -652,12 +653,8 @@ void pdf_svg_epp_tspan(pdf_svg_context *ctx, node_pe *st, int)
 void pdf_svg_epp_tref(pdf_svg_context *ctx, node_pe *st, int modes)
 {
     text_element_setup(ctx, st);
-    const svg_an *href = pdf_svg_elem_attr(st, "xlink:href");
-    if (href != nullptr && href->link == SVG_LINK_LOCAL && href->target != nullptr &&
-        ctx->loglevel >= 3)
-        pdc_logg(ctx->core, "\t\t\tjump to text \"%s\"\n",
-                 svg_nid_to_name(ctx->parser, href->target));
-    const svg_e_node *target = reference_target(ctx, href);
+    const svg_e_node *target =
+        reference_target(ctx, pdf_svg_elem_attr(st, "xlink:href"), "text");
     if (target == nullptr)
         return;
     // only elements that hold character data; one that holds the tref itself would take
@@ -690,12 +687,8 @@ void pdf_svg_epp_textpath(pdf_svg_context *ctx, node_pe *st, int)
     if (so != nullptr && so->unit == SVG_U_PERCENT)
         st->tx.startoffsetunit = 1;
 
-    const svg_an *href = pdf_svg_elem_attr(st, "xlink:href");
-    if (href != nullptr && href->link == SVG_LINK_LOCAL && href->target != nullptr &&
-        ctx->loglevel >= 3)
-        pdc_logg(ctx->core, "\t\t\tjump to path \"%s\"\n",
-                 svg_nid_to_name(ctx->parser, href->target));
-    const svg_e_node *target = reference_target(ctx, href);
+    const svg_e_node *target =
+        reference_target(ctx, pdf_svg_elem_attr(st, "xlink:href"), "path");
     if (target == nullptr)
         return;
     if (target->type != SVG_T_PATH)

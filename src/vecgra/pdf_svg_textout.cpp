@@ -211,7 +211,7 @@ static int mode_without(int mode, bool nofill, bool nostroke)
 {
     bool fill = (mode == 0 || mode == 2) && !nofill;
     bool stroke = (mode == 1 || mode == 2) && !nostroke;
-    return fill ? (stroke ? 2 : 0) : (stroke ? 1 : 3);
+    return pdf_svg_text_mode(fill, stroke);
 }
 
 static void set_mode(pdf_text_options *to, int mode)
