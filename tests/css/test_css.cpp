@@ -549,7 +549,7 @@ TEST(CssSweep, ParseMatchAndReadUnderAllocationFailures)
             css_rule *const *res;
             for (auto &n : client.nodes)
                 css_match_rules(p, n.get(), n->kind, &res);
-            pdc_free(pdc, css_read_file(pdc, file.c_str(), "", 0));
+            pdc_free(pdc, css_read_file(pdc, "sweep.css", vtest::TempDir().c_str(), 0));
         },
         vtest::NoStep(),
         [&](pdc_core *, int) {
