@@ -165,7 +165,7 @@ void check_unsupported_props(svg_parser *sp, int type, const char **atts)
     {
         const char *local;
         int nsid = svg_decomp_fullname(sp, atts[i], nullptr, &local);
-        const char *name = nsid == SVG_NS_OTHER ? local : svg_map_attr_name(nsid, local);
+        const char *name = svg_elem_attr_name(type, nsid, local);
         if (nsid != SVG_NS_OTHER && svg_elem_attr_pos(type, name) >= 0)
             continue;
         if (svg_prop_lookup(name) < 0)

@@ -263,6 +263,16 @@ void svg_pop_namespace(svg_parser *sp)
     pdc_free(sp->pdc, sp->nsp[sp->nnsp].prefix);
 }
 
+const char *svg_elem_attr_name(int type, int nsid, const char *local)
+{
+    if (nsid == SVG_NS_OTHER)
+        return local;
+    // Current tools write the link without the XLink namespace.
+    if (nsid == SVG_NS_SVG && strcmp(local, "href") == 0 && svg_elem_attr_pos(type, "xlink:href") >= 0)
+        return "xlink:href";
+    return svg_map_attr_name(nsid, local);
+}
+
 const char *svg_map_attr_name(int nsid, const char *local)
 {
     if (nsid == SVG_NS_XML)

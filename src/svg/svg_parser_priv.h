@@ -202,6 +202,10 @@ int svg_decomp_fullname(svg_parser *sp, const char *fullname, const char **prefi
 void svg_push_namespace(svg_parser *sp, const char *uri, const char *prefix);
 void svg_pop_namespace(svg_parser *sp);
 const char *svg_map_attr_name(int nsid, const char *local);
+// The name under which the row of element `type` lists an attribute: svg_map_attr_name, and
+// a plain "href" as "xlink:href" where the element takes a link; other namespaces keep the
+// local name.
+const char *svg_elem_attr_name(int type, int nsid, const char *local);
 void svg_capture_begin(svg_parser *sp, int type);
 void svg_capture_start_tag(svg_parser *sp, const char *prefix, const char *local,
                            const char **atts);

@@ -88,5 +88,65 @@ TEST_F(VgReading, ErrorConditionsEndTheLoad)
     EXPECT_QPDF_OK(out);
 }
 
+// The link without the XLink namespace draws what the namespaced one draws, on every element
+// that takes a link; where both are given, the namespaced one is taken.
+TEST_F(VgReading, PlainHrefLinksLikeXlinkHref)
+{
+    SvgFile("inner.svg", SvgDoc("width=\"10\" height=\"10\"",
+                                "<rect width=\"10\" height=\"10\" fill=\"#00ff00\"/>"));
+    std::string inner = TestName() + ".inner.svg";
+    struct Row
+    {
+        const char *why;
+        std::string body; // "$" stands for the link attribute
+    } rows[] = {
+        {"use", "<defs><rect id=\"r\" width=\"10\" height=\"10\"/></defs><use $=\"#r\" x=\"5\"/>"},
+        {"image", "<image width=\"10\" height=\"10\" $=\"" + inner + "\"/>"},
+        {"linearGradient",
+         "<linearGradient id=\"a\"><stop offset=\"0\" stop-color=\"#00ff00\"/><stop "
+         "offset=\"1\" stop-color=\"#0000ff\"/></linearGradient><linearGradient id=\"b\" "
+         "$=\"#a\"/><rect width=\"10\" height=\"10\" fill=\"url(#b)\"/>"},
+        {"radialGradient",
+         "<radialGradient id=\"a\"><stop offset=\"0\" stop-color=\"#00ff00\"/><stop "
+         "offset=\"1\" stop-color=\"#0000ff\"/></radialGradient><radialGradient id=\"b\" "
+         "$=\"#a\"/><rect width=\"10\" height=\"10\" fill=\"url(#b)\"/>"},
+        {"pattern",
+         "<pattern id=\"a\" width=\"4\" height=\"4\" patternUnits=\"userSpaceOnUse\"><rect "
+         "width=\"2\" height=\"2\"/></pattern><pattern id=\"b\" $=\"#a\"/><rect width=\"10\" "
+         "height=\"10\" fill=\"url(#b)\"/>"},
+        {"textPath", "<path id=\"p\" d=\"M0 20 L100 20\"/><text><textPath $=\"#p\">Hi</textPath></text>"},
+        {"tref", "<defs><text id=\"t\">Hi</text></defs><text y=\"20\"><tref $=\"#t\"/></text>"},
+    };
+    int n = 0;
+    auto content = [&](const std::string &body)
+    {
+        std::string svg = Doc("href" + std::to_string(++n) + ".svg", body);
+        std::string msg;
+        EXPECT_EQ(0, PlaceServed(svg, 200, 100, "", &msg)) << msg;
+        return PageContents(QdfText(pdf));
+    };
+    auto with = [](std::string body, const std::string &attr)
+    {
+        for (size_t at = body.find('$'); at != std::string::npos; at = body.find('$'))
+            body.replace(at, 1, attr);
+        return body;
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.why);
+        std::string xlink = content(with(r.body, "xlink:href"));
+        EXPECT_EQ(content(with(r.body, "href")), xlink);
+        EXPECT_NE(content(with(r.body, "data-none")), xlink);
+    }
+    std::string r = content("<defs><rect id=\"r\" width=\"10\" height=\"10\"/><circle id=\"c\" "
+                            "r=\"5\"/></defs><use xlink:href=\"#r\"/>");
+    EXPECT_EQ(content("<defs><rect id=\"r\" width=\"10\" height=\"10\"/><circle id=\"c\" "
+                      "r=\"5\"/></defs><use href=\"#c\" xlink:href=\"#r\"/>"),
+              r);
+    EXPECT_EQ(content("<defs><rect id=\"r\" width=\"10\" height=\"10\"/><circle id=\"c\" "
+                      "r=\"5\"/></defs><use xlink:href=\"#r\" href=\"#c\"/>"),
+              r);
+}
+
 } // namespace
 } // namespace vtest
