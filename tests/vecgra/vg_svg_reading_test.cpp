@@ -148,5 +148,48 @@ TEST_F(VgReading, PlainHrefLinksLikeXlinkHref)
               r);
 }
 
+// The position of a use is a pair of lengths: units and percentages of the viewport give the
+// place a rect with the same x and y takes, also under a transform and in a nested viewport.
+TEST_F(VgReading, UsePositionIsALength)
+{
+    struct Row
+    {
+        const char *why;
+        std::string use;  // the use element, of #r
+        std::string rect; // what it must draw
+    } rows[] = {
+        {"inches", "<use xlink:href=\"#r\" x=\"1in\" y=\"0.25in\"/>",
+         "<rect x=\"1in\" y=\"0.25in\" width=\"20\" height=\"20\"/>"},
+        {"percentages of the viewport", "<use xlink:href=\"#r\" x=\"50%\" y=\"25%\"/>",
+         "<rect x=\"50%\" y=\"25%\" width=\"20\" height=\"20\"/>"},
+        {"millimetres and font sizes", "<use xlink:href=\"#r\" x=\"30mm\" y=\"2em\" font-size=\"10\"/>",
+         "<rect x=\"30mm\" y=\"2em\" font-size=\"10\" width=\"20\" height=\"20\"/>"},
+        {"units under a transform", "<use xlink:href=\"#r\" x=\"1in\" transform=\"scale(0.5 2)\"/>",
+         "<g transform=\"scale(0.5 2)\"><rect x=\"1in\" width=\"20\" height=\"20\"/></g>"},
+        {"a percentage of a nested viewport",
+         "<svg x=\"40\" width=\"60\" height=\"50\"><use xlink:href=\"#r\" x=\"50%\"/></svg>",
+         "<svg x=\"40\" width=\"60\" height=\"50\"><rect x=\"50%\" width=\"20\" "
+         "height=\"20\"/></svg>"},
+        {"plain numbers", "<use xlink:href=\"#r\" x=\"30\" y=\"10px\"/>",
+         "<rect x=\"30\" y=\"10\" width=\"20\" height=\"20\"/>"},
+    };
+    int n = 0;
+    auto pixels = [&](const std::string &body)
+    {
+        std::string svg = Doc("use" + std::to_string(++n) + ".svg", body);
+        std::string msg;
+        EXPECT_EQ(0, Place(svg, 200, 100, "", nullptr, &msg)) << msg;
+        return PdfPixels(pdf, 72, false);
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.why);
+        Image want = pixels(r.rect);
+        EXPECT_GT(InkShare(want), 0.005);
+        Image got = pixels("<defs><rect id=\"r\" width=\"20\" height=\"20\"/></defs>" + r.use);
+        EXPECT_LT(DifferentShare(got, want), 0.001) << pdf;
+    }
+}
+
 } // namespace
 } // namespace vtest
