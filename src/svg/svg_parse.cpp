@@ -396,7 +396,7 @@ void XMLCALL on_start_ns(void *ud, const XML_Char *prefix, const XML_Char *uri)
         svg_log(sp, 3, "\t\t[push namespace \"%s\" (uri=\"%s\")]\n",
                 prefix != nullptr ? prefix : "", uri != nullptr ? uri : "");
         svg_push_namespace(sp, uri, prefix);
-        if (sp->capture != SVG_T_ROOT && sp->capdecl != nullptr)
+        if (sp->capture == SVG_T_METADATA && sp->capdecl != nullptr)
         {
             pdc_bs_puts(sp->capdecl, " xmlns");
             if (prefix != nullptr && *prefix != 0)

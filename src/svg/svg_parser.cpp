@@ -343,9 +343,18 @@ void svg_capture_begin(svg_parser *sp, int type)
     sp->capture_tag_open = false;
 }
 
+// Title and description are texts: their character data, without the markup of elements
+// inside them. Metadata is markup, written back as such.
+static bool capturing_markup(const svg_parser *sp)
+{
+    return sp->capture == SVG_T_METADATA;
+}
+
 void svg_capture_start_tag(svg_parser *sp, const char *prefix, const char *local, const char **atts)
 {
     pdc_bstr *bs = sp->capbuf;
+    if (!capturing_markup(sp))
+        return;
     if (sp->capture_tag_open && sp->level > 2)
         pdc_bs_putc(bs, '>');
     pdc_bs_putc(bs, '<');
@@ -380,6 +389,11 @@ void svg_capture_start_tag(svg_parser *sp, const char *prefix, const char *local
 
 void svg_capture_text(svg_parser *sp, const char *s, int len)
 {
+    if (!capturing_markup(sp))
+    {
+        pdc_bs_write(sp->capbuf, s, (size_t)len);
+        return;
+    }
     if (sp->capture_tag_open && sp->level > 2)
         pdc_bs_putc(sp->capbuf, '>');
     put_escaped(sp->capbuf, s, (size_t)len, false);
@@ -412,6 +426,8 @@ void svg_capture_end(svg_parser *sp, int nsid, const char *prefix, const char *l
         sp->capture_tag_open = false;
         return;
     }
+    if (!capturing_markup(sp))
+        return;
     if (sp->capture_tag_open)
         pdc_bs_puts(bs, "/>");
     else

@@ -153,19 +153,20 @@ TEST_F(SvgTest, ViewportOfTheOutermostSvg)
     }
 }
 
-TEST_F(SvgTest, CapturedMarkupIsEscapedAgain)
+TEST_F(SvgTest, CapturedTextsAreTextsAndMetadataIsEscapedAgain)
 {
-    // Expat hands over "&lt;" as "<": written back unescaped the captured XML would change.
+    // Title and description are their character data, also inside elements; expat hands
+    // over "&lt;" as "<", so metadata, written back as markup, is escaped again.
     std::string tree =
         Tree(Doc("", "<title>\nA &lt;b&gt; &amp; C\n</title><title>second</title>"
-                     "<desc>line<x:i xmlns:x='urn:x' a='&quot;&lt;'>it</x:i></desc>"
+                     "<desc>line<x:i xmlns:x='urn:x' a='&quot;&lt;'>&#x263A;<![CDATA[<&>]]></x:i></desc>"
                      "<g><metadata>nested</metadata></g>"
-                     "<metadata><r:RDF xmlns:r='urn:r'><r:D r:v='1'/></r:RDF></metadata>"));
-    EXPECT_NE(tree.find("title \"A &lt;b&gt; &amp; C\"\n"), std::string::npos) << tree;
-    EXPECT_NE(tree.find("desc \"line<x:i xmlns:x=\\\"urn:x\\\" a=\\\"&quot;&lt;\\\">it</x:i>\"\n"),
-              std::string::npos)
-        << tree;
-    EXPECT_NE(tree.find("metadata \"<r:RDF xmlns:r=\\\"urn:r\\\"><r:D r:v=\\\"1\\\"/></r:RDF>\"\n"),
+                     "<metadata><r:RDF xmlns:r='urn:r'><r:D r:v='1'>a &amp; &lt;b</r:D></r:RDF>"
+                     "</metadata>"));
+    EXPECT_NE(tree.find("title \"A <b> & C\"\n"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("desc \"line\\xE2\\x98\\xBA<&>\"\n"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("metadata \"<r:RDF xmlns:r=\\\"urn:r\\\"><r:D r:v=\\\"1\\\">a &amp; &lt;b</r:D>"
+                        "</r:RDF>\"\n"),
               std::string::npos)
         << tree;
 }

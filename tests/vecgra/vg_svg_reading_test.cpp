@@ -191,5 +191,25 @@ TEST_F(VgReading, UsePositionIsALength)
     }
 }
 
+// The title and the description a user queries are texts, not markup.
+TEST_F(VgReading, TitleAndDescriptionAreTheirCharacterData)
+{
+    std::string svg = Doc("texts.svg", "<title>Tom &amp; Jerry &lt;3</title>"
+                                       "<desc>a &quot;b&quot; <![CDATA[<c>]]> &#xe9;</desc>");
+    ASSERT_EQ(1, PDF_begin_document(p, "", 0, ""));
+    int g = PDF_load_graphics(p, "svg", svg.c_str(), 0, "");
+    ASSERT_GE(g, 0) << PDF_get_errmsg(p);
+    auto text = [&](const char *key)
+    {
+        int s = (int)PDF_info_graphics(p, g, key, "");
+        return s < 0 ? std::string("(none)") : std::string(PDF_get_string(p, s, nullptr));
+    };
+    EXPECT_EQ("Tom & Jerry <3", text("title"));
+    EXPECT_EQ("a \"b\" <c> \xc3\xa9", text("description"));
+    PDF_begin_page_ext(p, 10, 10, "");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+}
+
 } // namespace
 } // namespace vtest
