@@ -211,5 +211,35 @@ TEST_F(VgReading, TitleAndDescriptionAreTheirCharacterData)
     PDF_end_document(p, "");
 }
 
+// An editor's file declares its namespaces on the root: the metadata kept as the template's
+// XMP still names them, so the packet is written and an XML reader accepts it.
+TEST_F(VgReading, KeptMetadataOfAnEditorsFile)
+{
+    std::string svg = SvgFile(
+        "editor.svg",
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:cc=\"http://creativecommons.org/ns#\" "
+        "xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" width=\"20\" "
+        "height=\"20\"><metadata><rdf:RDF><rdf:Description rdf:about=\"\"><dc:format>"
+        "image/svg+xml</dc:format><dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Drawing "
+        "&amp; title</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></metadata>"
+        "<rect width=\"10\" height=\"10\"/></svg>");
+    std::string msg;
+    ASSERT_EQ(0, Place(svg, 20, 20, "templateoptions={metadata={keepxmp=true}}", nullptr, &msg))
+        << msg;
+    std::string raw = QdfText(pdf);
+    size_t a = raw.find("<?xpacket begin"), b = raw.find("<?xpacket end", a);
+    ASSERT_NE(a, std::string::npos) << "no XMP packet written";
+    ASSERT_NE(b, std::string::npos);
+    std::string packet = raw.substr(a, raw.find("?>", b) + 2 - a);
+    EXPECT_NE(packet.find("Drawing &amp; title"), std::string::npos) << packet;
+    EXPECT_EQ(packet.find("inkscape"), std::string::npos) << packet;
+    std::string out;
+    std::string file = TempPath(TestName() + ".xmp");
+    WriteTemp(TestName() + ".xmp", packet.data(), packet.size());
+    EXPECT_EQ(RunCommand("xmllint --noout " + ShellQuote(file), &out), 0) << out;
+}
+
 } // namespace
 } // namespace vtest
