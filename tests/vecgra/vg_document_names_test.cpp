@@ -201,12 +201,14 @@ TEST_F(VgDocumentNames, EveryKindOfReferenceStaysInTheDirectory)
             ASSERT_NE(p, nullptr);
             std::string msg, fontfile;
             int fonterr = 0;
+            // no text is made where a raise jumps
+            std::string opts = std::string("devicergb ") + (sheet ? "" : k.strict);
+            bool font = std::string(k.name) == "font";
             int errnum = VTEST_PDF_ERRNUM(p, {
                 PDF_begin_document(p, pdf.c_str(), 0, "");
                 PDF_begin_page_ext(p, 20, 20, "");
-                std::string opts = std::string("devicergb ") + (sheet ? "" : k.strict);
                 int g = LoadSvg(svg, opts);
-                if (g >= 0 && std::string(k.name) == "font")
+                if (g >= 0 && font)
                     fontfile = FontFile(g, 0, &fonterr, &msg);
                 else if (g >= 0)
                     PDF_fit_graphics(p, g, 0, 0, "");
