@@ -968,6 +968,16 @@ pdc_bool pdc_file_isregular(pdc_file *sfp)
     return fstat(fileno(sfp->fp), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+pdc_bool pdc_file_identity(pdc_file *sfp, unsigned long long *dev, unsigned long long *ino)
+{
+    struct stat st;
+    if (sfp->fp == nullptr || fstat(fileno(sfp->fp), &st) != 0)
+        return pdc_false;
+    *dev = static_cast<unsigned long long>(st.st_dev);
+    *ino = static_cast<unsigned long long>(st.st_ino);
+    return pdc_true;
+}
+
 pdc_bool pdc_file_isutf8(pdc_file *sfp)
 {
     return sfp->isutf8;

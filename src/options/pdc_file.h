@@ -118,6 +118,9 @@ pdc_bool pdc_file_isvirtual(pdc_file *sfp);
 // stream itself, not on its name).
 pdc_bool pdc_file_isregular(pdc_file *sfp);
 pdc_bool pdc_file_isutf8(pdc_file *sfp);
+// The device and inode of a disk stream, to tell which file a name led to: false for a file
+// held in memory. Does not raise.
+pdc_bool pdc_file_identity(pdc_file *sfp, unsigned long long *dev, unsigned long long *ino);
 
 // -1 when `flag` is 0 and the last error is 1016 (file not found), else 0.
 int pdc_file_notfound_status(pdc_core *pdc, int flag);

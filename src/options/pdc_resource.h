@@ -97,6 +97,22 @@ pdc_file *pdc_fsearch_fopen_regular(pdc_core *pdc, const char *filename, char *f
                                     const char *qualifier, int flags, pdc_off_t maxsize,
                                     pdc_bool *toolarge);
 
+// Opens a file that a document names (an image, a style sheet, a nested graphic, a font, a
+// colour profile): `name` with the base `base` (an xml:base, or null) applied, looked for
+// below `docdir` (the directory of the document's file, "" or null for the current one),
+// then as it stands (virtual files, the current directory and the search path). The rule
+// that keeps a document to its own directory: an absolute name or a parent step names only
+// a virtual file, a file: URL nothing; a disk file must be a regular file of at most
+// `maxsize` bytes and, found beside the document or in the current directory, must lie
+// inside that directory once symbolic links are resolved. Returns the open file (owned by
+// the caller) with the name found in `found` (PDC_FILENAMELEN bytes); null with the error
+// recorded, not raised: 1008 for a name that leaves the directory, 1068 for one too long,
+// 1016 for a missing file, no regular file or one beyond the cap (*toolarge, when given,
+// tells the last), else the open error. Raises 1000.
+pdc_file *pdc_open_document_file(pdc_core *pdc, const char *docdir, const char *base,
+                                 const char *name, const char *qualifier, pdc_off_t maxsize,
+                                 char *found, pdc_bool *toolarge);
+
 // Finds a text file with the file search (`qualifier` names it in messages), reads its
 // logical lines (pdc_read_textfile `flags`) and hands them to `parse` with `arg`; returns
 // what parse returns. Null when the file holds no lines, or when it is not found: *found

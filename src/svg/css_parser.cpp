@@ -277,12 +277,9 @@ static void log_too_large(pdc_core *pdc, const char *fullname)
 char *css_read_file(pdc_core *pdc, const char *link, const char *dirname, int loglevel)
 {
     char fullname[PDC_FILENAMELEN];
-    char found[PDC_FILENAMELEN];
-    pdc_file_fullname(pdc, dirname, link, fullname);
-    found[0] = 0;
     pdc_bool toolarge;
-    pdc_file *sfp = pdc_fsearch_fopen_regular(pdc, fullname, found, "CSS ", PDC_FILE_BINARY,
-                                              CSS_MAX_FILE_SIZE, &toolarge);
+    pdc_file *sfp = pdc_open_document_file(pdc, dirname, nullptr, link, "CSS ", CSS_MAX_FILE_SIZE,
+                                           fullname, &toolarge);
     if (sfp == nullptr)
     {
         if (toolarge)

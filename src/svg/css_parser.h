@@ -133,10 +133,11 @@ int css_get_rules(css_parser *p, css_rule *const **rules);
 // Writes a selector in CSS syntax into buf (cut to size). Returns buf.
 char *css_format_selector(css_parser *p, const css_rule *rule, char *buf, size_t size);
 
-// Reads a linked style sheet: `link` below `dirname`, through virtual files and the search
-// path, regular files of at most CSS_MAX_FILE_SIZE bytes only. A NUL-terminated copy owned
-// by the caller (pdc_free), or null with a warning when it cannot be read. Raises 1000 and
-// 1068 for a full name of 1024 bytes or more.
+// Reads a linked style sheet: `link` named by a document in `dirname`, opened under the rule
+// of the files a document names (pdc_open_document_file), regular files of at most
+// CSS_MAX_FILE_SIZE bytes only. A NUL-terminated copy owned by the caller (pdc_free), or
+// null with a warning when it cannot be read (a name leaving the directory, 1008, or too
+// long, 1068, included). Raises 1000.
 char *css_read_file(pdc_core *pdc, const char *link, const char *dirname, int loglevel);
 
 #endif

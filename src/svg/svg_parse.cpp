@@ -165,7 +165,7 @@ void check_unsupported_props(svg_parser *sp, int type, const char **atts)
     {
         const char *local;
         int nsid = svg_decomp_fullname(sp, atts[i], nullptr, &local);
-        const char *name = nsid == SVG_NS_OTHER ? local : svg_map_attr_name(nsid, local);
+        const char *name = svg_elem_attr_name(type, nsid, local);
         if (nsid != SVG_NS_OTHER && svg_elem_attr_pos(type, name) >= 0)
             continue;
         if (svg_prop_lookup(name) < 0)
@@ -205,7 +205,7 @@ void start_element(svg_parser *sp, const char *name, const char **atts)
     const char *prefix, *local;
     int nsid = svg_decomp_fullname(sp, name, &prefix, &local);
     if (sp->capture != SVG_T_ROOT)
-        svg_capture_start_tag(sp, prefix, local, atts);
+        svg_capture_start_tag(sp, name, prefix, local, atts);
     flush_text(sp);
     if (sp->loglevel >= 3)
         trace_start_tag(sp, prefix, local, atts);
@@ -396,18 +396,7 @@ void XMLCALL on_start_ns(void *ud, const XML_Char *prefix, const XML_Char *uri)
         svg_log(sp, 3, "\t\t[push namespace \"%s\" (uri=\"%s\")]\n",
                 prefix != nullptr ? prefix : "", uri != nullptr ? uri : "");
         svg_push_namespace(sp, uri, prefix);
-        if (sp->capture != SVG_T_ROOT && sp->capdecl != nullptr)
-        {
-            pdc_bs_puts(sp->capdecl, " xmlns");
-            if (prefix != nullptr && *prefix != 0)
-            {
-                pdc_bs_putc(sp->capdecl, ':');
-                pdc_bs_puts(sp->capdecl, prefix);
-            }
-            pdc_bs_puts(sp->capdecl, "=\"");
-            pdc_bs_puts(sp->capdecl, uri != nullptr ? uri : "");
-            pdc_bs_putc(sp->capdecl, '"');
-        }
+        svg_capture_ns_decl(sp, prefix, uri);
     });
 }
 

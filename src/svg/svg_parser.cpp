@@ -2,6 +2,7 @@
 // title, description and metadata.
 #include "svg/svg_parser.h"
 
+#include <setjmp.h>
 #include <string.h>
 
 #include "core/pdc_core_priv.h"
@@ -131,6 +132,7 @@ void svg_parser_delete(svg_parser *sp)
     pdc_free(pdc, sp->cdata);
     pdc_bs_delete(sp->capbuf);
     pdc_bs_delete(sp->capdecl);
+    pdc_free(pdc, sp->cap_used);
     pdc_free(pdc, sp->title);
     pdc_free(pdc, sp->desc);
     pdc_free(pdc, sp->metadata);
@@ -263,6 +265,16 @@ void svg_pop_namespace(svg_parser *sp)
     pdc_free(sp->pdc, sp->nsp[sp->nnsp].prefix);
 }
 
+const char *svg_elem_attr_name(int type, int nsid, const char *local)
+{
+    if (nsid == SVG_NS_OTHER)
+        return local;
+    // Current tools write the link without the XLink namespace.
+    if (nsid == SVG_NS_SVG && strcmp(local, "href") == 0 && svg_elem_attr_pos(type, "xlink:href") >= 0)
+        return "xlink:href";
+    return svg_map_attr_name(nsid, local);
+}
+
 const char *svg_map_attr_name(int nsid, const char *local)
 {
     if (nsid == SVG_NS_XML)
@@ -331,11 +343,110 @@ void svg_capture_begin(svg_parser *sp, int type)
         sp->capdecl = pdc_bs_new(sp->pdc);
     sp->capture = type;
     sp->capture_tag_open = false;
+    sp->cap_ndecl = 0;
 }
 
-void svg_capture_start_tag(svg_parser *sp, const char *prefix, const char *local, const char **atts)
+// Title and description are texts: their character data, without the markup of elements
+// inside them. Metadata is markup, written back as such.
+static bool capturing_markup(const svg_parser *sp)
+{
+    return sp->capture == SVG_T_METADATA;
+}
+
+// " xmlns:prefix="uri"" (" xmlns="uri"" for the default namespace).
+static void put_ns_decl(pdc_bstr *bs, const char *prefix, const char *uri, size_t urilen)
+{
+    pdc_bs_puts(bs, " xmlns");
+    if (*prefix != 0)
+    {
+        pdc_bs_putc(bs, ':');
+        pdc_bs_puts(bs, prefix);
+    }
+    pdc_bs_puts(bs, "=\"");
+    put_escaped(bs, uri, urilen, true);
+    pdc_bs_putc(bs, '"');
+}
+
+void svg_capture_ns_decl(svg_parser *sp, const char *prefix, const char *uri)
+{
+    if (!capturing_markup(sp) || sp->capdecl == nullptr)
+        return;
+    put_ns_decl(sp->capdecl, prefix != nullptr ? prefix : "", uri != nullptr ? uri : "",
+                uri != nullptr ? strlen(uri) : 0);
+    ++sp->cap_ndecl;
+}
+
+// The captured markup stands alone: a name of the top element's subtree bound by a
+// declaration outside it (on the root, or on metadata) gets that declaration on the top
+// element. Marks the outer entry that binds the prefix of the expat name `name`.
+static void note_binding(svg_parser *sp, const char *name, const char *prefix)
+{
+    const char *star = strrchr(name, '*');
+    if (star == nullptr || sp->cap_used == nullptr)
+        return; // no namespace: nothing to bind
+    size_t urilen = (size_t)(star - name);
+    for (int i = sp->cap_outer - 1; i >= 0; --i)
+    {
+        const svg_nsp *e = &sp->nsp[i];
+        if (strcmp(e->prefix, prefix) != 0)
+            continue;
+        if (e->urilen == urilen && memcmp(e->uri, name, urilen) == 0)
+            sp->cap_used[i] = 1;
+        return; // only the innermost declaration of a prefix binds it
+    }
+}
+
+// Inserts the outer declarations the top element's subtree needs behind its name, unless
+// the element declares the prefix itself (its entries are the ones above the outer ones).
+static void add_outer_decls(svg_parser *sp)
+{
+    pdc_core *pdc = sp->pdc;
+    pdc_bstr *decls = pdc_bs_new(pdc);
+    char *volatile tail = nullptr;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        for (int i = 0; i < sp->cap_outer; ++i)
+        {
+            if (sp->cap_used[i] == 0)
+                continue;
+            bool own = false;
+            for (int k = sp->cap_outer; k < sp->nnsp && !own; ++k)
+                own = strcmp(sp->nsp[k].prefix, sp->nsp[i].prefix) == 0;
+            if (!own)
+                put_ns_decl(decls, sp->nsp[i].prefix, sp->nsp[i].uri, sp->nsp[i].urilen);
+        }
+        size_t n = pdc_bs_length(sp->capbuf) - sp->cap_insert;
+        if (pdc_bs_length(decls) > 0)
+        {
+            tail = (char *)pdc_malloc(pdc, n + 1, "svg_capture_end");
+            memcpy(tail, pdc_bs_get_cptr(sp->capbuf) + sp->cap_insert, n);
+            pdc_bs_truncate(sp->capbuf, sp->cap_insert);
+            pdc_bs_concat(sp->capbuf, decls);
+            pdc_bs_write(sp->capbuf, tail, n);
+        }
+    }
+    bool failed = pdc_catch_intern(pdc);
+    pdc_free(pdc, tail);
+    pdc_bs_delete(decls);
+    if (failed)
+        pdc_rethrow(pdc);
+}
+
+void svg_capture_start_tag(svg_parser *sp, const char *name, const char *prefix,
+                           const char *local, const char **atts)
 {
     pdc_bstr *bs = sp->capbuf;
+    if (!capturing_markup(sp))
+        return;
+    // a child of the metadata element: the top of a piece of markup of its own
+    bool top = sp->level == 2;
+    if (top && !sp->nonamespaces)
+    {
+        sp->cap_outer = sp->nnsp - sp->cap_ndecl;
+        pdc_grow(sp->pdc, &sp->cap_used, &sp->cap_usedcap, (size_t)sp->cap_outer + 1,
+                 "svg_capture_start_tag");
+        memset(sp->cap_used, 0, (size_t)sp->cap_outer + 1);
+    }
     if (sp->capture_tag_open && sp->level > 2)
         pdc_bs_putc(bs, '>');
     pdc_bs_putc(bs, '<');
@@ -350,10 +461,15 @@ void svg_capture_start_tag(svg_parser *sp, const char *prefix, const char *local
         pdc_bs_concat(bs, sp->capdecl);
         pdc_bs_truncate(sp->capdecl, 0);
     }
+    sp->cap_ndecl = 0;
+    if (top)
+        sp->cap_insert = pdc_bs_length(bs);
+    note_binding(sp, name, prefix);
     for (int i = 0; atts[i] != nullptr; i += 2)
     {
         const char *apre, *aloc;
         svg_decomp_fullname(sp, atts[i], &apre, &aloc);
+        note_binding(sp, atts[i], apre);
         pdc_bs_putc(bs, ' ');
         if (*apre != 0)
         {
@@ -370,6 +486,11 @@ void svg_capture_start_tag(svg_parser *sp, const char *prefix, const char *local
 
 void svg_capture_text(svg_parser *sp, const char *s, int len)
 {
+    if (!capturing_markup(sp))
+    {
+        pdc_bs_write(sp->capbuf, s, (size_t)len);
+        return;
+    }
     if (sp->capture_tag_open && sp->level > 2)
         pdc_bs_putc(sp->capbuf, '>');
     put_escaped(sp->capbuf, s, (size_t)len, false);
@@ -402,6 +523,8 @@ void svg_capture_end(svg_parser *sp, int nsid, const char *prefix, const char *l
         sp->capture_tag_open = false;
         return;
     }
+    if (!capturing_markup(sp))
+        return;
     if (sp->capture_tag_open)
         pdc_bs_puts(bs, "/>");
     else
@@ -416,4 +539,6 @@ void svg_capture_end(svg_parser *sp, int nsid, const char *prefix, const char *l
         pdc_bs_putc(bs, '>');
     }
     sp->capture_tag_open = false;
+    if (sp->level == 3 && sp->cap_used != nullptr && !sp->nonamespaces)
+        add_outer_decls(sp);
 }

@@ -39,6 +39,7 @@ struct svg_css_info;
 #define SVG_NF_GROUP 0x0004
 #define SVG_NF_CLIPREF 0x0010
 #define SVG_NF_SYSLANG 0x0020
+#define SVG_NF_USEPOS 0x0040 // "use" whose x or y has a unit: its transform moves by them first
 #define SVG_NF_INBBOX 0x0100
 #define SVG_NF_CLIPBBOX 0x0200
 #define SVG_NF_LASTTEXT 0x0001 // text nodes: the last with non-blank text of a "text" element

@@ -118,6 +118,11 @@ struct svg_parser
     bool capture_tag_open;
     pdc_bstr *capbuf;
     pdc_bstr *capdecl; // namespace declarations for the next captured start tag
+    int cap_ndecl;     // how many capdecl holds
+    int cap_outer;     // namespace entries in scope around the captured top element
+    size_t cap_insert; // where the top element's start tag takes further declarations
+    uint8_t *cap_used; // per outer entry: a captured name is bound by it (owned)
+    int cap_usedcap;
     char *title;
     char *desc;
     char *metadata;
@@ -202,9 +207,16 @@ int svg_decomp_fullname(svg_parser *sp, const char *fullname, const char **prefi
 void svg_push_namespace(svg_parser *sp, const char *uri, const char *prefix);
 void svg_pop_namespace(svg_parser *sp);
 const char *svg_map_attr_name(int nsid, const char *local);
+// The name under which the row of element `type` lists an attribute: svg_map_attr_name, and
+// a plain "href" as "xlink:href" where the element takes a link; other namespaces keep the
+// local name.
+const char *svg_elem_attr_name(int type, int nsid, const char *local);
 void svg_capture_begin(svg_parser *sp, int type);
-void svg_capture_start_tag(svg_parser *sp, const char *prefix, const char *local,
-                           const char **atts);
+// `name` is the expat name ("uri*local") that `prefix` and `local` were taken from.
+void svg_capture_start_tag(svg_parser *sp, const char *name, const char *prefix,
+                           const char *local, const char **atts);
+// Notes a namespace declaration for the next captured start tag. Raises 1000.
+void svg_capture_ns_decl(svg_parser *sp, const char *prefix, const char *uri);
 void svg_capture_text(svg_parser *sp, const char *s, int len);
 void svg_capture_end(svg_parser *sp, int nsid, const char *prefix, const char *local);
 

@@ -128,7 +128,8 @@ bool failed(const scanner *sc)
 constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-double convert_number(scanner *sc, const char *start, const char *q, const char *bare_point);
+double convert_number(scanner *sc, const char *start, const char *q, const char *bare_point,
+                      long magnitude);
 
 // The value of a decimal digit, above 9 for any other byte.
 inline unsigned digit_value(char c)
@@ -225,14 +226,16 @@ double read_number(scanner *sc)
         sc->s = q;
         return neg ? -value : value;
     }
-    return convert_number(sc, start, q, bare_point);
+    // ndigits + scale bounds the decimal exponent of the value from above
+    return convert_number(sc, start, q, bare_point, ndigits + scale);
 }
 
 // The general conversion of the number text from `start` to `end` (`len` bytes at most
-// SVG_MAX_NUMBER), `bare_point` a point without digits after it or null. Apart, so that the
-// frequent numbers above need no buffer on their frame.
+// SVG_MAX_NUMBER), `bare_point` a point without digits after it or null, the value below
+// 10 to the power `magnitude`. Apart, so that the frequent numbers above need no buffer on
+// their frame.
 [[gnu::noinline]] double convert_number(scanner *sc, const char *start, const char *q,
-                                        const char *bare_point)
+                                        const char *bare_point, long magnitude)
 {
     size_t len = static_cast<size_t>(q - start);
     double value = 0;
@@ -249,7 +252,15 @@ double read_number(scanner *sc)
         memcpy(buf, start, len);
         buf[len] = '\0';
     }
-    if (!pdc_str2double(buf, &value) || !isfinite(value) || fabs(value) > 2147483647.0)
+    // The number reader refuses exponents beyond its range; a value that small is no
+    // distance at all, as it is in every other length.
+    bool ok = pdc_str2double(buf, &value) != 0;
+    if (!ok && magnitude < -200)
+    {
+        value = 0;
+        ok = true;
+    }
+    if (!ok || !isfinite(value) || fabs(value) > 2147483647.0)
     {
         raise_number(sc, start);
         return 0;

@@ -20,6 +20,13 @@ double slot_number(const svg_e_node *node, int index)
     return fabs(n) < 1e-6 ? 0 : n;
 }
 
+// Whether the value is absent or a number of user units, which needs no viewport.
+bool in_user_units(const svg_e_node *node, int index)
+{
+    const svg_an *v = svg_node_value(node, index);
+    return v == nullptr || v->unit == SVG_U_NONE || v->unit == SVG_U_PX;
+}
+
 // A new transform value: the translation, placed among the node's values by its order key.
 void add_translation(svg_parser *sp, svg_e_node *node, double x, double y)
 {
@@ -58,6 +65,15 @@ void begin_use(svg_parser *sp, svg_e_node *node)
         return;
     svg_an *v = const_cast<svg_an *>(svg_node_value(node, kTransform));
     svg_trafo *t = v != nullptr ? v->u.trafo : nullptr;
+    if (!in_user_units(node, kX) || !in_user_units(node, kY))
+    {
+        // Units and percentages need the viewport and the font: the renderer converts the
+        // position where it applies the transform, which must exist for that.
+        node->flags |= SVG_NF_USEPOS;
+        if (t == nullptr)
+            add_translation(sp, node, 0, 0);
+        return;
+    }
     if (t == nullptr)
     {
         add_translation(sp, node, x, y);

@@ -436,6 +436,7 @@ void svg_add_attributes(svg_parser *sp, svg_e_node *node, const char **atts)
     // attribute, then of the style sheet; the other declarations of the attribute, then of
     // the sheet; presentation attributes last.
     const char *style = nullptr;
+    bool xlink_href = false;
     for (int i = 0; atts[i] != nullptr; i += 2)
     {
         int nsid = svg_decomp_fullname(sp, atts[i], nullptr, &local);
@@ -443,6 +444,8 @@ void svg_add_attributes(svg_parser *sp, svg_e_node *node, const char **atts)
             names[nsplit++] = {nsid, local};
         if (nsid == SVG_NS_SVG && strcmp(local, "style") == 0)
             style = atts[i + 1];
+        if (strcmp(svg_map_attr_name(nsid, local), "xlink:href") == 0)
+            xlink_href = true;
     }
     css_rule *const *rules = nullptr;
     int nrules = sp->css != nullptr ? svg_css_match(sp, node, &rules) : 0;
@@ -476,7 +479,10 @@ void svg_add_attributes(svg_parser *sp, svg_e_node *node, const char **atts)
                                   : svg_decomp_fullname(sp, atts[i], nullptr, &local);
         if (i / 2 < nsplit)
             local = names[i / 2].local;
-        const char *name = nsid == SVG_NS_OTHER ? local : svg_map_attr_name(nsid, local);
+        const char *name = svg_elem_attr_name(node->type, nsid, local);
+        // the namespaced link wins where an element gives both
+        if (xlink_href && name != local && strcmp(local, "href") == 0 && nsid == SVG_NS_SVG)
+            continue;
         int namerow = -1;
         int pos = nsid == SVG_NS_OTHER ? -1 : svg_elem_attr_pos(node->type, name, &namerow);
         if (pos < 0)

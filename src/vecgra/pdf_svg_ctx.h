@@ -282,20 +282,6 @@ void pdf_svg_restore_rgb_space(pdf_vecgra *vg);
 // Renders the whole graphic into the open content. Raises what the passes raise.
 void pdf_svg_render_template(pdf_vecgra *vg);
 
-// ---- files the graphic refers to (pdf_svg_image.cpp) -------------------------------------------
-
-// How many names pdf_svg_file_names gives at the most.
-#define PDF_SVG_FILE_NAMES 2
-
-// The names a file the graphic refers to is looked for under, to be tried in their order,
-// into names[PDF_SVG_FILE_NAMES]: `name` with the xml:base `base` (or null) applied, first
-// below the directory of the graphic's file, then as it stands (virtual files and the search
-// path). An absolute name or one with a parent step names only a virtual file. Returns how
-// many; 0 with the error recorded, not raised, when the name is too long (1068) or leaves
-// the directories (1008): a name in the document is reported like a missing file.
-int pdf_svg_file_names(pdf_svg_context *ctx, const char *base, const char *name,
-                       char (*names)[PDC_FILENAMELEN]);
-
 // ---- generator calls -------------------------------------------------------------------------
 
 // Condition classes of pdf_svg_error: PDF_VG_ERR_* of pdf_vecgra.h.

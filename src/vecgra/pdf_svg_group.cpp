@@ -549,18 +549,15 @@ void pdf_svg_epr_color_profile(pdf_svg_context *ctx, node_pe *st)
     const char *file = svg_link_file(href);
     if (file == nullptr)
         return;
-    // the profile loader reports a file it cannot read through the error policy, so it is
-    // handed the first name the file is found under, or the first name for its error
-    char names[PDF_SVG_FILE_NAMES][PDC_FILENAMELEN];
+    // the profile loader opens the file again by the name it was found under
+    char found[PDC_FILENAMELEN];
+    pdc_file *fp = pdc_open_document_file(ctx->core, ctx->vecgra->dirname, st->pr.xmlbase, file,
+                                          "ICC profile ", PDF_VG_MAX_FILE_SIZE, found, nullptr);
     int icc = -1;
-    int n = pdf_svg_file_names(ctx, st->pr.xmlbase, file, names);
-    if (n > 0)
+    if (fp != nullptr)
     {
-        int use = 0;
-        while (use < n - 1 && pdc_detect_filename(ctx->core, nullptr, names[use], "ICC profile ",
-                                                  nullptr) == nullptr)
-            ++use;
-        icc = pdf_svg_load_iccprofile(ctx->vecgra, names[use], "");
+        pdc_fclose(fp);
+        icc = pdf_svg_load_iccprofile(ctx->vecgra, found, "");
     }
     else
         pdf_svg_error(ctx->vecgra, -1, PDF_VG_ERR_INTERNAL, nullptr, nullptr);

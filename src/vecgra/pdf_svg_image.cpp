@@ -48,27 +48,15 @@ image_rect get_rect(pdf_svg_context *ctx, node_pe *st)
     return r;
 }
 
-// The referenced file through the names of pdf_svg_file_names: regular files under the size
-// cap only, checked on the stream opened, so that devices and pipes are never read. Null
-// with the error recorded.
+// The referenced file, beside the graphic: regular files under the size cap only, so that
+// devices and pipes are never read. Null with the error recorded.
 pdc_file *open_image_file(pdf_svg_context *ctx, node_pe *st, const char *name, char *found)
 {
     pdc_core *pdc = ctx->core;
     if (ctx->loglevel >= 3)
         pdc_logg(pdc, "\t\t\topen file=\"%s\"\n", name);
-    char names[PDF_SVG_FILE_NAMES][PDC_FILENAMELEN];
-    int n = pdf_svg_file_names(ctx, st->pr.xmlbase, name, names);
-    pdc_file *fp = nullptr;
-    found[0] = 0;
-    // a name that is there but no regular file (a directory) is not searched for further
-    for (int i = 0; i < n && fp == nullptr; ++i)
-    {
-        fp = pdc_fsearch_fopen_regular(pdc, names[i], found, "image ", PDC_FILE_BINARY,
-                                       MAX_IMAGE_FILE, nullptr);
-        if (fp == nullptr && pdc_get_errnum(pdc) != 1016)
-            break;
-    }
-    return fp;
+    return pdc_open_document_file(pdc, ctx->vecgra->dirname, st->pr.xmlbase, name, "image ",
+                                  MAX_IMAGE_FILE, found, nullptr);
 }
 
 // A key over a kind word, an option text and the digest of the data.
@@ -236,36 +224,6 @@ int make_checkerboard(pdf_vecgra *vg, double c, const pdc_matrix *m, int colorty
 }
 
 } // namespace
-
-int pdf_svg_file_names(pdf_svg_context *ctx, const char *base, const char *name,
-                       char (*names)[PDC_FILENAMELEN])
-{
-    pdc_core *pdc = ctx->core;
-    char joined[PDC_FILENAMELEN];
-    // a name too long is recorded, not raised: it is reported like a missing file
-    if (!pdc_file_fullname_noraise(pdc, base, name, joined))
-        return 0;
-    int n = 0;
-    if (!pdc_name_stays_below(joined))
-    {
-        // a document names no file outside its directory and the search path: an absolute
-        // name or a parent step is taken only as the name of a virtual file
-        if (pdc_find_lorv(pdc, joined, nullptr) == nullptr)
-        {
-            pdc_set_errmsg(pdc, 1008, pdc_errprintf(pdc, "%.256s", joined), nullptr, nullptr,
-                           nullptr);
-            return 0;
-        }
-    }
-    else
-    {
-        const char *dir = ctx->vecgra->dirname;
-        if (dir != nullptr && dir[0] != 0 && pdc_file_fullname_noraise(pdc, dir, joined, names[n]))
-            ++n;
-    }
-    memcpy(names[n], joined, strlen(joined) + 1);
-    return n + 1;
-}
 
 void pdf_svg_epp_image(pdf_svg_context *ctx, node_pe *st, int)
 {

@@ -506,11 +506,28 @@ bool pdf_svg_get_transform(pdf_svg_context *ctx, pdc_matrix *M, const svg_an *v)
     return true;
 }
 
-void pdf_svg_app_transform(pdf_svg_context *ctx, node_pe *, const svg_an *v)
+// The matrix of an element's transform value into *M; a "use" whose position has units
+// moves its content by their lengths first (the reader folded plain numbers in already).
+static bool element_transform(pdf_svg_context *ctx, node_pe *st, const svg_an *v, pdc_matrix *M)
+{
+    pdc_identity_matrix(M);
+    if (!pdf_svg_get_transform(ctx, M, v))
+        return false;
+    if (st->node != nullptr && st->node->type == SVG_T_USE && (st->node->flags & SVG_NF_USEPOS))
+    {
+        pdc_matrix D;
+        pdc_translation_matrix(
+            pdf_svg_value_length(ctx, st, pdf_svg_elem_attr(st, "x"), PDF_SVG_HORIZONTAL, 0),
+            pdf_svg_value_length(ctx, st, pdf_svg_elem_attr(st, "y"), PDF_SVG_VERTICAL, 0), &D);
+        pdc_multiply_matrix(&D, M);
+    }
+    return true;
+}
+
+void pdf_svg_app_transform(pdf_svg_context *ctx, node_pe *st, const svg_an *v)
 {
     pdc_matrix M;
-    pdc_identity_matrix(&M);
-    if (!pdf_svg_get_transform(ctx, &M, v))
+    if (!element_transform(ctx, st, v, &M))
         return;
     pdc_multiply_matrix(&M, &ctx->pptrafo);
     if (!(ctx->flags & PDF_SVG_RF_CHILD_PREPASS))
@@ -519,14 +536,14 @@ void pdf_svg_app_transform(pdf_svg_context *ctx, node_pe *, const svg_an *v)
 
 void pdf_svg_apr_transform(pdf_svg_context *ctx, node_pe *st, const svg_an *v)
 {
+    pdc_matrix M;
     if (ctx->cliplevel > 0)
     {
-        pdf_svg_get_transform(ctx, &st->pr.cliptrafo, v);
+        if (element_transform(ctx, st, v, &M))
+            pdc_multiply_matrix(&M, &st->pr.cliptrafo);
         return;
     }
-    pdc_matrix M;
-    pdc_identity_matrix(&M);
-    if (!pdf_svg_get_transform(ctx, &M, v))
+    if (!element_transform(ctx, st, v, &M))
     {
         ctx->flags |= PDF_SVG_RF_INVALID_TRANSFORM;
         return;

@@ -272,17 +272,18 @@ void font_src(pdf_svg_context *ctx, const svg_an *href, const char *base)
         char *hash = strchr(name, '#');
         if (hash != nullptr)
             *hash = 0;
-        char names[PDF_SVG_FILE_NAMES][PDC_FILENAMELEN];
-        int n = pdf_svg_file_names(ctx, base, name, names);
+        // the font loader opens the file again by the name it was found under
+        char *found = static_cast<char *>(
+            pdc_malloc_tmp(pdc, PDC_FILENAMELEN, "pdf_svg_font_face_uri", nullptr, nullptr));
+        pdc_file *fp = pdc_open_document_file(pdc, vg->dirname, base, name, "font ",
+                                              PDF_VG_MAX_FILE_SIZE, found, nullptr);
         pdc_free_tmp(pdc, name);
-        const char *found = nullptr;
-        for (int i = 0; i < n && found == nullptr; ++i)
-            found = pdc_detect_filename(pdc, nullptr, names[i], "font ", nullptr);
-        if (found == nullptr)
+        if (fp == nullptr)
         {
             pdf_svg_error(vg, -1, PDF_VG_ERR_FONT, nullptr, nullptr);
             return;
         }
+        pdc_fclose(fp);
         if (ctx->loglevel >= 3)
             pdc_logg(pdc, "\t\t\tpathname=\"%s\"\n", found);
         register_font_file(ctx, fd, found);

@@ -536,6 +536,7 @@ TEST(CssReadFile, VirtualFileGetsItsTerminator)
 TEST(CssSweep, ParseMatchAndReadUnderAllocationFailures)
 {
     std::string file = vtest::TempPath("sweep.css");
+    std::string dir = vtest::TempDir(); // no text is made where a raise jumps
     std::ofstream(file) << "rect{fill:red}";
     Client client;
     BuildTree(&client, kTree);
@@ -549,7 +550,7 @@ TEST(CssSweep, ParseMatchAndReadUnderAllocationFailures)
             css_rule *const *res;
             for (auto &n : client.nodes)
                 css_match_rules(p, n.get(), n->kind, &res);
-            pdc_free(pdc, css_read_file(pdc, file.c_str(), "", 0));
+            pdc_free(pdc, css_read_file(pdc, "sweep.css", dir.c_str(), 0));
         },
         vtest::NoStep(),
         [&](pdc_core *, int) {

@@ -12,11 +12,12 @@
 namespace
 {
 
-// References both ways, a data: image, style declarations, defaults, captured markup, an
-// unsupported subtree and a namespace mistake that makes the reader start again.
+// References both ways, a data: image, style declarations, defaults, captured markup that
+// takes a declaration of the root, an unsupported subtree and a namespace mistake that makes
+// the reader start again.
 const std::string kDoc =
-    "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>"
-    "<title>a &amp; b</title><metadata><x:m xmlns:x='urn:x' v='1'>m</x:m></metadata>"
+    "<svg xmlns='http://www.w3.org/2000/svg' xmlns:y='urn:y' width='10' height='10'>"
+    "<title>a &amp; b</title><metadata><x:m xmlns:x='urn:x' v='1' y:v='2'>m</x:m></metadata>"
     "<defs><linearGradient id='g'><stop offset='0'/></linearGradient></defs>"
     "<use xlink:href='#p'/><path id='p' d='M0 0L1 1' style='fill:url(#g);stroke:red'/>"
     "<image width='1' height='1' xlink:href='data:image/png;base64,iVBORw0KGgo='/>"

@@ -153,21 +153,62 @@ TEST_F(SvgTest, ViewportOfTheOutermostSvg)
     }
 }
 
-TEST_F(SvgTest, CapturedMarkupIsEscapedAgain)
+TEST_F(SvgTest, CapturedTextsAreTextsAndMetadataIsEscapedAgain)
 {
-    // Expat hands over "&lt;" as "<": written back unescaped the captured XML would change.
+    // Title and description are their character data, also inside elements; expat hands
+    // over "&lt;" as "<", so metadata, written back as markup, is escaped again.
     std::string tree =
         Tree(Doc("", "<title>\nA &lt;b&gt; &amp; C\n</title><title>second</title>"
-                     "<desc>line<x:i xmlns:x='urn:x' a='&quot;&lt;'>it</x:i></desc>"
+                     "<desc>line<x:i xmlns:x='urn:x' a='&quot;&lt;'>&#x263A;<![CDATA[<&>]]></x:i></desc>"
                      "<g><metadata>nested</metadata></g>"
-                     "<metadata><r:RDF xmlns:r='urn:r'><r:D r:v='1'/></r:RDF></metadata>"));
-    EXPECT_NE(tree.find("title \"A &lt;b&gt; &amp; C\"\n"), std::string::npos) << tree;
-    EXPECT_NE(tree.find("desc \"line<x:i xmlns:x=\\\"urn:x\\\" a=\\\"&quot;&lt;\\\">it</x:i>\"\n"),
+                     "<metadata><r:RDF xmlns:r='urn:r'><r:D r:v='1'>a &amp; &lt;b</r:D></r:RDF>"
+                     "</metadata>"));
+    EXPECT_NE(tree.find("title \"A <b> & C\"\n"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("desc \"line\\xE2\\x98\\xBA<&>\"\n"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("metadata \"<r:RDF xmlns:r=\\\"urn:r\\\"><r:D r:v=\\\"1\\\">a &amp; &lt;b</r:D>"
+                        "</r:RDF>\"\n"),
               std::string::npos)
         << tree;
-    EXPECT_NE(tree.find("metadata \"<r:RDF xmlns:r=\\\"urn:r\\\"><r:D r:v=\\\"1\\\"/></r:RDF>\"\n"),
-              std::string::npos)
-        << tree;
+}
+
+// Captured metadata stands alone: the declarations of the root and of metadata that its
+// names use go onto each top element, once, unless it declares the prefix itself.
+TEST_F(SvgTest, CapturedMetadataCarriesTheDeclarationsItUses)
+{
+    struct Case
+    {
+        const char *why;
+        const char *root;     // declarations of the root element
+        const char *metadata; // the metadata element
+        const char *captured;
+    } cases[] = {
+        {"prefixes of the root", " xmlns:r='urn:r' xmlns:d='urn:d' xmlns:u='urn:u'",
+         "<metadata><r:RDF><d:t d:a='1'>x</d:t></r:RDF></metadata>",
+         "<r:RDF xmlns:r=\\\"urn:r\\\" xmlns:d=\\\"urn:d\\\"><d:t d:a=\\\"1\\\">x</d:t></r:RDF>"},
+        {"a declaration on metadata", "", "<metadata xmlns:r='urn:r'><r:RDF/></metadata>",
+         "<r:RDF xmlns:r=\\\"urn:r\\\"/>"},
+        {"the element's own declaration wins", " xmlns:r='urn:old'",
+         "<metadata><r:RDF xmlns:r='urn:r'><r:x/></r:RDF></metadata>",
+         "<r:RDF xmlns:r=\\\"urn:r\\\"><r:x/></r:RDF>"},
+        {"a declaration inside stays where it is", " xmlns:r='urn:r'",
+         "<metadata><r:RDF><d:t xmlns:d='urn:d'/></r:RDF></metadata>",
+         "<r:RDF xmlns:r=\\\"urn:r\\\"><d:t xmlns:d=\\\"urn:d\\\"/></r:RDF>"},
+        {"each top element its own", " xmlns:r='urn:r' xmlns:d='urn:d'",
+         "<metadata><r:a/><d:b/></metadata>",
+         "<r:a xmlns:r=\\\"urn:r\\\"/><d:b xmlns:d=\\\"urn:d\\\"/>"},
+        {"an unprefixed element of the svg namespace", "",
+         "<metadata><rect r:v='1' xmlns:r='urn:r'/></metadata>",
+         "<rect xmlns:r=\\\"urn:r\\\" xmlns=\\\"http://www.w3.org/2000/svg\\\" r:v=\\\"1\\\"/>"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        std::string doc = std::string("<svg xmlns='http://www.w3.org/2000/svg'") + c.root + ">" +
+                          c.metadata + "</svg>";
+        std::string tree = Tree(doc);
+        EXPECT_NE(tree.find(std::string("metadata \"") + c.captured + "\"\n"), std::string::npos)
+            << tree;
+    }
 }
 
 TEST_F(SvgTest, UndeclaredPrefixIsReadAgainWithoutNamespaces)

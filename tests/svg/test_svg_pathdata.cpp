@@ -124,6 +124,39 @@ TEST_F(PathDataTest, NumbersAreCorrectlyRounded)
     }
 }
 
+// Numbers too small for the number reader's exponents are no distance: they read as 0, and
+// the path stays; numbers too large are still refused.
+TEST_F(PathDataTest, TinyNumbersReadAsZero)
+{
+    struct Case
+    {
+        const char *d;
+        const char *segments; // null: refused with 10104
+    } cases[] = {
+        {"M0 0 L 1e-301 1", " M0,0 L0,1"},
+        {"M0 0 L -2.5E-400 1", " M0,0 L0,1"},
+        {"M0 0 L 123456789012345678901234567890e-330 1", " M0,0 L0,1"},
+        {"M0 0 L .000001e-299,1", " M0,0 L0,1"},
+        {"M0 0 l 1e-99999 1", " M0,0 L0,1"},
+        {"M0 0 L 1e-300 1", " M0,0 L0,1"},
+        {"M0 0 L 1e301 1", nullptr},
+        {"M0 0 L 1e-301e5 1", nullptr},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.d);
+        Trace t;
+        int errnum = VTEST_ERRNUM(pdc, svg_parse_pathdata(pdc, 0, 0, 0, c.d, &t, &kTrace));
+        if (c.segments == nullptr)
+        {
+            EXPECT_EQ(errnum, 10104);
+            continue;
+        }
+        EXPECT_EQ(errnum, 0) << pdc_get_errmsg(pdc);
+        EXPECT_EQ(t.out, c.segments);
+    }
+}
+
 // The scan that records its mistake reports what the raising one raises, with the same text,
 // raises nothing itself and draws no arc from a wrong number.
 TEST_F(PathDataTest, RecordedMistakesAreTheRaisedOnes)
