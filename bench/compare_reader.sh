@@ -5,10 +5,12 @@
 #   compare_reader.sh BENCH_PDF_READ [WORKLOAD_GENERATOR] [OUTDIR]
 #
 # BENCH_PDF_READ is the built bench_pdf_read; it writes the files (a 1000-page text
-# document and the 1 000 000-object file). With the shared workload's generator
-# (bench/workload_generator.c, built when ../shared/bench is there) the text file is the
+# document and the 1 000 000-object file). With the workload generator
+# (bench/workload_generator) the text file is the
 # text workload itself: 1000 pages of 60 lines. Needs valgrind, qpdf and GNU time.
 set -euo pipefail
+. "$(dirname "$0")/need.sh"
+need valgrind:valgrind qpdf:qpdf /usr/bin/time:time
 [ $# -ge 1 ] || { sed -n '2,10p' "$0"; exit 2; }
 ours=$(realpath "$1"); gen=${2:-}; out=${3:-$(mktemp -d /tmp/reader-compare.XXXXXX)}
 mkdir -p "$out"
