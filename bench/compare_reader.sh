@@ -8,6 +8,7 @@
 # document and the 1 000 000-object file). With the workload generator
 # (bench/workload_generator) the text file is the
 # text workload itself: 1000 pages of 60 lines. Needs valgrind, qpdf and GNU time.
+# VELLOX_BENCH_SCALE divides the sizes (a quick run that only shows the command works).
 set -euo pipefail
 . "$(dirname "$0")/need.sh"
 need valgrind:valgrind qpdf:qpdf /usr/bin/time:time
@@ -15,7 +16,7 @@ need valgrind:valgrind qpdf:qpdf /usr/bin/time:time
 ours=$(realpath "$1"); gen=${2:-}; out=${3:-$(mktemp -d /tmp/reader-compare.XXXXXX)}
 mkdir -p "$out"
 "$ours" --make "$out"
-[ -z "$gen" ] || "$gen" "$out/text.pdf" 1000 60 0
+[ -z "$gen" ] || "$gen" "$out/text.pdf" $((1000 / ${VELLOX_BENCH_SCALE:-1})) 60 0
 measure() { # name file cmd... -> "instructions peak_kb"
   local name=$1; shift
   /usr/bin/time -f '%M' -o "$out/$name.time" "$@" >/dev/null 2>&1 || true
