@@ -6,10 +6,12 @@
 #   compare_import.sh IMPORT_PAGES WORKLOAD_GENERATOR [OUTDIR [PAGES...]]
 #
 # IMPORT_PAGES is the built bench/import_pages, WORKLOAD_GENERATOR bench's
-# workload_generator (built when ../shared/bench is there). PAGES are the page counts to run
+# workload_generator. PAGES are the page counts to run
 # (1000 when none is given); per_page is what a page costs beyond a run of one page.
 # Needs valgrind, qpdf, GNU time.
 set -euo pipefail
+. "$(dirname "$0")/need.sh"
+need valgrind:valgrind qpdf:qpdf /usr/bin/time:time
 [ $# -ge 2 ] || { sed -n '2,11p' "$0"; exit 2; }
 ours=$(realpath "$1"); gen=$(realpath "$2"); out=${3:-$(mktemp -d /tmp/import-compare.XXXXXX)}
 shift $(($# < 3 ? $# : 3))

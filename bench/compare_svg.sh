@@ -7,6 +7,8 @@
 # BENCH_SVG_PARSE is the built bench_svg_parse; it writes the document (20 MB by default) and
 # parses it once. Needs valgrind, xmllint and GNU time.
 set -euo pipefail
+. "$(dirname "$0")/need.sh"
+need valgrind:valgrind xmllint:libxml2-utils /usr/bin/time:time
 [ $# -ge 1 ] || { sed -n '2,8p' "$0"; exit 2; }
 ours=$(realpath "$1"); mb=${2:-20}; out=${3:-$(mktemp -d /tmp/svg-compare.XXXXXX)}
 mkdir -p "$out"

@@ -15,6 +15,8 @@
 #
 # BENCH_TEXTFLOW_FIT is the built bench_textflow_fit. Needs valgrind and GNU time.
 set -euo pipefail
+. "$(dirname "$0")/need.sh"
+need valgrind:valgrind /usr/bin/time:time
 [ $# -ge 1 ] || { sed -n '2,8p' "$0"; exit 2; }
 bin=$(realpath "$1"); pages=${2:-200}; out=${3:-$(mktemp -d /tmp/textflow-compare.XXXXXX)}
 mkdir -p "$out"; out=$(realpath "$out")

@@ -16,7 +16,7 @@
 namespace
 {
 
-// The shared workload's JPEG when it is there, else the test fixture.
+// The JPEG that VELLOX_BENCH_JPEG names (bench/workloads/image.jpg, say), else the test fixture.
 std::string JpegPath()
 {
     std::string here = __FILE__;

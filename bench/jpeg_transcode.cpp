@@ -21,7 +21,7 @@ std::string Here()
     return here.substr(0, here.rfind('/'));
 }
 
-// The shared workload's JPEG when it is there, else a test fixture.
+// The JPEG that VELLOX_BENCH_JPEG names (bench/workloads/image.jpg, say), else a test fixture.
 std::string PhotoPath()
 {
     const char *env = getenv("VELLOX_BENCH_JPEG");

@@ -1,14 +1,18 @@
 #!/bin/sh
-# What linearization costs, in callgrind instructions: the text workload of ../shared/bench
+# What linearization costs, in callgrind instructions: the text workload of bench/workloads
 # written plain, written with linearize=true, and written plain and then linearized by
 # `qpdf --linearize`. Speed is measured here, never asserted by a test.
 #
 #     bench/linearize_cost.sh BUILD_DIR [PAGES [LINES]]
 #
-# BUILD_DIR holds bench/workload_generator (configure a Release build with
-# -DVELLOX_BENCH=ON -DVELLOX_BENCH_WORKLOAD_DIR=/work/shared/bench). Run nothing else with it.
+# BUILD_DIR holds bench/workload_generator (scripts/bench builds build/bench). Run nothing
+# else with it.
 set -eu
+[ $# -ge 1 ] || { sed -n '2,9p' "$0"; exit 2; }
+. "$(dirname "$0")/need.sh"
+need valgrind:valgrind qpdf:qpdf
 gen="$1/bench/workload_generator"
+[ -x "$gen" ] || { echo "linearize_cost: no $gen (build with -DVELLOX_BENCH=ON, or run scripts/bench micro first)" >&2; exit 2; }
 pages="${2:-1000}"
 lines="${3:-60}"
 tmp=$(mktemp -d)

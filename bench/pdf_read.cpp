@@ -66,6 +66,15 @@ std::string Dir()
     return dir;
 }
 
+// n divided by VELLOX_BENCH_SCALE when it is set (a quick run that only shows the command
+// works), else n.
+int Scaled(int n)
+{
+    const char *scale = getenv("VELLOX_BENCH_SCALE");
+    int d = scale != nullptr ? atoi(scale) : 1;
+    return d > 1 ? (n / d > 0 ? n / d : 1) : n;
+}
+
 std::string TextWorkload()
 {
     static std::string path;
@@ -79,7 +88,7 @@ std::string TextWorkload()
         PDF_begin_document(p, path.c_str(), 0, "");
         int font = -1;
         char line[96];
-        for (int page = 0; page < 1000; ++page)
+        for (int page = 0, pages = Scaled(1000); page < pages; ++page)
         {
             PDF_begin_page_ext(p, 595.2756, 841.8898, "");
             if (font == -1)
@@ -111,7 +120,7 @@ std::string MillionObjects()
         return path;
     path = Dir() + "/million.pdf";
     FILE *f = fopen(path.c_str(), "wb");
-    const int n = 1000000;
+    const int n = Scaled(1000000);
     long *off = (long *)malloc(sizeof(long) * (n + 1));
     long pos = fprintf(f, "%%PDF-1.4\n");
     for (int i = 1; i <= n; ++i)

@@ -10,6 +10,8 @@
 # cell. The documents are written in test-run mode, so that two trees can be compared by
 # their bytes. Needs valgrind, qpdf, GNU time.
 set -euo pipefail
+. "$(dirname "$0")/need.sh"
+need valgrind:valgrind qpdf:qpdf /usr/bin/time:time
 [ $# -ge 1 ] || { sed -n '2,11p' "$0"; exit 2; }
 prog=$(realpath "$1"); out=${2:-$(mktemp -d /tmp/table-compare.XXXXXX)}
 shift $(($# < 2 ? $# : 2))

@@ -1,9 +1,9 @@
 /* Links, notes and a highlighted passage: a page of text with a web link on a text line, a
  * link to the second page, a note that opens with the document, a highlighted and an
  * underlined phrase, a stamp drawn from a template, and actions for the document's open
- * event and the page's close event; a third page with 3D artwork (a U3D model with a view
- * and a link that turns to it), a sound clip as rich media and a movie played from a file
- * next to the document. Writes annotations.pdf into the current directory. */
+ * event and the page's close event; a third page with 3D artwork (a U3D model with two views
+ * and a link that turns to one) and a sound clip as rich media, each with a picture that
+ * viewers show until it is played. Writes annotations.pdf into the current directory. */
 #include <stdio.h>
 
 #include "vellox.h"
@@ -111,7 +111,40 @@ int main(void)
         PDF_add_locallink(p, box[0], box[1], box[2], box[3], 1, "type=fitwindow");
         PDF_end_page_ext(p, "");
 
-        /* 3D artwork, rich media and a movie */
+        /* 3D artwork and rich media, each with a picture that a viewer shows until the
+         * annotation is activated: the model holds no scene, which the picture says */
+        int poster3d = PDF_begin_template_ext(p, 495, 300, "");
+        PDF_setcolor(p, "fill", "rgb", 0.9, 0.9, 1, 0);
+        PDF_rect(p, 0, 0, 495, 300);
+        PDF_fill(p);
+        /* a cube in cabinet projection: front face, top and side */
+        PDF_setcolor(p, "stroke", "rgb", 0.2, 0.3, 0.6, 0);
+        PDF_setlinewidth(p, 2);
+        PDF_rect(p, 187, 90, 100, 100);
+        PDF_moveto(p, 187, 190);
+        PDF_lineto(p, 227, 230);
+        PDF_lineto(p, 327, 230);
+        PDF_lineto(p, 287, 190);
+        PDF_moveto(p, 327, 230);
+        PDF_lineto(p, 327, 130);
+        PDF_lineto(p, 287, 90);
+        PDF_stroke(p);
+        PDF_fit_textline(p, "3D artwork: click to activate (the model file holds no scene)", 0,
+                         247.5, 40, "fontname=Helvetica encoding=winansi fontsize=12 "
+                         "position={center bottom} fillcolor={rgb 0.2 0.3 0.6}");
+        PDF_end_template_ext(p, 0, 0);
+        int postersound = PDF_begin_template_ext(p, 200, 60, "");
+        PDF_setcolor(p, "fill", "rgb", 1, 0.95, 0.85, 0);
+        PDF_rect(p, 0, 0, 200, 60);
+        PDF_fill(p);
+        PDF_setcolor(p, "fill", "rgb", 0.7, 0.4, 0, 0);
+        PDF_moveto(p, 20, 15);
+        PDF_lineto(p, 20, 45);
+        PDF_lineto(p, 45, 30);
+        PDF_closepath_fill_stroke(p);
+        PDF_fit_textline(p, "Play a click", 0, 60, 24,
+                         "fontname=Helvetica encoding=winansi fontsize=12 fillcolor={rgb 0.7 0.4 0}");
+        PDF_end_template_ext(p, 0, 0);
         PDF_create_lorv(p, "/pvf/model.u3d", 0, u3d, sizeof u3d, "");
         PDF_create_lorv(p, "/pvf/click.wav", 0, wave, sizeof wave, "");
         int front = PDF_create_3dview(p, "Front", 0,
@@ -123,13 +156,12 @@ int main(void)
         snprintf(opts, sizeof opts, "target=model 3dview=%d", top);
         int totop = PDF_create_action(p, "GoTo3DView", opts);
         int clip = PDF_load_asset(p, "Sound", "/pvf/click.wav", 0, "");
-        int film = PDF_load_asset(p, "Attachment", "intro.mov", 0, "external");
 
         PDF_begin_page_ext(p, 595, 842, "");
         snprintf(opts, sizeof opts, "font=%d fontsize=14", font);
-        PDF_fit_textline(p, "3D artwork, rich media and a movie", 0, 50, 780, opts);
-        snprintf(opts, sizeof opts, "name=model 3ddata=%d 3dactivate={enable=open modeltree} "
-                 "contents={A 3D model}", model);
+        PDF_fit_textline(p, "3D artwork and rich media", 0, 50, 780, opts);
+        snprintf(opts, sizeof opts, "name=model 3ddata=%d 3dactivate={enable=click modeltree} "
+                 "contents={A 3D model} template={normal=%d}", model, poster3d);
         PDF_create_annotation(p, 50, 450, 545, 750, "3D", opts);
         fit_phrase(p, font, 11, "fillcolor={rgb 0 0 0.8}", 50, 424, "", "Look from the top", "", box);
         snprintf(opts, sizeof opts, "action={activate=%d} linewidth=0", totop);
@@ -137,11 +169,9 @@ int main(void)
         snprintf(opts, sizeof opts,
                  "richmedia={assets={{asset=%d name=click.wav}} configuration={instances={{asset=click.wav}}} "
                  "activate={condition=opened presentation={style=windowed window={widthdefault=200 "
-                 "heightdefault=60}}}}",
-                 clip);
+                 "heightdefault=60}}}} template={normal=%d}",
+                 clip, postersound);
         PDF_create_annotation(p, 50, 300, 250, 360, "RichMedia", opts);
-        snprintf(opts, sizeof opts, "attachment=%d windowscale=0.5 showcontrols", film);
-        PDF_create_annotation(p, 300, 300, 545, 400, "Movie", opts);
         PDF_end_page_ext(p, "");
         PDF_delete_lorv(p, "/pvf/model.u3d", 0);
         PDF_delete_lorv(p, "/pvf/click.wav", 0);

@@ -1,5 +1,5 @@
 # Writes hello.pdf in the current directory: one page of text from Ruby.
-#   ruby -I build/ruby examples/hello.rb
+#   ruby -I build/release/ruby examples/hello.rb   (after scripts/examples)
 require "Vellox"
 
 p = Vellox.new

@@ -1,5 +1,10 @@
 /* Vellox: a library that writes PDF documents in one pass and reads existing ones.
- * This is the only header clients include.
+ * This is the only header clients include. The options of every call are listed in
+ * docs/options.md.
+ *
+ * Threads: a library object (PDF_new) is used by one thread at a time and shares no state
+ * with other objects, so each thread gives itself its own object and threads then write
+ * documents side by side. Never call into one object from two threads at once.
  *
  * Strings returned by the library stay valid until the library object is deleted or,
  * for the results of text conversions and queries, until ten further such results have

@@ -48,15 +48,26 @@ void charge(block_copy *bc, size_t bytes)
     bc->bytes += bytes;
 }
 
-// Appends a step to the message path; returns the length to cut back to.
-size_t path_push(block_copy *bc, const char *fmt, const char *text, int index)
+// Takes the n bytes that snprintf wrote at the end of the message path (cut to its room);
+// returns the length to cut back to.
+size_t path_took(block_copy *bc, size_t old, size_t room, int n)
 {
-    size_t old = bc->pathlen;
-    size_t room = sizeof bc->path - old;
-    int n = text != nullptr ? snprintf(bc->path + old, room, fmt, text)
-                            : snprintf(bc->path + old, room, fmt, index);
     bc->pathlen = n < 0 ? old : old + ((size_t)n < room ? (size_t)n : room - 1);
     return old;
+}
+
+// Appends the step "/name" to the message path; returns the length to cut back to.
+size_t path_push_name(block_copy *bc, const char *name)
+{
+    size_t old = bc->pathlen, room = sizeof bc->path - old;
+    return path_took(bc, old, room, snprintf(bc->path + old, room, "/%s", name));
+}
+
+// Appends a step formatted from one number; returns the length to cut back to.
+size_t path_push_index(block_copy *bc, const char *fmt, int index)
+{
+    size_t old = bc->pathlen, room = sizeof bc->path - old;
+    return path_took(bc, old, room, snprintf(bc->path + old, room, fmt, index));
 }
 
 void path_pop(block_copy *bc, size_t old)
@@ -261,7 +272,7 @@ void copy_entries(block_copy *bc, pdf_nubo_cntnr *c, int depth)
             }
             else
             {
-                size_t old = path_push(bc, "/%s", key, 0);
+                size_t old = path_push_name(bc, key);
                 copy_value(bc, c, key, depth);
                 path_pop(bc, old);
             }
@@ -273,7 +284,7 @@ void copy_entries(block_copy *bc, pdf_nubo_cntnr *c, int depth)
         wex_next_token(ctx);
         for (int i = 0; !wex_at_array_end(ctx); ++i)
         {
-            size_t old = path_push(bc, "[%d]", nullptr, i);
+            size_t old = path_push_index(bc, "[%d]", i);
             copy_value(bc, c, nullptr, depth);
             path_pop(bc, old);
         }
@@ -374,7 +385,7 @@ void init_copy(block_copy *bc, PDF *p, wex_context *ctx, int pagenum)
     memset(bc, 0, sizeof *bc);
     bc->p = p;
     bc->ctx = ctx;
-    path_push(bc, "pages[%d]/blocks", nullptr, pagenum - 1);
+    path_push_index(bc, "pages[%d]/blocks", pagenum - 1);
 }
 
 } // namespace
@@ -408,7 +419,7 @@ int pdf_import_page_blocks(PDF *p, wex_context *ctx, int pageobj, int pagenum)
                     result = -1;
                 else if (pass == 1)
                 {
-                    size_t old = path_push(bc, "/%s", name, 0);
+                    size_t old = path_push_name(bc, name);
                     result = copy_block(bc, target, name);
                     path_pop(bc, old);
                     wex_set_fileloc(ctx, &value);
@@ -479,7 +490,7 @@ static int import_block(PDF *p, wex_context *ctx, int pageobj, int pagenum, cons
         if (found != 0)
         {
             wex_set_fileloc(ctx, &at);
-            path_push(bc, "/%s", name, 0);
+            path_push_name(bc, name);
             result = copy_block(bc, target, out);
         }
     }

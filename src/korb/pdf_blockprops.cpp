@@ -783,7 +783,7 @@ void read_property(rctx *r, const prop_row *row)
     }
     case R_NUMS12:
     {
-        double v[2];
+        double v[2] = {0, 0};
         int n = read_numbers(r, v, 1, 2, nullptr);
         put_value(r, row, pdc_errprintf(pdc, "{%.10g %.10g}", v[0], n > 1 ? v[1] : v[0]));
         return;

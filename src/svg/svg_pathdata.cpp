@@ -60,8 +60,10 @@ constexpr byte_classes make_classes()
     byte_classes t{};
     for (int c = '0'; c <= '9'; ++c)
         t.c[c] = PD_START;
-    t.c['-'] = t.c['+'] = t.c['.'] = PD_START;
-    t.c[' '] = t.c['\t'] = t.c['\n'] = t.c['\r'] = t.c['\f'] = t.c[','] = PD_SEP;
+    for (const char *c = "-+."; *c != 0; ++c)
+        t.c[static_cast<unsigned char>(*c)] = PD_START;
+    for (const char *c = " \t\n\r\f,"; *c != 0; ++c)
+        t.c[static_cast<unsigned char>(*c)] = PD_SEP;
     for (const char *c = "MmLlHhVvCcSsQqTtAaZz"; *c != 0; ++c)
         t.c[static_cast<unsigned char>(*c)] = PD_COMMAND;
     return t;

@@ -171,8 +171,10 @@ void process_attributes(pdc_xmp *xmp, bool isdesc, const char *qname, const char
                 continue;
             }
         }
-        const char *alocal = nullptr;
-        char *ans = split_copy(xmp, aname, &alocal);
+        const char *split_local = nullptr;
+        char *ans = split_copy(xmp, aname, &split_local);
+        // read after the setjmp below: a register copy would not survive the jump back
+        const char *volatile alocal = split_local;
         char *volatile escaped = nullptr;
         if (setjmp(pdc_jbuf(pdc, 0)) == 0)
         {

@@ -1,4 +1,5 @@
-# After `cmake --install`, the extension is found below the prefix and works on its own.
+# After `cmake --install … --prefix DIR`, the extension lies where the README says
+# (DIR/lib/ruby) and works on its own from there.
 require "helper"
 
 class TestInstalled < Minitest::Test
@@ -8,7 +9,7 @@ class TestInstalled < Minitest::Test
     prefix = File.join(work_dir, "prefix")
     out = tool(ENV.fetch("VELLOX_CMAKE"), "--install", ENV.fetch("VELLOX_BINARY_DIR"), "--prefix", prefix)
     found = Dir.glob(File.join(prefix, "**", "Vellox.#{RbConfig::CONFIG['DLEXT']}"))
-    assert_equal 1, found.size, out
+    assert_equal [File.join(prefix, "lib", "ruby", "Vellox.#{RbConfig::CONFIG['DLEXT']}")], found, out
     pdf = File.join(work_dir, "installed.pdf")
     script = <<~'RUBY'
       require "Vellox"
@@ -21,7 +22,7 @@ class TestInstalled < Minitest::Test
       p.delete
     RUBY
     # only the installed tree on the load path
-    env = { "RUBYLIB" => File.dirname(found.first) }
+    env = { "RUBYLIB" => File.join(prefix, "lib", "ruby") }
     out, status = Open3.capture2e(env, RbConfig.ruby, "-e", script, pdf, prefix)
     assert status.success?, out
     assert_qpdf_clean(pdf)

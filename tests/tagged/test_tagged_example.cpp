@@ -54,6 +54,9 @@ TEST(TaggedExample, EveryElementHoldsVisibleContent)
     }
     for (const char *kind : {"H1", "H2", "P (block)", "L (block)", "Lbl", "LBody", "Table", "TH", "TD", "Figure"})
         EXPECT_NE(std::string::npos, tree.find(std::string("  ") + kind)) << kind;
+    // words that a line end separates stay apart in what a screen reader reads
+    for (const char *words : {"every heading", "so that screen readers", "quinces last. The"})
+        EXPECT_NE(std::string::npos, tree.find(words)) << words << "\n" << tree;
 
     // two figures, each with a box of its own that shows something
     std::regex bbox("Figure:\\n\\s*/BBox \\[([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+)\\]");

@@ -1,0 +1,35 @@
+# Writes the linker version script that makes libvellox.so export the calls vellox.h
+# declares and nothing else: vellox_write_exports(HEADER OUTPUT).
+function(vellox_write_exports header output)
+    file(READ "${header}" text)
+    # comments and the first lines of macros name calls that are no declarations
+    string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" "" text "${text}")
+    string(REGEX REPLACE "#[ ]*define[^\n]*" "" text "${text}")
+    # a declaration names its call after a space or a star; the function table's members
+    # stand in parentheses, "(*PDF_x)(", and are left out
+    string(REGEX MATCHALL "[ *](PDF|pdf)_[A-Za-z0-9_]+[ ]*\\(" found "${text}")
+    set(names)
+    foreach(m ${found})
+        string(REGEX REPLACE "^[ *]((PDF|pdf)_[A-Za-z0-9_]+).*" "\\1" name "${m}")
+        list(APPEND names "${name}")
+    endforeach()
+    list(REMOVE_DUPLICATES names)
+    list(SORT names)
+    list(LENGTH names count)
+    if(count LESS 200)
+        message(FATAL_ERROR "vellox.h declares only ${count} calls: the export list would be wrong")
+    endif()
+    set(script "{\n  global:\n")
+    foreach(name ${names})
+        string(APPEND script "    ${name};\n")
+    endforeach()
+    string(APPEND script "  local:\n    *;\n};\n")
+    # rewritten only when it changes, so that an unchanged header relinks nothing
+    set(old "")
+    if(EXISTS "${output}")
+        file(READ "${output}" old)
+    endif()
+    if(NOT old STREQUAL script)
+        file(WRITE "${output}" "${script}")
+    endif()
+endfunction()

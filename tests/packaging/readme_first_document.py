@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""Runs the C program of the README's "First document" section exactly as the README
+prints it, with the command line the README gives, in a directory laid out like the top
+of the tree (`include` and `build/release` pointing at this build), and checks the PDF it
+writes with qpdf and pdftotext.
+
+Usage: readme_first_document.py SOURCE_DIR BUILD_DIR [LINK_FLAG...]
+The link flags are those a sanitized build hands every client; they go before `-o`."""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+
+def section(readme):
+    start = readme.index("\n## First document\n")
+    end = readme.index("\n## ", start + 1)
+    return readme[start:end]
+
+
+def fenced(text, lang):
+    m = re.search(r"^```" + lang + r"\n(.*?)^```$", text, re.S | re.M)
+    if not m:
+        sys.exit(f"readme: no {lang} program in the First document section")
+    return m.group(1)
+
+
+def main():
+    src, build, flags = sys.argv[1], sys.argv[2], sys.argv[3:]
+    text = section(open(os.path.join(src, "README.md"), encoding="utf-8").read())
+    program = fenced(text, "c")
+    cmd = re.search(r"^    (cc first\.c .*)$", text, re.M)
+    if not cmd:
+        sys.exit("readme: no command line for first.c")
+    cmd = cmd.group(1)
+    if flags:
+        cmd = cmd.replace(" -o first", " " + " ".join(flags) + " -o first", 1)
+    base = os.environ.get("VELLOX_TEST_TMP", tempfile.gettempdir())
+    with tempfile.TemporaryDirectory(prefix="readme-", dir=base) as work:
+        os.symlink(os.path.join(src, "include"), os.path.join(work, "include"))
+        os.makedirs(os.path.join(work, "build"))
+        os.symlink(os.path.abspath(build), os.path.join(work, "build", "release"))
+        with open(os.path.join(work, "first.c"), "w", encoding="utf-8") as f:
+            f.write(program)
+        run = subprocess.run(cmd, shell=True, cwd=work, capture_output=True, text=True)
+        if run.returncode != 0:
+            sys.exit(f"readme: `{cmd}` failed:\n{run.stdout}{run.stderr}")
+        pdf = os.path.join(work, "first.pdf")
+        subprocess.run(["qpdf", "--check", pdf], check=True, capture_output=True)
+        words = subprocess.run(["pdftotext", "-q", pdf, "-"], check=True, capture_output=True,
+                               text=True).stdout
+        for line in ("Grüße aus Vellox", "Café, naïve, Ærø: every text here is UTF-8."):
+            if line not in words:
+                sys.exit(f"readme: first.pdf does not show {line!r}; pdftotext gives:\n{words}")
+    print("readme: first.c builds as printed and writes first.pdf with its two lines")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,30 @@
+# The Ruby program of the README's "First document" section, run exactly as the README
+# prints it (`ruby -I build/release/ruby first.rb`) from a directory laid out like the top
+# of the tree, where build/release is this build.
+require "helper"
+
+class TestReadme < Minitest::Test
+  include VelloxTestHelper
+
+  def test_first_document_runs_as_printed
+    readme = File.read(File.join(ENV.fetch("VELLOX_SOURCE_DIR"), "README.md"), encoding: "UTF-8")
+    section = readme[/^## First document\n.*?(?=^## )/m]
+    refute_nil section, "no First document section"
+    program = section[/^```ruby\n(.*?)^```$/m, 1]
+    refute_nil program, "no Ruby program"
+    command = section[/`(ruby -I build\/release\/ruby first\.rb)`/, 1]
+    refute_nil command, "no command line for first.rb"
+
+    FileUtils.mkdir_p(File.join(work_dir, "build"))
+    File.symlink(ENV.fetch("VELLOX_BINARY_DIR"), File.join(work_dir, "build", "release"))
+    File.write(File.join(work_dir, "first.rb"), program)
+    # only what the command line names is on the load path
+    out, status = Open3.capture2e({ "RUBYLIB" => nil }, command, chdir: work_dir)
+    assert status.success?, out
+    pdf = File.join(work_dir, "first-ruby.pdf")
+    assert_qpdf_clean(pdf)
+    text = pdftotext(pdf)
+    assert_includes text, "Grüße aus Vellox"
+    assert_includes text, "Café, naïve, Ærø: every text here is UTF-8."
+  end
+end
