@@ -81,6 +81,9 @@ struct pdf_block_callee
 {
     int list; // pdf_block_list
     const pdc_option_def *defs;
+    // the table the callee parses its list with, where `defs` stands in for it with the
+    // names alone; null: `defs`
+    const pdc_option_def *(*checked)();
 };
 
 // The description of one kind of fill.
@@ -268,6 +271,7 @@ struct pdf_block
     // taken as text from the file reaches them but plain words
     int tfvar;
     int kindonly; // only the standard properties are read (the kind query)
+    int shaping;  // the Block's property shaping is true (the font must shape)
 };
 static_assert(std::is_trivially_destructible_v<pdf_block>);
 
