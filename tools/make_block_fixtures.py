@@ -172,6 +172,10 @@ def fixtures():
         xb(b"page0", b"PDF", b"/defaultpdf (one-page.pdf) /defaultpdfpage 0"),
         xb(b"pagemin", b"PDF", b"/defaultpdf (one-page.pdf) /defaultpdfpage -2147483648"),
         xb(b"page2", b"PDF", b"/defaultpdf (one-page.pdf) /defaultpdfpage 2"))])
+    # a spot colour the output document defines, named by a Block
+    f["names-existing-spot-colour.pdf"] = document(b"6 0 R", extra_objs=[blocks_dict(
+        entry(b"spot", text_block(b"spot", extra=b"/defaulttext (x) "
+                                  b"/backgroundcolor [[/Separation /SpotB] 1]")))])
     doc = document(b"6 0 R", extra_objs=[blocks_dict(GOOD)])
     f["truncated-in-blocks.pdf"] = doc[:doc.rfind(b"/Dear")]
     return f

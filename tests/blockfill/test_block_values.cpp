@@ -173,4 +173,33 @@ TEST_F(BlockValuesTest, CallOptionOverridesBadBlockValue)
     }
 }
 
+// A Block names a spot colour the document defined: it is painted with that one, also where
+// the client counts handles from 1.
+TEST_F(BlockValuesTest, NamedSpotColourIsTheOneOfThatName)
+{
+    for (const char *count : {"false", "true"})
+    {
+        SCOPED_TRACE(count);
+        PDF_set_parameter(p, "hastobepos", count);
+        path = Path(std::string("spot-") + count + ".pdf");
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+        // dark SpotA first, light SpotB after it
+        PDF_setcolor(p, "fill", "gray", 0.2, 0, 0, 0);
+        PDF_makespotcolor(p, "SpotA", 0);
+        PDF_setcolor(p, "fill", "gray", 0.8, 0, 0, 0);
+        PDF_makespotcolor(p, "SpotB", 0);
+        int doc = PDF_open_wex_document(
+            p, (vtest::BlockFixtures() + "/names-existing-spot-colour.pdf").c_str(), 0, "");
+        int page = PDF_open_wex_page(p, doc, 1, "");
+        PDF_begin_page_ext(p, 300, 300, "");
+        PDF_fit_wex_page(p, page, 0, 0, "");
+        EXPECT_EQ(1, PDF_fill_textblock(p, page, "spot", "", 0, "")) << PDF_get_errmsg(p);
+        Finish();
+        // the Block's background, away from its text
+        EXPECT_NEAR(204, GrayAt(200, 75), 8);
+        pixels.clear();
+    }
+}
+
 } // namespace
+
