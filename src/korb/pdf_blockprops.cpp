@@ -9,6 +9,7 @@
 
 #include "api/pdf_errtab.h"
 #include "core/pdc_logg.h"
+#include "core/pdc_print.h"
 #include "core/pdc_string.h"
 #include "core/pdc_util.h"
 #include "font/pdf_font.h"
@@ -248,10 +249,6 @@ int token_of(rctx *r, int t1, int t2)
     return t;
 }
 
-// The largest magnitude of a number the PDF output writes: a Block value beyond it could
-// only fail once the Block is placed.
-constexpr double pdf_number_max = 2147483647.0;
-
 // The number at the cursor (2262 for another token, also for one beyond the doubles; 2278
 // for one no PDF number holds).
 double number_here(rctx *r)
@@ -260,8 +257,8 @@ double number_here(rctx *r)
     double d = wex_tok_real(r->ctx);
     if (!isfinite(d))
         err_type(r);
-    else if (fabs(d) > pdf_number_max)
-        err_value(r);
+    else if (fabs(d) > PDC_FTOA_PDF_MAXVAL)
+        err_value(r); // it could only fail once the Block is placed
     return d;
 }
 
