@@ -155,6 +155,9 @@ def fixtures():
               b"/Rect [50 50 250 100] /fontname (Helvetica) /fontsize 100000000000 "
               b"/fitmethod /nofit /defaulttext (x) >>"),
         tb(b"recthuge", b"", rect=HUGE),
+        # corners PDF numbers hold, a side they do not
+        tb(b"rectwide", b"/backgroundcolor [/DeviceGray 0.5]",
+           rect=b"[-2000000000 -2000000000 2000000000 2000000000]"),
         entry(b"fontsizestring", b"<< /Type /Block /Name /fontsizestring /Subtype /Text "
               b"/Rect [50 50 250 100] /fontname (Helvetica) /fontsize (big) /defaulttext (x) >>"),
         tb(b"textrendering99", b"/textrendering 99"),

@@ -335,7 +335,8 @@ unsigned pdf_block_route(const pdf_block *b, const char *name, size_t len);
 // Sets up the Block's coordinate system on the page (save, the page's placement matrix,
 // rotation around the reference point), computes refpoint and boxsize, draws background and
 // border inside a layout artifact and applies the graphics-state properties. Blind: only the
-// matrix, nothing is written. Switches the record's error policy to exception: what goes
+// matrix, nothing is written. First raises 2278, under the call's error policy, for a box
+// that no PDF number holds; then switches the record's error policy to exception: what goes
 // wrong from the placement on reaches the client also under errorpolicy=return. Raises the
 // graphics and colour errors.
 void pdf_place_block(PDF *p, pdf_block *b);

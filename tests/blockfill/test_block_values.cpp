@@ -78,6 +78,7 @@ TEST_F(BlockValuesTest, BadValuesCostOnlyTheirFill)
         {"linewidthhuge", 't', 2278, "linewidth"},
         {"fontsizehuge", 't', 2278, "fontsize"},
         {"recthuge", 't', 2278, "Rect"},
+        {"rectwide", 't', 2278, "Rect"},
         {"textrendering99", 't', 2278, "textrendering"},
         {"dashneg", 't', 2278, "dasharray"},
         {"opacity5", 't', 2278, "opacityfill"},
