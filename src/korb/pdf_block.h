@@ -113,6 +113,7 @@ struct pdf_block_cached
     pdc_uint32 given; // PDF_BLOCK_* the Block gave
     int textflow;
     double margin[2], rotate;
+    int shaping;
     char *defaulttext; // owned, or null
     int defaulttext_len;
     char *defaultfile; // owned, or null

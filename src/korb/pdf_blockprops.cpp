@@ -1180,6 +1180,7 @@ void keep_props(PDF *p, pdf_block *b, pdf_block_key *key)
     c->margin[0] = b->margin[0];
     c->margin[1] = b->margin[1];
     c->rotate = b->rotate;
+    c->shaping = b->shaping;
     if (b->defaulttext != nullptr)
         c->defaulttext = owned_copy(pdc, b->defaulttext, (size_t)b->defaulttext_len);
     c->defaulttext_len = b->defaulttext_len;
@@ -1226,6 +1227,7 @@ void apply_kept(pdf_block *b, pdf_block_cached *c)
     }
     if (take_bit(PDF_BLOCK_ROTATE))
         b->rotate = c->rotate;
+    b->shaping = c->shaping;
     if (take_bit(PDF_BLOCK_DEFAULTTEXT))
     {
         b->defaulttext = c->defaulttext;

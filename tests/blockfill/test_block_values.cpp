@@ -27,33 +27,38 @@ struct BlockValuesTest : vtest::BlockFillTest
         PDF_end_document(p, "");
     }
 
-    // Fills Block `block` of kind `kind` (t text, i image, p PDF, g graphics) on a page of a
-    // new document `doc` with `opts`: the fill's result, or 0 with `raised` set when an error
-    // reached the client (the object is renewed then).
+    // Fills Block `block` of kind `kind` (t text, i image, p PDF, g graphics) `fills` times on
+    // a page of a new document `doc` with `opts`: the fills' results (-1 when any failed), or
+    // 0 with `raised` set when an error reached the client (the object is renewed then).
     int Fill(const std::string &doc, const char *block, char kind, const std::string &opts,
-             int *raised, std::string *raised_msg)
+             int *raised, std::string *raised_msg, int fills = 1)
     {
         PDF_set_option(p, ("SearchPath={{" + dir + "}}").c_str());
         int page = PlacePage(doc, src);
         int result = 0;
+        auto one = [&]() -> int {
+            if (kind == 't')
+                return PDF_fill_textblock(p, page, block, "", 0, opts.c_str());
+            if (kind == 'i')
+            {
+                std::string bmp = vtest::SolidBmp("grey.bmp", 128);
+                int image = PDF_load_image(p, "auto", bmp.c_str(), 0, "");
+                return PDF_fill_imageblock(p, page, block, image, opts.c_str());
+            }
+            if (kind == 'p')
+                return PDF_fill_pdfblock(p, page, block, -1, opts.c_str());
+            int g = PDF_load_graphics(p, "auto", "g.svg", 0, "");
+            return PDF_fill_graphicsblock(p, page, block, g, opts.c_str());
+        };
+        if (kind == 'g')
+            PDF_create_lorv(p, "g.svg", 0, svg.data(), svg.size(), "");
         *raised = Errnum(
             [&] {
-                if (kind == 't')
-                    result = PDF_fill_textblock(p, page, block, "", 0, opts.c_str());
-                else if (kind == 'i')
-                {
-                    std::string bmp = vtest::SolidBmp("grey.bmp", 128);
-                    int image = PDF_load_image(p, "auto", bmp.c_str(), 0, "");
-                    result = PDF_fill_imageblock(p, page, block, image, opts.c_str());
-                }
-                else if (kind == 'p')
-                    result = PDF_fill_pdfblock(p, page, block, -1, opts.c_str());
-                else
-                {
-                    PDF_create_lorv(p, "g.svg", 0, svg.data(), svg.size(), "");
-                    int g = PDF_load_graphics(p, "auto", "g.svg", 0, "");
-                    result = PDF_fill_graphicsblock(p, page, block, g, opts.c_str());
-                }
+                for (int n = 0; n < fills; ++n)
+                    if (one() == -1 || result == -1)
+                        result = -1;
+                    else
+                        result = 1;
             },
             raised_msg);
         return result;
@@ -100,8 +105,11 @@ TEST_F(BlockValuesTest, BadValuesCostOnlyTheirFill)
     {
         SCOPED_TRACE(r.block);
         int raised = 0;
-        int result = Fill("values" + std::to_string(i++) + ".pdf", r.block, r.kind,
-                          "errorpolicy=return", &raised, &raised_msg);
+        // twice and without options of the call (the policy is the object's): the second
+        // fill works from what the page kept of the first
+        PDF_set_option(p, "errorpolicy=return");
+        int result = Fill("values" + std::to_string(i++) + ".pdf", r.block, r.kind, "", &raised,
+                          &raised_msg, 2);
         // an error that reaches the client ends the document: the fault this shows
         if (raised != 0)
         {
