@@ -98,6 +98,8 @@ TEST_F(BlockValuesTest, BadValuesCostOnlyTheirFill)
         {"graphicsrecthuge", 'g', 2278, "Rect"},
         {"page0", 'p', 2278, "defaultpdfpage"},
         {"pagemin", 'p', 2278, "defaultpdfpage"},
+        // a page the default PDF lacks: the import's refusal, before the placement too
+        {"page2", 'p', 4100, nullptr},
     };
     int i = 0;
     std::string raised_msg;
@@ -124,14 +126,17 @@ TEST_F(BlockValuesTest, BadValuesCostOnlyTheirFill)
         {
             EXPECT_EQ(-1, result);
             EXPECT_EQ(r.errnum, PDF_get_errnum(p)) << PDF_get_errmsg(p);
-            std::string msg = r.errnum == 2278
-                                  ? "Block '" + std::string(r.block) +
-                                        "' has invalid value in property '" + r.prop +
-                                        "' (file '" + src + "', page 1)"
-                                  : "Invalid color in property '" + std::string(r.prop) +
-                                        "' of Block '" + r.block + "' (file '" + src +
-                                        "', page 1)";
-            EXPECT_EQ(msg, PDF_get_errmsg(p));
+            if (r.prop != nullptr)
+            {
+                std::string msg = r.errnum == 2278
+                                      ? "Block '" + std::string(r.block) +
+                                            "' has invalid value in property '" + r.prop +
+                                            "' (file '" + src + "', page 1)"
+                                      : "Invalid color in property '" + std::string(r.prop) +
+                                            "' of Block '" + r.block + "' (file '" + src +
+                                            "', page 1)";
+                EXPECT_EQ(msg, PDF_get_errmsg(p));
+            }
         }
         // the document goes on: a line after the fill, and a sound end
         PDF_fit_textline(p, "after the fill", 0, 10, 10, "fontname=Helvetica encoding=winansi fontsize=10");
