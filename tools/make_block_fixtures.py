@@ -133,6 +133,52 @@ def fixtures():
         entry(b"badcolor", b"<< /Subtype /Image /Rect [0 0 10 10] /bordercolor [/DeviceRGB 1 0 0] >>"),
         entry(b"badstatus", b"<< /Subtype /Image /Rect [0 0 10 10] /Status /sleeping >>"),
         entry(b"zerosize", b"<< /Subtype /Text /Rect [0 0 10 10] /fontsize 0 >>"))])
+    # values each callee refuses, read from the Block before anything is placed: one Block a
+    # value, named after it; the two none colours are sound
+    # PDF numbers have no exponent: 10^20 written out
+    HUGE = b"[0 0 1" + b"0" * 20 + b" 1" + b"0" * 20 + b"]"
+
+    def tb(name, extra, rect=b"[50 50 250 100]"):
+        return entry(name, text_block(name, rect=rect, extra=b"/defaulttext (x) " + extra))
+
+    def xb(name, kind, extra, rect=b"[50 150 250 250]"):
+        return entry(name, b"<< /Type /Block /Name /" + name + b" /Subtype /" + kind +
+                     b" /Rect " + rect + b" " + extra + b" >>")
+    f["values-out-of-range.pdf"] = document(b"6 0 R", extra_objs=[blocks_dict(
+        tb(b"fillnone", b"/fillcolor [/None]"),
+        tb(b"strokenone", b"/strokecolor [/None] /textrendering 1"),
+        tb(b"localebogus", b"/textflow true /locale (qq_QQ)"),
+        tb(b"locale300", b"/textflow true /locale (" + b"a" * 300 + b")"),
+        tb(b"linewidthneg", b"/bordercolor [/DeviceGray 0] /linewidth -5"),
+        tb(b"linewidthhuge", b"/bordercolor [/DeviceGray 0] /linewidth 100000000000"),
+        entry(b"fontsizehuge", b"<< /Type /Block /Name /fontsizehuge /Subtype /Text "
+              b"/Rect [50 50 250 100] /fontname (Helvetica) /fontsize 100000000000 "
+              b"/fitmethod /nofit /defaulttext (x) >>"),
+        tb(b"recthuge", b"", rect=HUGE),
+        # corners PDF numbers hold, a side they do not
+        tb(b"rectwide", b"/backgroundcolor [/DeviceGray 0.5]",
+           rect=b"[-2000000000 -2000000000 2000000000 2000000000]"),
+        entry(b"fontsizestring", b"<< /Type /Block /Name /fontsizestring /Subtype /Text "
+              b"/Rect [50 50 250 100] /fontname (Helvetica) /fontsize (big) /defaulttext (x) >>"),
+        tb(b"textrendering99", b"/textrendering 99"),
+        tb(b"dashneg", b"/dasharray [-1 -1]"),
+        tb(b"opacity5", b"/opacityfill 5"),
+        tb(b"blendbogus", b"/blendmode (Bogus)"),
+        tb(b"shapingcore", b"/shaping true"),
+        tb(b"rgbover", b"/fillcolor [/DeviceRGB [1 0 3]]"),
+        tb(b"alignbeyond", b"/alignchar 1" + b"0" * 30),
+        xb(b"scale0", b"Image", b"/scale 0"),
+        xb(b"dpineg", b"Image", b"/dpi -5"),
+        xb(b"imagerecthuge", b"Image", b"", rect=HUGE),
+        xb(b"pdfrecthuge", b"PDF", b"", rect=HUGE),
+        xb(b"graphicsrecthuge", b"Graphics", b"", rect=HUGE),
+        xb(b"page0", b"PDF", b"/defaultpdf (one-page.pdf) /defaultpdfpage 0"),
+        xb(b"pagemin", b"PDF", b"/defaultpdf (one-page.pdf) /defaultpdfpage -2147483648"),
+        xb(b"page2", b"PDF", b"/defaultpdf (one-page.pdf) /defaultpdfpage 2"))])
+    # a spot colour the output document defines, named by a Block
+    f["names-existing-spot-colour.pdf"] = document(b"6 0 R", extra_objs=[blocks_dict(
+        entry(b"spot", text_block(b"spot", extra=b"/defaulttext (x) "
+                                  b"/backgroundcolor [[/Separation /SpotB] 1]")))])
     doc = document(b"6 0 R", extra_objs=[blocks_dict(GOOD)])
     f["truncated-in-blocks.pdf"] = doc[:doc.rfind(b"/Dear")]
     return f

@@ -425,6 +425,10 @@ void pdf_coloropt_to_optlist(PDF *p, pdc_bstr *text, const char *optname, const 
     buf[0] = 0;
     switch (co->type)
     {
+    case color_none:
+        // no colour is a colour of its own, never an empty value
+        pdc_sprintf(pdc, 0, buf, sizeof buf, "%s", kw);
+        break;
     case color_gray:
     case color_iccbasedgray:
         pdc_sprintf(pdc, 0, buf, sizeof buf, "%s %.4f", kw, v[0]);

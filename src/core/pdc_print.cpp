@@ -229,7 +229,7 @@ char *pdc_ftoa_pdf(pdc_core *pdc, int precision, char *buf, double value)
 {
     // whole numbers of the 32-bit range (text moves, line widths, sizes) come out as the
     // general way writes them, without its checks and rounding
-    if (value >= -2147483647.0 && value <= 2147483647.0 && precision <= PDC_MAX_PRECISION)
+    if (value >= -PDC_FTOA_PDF_MAXVAL && value <= PDC_FTOA_PDF_MAXVAL && precision <= PDC_MAX_PRECISION)
     {
         long whole = (long)value;
         if ((double)whole == value)
@@ -273,7 +273,7 @@ __attribute__((noinline)) static char *ftoa_pdf_real(pdc_core *pdc, int precisio
     if (value < 0)
         *dest++ = '-';
 
-    if (mag > 2147483647.0)
+    if (mag > PDC_FTOA_PDF_MAXVAL)
     {
         pdc_error(pdc, 1906, pdc_errprintf(pdc, "%f", value), nullptr, nullptr, nullptr);
         return buf;

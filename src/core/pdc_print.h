@@ -19,6 +19,8 @@ struct pdc_core;
 
 // Longest text of pdc_ftoa_pdf: sign, ten integer digits, point and twelve decimals.
 #define PDC_FTOA_PDF_MAXLEN 32
+// Largest magnitude of a number pdc_ftoa_pdf writes (1906 beyond it).
+#define PDC_FTOA_PDF_MAXVAL 2147483647.0
 
 // Conversions: %d %u %x %X (with l, ll: long, long long; z: size_t), %c, %%, %f and %g
 // (PDF numbers under PDC_FMT_PDFNUM, else as in C), %s, %a (text), %T (text and int

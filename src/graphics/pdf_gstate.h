@@ -158,6 +158,10 @@ void pdf_clip_rect(PDF *p, double x, double y, double width, double height);
 
 // Raise 1100, the option errors, 2733, 2737, 3304, 3307, 3624, 3626, 3628, 1000.
 int pdf__create_gstate(PDF *p, const char *optlist);
+// The option table of pdf__create_gstate, for callers that check a list before they hand it
+// on. Does not raise.
+struct pdc_option_def;
+const pdc_option_def *pdf_create_gstate_optdefs();
 // Raises 1118 for a bad handle, 3309 (see below).
 void pdf__set_gstate(PDF *p, int handle);
 // PDF/A-2/3: raises 3309 when the state `handle` (-1 none) has overprint mode 1 and

@@ -111,6 +111,11 @@ static constexpr pdc_option_def create_gstate_options[] = {
 };
 static_assert(pdc_check_option_table(create_gstate_options));
 
+const pdc_option_def *pdf_create_gstate_optdefs()
+{
+    return create_gstate_options;
+}
+
 static constexpr pdc_option_def softmask_options[] = {
     {"template", pdc_templatehandle, PDC_OPTF_REQUIRED, 1, 1, 0.0, 0.0, nullptr, 0},
     {"type", pdc_keywordlist, PDC_OPTF_REQUIRED, 1, 1, 0.0, 0.0, smasktype_pdfkeylist, 0},

@@ -81,6 +81,11 @@ static constexpr pdc_option_def pdf_fit_xobject_options[] = {
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_fit_xobject_options));
 
+const pdc_option_def *pdf_fit_xobject_optdefs()
+{
+    return pdf_fit_xobject_options;
+}
+
 static void init_xobject_options(pdf_xobject_options *xo)
 {
     memset(xo, 0, sizeof *xo);

@@ -109,6 +109,9 @@ int pdf_load_image_from_memory(PDF *p, const char *type, const pdc_byte *data, s
 
 // Raise 1118, the option errors and those of the placement.
 void pdf__fit_image(PDF *p, int image, double x, double y, const char *optlist);
+// The option table of pdf__fit_image, for callers that check a list before they hand it on.
+// Does not raise.
+const pdc_option_def *pdf_fit_xobject_optdefs();
 // Whether the record is an imported page (a form XObject whose placement folds its unit
 // square into the placement matrix). Does not raise.
 int pdf_image_is_imported_page(PDF *p, const pdf_image *img);

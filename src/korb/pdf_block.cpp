@@ -7,8 +7,10 @@
 
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
+#include "api/pdf_hypertext.h"
 #include "core/pdc_logg.h"
 #include "core/pdc_string.h"
+#include "core/pdc_util.h"
 
 pdf_block *pdf_block_new(PDF *p, const pdf_block_fill *fill)
 {
@@ -259,6 +261,31 @@ static int find_literal_key(PDF *p, wex_context *ctx, pdf_block_index *ix, const
     return 0;
 }
 
+// The Block name converted from the client's hypertext encoding into UTF-8, as temporary
+// memory; null when it is the same as the name or cannot be converted (then only the name's
+// own bytes are looked for). Raises 1000.
+static const char *client_name_utf8(PDF *p, const char *name, size_t len)
+{
+    pdc_core *pdc = p->pdc;
+    char *volatile utf8 = nullptr; // owned until copied
+    const char *volatile copy = nullptr;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        int outlen = 0;
+        utf8 = pdf_convert_hypertext_depr(p, name, (int)len, &outlen, pdc_false);
+        if (utf8 != nullptr && ((size_t)outlen != len || memcmp(utf8, name, len) != 0))
+            copy = pdc_join_tmp(pdc, {{(const char *)utf8, (size_t)outlen}}, "pdf_find_block");
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_free(pdc, utf8);
+        pdc_rethrow(pdc);
+        return nullptr;
+    }
+    pdc_free(pdc, utf8);
+    return copy;
+}
+
 int pdf_find_block(PDF *p, pdf_block *b, const pdf_block_page *pg, const char *name,
                    int required)
 {
@@ -318,6 +345,19 @@ int pdf_find_block(PDF *p, pdf_block *b, const pdf_block_page *pg, const char *n
     pdc_logg_cond(pdc, 3, trc_wex, "\tBlock name (1st try): \"%s\"\n", name);
     int key = -1;
     int found = find_literal_key(p, ctx, ix, name, len, &key);
+    const char *foundname = name;
+    if (!found)
+    {
+        // keys are UTF-8: the name converted from the client's encoding
+        const char *alt = client_name_utf8(p, name, len);
+        if (alt != nullptr)
+        {
+            pdc_logg_cond(pdc, 3, trc_wex, "\tBlock name (2nd try): \"%s\"\n", alt);
+            found = find_literal_key(p, ctx, ix, alt, strlen(alt), &key);
+            if (found)
+                foundname = alt;
+        }
+    }
     if (!found && (len < 3 || memcmp(name, "\xEF\xBB\xBF", 3) != 0))
     {
         // a name written as a UTF-8 text string carries its byte order mark
@@ -325,7 +365,7 @@ int pdf_find_block(PDF *p, pdf_block *b, const pdf_block_page *pg, const char *n
             pdc, pdc_add_size(pdc, len, 4, "pdf_find_block"), "pdf_find_block", nullptr, nullptr));
         memcpy(marked, "\xEF\xBB\xBF", 3);
         memcpy(marked + 3, name, len + 1);
-        pdc_logg_cond(pdc, 3, trc_wex, "\tBlock name (2nd try): \"%s\"\n", marked);
+        pdc_logg_cond(pdc, 3, trc_wex, "\tBlock name (3rd try): \"%s\"\n", marked);
         found = find_literal_key(p, ctx, ix, marked, len + 3, &key);
         pdc_free_tmp(pdc, marked);
     }
@@ -338,7 +378,7 @@ int pdf_find_block(PDF *p, pdf_block *b, const pdf_block_page *pg, const char *n
     }
     wex_get_fileloc(ctx, &b->dictloc);
     b->keyindex = key;
-    b->name = pdc_errprintf(pdc, "%.256s", name);
+    b->name = pdc_errprintf(pdc, "%.256s", foundname);
     b->name = static_cast<const char *>(
         memcpy(pdc_malloc_tmp(pdc, strlen(b->name) + 1, "pdf_find_block", nullptr, nullptr),
                b->name, strlen(b->name) + 1));

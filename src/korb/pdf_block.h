@@ -81,6 +81,9 @@ struct pdf_block_callee
 {
     int list; // pdf_block_list
     const pdc_option_def *defs;
+    // the table the callee parses its list with, where `defs` stands in for it with the
+    // names alone; null: `defs`
+    const pdc_option_def *(*checked)();
 };
 
 // The description of one kind of fill.
@@ -110,6 +113,7 @@ struct pdf_block_cached
     pdc_uint32 given; // PDF_BLOCK_* the Block gave
     int textflow;
     double margin[2], rotate;
+    int shaping;
     char *defaulttext; // owned, or null
     int defaulttext_len;
     char *defaultfile; // owned, or null
@@ -268,6 +272,7 @@ struct pdf_block
     // taken as text from the file reaches them but plain words
     int tfvar;
     int kindonly; // only the standard properties are read (the kind query)
+    int shaping;  // the Block's property shaping is true (the font must shape)
 };
 static_assert(std::is_trivially_destructible_v<pdf_block>);
 
@@ -331,7 +336,8 @@ unsigned pdf_block_route(const pdf_block *b, const char *name, size_t len);
 // Sets up the Block's coordinate system on the page (save, the page's placement matrix,
 // rotation around the reference point), computes refpoint and boxsize, draws background and
 // border inside a layout artifact and applies the graphics-state properties. Blind: only the
-// matrix, nothing is written. Switches the record's error policy to exception: what goes
+// matrix, nothing is written. First raises 2278, under the call's error policy, for a box
+// that no PDF number holds; then switches the record's error policy to exception: what goes
 // wrong from the placement on reaches the client also under errorpolicy=return. Raises the
 // graphics and colour errors.
 void pdf_place_block(PDF *p, pdf_block *b);

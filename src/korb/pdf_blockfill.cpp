@@ -9,6 +9,7 @@
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
 #include "core/pdc_logg.h"
+#include "core/pdc_print.h"
 #include "core/pdc_string.h"
 #include "core/pdc_util.h"
 #include "document/pdf_document.h"
@@ -308,6 +309,14 @@ const char *pdf_block_optlist(PDF *p, pdf_block *b, int list, const char *extra)
 
 // ---- placement ------------------------------------------------------------------------------
 
+// Whether a box at (x, y) of size w x h has corners and sides that PDF numbers hold.
+static bool fits_pdf(double x, double y, double w, double h)
+{
+    const double m = PDC_FTOA_PDF_MAXVAL;
+    return fabs(x) <= m && fabs(y) <= m && w <= m && h <= m && fabs(x + w) <= m &&
+           fabs(y + h) <= m;
+}
+
 void pdf_place_block(PDF *p, pdf_block *b)
 {
     pdc_core *pdc = p->pdc;
@@ -315,29 +324,15 @@ void pdf_place_block(PDF *p, pdf_block *b)
     pdc_matrix Minv;
     pdc_invert_matrix(pdc, &Minv, &M);
     pdc_matrix C = *pdf_current_ctm(p);
-    // from here on errors reach the client whatever the call's error policy
-    b->errorpolicy = PDF_ERRPOL_EXCEPTION;
     // the call's user coordinates (also top-down ones) to the placed page's
     pdc_matrix U;
     pdc_multiply_matrix3(&U, &C, &Minv);
-    if (!b->blind)
-    {
-        pdf__save(p);
-        b->placed = 1;
-        pdf_set_ctm(p, &M);
-    }
-    else
-    {
-        b->saved_ctm = C;
-        b->placed = 1;
-        *pdf_current_ctm(p) = M;
-    }
-    pdf_set_ydirection(p, 1.0);
 
     double x1, y1, x2, y2;
     pdc_transform_point(&P, b->rect[0], b->rect[1], &x1, &y1);
     pdc_transform_point(&P, b->rect[2], b->rect[3], &x2, &y2);
     double minx = fmin(x1, x2), maxx = fmax(x1, x2), miny = fmin(y1, y2), maxy = fmax(y1, y2);
+    const char *unfit = fits_pdf(minx, miny, maxx - minx, maxy - miny) ? nullptr : "Rect";
     if (b->given & PDF_BLOCK_REFPOINT)
         pdc_transform_point(&U, b->refpoint[0], b->refpoint[1], &b->refpoint[0], &b->refpoint[1]);
     else
@@ -359,6 +354,33 @@ void pdf_place_block(PDF *p, pdf_block *b)
         b->boxsize[1] = maxy - miny;
         b->given |= PDF_BLOCK_BOXSIZE;
     }
+    if (unfit == nullptr && !fits_pdf(b->refpoint[0], b->refpoint[1], b->boxsize[0], b->boxsize[1]))
+        unfit = "refpoint";
+    // a box that no PDF number describes fails before anything is written, under the call's
+    // error policy, not in the first operator that writes it
+    if (unfit != nullptr)
+    {
+        pdc_error(pdc, PDF_E_BLOCK_INVALID_VALUE_PROPERTY, b->name, unfit, pdf_block_filename(b),
+                  pdf_block_pagetext(p, b));
+        return;
+    }
+
+    // from here on errors reach the client whatever the call's error policy
+    b->errorpolicy = PDF_ERRPOL_EXCEPTION;
+    if (!b->blind)
+    {
+        pdf__save(p);
+        b->placed = 1;
+        pdf_set_ctm(p, &M);
+    }
+    else
+    {
+        b->saved_ctm = C;
+        b->placed = 1;
+        *pdf_current_ctm(p) = M;
+    }
+    pdf_set_ydirection(p, 1.0);
+
     if (fabs(b->rotate) > 0.000001)
     {
         // around the reference point; the content is then fitted unrotated

@@ -9,9 +9,12 @@
 
 #include "api/pdf_errtab.h"
 #include "core/pdc_logg.h"
+#include "core/pdc_print.h"
 #include "core/pdc_string.h"
 #include "core/pdc_util.h"
 #include "font/pdf_font.h"
+#include "graphics/pdf_gstate.h"
+#include "text/pdf_textconv.h"
 #include "text/pdf_textline.h"
 
 namespace
@@ -180,6 +183,9 @@ constexpr pdc_keyword_entry colorspace_keys[] = {
     {"DeviceCMYK", color_cmyk},    {"Separation", color_spotname}, {"Lab", color_lab},
     {nullptr, 0}};
 
+// The largest colour component the colour options take (rounding included).
+constexpr double color_max = 1.000015;
+
 // The reader of one Block: the record, the source and the property being read.
 struct rctx
 {
@@ -243,13 +249,16 @@ int token_of(rctx *r, int t1, int t2)
     return t;
 }
 
-// The number at the cursor (2262 for another token, also for one beyond the doubles).
+// The number at the cursor (2262 for another token, also for one beyond the doubles; 2278
+// for one no PDF number holds).
 double number_here(rctx *r)
 {
     token_of(r, wex_t_integer, wex_t_real);
     double d = wex_tok_real(r->ctx);
     if (!isfinite(d))
         err_type(r);
+    else if (fabs(d) > PDC_FTOA_PDF_MAXVAL)
+        err_value(r); // it could only fail once the Block is placed
     return d;
 }
 
@@ -395,7 +404,11 @@ void read_char(rctx *r, char *buf, size_t size)
         return;
     }
     if (t == wex_t_integer || t == wex_t_real)
-        u = (long)wex_tok_real(r->ctx);
+    {
+        // compared before the conversion: a double beyond long has no long value
+        double d = wex_tok_real(r->ctx);
+        u = d >= 0 && d <= 0xFFFF ? (long)d : -1;
+    }
     else if (t == wex_t_stringv)
     {
         int n = 0;
@@ -510,6 +523,14 @@ void read_color(rctx *r, pdf_coloropt *co, int alternate)
         read_numbers(r, comps, 1, 4, nullptr);
     else if (kind != color_none)
         comps[0] = read_number(r);
+    // device components and a tint lie in 0..1, as the colour options take them
+    int ncomps = kind == color_rgb ? 3 : kind == color_cmyk ? 4 : kind == color_gray || kind == color_spotname ? 1 : 0;
+    for (int i = 0; i < ncomps; ++i)
+        if (!(comps[i] >= 0.0 && comps[i] <= color_max))
+        {
+            err_color(r);
+            return;
+        }
     co->type = kind;
     for (int i = 0; i < 4; ++i)
         co->value[i] = comps[i];
@@ -532,6 +553,9 @@ void read_color(rctx *r, pdf_coloropt *co, int alternate)
                           r->b->name);
                 return;
             }
+            // a colour record holds the handle as the client counts it, as the one made
+            // from an alternate colour does
+            h = pdc_get_client_handle(p->pdc, h);
         }
         // a handle, never the name: the name is text of the file
         co->type = color_spot;
@@ -663,6 +687,126 @@ bool take(pdf_block *b, pdc_uint32 bit)
     return applies;
 }
 
+// A locale the textflow takes: 2278 for one it refuses (a locale the option table refuses is
+// refused by the list check before).
+void check_locale(rctx *r, const char *text, size_t n)
+{
+    PDF *p = r->p;
+    pdc_core *pdc = p->pdc;
+    char language[32], country[32];
+    if (n >= 16)
+        return;
+    volatile int bad = 0;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        pdf_check_locale(p, text, language, country);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_check_rethrow(pdc);
+        bad = 1;
+    }
+    if (bad)
+        err_value(r);
+}
+
+// The option table of the call that takes list `list` in this fill, null for a list the
+// fill does not hand on.
+const pdc_option_def *list_defs(const pdf_block *b, int list)
+{
+    if (list == pdf_bl_gstate)
+        return pdf_create_gstate_optdefs();
+    const pdf_block_fill *f = b->fill;
+    for (int i = 0; i < f->ncallees; ++i)
+        if (f->callees[i].list == list)
+            return f->callees[i].checked != nullptr ? f->callees[i].checked() : f->callees[i].defs;
+    return nullptr;
+}
+
+// Whether each list that the property at `row` grew from `before` (the list lengths) takes
+// its option as the callee would: 2278 (2270 for a colour) for a value the callee refuses,
+// so that it fails here, before the Block is placed, and not in the callee after it.
+void check_lists(rctx *r, const prop_row *row, const size_t *before)
+{
+    pdf_block *b = r->b;
+    pdc_core *pdc = r->p->pdc;
+    for (int l = 0; l < pdf_bl_count; ++l)
+    {
+        size_t len = pdc_bs_length(b->props[l]);
+        const pdc_option_def *defs = len > before[l] ? list_defs(b, l) : nullptr;
+        if (defs == nullptr)
+            continue;
+        const char *text = pdc_join_tmp(
+            pdc,
+            {"\x01", b->utf8list ? "\xEF\xBB\xBF" : "",
+             {pdc_bs_get_cptr(b->props[l]) + before[l], len - before[l]}},
+            "pdf_read_block_props");
+        pdc_option_result *res = pdc_parse_optionlist(pdc, text, defs, pdc_false);
+        if (res == nullptr)
+        {
+            if (row->reader == R_COLOR)
+                err_color(r);
+            else
+                err_value(r);
+            return;
+        }
+        pdc_cleanup_optionlist(pdc, res);
+    }
+}
+
+// Whether the fill call gave the option of the property at `row`: then the property is not
+// read at all, so that the call's option stands in for a Block value that is malformed.
+bool call_gives(const pdf_block *b, const prop_row *row)
+{
+    static const struct
+    {
+        int reader;
+        pdc_uint32 bit;
+    } standard[] = {{R_RECT, PDF_BLOCK_RECT},
+                    {R_STATUS, PDF_BLOCK_STATUS},
+                    {R_BGCOLOR, PDF_BLOCK_BGCOLOR},
+                    {R_BORDERCOLOR, PDF_BLOCK_BORDERCOLOR},
+                    {R_LINEWIDTH, PDF_BLOCK_LINEWIDTH},
+                    {R_TEXTFLOW, PDF_BLOCK_TEXTFLOW},
+                    {R_MARGIN, PDF_BLOCK_MARGIN},
+                    {R_ROTATE, PDF_BLOCK_ROTATE},
+                    {R_DEFAULTTEXT, PDF_BLOCK_DEFAULTTEXT}};
+    // before any Block key is read the record's standard bits are the call's alone
+    for (const auto &s : standard)
+        if (s.reader == row->reader)
+            return (b->given & s.bit) != 0;
+    if (row->reader == R_DEFAULTFILE || row->reader == R_DEFAULTPAGE)
+    {
+        const pdc_option_def *defs = b->fill->blockopts;
+        if (b->callres == nullptr ||
+            pdc_find_option_def(defs, row->key, strlen(row->key), nullptr) == nullptr)
+            return false;
+        char **strings = nullptr;
+        return pdc_get_optvalues(row->key, b->callres, nullptr, &strings) > 0;
+    }
+    if (pdf_block_call_gave(b, row->key, nullptr))
+        return true;
+    // a boolean also as "no" and its name
+    char negated[64];
+    return row->reader == R_BOOL &&
+           snprintf(negated, sizeof negated, "no%s", row->key) < (int)sizeof negated &&
+           pdf_block_call_gave(b, negated, nullptr);
+}
+
+// A standard property's numbers within the limits the fill call's option of that name has:
+// 2278 for one the call could not give either.
+void check_call_limits(rctx *r, const char *option, const double *v, int n)
+{
+    const pdc_option_def *defs = r->b->fill->blockopts;
+    const pdc_option_def *row =
+        defs != nullptr ? pdc_find_option_def(defs, option, strlen(option), nullptr) : nullptr;
+    if (row == nullptr)
+        return;
+    for (int i = 0; i < n; ++i)
+        if (!(v[i] >= row->minval && v[i] <= row->maxval))
+            err_value(r);
+}
+
 void read_property(rctx *r, const prop_row *row)
 {
     PDF *p = r->p;
@@ -677,6 +821,7 @@ void read_property(rctx *r, const prop_row *row)
     {
         double v[4];
         read_numbers(r, v, 4, 4, nullptr);
+        check_call_limits(r, row->key, v, 4);
         if (take(b, PDF_BLOCK_RECT))
             memcpy(b->rect, v, sizeof v);
         return;
@@ -704,6 +849,7 @@ void read_property(rctx *r, const prop_row *row)
     case R_ROTATE:
     {
         double v = read_number(r);
+        check_call_limits(r, row->key, &v, 1);
         bool lw = row->reader == R_LINEWIDTH;
         if (take(b, lw ? PDF_BLOCK_LINEWIDTH : PDF_BLOCK_ROTATE))
             (lw ? b->linewidth : b->rotate) = v;
@@ -720,6 +866,7 @@ void read_property(rctx *r, const prop_row *row)
     {
         double m[2];
         int n = read_numbers(r, m, 1, 2, nullptr);
+        check_call_limits(r, row->key, m, n);
         if (take(b, PDF_BLOCK_MARGIN))
         {
             b->margin[0] = m[0];
@@ -743,8 +890,14 @@ void read_property(rctx *r, const prop_row *row)
         b->given |= PDF_BLOCK_DEFAULTFILE;
         return;
     case R_DEFAULTPAGE:
-        b->defaultpdfpage = (int)fmax(-2147483647.0, fmin(2147483647.0, read_number(r)));
+    {
+        // a page number, as the call's option takes it
+        double v = read_number(r);
+        if (!(v >= 1 && v == floor(v)))
+            err_value(r);
+        b->defaultpdfpage = (int)v;
         return;
+    }
     case R_NUM:
         put_value(r, row, number_text(p, read_number(r), 0));
         return;
@@ -789,8 +942,13 @@ void read_property(rctx *r, const prop_row *row)
         return;
     }
     case R_BOOL:
-        put_value(r, row, read_bool(r) ? "true" : "false");
+    {
+        int on = read_bool(r);
+        if (strcmp(row->key, "shaping") == 0)
+            b->shaping = on ? 1 : 0;
+        put_value(r, row, on ? "true" : "false");
         return;
+    }
     case R_TEXT:
     {
         int n = 0;
@@ -798,6 +956,8 @@ void read_property(rctx *r, const prop_row *row)
         if (strcmp(row->key, "fontname") == 0)
             b->given |= PDF_BLOCK_FONTNAME;
         put_routed(r, row, text, true, (size_t)n);
+        if (strcmp(row->key, "locale") == 0)
+            check_locale(r, text, (size_t)n);
         return;
     }
     case R_KEY:
@@ -943,7 +1103,7 @@ void pdf_read_block_props(PDF *p, pdf_block *b)
         const prop_row *row = find_prop(key, len, &index);
         bool standard = row != nullptr && (row->reader == R_RECT || row->reader == R_STATUS ||
                                            row->reader == R_SUBTYPE || row->reader == R_TEXTFLOW);
-        if (row == nullptr || seen[index] || (b->kindonly && !standard))
+        if (row == nullptr || seen[index] || (b->kindonly && !standard) || call_gives(b, row))
         {
             wex_skip_value(ctx);
             continue;
@@ -951,7 +1111,11 @@ void pdf_read_block_props(PDF *p, pdf_block *b)
         seen[index] = 1;
         r.prop = row->key;
         wex_next_token(ctx);
+        size_t before[pdf_bl_count];
+        for (int l = 0; l < pdf_bl_count; ++l)
+            before[l] = pdc_bs_length(b->props[l]);
         read_property(&r, row);
+        check_lists(&r, row, before);
     }
     pdc_free_tmp(pdc, seen);
     if (!(b->given & PDF_BLOCK_SUBTYPE))
@@ -1016,6 +1180,7 @@ void keep_props(PDF *p, pdf_block *b, pdf_block_key *key)
     c->margin[0] = b->margin[0];
     c->margin[1] = b->margin[1];
     c->rotate = b->rotate;
+    c->shaping = b->shaping;
     if (b->defaulttext != nullptr)
         c->defaulttext = owned_copy(pdc, b->defaulttext, (size_t)b->defaulttext_len);
     c->defaulttext_len = b->defaulttext_len;
@@ -1062,6 +1227,7 @@ void apply_kept(pdf_block *b, pdf_block_cached *c)
     }
     if (take_bit(PDF_BLOCK_ROTATE))
         b->rotate = c->rotate;
+    b->shaping = c->shaping;
     if (take_bit(PDF_BLOCK_DEFAULTTEXT))
     {
         b->defaulttext = c->defaulttext;

@@ -30,10 +30,10 @@ const pdf_block_callee *textblock_callees()
     static pdf_block_callee callees[4];
     if (callees[0].defs == nullptr)
     {
-        callees[0] = {pdf_bl_font, pdf_load_font_options};
-        callees[1] = {pdf_bl_textline, pdf_fit_textline_optdefs()};
-        callees[2] = {pdf_bl_tfcreate, pdf_create_textflow_optdefs()};
-        callees[3] = {pdf_bl_tffit, pdf_fit_textflow_optdefs()};
+        callees[0] = {pdf_bl_font, pdf_load_font_options, nullptr};
+        callees[1] = {pdf_bl_textline, pdf_fit_textline_optdefs(), nullptr};
+        callees[2] = {pdf_bl_tfcreate, pdf_create_textflow_optdefs(), nullptr};
+        callees[3] = {pdf_bl_tffit, pdf_fit_textflow_optdefs(), nullptr};
     }
     return callees;
 }
@@ -195,6 +195,27 @@ int load_block_font(PDF *p, pdf_block *b, bool usesdefault, bool *builtin)
     return load_named_font(p, b, usesdefault, builtin);
 }
 
+// Shaping with a font that cannot shape fails here, before the Block is placed, and not in
+// the fit after it: 2278 for the Block's property, the font's 2581 for the call's option.
+void check_shaping(PDF *p, pdf_block *b, int font)
+{
+    pdc_core *pdc = p->pdc;
+    const char *v = nullptr;
+    bool call = pdf_block_call_gave(b, "shaping", &v);
+    bool on = call ? v == nullptr || word_is(v, "true") : b->shaping != 0;
+    if (!on || font < 0)
+        return;
+    const pdf_font *f = pdf_get_font(p, font);
+    if (f->icufont != nullptr)
+        return;
+    if (call)
+        pdc_error(pdc, PDF_E_FONT_CANNOT_PERFORM_TEXT_MEET,
+                  f->apiname != nullptr ? f->apiname : f->ft.name, nullptr, nullptr, nullptr);
+    else
+        pdc_error(pdc, PDF_E_BLOCK_INVALID_VALUE_PROPERTY, b->name, "shaping",
+                  pdf_block_filename(b), pdf_block_pagetext(p, b));
+}
+
 // The options a fill adds after the Block's and the call's for a callee: font, text format
 // and `more`.
 const char *fill_extras(PDF *p, int font, const char *textformat,
@@ -253,6 +274,7 @@ int pdf__fill_textblock(PDF *p, const pdf_block_page *pg, const char *blockname,
                 bool usesdefault = len == 0 || b->status == pdf_bstatus_static;
                 bool builtin = false;
                 font = load_block_font(p, b, usesdefault && !b->defaulttext_call, &builtin);
+                check_shaping(p, b, font);
                 if (usesdefault)
                     format = default_text(p, b, builtin, &use, &uselen);
             }

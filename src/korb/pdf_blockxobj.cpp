@@ -75,10 +75,13 @@ constexpr pdc_option_def graphicsblock_options[] = {
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(graphicsblock_options));
 
-constexpr pdf_block_callee image_callees[] = {{pdf_bl_xobject, xobject_callee_options},
-                                              {pdf_bl_imageload, imageload_callee_options}};
-constexpr pdf_block_callee pdf_callees[] = {{pdf_bl_xobject, xobject_callee_options}};
-constexpr pdf_block_callee graphics_callees[] = {{pdf_bl_xobject, graphics_callee_options}};
+constexpr pdf_block_callee image_callees[] = {
+    {pdf_bl_xobject, xobject_callee_options, pdf_fit_xobject_optdefs},
+    {pdf_bl_imageload, imageload_callee_options, nullptr}};
+constexpr pdf_block_callee pdf_callees[] = {
+    {pdf_bl_xobject, xobject_callee_options, pdf_fit_xobject_optdefs}};
+constexpr pdf_block_callee graphics_callees[] = {
+    {pdf_bl_xobject, graphics_callee_options, pdf_fit_graphics_optdefs}};
 
 // The two fills differ in their options, their content and how a default file is named.
 struct xobject_fill
@@ -280,7 +283,8 @@ int fill_xobject_block(PDF *p, const xobject_fill *xf, const pdf_block_content *
         const char *callfile = nullptr;
         if (b->callres != nullptr && pdc_get_optvalues(xf->defaultkey, b->callres, nullptr, &s))
             callfile = s[0];
-        const char *blockfile = own_default(p, b, xf->defaultkey);
+        // a default the call names stands for the Block's, which is not read then
+        const char *blockfile = callfile == nullptr ? own_default(p, b, xf->defaultkey) : nullptr;
         bool hasdefault = callfile != nullptr || blockfile != nullptr;
         int status = b->status;
         if (content == -1 && !hasdefault &&

@@ -135,6 +135,14 @@ void pdf_nubo_item_release(PDF *p, pdf_nubo_item *it)
     it->direct = 1;
 }
 
+pdf_nubo_color *pdf_nubo_color_dup(PDF *p, const pdf_nubo_color *c)
+{
+    pdf_nubo_color *copy =
+        static_cast<pdf_nubo_color *>(pdc_malloc(p->pdc, sizeof *copy, "pdf_nubo_color_dup"));
+    *copy = *c;
+    return copy;
+}
+
 static void free_cntnr(PDF *p, pdf_nubo_cntnr *c)
 {
     for (int i = 0; i < c->count; ++i)
@@ -413,8 +421,21 @@ static void write_simple(PDF *p, const pdf_nubo_item *it)
         pdc_puts(out, it->v.i ? " true" : " false");
         break;
     case nubo_color:
-        pdf_write_coloropt_array(p, it->v.color);
+    {
+        const pdf_nubo_color *c = it->v.color;
+        if (c->co.type == color_spotname && c->alt.type != color_none)
+        {
+            // the Block colour form that defines the spot colour from its alternate
+            pdc_puts(out, "[[/Separation");
+            pdf_put_pdfname(p, c->co.name);
+            pdc_printf(out, "]%f", c->co.value[1]);
+            pdf_write_coloropt_array(p, &c->alt);
+            pdc_puts(out, "]");
+        }
+        else
+            pdf_write_coloropt_array(p, &c->co);
         break;
+    }
     case nubo_integer:
         pdc_printf(out, " %d", it->v.i);
         break;
@@ -617,10 +638,7 @@ static void append_entries(PDF *p, pdf_nubo_cntnr *to, const pdf_nubo_cntnr *fro
         if (it.type == nubo_name || it.type == nubo_string)
             it.v.text = pdc_strdup(pdc, src->item.v.text);
         else if (it.type == nubo_color)
-        {
-            it.v.color = (pdf_coloropt *)pdc_malloc(pdc, sizeof(pdf_coloropt), "append_entries");
-            *it.v.color = *src->item.v.color;
-        }
+            it.v.color = pdf_nubo_color_dup(p, src->item.v.color);
         e->item = it;
     }
 }

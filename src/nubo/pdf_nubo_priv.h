@@ -53,6 +53,15 @@ static_assert(pdc_keytable_ok(pdf_nubo_insert_type));
 #define PDF_NUBO_MAX_ARRAY 1048576
 #define PDF_NUBO_MAX_KEY 127
 
+// A colour value. Containers outlive documents, spot colour handles do not: a spot colour is
+// kept by its name (type spotname) with the alternate colour that defines it in any document
+// (type none: the name alone).
+struct pdf_nubo_color
+{
+    pdf_coloropt co;
+    pdf_coloropt alt;
+};
+
 // One typed value; a name, string or colour value is owned by the item.
 struct pdf_nubo_item
 {
@@ -64,7 +73,7 @@ struct pdf_nubo_item
         int i;      // boolean, integer
         double d;   // float, percentage
         char *text; // name, string (UTF-8)
-        pdf_coloropt *color;
+        pdf_nubo_color *color;
     } v;
 };
 
@@ -115,6 +124,8 @@ void pdf_nubo_delete_cntnr_at(PDF *p, int index);
 void pdf_nubo_do_recursive_delete(PDF *p, int handle);
 // Frees what the item owns and makes it a direct null. Does not raise.
 void pdf_nubo_item_release(PDF *p, pdf_nubo_item *it);
+// An owned copy of a colour value. Raises 1000.
+pdf_nubo_color *pdf_nubo_color_dup(PDF *p, const pdf_nubo_color *c);
 // Whether a direct value `handle` put into `into` would close a cycle of direct
 // containers. Raises 1000.
 int pdf_nubo_would_cycle(PDF *p, int into, int handle);

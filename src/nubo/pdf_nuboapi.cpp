@@ -2,11 +2,13 @@
 // deleting containers, and their API entries.
 #include "nubo/pdf_nubo_priv.h"
 
+#include <math.h>
 #include <string.h>
 
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
+#include "core/pdc_print.h"
 #include "document/pdf_docparts.h"
 #include "options/pdc_optlist.h"
 
@@ -63,6 +65,13 @@ struct nubo_place
     int pos;
 };
 
+// A number a PDF file holds: the value is refused when inserted, not when it is written at the
+// end of a page, which would lose the document.
+static bool number_fits(double d)
+{
+    return isfinite(d) && fabs(d) <= PDC_FTOA_PDF_MAXVAL;
+}
+
 static void bad_value(PDF *p, const nubo_place *at, int type, const char *text)
 {
     pdc_core *pdc = p->pdc;
@@ -75,9 +84,53 @@ static void bad_value(PDF *p, const nubo_place *at, int type, const char *text)
                   at->key != nullptr ? at->key : "");
 }
 
-// The text as a value of `type` in *it; texts are borrowed, the colour goes to *co.
+// The spot colour of the handle in *co by its name and alternate colour, which define it
+// again in any document. Raises 1118 for a handle that names no spot colour, 1414 for one
+// whose alternate no Block colour holds.
+static void spot_by_name(PDF *p, const nubo_place *at, pdf_nubo_color *c)
+{
+    pdc_core *pdc = p->pdc;
+    double h = c->co.value[0] - (pdc->hastobepos ? 1 : 0);
+    int slot = h >= 0 && h < 2147483647.0 ? (int)h : -1;
+    if (slot < 0 || (double)slot != h || pdf_validate_color_handle(p, slot) != 0)
+    {
+        pdc_error(pdc, 1118, "spot color", pdc_errprintf(pdc, "%.0f", c->co.value[0]), nullptr,
+                  nullptr);
+        return;
+    }
+    const pdf_colorspace *cs = pdf_get_colorspace(p, slot);
+    const pdf_color *alt = &cs->u.sep.alternate;
+    static const struct
+    {
+        int cstype, colortype, n;
+    } kinds[] = {{pdf_cs_gray, color_gray, 1},
+                 {pdf_cs_rgb, color_rgb, 3},
+                 {pdf_cs_cmyk, color_cmyk, 4},
+                 {pdf_cs_lab, color_lab, 3}};
+    int alttype = pdf_get_colorspace(p, alt->cs)->type;
+    pdf_init_coloropt(p, &c->alt);
+    for (const auto &k : kinds)
+        if (k.cstype == alttype)
+        {
+            c->alt.type = k.colortype;
+            for (int i = 0; i < k.n; ++i)
+                c->alt.value[i] = alt->v.val[i];
+        }
+    if (c->alt.type == color_none || strlen(cs->u.sep.name) > PDF_MAX_SPOTNAME)
+    {
+        pdc_error(pdc, 1414, at->optname, "spot", nullptr, nullptr);
+        return;
+    }
+    double tint = c->co.value[1];
+    pdf_init_coloropt(p, &c->co);
+    c->co.type = color_spotname;
+    strcpy(c->co.name, cs->u.sep.name);
+    c->co.value[1] = tint;
+}
+
+// The text as a value of `type` in *it; texts are borrowed, the colour goes to *c.
 static void convert_value(PDF *p, const nubo_place *at, int type, const char *text,
-                          pdf_nubo_item *it, pdf_coloropt *co)
+                          pdf_nubo_item *it, pdf_nubo_color *c)
 {
     pdc_core *pdc = p->pdc;
     switch (type)
@@ -141,7 +194,7 @@ static void convert_value(PDF *p, const nubo_place *at, int type, const char *te
             bad_value(p, at, type, text);
         return;
     case nubo_float:
-        if (!pdc_str2double(text, &it->v.d))
+        if (!pdc_str2double(text, &it->v.d) || !number_fits(it->v.d))
             bad_value(p, at, type, text);
         return;
     case nubo_percentage:
@@ -153,7 +206,7 @@ static void convert_value(PDF *p, const nubo_place *at, int type, const char *te
             head[n - 1] = 0;
         else
             head[0] = 0;
-        if (!pdc_str2double(head, &it->v.d))
+        if (!pdc_str2double(head, &it->v.d) || !number_fits(it->v.d))
             bad_value(p, at, type, text);
         pdc_free_tmp(pdc, head);
         return;
@@ -172,6 +225,8 @@ static void convert_value(PDF *p, const nubo_place *at, int type, const char *te
         pdc_option_result *r = pdc_parse_optionlist(pdc, list, nubo_color_options, pdc_true);
         char **values = nullptr;
         int n = pdc_get_optvalues("_color", r, nullptr, &values);
+        pdf_coloropt *co = &c->co;
+        pdf_init_coloropt(p, &c->alt);
         pdf_parse_coloropt(p, at->optname, values, n, 15, co);
         pdc_cleanup_optionlist(pdc, r);
         // only colours that stand alone as a PDF array can be written
@@ -186,7 +241,9 @@ static void convert_value(PDF *p, const nubo_place *at, int type, const char *te
             word[len] = 0;
             pdc_error(pdc, 1414, at->optname, pdc_errprintf(pdc, "%s", word), nullptr, nullptr);
         }
-        it->v.color = co;
+        if (co->type == color_spot)
+            spot_by_name(p, at, c);
+        it->v.color = c;
         return;
     }
     default:
@@ -200,11 +257,7 @@ static void own_value(PDF *p, pdf_nubo_item *it)
     if (it->type == nubo_name || it->type == nubo_string)
         it->v.text = pdc_strdup(p->pdc, it->v.text);
     else if (it->type == nubo_color)
-    {
-        pdf_coloropt *co = (pdf_coloropt *)pdc_malloc(p->pdc, sizeof *co, "own_value");
-        *co = *it->v.color;
-        it->v.color = co;
-    }
+        it->v.color = pdf_nubo_color_dup(p, it->v.color);
 }
 
 static void store_value(PDF *p, const nubo_place *at, const pdf_nubo_item *work)
@@ -333,7 +386,7 @@ static void do_insert(PDF *p, pdc_option_result *r, pdf_nubo_cntnr *c, int inser
         }
         nubo_place at = {c, optname, key, (int)pos};
         pdf_nubo_item work;
-        pdf_coloropt co;
+        pdf_nubo_color co;
         memset(&work, 0, sizeof work);
         work.type = type;
         work.direct = isdirect;

@@ -142,6 +142,9 @@ int pdf__load_graphics(PDF *p, const char *type, const char *filename, const cha
 // Places the graphic at (x, y). Raises 1118, the number, option and scope errors, 3803
 // and the SVG errors its error conditions make errors.
 void pdf__fit_graphics(PDF *p, int graphics, double x, double y, const char *optlist);
+// The option table of pdf__fit_graphics, for callers that check a list before they hand it
+// on. Does not raise.
+const pdc_option_def *pdf_fit_graphics_optdefs();
 // A property or placement result of the graphic (text results as string indexes, -1 for
 // none). Raises 1118, 1100, 1110 and the option errors; "fittingpossible" records the error
 // of its trial instead.

@@ -62,6 +62,11 @@ static constexpr pdc_option_def pdf_fit_vecgra_options[] = {
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_fit_vecgra_options));
 
+const pdc_option_def *pdf_fit_graphics_optdefs()
+{
+    return pdf_fit_vecgra_options;
+}
+
 static constexpr pdc_keyword_entry pdf_info_keylist[] = {
     {"filename", 0},        {"title", 1},      {"description", 2},  {"metadata", 3},
     {"type", 4},            {"graphicswidth", 5}, {"graphicsheight", 6}, {"objectwidth", 7},

@@ -99,4 +99,41 @@ TEST_F(BlockLookupTest, DamageAfterTheFirstBlockRaisesOnEveryLookupThatReachesIt
     EXPECT_EQ(std::string::npos, text.find("text-b2")) << text;
 }
 
+
+
+// A Block made through the object-creation calls under a name in the client's encoding is
+// found by a fill with the same bytes: the key is stored in UTF-8, and the fill tries the
+// name converted from the client's encoding after the bytes as given.
+TEST_F(BlockLookupTest, NamesInEachEncodingAreFoundAgain)
+{
+    struct Row
+    {
+        const char *what;
+        const char *encoding; // hypertextencoding of both
+        const char *name;
+    } rows[] = {
+        {"Latin-1 bytes by default", "auto", "Gr\xFC\xDF" "e"},
+        {"UTF-8 with its mark", "auto", "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e"},
+        {"ISO 8859-2", "iso8859-2", "\xB3\xF3" "d\xBC"},
+        {"UTF-8 as unicode", "unicode", "Gr\xC3\xBC\xC3\x9F" "e"},
+    };
+    int i = 0;
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        PDF_set_option(p, (std::string("hypertextencoding=") + r.encoding).c_str());
+        std::string src = WriteBlockPage(
+            "names" + std::to_string(i) + ".pdf",
+            {{r.name, "Text", {50, 50, 250, 100},
+              {{"fontname", "type=string value=Helvetica"},
+               {"fontsize", "type=integer value=12"},
+               {"defaulttext", "type=string value=found"}}}});
+        int page = PlacePage("filled" + std::to_string(i++) + ".pdf", src);
+        EXPECT_EQ(1, PDF_fill_textblock(p, page, r.name, "", 0, "errorpolicy=return"))
+            << PDF_get_errmsg(p);
+        Finish();
+        EXPECT_NE(std::string::npos, vtest::PdfToText(path).find("found"));
+    }
+}
+
 } // namespace

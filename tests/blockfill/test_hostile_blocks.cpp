@@ -39,7 +39,8 @@ TEST_F(HostileBlocksTest, EachFileGivesItsErrorOrItsText)
         {"version-missing", "b1", 't', 2280,
          "Missing or invalid Block format version (file '@', page 1)", nullptr, nullptr},
         {"version-10-9", "b1", 't', 0, nullptr, "Dear customer", nullptr},
-        {"huge-strings", "b1", 't', 1424, nullptr, nullptr, nullptr},
+        {"huge-strings", "b1", 't', 2278,
+         "Block 'b1' has invalid value in property 'fontname' (file '@', page 1)", nullptr, nullptr},
         {"deep-nested-value", "b1", 't', 0, nullptr, "Dear customer", nullptr},
         // Block names are keys as they stand, never paths
         {"names-with-path-characters", "a/b", 't', 0, nullptr, "literal slash", "nested"},
@@ -52,8 +53,9 @@ TEST_F(HostileBlocksTest, EachFileGivesItsErrorOrItsText)
         {"brace-in-font-name", "b1", 't', 2516,
          "Font 'Helvetica} fontsize={1000' with encoding 'unicode': Font file (AFM, PFM, TTF, OTF "
          "etc.) or host font not found", nullptr, nullptr},
-        {"brace-in-font-name", "i1", 'i', 1016,
-         "Couldn't open image file 'a}b.png' for reading (no such regular file)", nullptr, nullptr},
+        // the whole text is one keyword, which no blend mode is: no opacityfill escapes it
+        {"brace-in-font-name", "i1", 'i', 2278,
+         "Block 'i1' has invalid value in property 'blendmode' (file '@', page 1)", nullptr, nullptr},
         {"default-files-outside", "abs", 'i', 1008, "Bad file name '/etc/passwd'", nullptr, nullptr},
         {"default-files-outside", "up", 'i', 1008, "Bad file name '../blocks/secret.png'", nullptr, nullptr},
         {"default-files-outside", "pdfup", 'p', 1008, "Bad file name '../../x.pdf'", nullptr, nullptr},

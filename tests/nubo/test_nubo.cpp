@@ -125,6 +125,32 @@ TEST_F(NuboTest, ItemTypesAreWrittenInTheirPdfForms)
     }
 }
 
+// A spot colour inserted by its handle outlives the document it was made in: the item keeps
+// the colour's name and alternate, written the same into a document that defines other spot
+// colours or none.
+TEST_F(NuboTest, SpotColourItemKeepsItsNameAcrossDocuments)
+{
+    int d = NewDict();
+    const char *want = "<</v[[/Separation/SpotB]0.5[/DeviceGray 0.8]]>>";
+    for (int doc = 0; doc < 2; ++doc)
+    {
+        SCOPED_TRACE(doc);
+        path = Path("spot" + std::to_string(doc) + ".pdf");
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "objectstreams=none"));
+        // the second document has a spot colour of its own where the first had SpotB
+        PDF_setcolor(p, "fill", "gray", doc == 0 ? 0.8 : 0.2, 0, 0, 0);
+        int spot = PDF_makespotcolor(p, doc == 0 ? "SpotB" : "SpotA", 0);
+        if (doc == 0)
+            Insert(d, "type=color key=v value={spot " + std::to_string(spot) + " 0.5}");
+        PDF_begin_page_ext(p, 200, 200, ("blocks=" + std::to_string(d)).c_str());
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        raw = ReadFile(path);
+        EXPECT_EQ(want, RawObject(raw, BlocksObjnum(raw)));
+        EXPECT_QPDF_OK(path);
+    }
+}
+
 // An array of an integer, a name, a direct dict and an indirect dict: the direct one inline,
 // the indirect one as a reference to its own object, written after its holder.
 TEST_F(NuboTest, DirectContainersInlineIndirectOnesAsObjects)
@@ -316,6 +342,14 @@ TEST_F(NuboTest, ErrorsOfTheCalls)
          "Option 'value' has bad boolean value 'yes' for index 0"},
         {"bad integer in values", "containertype=array", "type=integer values={1 x}", 0, 3928,
          "Option 'values' has bad integer value 'x' for index 1"},
+        // numbers no PDF number holds: refused here, not at the end of the page
+        {"float beyond PDF numbers", "containertype=dict", "type=float key=k value=3e9", 0, 3930,
+         "Option 'value' has bad float value '3e9' for key 'k'"},
+        {"huge float in an array", "containertype=array", "type=float values={1 1e300}", 0, 3928,
+         "Option 'values' has bad float value '1e300' for index 1"},
+        {"percentage beyond PDF numbers", "containertype=dict usage=blocks",
+         "type=percentage key=k value=5e10%", 0, 3930,
+         "Option 'value' has bad percentage value '5e10%' for key 'k'"},
         {"percentage without %", "containertype=dict usage=blocks",
          "type=percentage key=k value=50", 0, 3930,
          "Option 'value' has bad percentage value '50' for key 'k'"},

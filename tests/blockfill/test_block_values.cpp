@@ -1,0 +1,219 @@
+// Block property values that a callee would refuse are refused when the Block is read, before
+// anything is placed: under errorpolicy=return the fill gives -1 with the Block's error and the
+// document goes on to a sound end. The none colour is a colour of its own.
+#include <string>
+
+#include "blockfill_test_util.h"
+
+namespace
+{
+
+struct BlockValuesTest : vtest::BlockFillTest
+{
+    std::string dir;
+    const std::string src = vtest::BlockFixtures() + "/values-out-of-range.pdf";
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>"
+                            "<rect width='10' height='10'/></svg>";
+
+    void SetUp() override
+    {
+        BlockFillTest::SetUp();
+        dir = Path("searchdir");
+        mkdir(dir.c_str(), 0700);
+        // the default PDF of the PDF Blocks: one page
+        ASSERT_EQ(1, PDF_begin_document(p, (dir + "/one-page.pdf").c_str(), 0, ""));
+        PDF_begin_page_ext(p, 100, 100, "");
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+    }
+
+    // Fills Block `block` of kind `kind` (t text, i image, p PDF, g graphics) `fills` times on
+    // a page of a new document `doc` with `opts`: the fills' results (-1 when any failed), or
+    // 0 with `raised` set when an error reached the client (the object is renewed then).
+    int Fill(const std::string &doc, const char *block, char kind, const std::string &opts,
+             int *raised, std::string *raised_msg, int fills = 1)
+    {
+        PDF_set_option(p, ("SearchPath={{" + dir + "}}").c_str());
+        int page = PlacePage(doc, src);
+        int result = 0;
+        auto one = [&]() -> int {
+            if (kind == 't')
+                return PDF_fill_textblock(p, page, block, "", 0, opts.c_str());
+            if (kind == 'i')
+            {
+                std::string bmp = vtest::SolidBmp("grey.bmp", 128);
+                int image = PDF_load_image(p, "auto", bmp.c_str(), 0, "");
+                return PDF_fill_imageblock(p, page, block, image, opts.c_str());
+            }
+            if (kind == 'p')
+                return PDF_fill_pdfblock(p, page, block, -1, opts.c_str());
+            int g = PDF_load_graphics(p, "auto", "g.svg", 0, "");
+            return PDF_fill_graphicsblock(p, page, block, g, opts.c_str());
+        };
+        if (kind == 'g')
+            PDF_create_lorv(p, "g.svg", 0, svg.data(), svg.size(), "");
+        *raised = Errnum(
+            [&] {
+                for (int n = 0; n < fills; ++n)
+                    if (one() == -1 || result == -1)
+                        result = -1;
+                    else
+                        result = 1;
+            },
+            raised_msg);
+        return result;
+    }
+};
+
+TEST_F(BlockValuesTest, BadValuesCostOnlyTheirFill)
+{
+    struct Row
+    {
+        const char *block;
+        char kind; // t text, i image, p PDF, g graphics
+        int errnum; // 0: the fill succeeds
+        const char *prop; // the property the message names
+    } rows[] = {
+        // the none colour is valid: text that is not filled, or not stroked
+        {"fillnone", 't', 0, nullptr},
+        {"strokenone", 't', 0, nullptr},
+        {"localebogus", 't', 2278, "locale"},
+        {"locale300", 't', 2278, "locale"},
+        {"linewidthneg", 't', 2278, "linewidth"},
+        {"linewidthhuge", 't', 2278, "linewidth"},
+        {"fontsizehuge", 't', 2278, "fontsize"},
+        {"recthuge", 't', 2278, "Rect"},
+        {"rectwide", 't', 2278, "Rect"},
+        {"textrendering99", 't', 2278, "textrendering"},
+        {"dashneg", 't', 2278, "dasharray"},
+        {"opacity5", 't', 2278, "opacityfill"},
+        {"blendbogus", 't', 2278, "blendmode"},
+        {"shapingcore", 't', 2278, "shaping"},
+        {"rgbover", 't', 2270, "fillcolor"},
+        {"alignbeyond", 't', 2278, "alignchar"},
+        {"scale0", 'i', 2278, "scale"},
+        {"dpineg", 'i', 2278, "dpi"},
+        {"imagerecthuge", 'i', 2278, "Rect"},
+        {"pdfrecthuge", 'p', 2278, "Rect"},
+        {"graphicsrecthuge", 'g', 2278, "Rect"},
+        {"page0", 'p', 2278, "defaultpdfpage"},
+        {"pagemin", 'p', 2278, "defaultpdfpage"},
+        // a page the default PDF lacks: the import's refusal, before the placement too
+        {"page2", 'p', 4100, nullptr},
+    };
+    int i = 0;
+    std::string raised_msg;
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.block);
+        int raised = 0;
+        // twice and without options of the call (the policy is the object's): the second
+        // fill works from what the page kept of the first
+        PDF_set_option(p, "errorpolicy=return");
+        int result = Fill("values" + std::to_string(i++) + ".pdf", r.block, r.kind, "", &raised,
+                          &raised_msg, 2);
+        // an error that reaches the client ends the document: the fault this shows
+        if (raised != 0)
+        {
+            ADD_FAILURE() << "raised " << raised << ": " << raised_msg;
+            continue;
+        }
+        if (r.errnum == 0)
+        {
+            EXPECT_EQ(1, result) << PDF_get_errmsg(p);
+        }
+        else
+        {
+            EXPECT_EQ(-1, result);
+            EXPECT_EQ(r.errnum, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+            if (r.prop != nullptr)
+            {
+                std::string msg = r.errnum == 2278
+                                      ? "Block '" + std::string(r.block) +
+                                            "' has invalid value in property '" + r.prop +
+                                            "' (file '" + src + "', page 1)"
+                                      : "Invalid color in property '" + std::string(r.prop) +
+                                            "' of Block '" + r.block + "' (file '" + src +
+                                            "', page 1)";
+                EXPECT_EQ(msg, PDF_get_errmsg(p));
+            }
+        }
+        // the document goes on: a line after the fill, and a sound end
+        PDF_fit_textline(p, "after the fill", 0, 10, 10, "fontname=Helvetica encoding=winansi fontsize=10");
+        Finish();
+        EXPECT_NE(std::string::npos, vtest::PdfToText(path).find("after the fill"));
+    }
+}
+
+// A call option stands in for a malformed or refused Block value of the same name: the
+// Block's value is not read at all.
+TEST_F(BlockValuesTest, CallOptionOverridesBadBlockValue)
+{
+    struct Row
+    {
+        const char *block;
+        char kind;
+        const char *opts;
+    } rows[] = {
+        {"fontsizestring", 't', "fontsize=12"},
+        {"textrendering99", 't', "textrendering=0"},
+        {"rgbover", 't', "fillcolor={rgb 0 0 1}"},
+        {"recthuge", 't', "Rect={50 50 250 100}"},
+        {"linewidthneg", 't', "linewidth=2"},
+        {"alignbeyond", 't', "alignchar=none"},
+        {"scale0", 'i', "scale=1"},
+        {"dpineg", 'i', "dpi=72"},
+        {"page0", 'p', "defaultpdfpage=1"},
+    };
+    int i = 0;
+    std::string raised_msg;
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.block);
+        int raised = 0;
+        int result = Fill("override" + std::to_string(i++) + ".pdf", r.block, r.kind,
+                          std::string("errorpolicy=return ") + r.opts, &raised, &raised_msg);
+        if (raised != 0)
+        {
+            ADD_FAILURE() << "raised " << raised << ": " << raised_msg;
+            continue;
+        }
+        EXPECT_EQ(1, result) << PDF_get_errmsg(p);
+        Finish();
+        if (r.kind == 't')
+        {
+            EXPECT_NE(std::string::npos, vtest::PdfToText(path).find("x"));
+        }
+    }
+}
+
+// A Block names a spot colour the document defined: it is painted with that one, also where
+// the client counts handles from 1.
+TEST_F(BlockValuesTest, NamedSpotColourIsTheOneOfThatName)
+{
+    for (const char *count : {"false", "true"})
+    {
+        SCOPED_TRACE(count);
+        PDF_set_parameter(p, "hastobepos", count);
+        path = Path(std::string("spot-") + count + ".pdf");
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+        // dark SpotA first, light SpotB after it
+        PDF_setcolor(p, "fill", "gray", 0.2, 0, 0, 0);
+        PDF_makespotcolor(p, "SpotA", 0);
+        PDF_setcolor(p, "fill", "gray", 0.8, 0, 0, 0);
+        PDF_makespotcolor(p, "SpotB", 0);
+        int doc = PDF_open_wex_document(
+            p, (vtest::BlockFixtures() + "/names-existing-spot-colour.pdf").c_str(), 0, "");
+        int page = PDF_open_wex_page(p, doc, 1, "");
+        PDF_begin_page_ext(p, 300, 300, "");
+        PDF_fit_wex_page(p, page, 0, 0, "");
+        EXPECT_EQ(1, PDF_fill_textblock(p, page, "spot", "", 0, "")) << PDF_get_errmsg(p);
+        Finish();
+        // the Block's background, away from its text
+        EXPECT_NEAR(204, GrayAt(200, 75), 8);
+        pixels.clear();
+    }
+}
+
+} // namespace
+
