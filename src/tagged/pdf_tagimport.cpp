@@ -350,18 +350,23 @@ void finish_objref(PDF *p, pdf_tag_import *imp, int i)
         it->rm_index = r;
         return;
     }
-    for (int m = 0; m < it->nmc; ++m)
+    // references and kids move up in the order the element held them
+    for (int m = 0, c = 0; m < imp->items[i].nmc || c < imp->items[i].nkids;)
     {
-        tag_import_mc mc = imp->items[i].mc[m];
-        tag_import_item *hi = &imp->items[h];
-        pdf_tagged_grow_t(p, &hi->mc, &hi->mccap, hi->nmc, 4,
-                          "pdf_tagged_import_acquire_item_structure");
-        mc.seq = hi->nextkid++;
-        hi->mc[hi->nmc++] = mc;
-        hi->content++;
+        it = &imp->items[i];
+        if (c >= it->nkids || (m < it->nmc && it->mc[m].seq < imp->items[it->kids[c]].seq))
+        {
+            tag_import_mc mc = it->mc[m++];
+            tag_import_item *hi = &imp->items[h];
+            pdf_tagged_grow_t(p, &hi->mc, &hi->mccap, hi->nmc, 4,
+                              "pdf_tagged_import_acquire_item_structure");
+            mc.seq = hi->nextkid++;
+            hi->mc[hi->nmc++] = mc;
+            hi->content++;
+        }
+        else
+            add_kid(p, imp, h, it->kids[c++]);
     }
-    for (int c = 0; c < imp->items[i].nkids; ++c)
-        add_kid(p, imp, h, imp->items[i].kids[c]);
     it = &imp->items[i];
     it->nmc = it->nkids = 0;
     it->content = 0;

@@ -86,6 +86,53 @@ TEST(TagImport, OtherWritersTreeKeepsItsTagsTextsAndOrder)
     }
 }
 
+// A Link dissolved for its object reference hands its kid element and its own content to
+// its parent in the order it held them, also inside a dissolved Link.
+TEST(TagImport, ADissolvedLinkKeepsTheReadingOrder)
+{
+    const std::vector<std::string> texts = {"one", "two", "three", "four"};
+    const std::string objr = "<< /Type /OBJR /Obj 11 0 R >>";
+    const std::string annot = "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] >>";
+    struct Case
+    {
+        const char *what;
+        std::vector<std::string> tree;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"kid before own content",
+         {"<< /S /P /P 5 0 R /Pg 3 0 R /K [0 8 0 R 3] >>",
+          "<< /S /Link /P 7 0 R /Pg 3 0 R /K [9 0 R 2 " + objr + "] >>",
+          "<< /S /Span /P 8 0 R /Pg 3 0 R /K 1 >>", "<< /S /Span /K [] >>", annot},
+         "Document\n  P (block)\n    \"one\"\n    Span (inline)\n      \"two\"\n"
+         "    \"three\"\n    \"four\"\n"},
+        {"own content around a kid",
+         {"<< /S /P /P 5 0 R /Pg 3 0 R /K [8 0 R 3] >>",
+          "<< /S /Link /P 7 0 R /Pg 3 0 R /K [0 9 0 R " + objr + " 2] >>",
+          "<< /S /Span /P 8 0 R /Pg 3 0 R /K 1 >>", "<< /S /Span /K [] >>", annot},
+         "Document\n  P (block)\n    \"one\"\n    Span (inline)\n      \"two\"\n"
+         "    \"three\"\n    \"four\"\n"},
+        {"a dissolved Link inside a dissolved Link",
+         {"<< /S /P /P 5 0 R /Pg 3 0 R /K [0 8 0 R 3] >>",
+          "<< /S /Link /P 7 0 R /Pg 3 0 R /K [9 0 R 2 " + objr + "] >>",
+          "<< /S /Link /P 8 0 R /Pg 3 0 R /K [10 0 R " + objr + "] >>",
+          "<< /S /Span /P 9 0 R /Pg 3 0 R /K 1 >>", annot},
+         "Document\n  P (block)\n    \"one\"\n    Span (inline)\n      \"two\"\n"
+         "    \"three\"\n    \"four\"\n"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string src = itest::TaggedSource("link-order.pdf", texts, "[7 0 R]", c.tree);
+        std::string out = vtest::TempPath("link-order-out.pdf");
+        itest::ImportRun r = itest::ImportPages(out, src, {});
+        ASSERT_EQ(r.errnum, 0) << r.msg;
+        ASSERT_QPDF_OK(out);
+        EXPECT_EQ(Tree(out), c.expected);
+        EXPECT_EQ(itest::ParentTreeWalk(out).substr(0, 3), "ok ") << itest::ParentTreeWalk(out);
+    }
+}
+
 // The item of the placement's "tag" option holds the page's structure; a blind placement
 // makes nothing.
 TEST(TagImport, ThePlacementsTagItemHoldsThePagesStructure)
