@@ -713,23 +713,30 @@ int pdf_tagged_import_stream_key(PDF *p, int stream)
     return -1;
 }
 
+int pdf_tagged_page_xobject_reusable(PDF *p, int doc, int pageno, int xobject, int usetags,
+                                     const char *filename)
+{
+    pdf_tag_import *imp = import_of(p, doc);
+    if (imp == nullptr)
+        return 1;
+    const tag_import_obj *o = find_opened(imp, xobject);
+    if (o == nullptr || o->pageid != pdf_tagged_import_page_id(p, imp, pageno) ||
+        !(o->usetags || usetags))
+        return 1;
+    pdc_set_errmsg(p->pdc, PDF_E_TAG_PAGE_TAGGED_PDF, num_text(p, pageno), filename, nullptr,
+                   nullptr);
+    return 0;
+}
+
 int pdf_tagged_register_page_xobject(PDF *p, int doc, int pageno, int xobject, int usetags,
                                      int ptkey, const char *filename)
 {
-    pdc_core *pdc = p->pdc;
     pdf_tag_import *imp = import_of(p, doc);
     if (imp == nullptr)
         return 1;
     int pageid = pdf_tagged_import_page_id(p, imp, pageno);
-    tag_import_obj *o = find_opened(imp, xobject);
-    if (o != nullptr)
-    {
-        if (o->pageid != pageid || !(o->usetags || usetags))
-            return 1;
-        pdc_set_errmsg(pdc, PDF_E_TAG_PAGE_TAGGED_PDF, num_text(p, pageno), filename, nullptr,
-                       nullptr);
-        return 0;
-    }
+    if (find_opened(imp, xobject) != nullptr)
+        return pdf_tagged_page_xobject_reusable(p, doc, pageno, xobject, usetags, filename);
     // the page's mappings and forms join the document only now that the page is there
     if (usetags && ptkey >= 0)
         merge_rolemap(p, imp, pageid, 1);
