@@ -15,6 +15,8 @@
 #include "korb/korb.h"
 #include "options/pdc_keyword.h"
 #include "pdfimport/pdf_wex.h"
+#include "pdfimport/wex_import.h"
+#include "pdfread/pdp_reader.h"
 
 namespace
 {
@@ -209,6 +211,8 @@ void add_mc(PDF *p, pdf_tag_import *imp, int item, int mcid, int page, int strea
                       "pdf_tagged_import_acquire_item_structure");
     it->mc[it->nmc++] = {it->nextkid++, mcid, page, stream};
     it->content++;
+    if (page == -1)
+        imp->pageless++;
 }
 
 void add_kid(PDF *p, pdf_tag_import *imp, int holder, int kid)
@@ -252,6 +256,21 @@ void resolve_tag(PDF *p, pdf_tag_import *imp, int i)
     }
 }
 
+// The page /Pg at `path` (an element's or a reference's) names, -1 without one. A link to
+// anything but a page of the source is damage: dropped with a warning, as if absent. Raises
+// the query's errors and the page tree's 4302.
+int page_link(wex_korb *k, const char *path)
+{
+    if (korb_getnum(k, "type:%s/Pg", path) != korb_t_dict)
+        return -1;
+    int id = (int)korb_getnum(k, "korbid:%s/Pg", path);
+    wex_context *ctx = wex_korb_context(k);
+    if (wex_pg_number(ctx, id) != -1)
+        return id;
+    wex_warning(ctx, 4302, "pdf_tagged_import", "2");
+    return -1;
+}
+
 // Reads element objid as a kid of record `parent` (-1 for the root): appends its record and,
 // when it has kids to read, a frame. Elements read before, and elements without a usable /K,
 // add nothing. Raises 4302 beyond the depth cap, the query's errors and 1000.
@@ -286,9 +305,10 @@ void read_element(tree_reader *r, int parent, int objid)
     it->seq = -1;
     it->pageid = -1;
     imp->nitems++;
-    if (korb_getnum(k, "type:objects[%d]/Pg", objid) == korb_t_dict)
-        it->pageid = (int)korb_getnum(k, "korbid:objects[%d]/Pg", objid);
-    else
+    snprintf(r->path, sizeof r->path, "objects[%d]", objid);
+    it->pageid = page_link(k, r->path);
+    it = &imp->items[i];
+    if (it->pageid == -1)
         for (int a = parent; a >= 0 && it->pageid == -1; a = imp->items[a].parent)
             it->pageid = imp->items[a].pageid;
     if (!root && korb_getnum(k, "type:objects[%d]/S", objid) == korb_t_name)
@@ -411,9 +431,9 @@ void read_kid(tree_reader *r)
             snprintf(mcidpath, sizeof mcidpath, "%s/MCID", r->path);
             int mcid = read_mcid(k, mcidpath);
             // without /Pg the reference is on the element's page
-            int page = korb_getnum(k, "type:%s/Pg", r->path) == korb_t_dict
-                           ? (int)korb_getnum(k, "korbid:%s/Pg", r->path)
-                           : imp->items[item].pageid;
+            int page = page_link(k, r->path);
+            if (page == -1)
+                page = imp->items[item].pageid;
             int stm = korb_getnum(k, "type:%s/Stm", r->path) == korb_t_stream
                           ? (int)korb_getnum(k, "korbid:%s/Stm", r->path)
                           : -1;

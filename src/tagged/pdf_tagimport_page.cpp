@@ -14,6 +14,7 @@
 #include "options/pdc_keyword.h"
 #include "pdfimport/pdf_wex.h"
 #include "pdfimport/wex_import.h"
+#include "pdfread/pdp_reader.h"
 
 namespace
 {
@@ -643,6 +644,13 @@ int pdf_tagged_check_page_import(PDF *p, const char *filename, int doc, int page
     if (!has_structure(imp))
         return 1;
     int pageid = pdf_tagged_import_page_id(p, imp, pageno);
+    // content of the tree on no known page may be this page's: placed as untagged content
+    // it would fail only where it is placed, so the page is refused now
+    if (imp->pageless > 0 && !pdf_tagged_import_page_has_elements(imp, pageid))
+    {
+        wex_set_errmsg(pdf_wexdoc_of(p, doc)->ctx, 4302, "pdf_tagged_import", "2");
+        return 0;
+    }
     if (!merge_rolemap(p, imp, pageid, 0))
         return 0;
     if (pdf_tagged_is_pdfua(p) && !check_pdfua(p, imp, pageid, pageno, 0, 1))

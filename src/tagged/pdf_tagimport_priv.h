@@ -101,6 +101,7 @@ struct pdf_tag_import
     int *streams; // sorted: the source streams of MCRs with /Stm
     int nstreams, streamcap;
     int opening; // the page whose XObject is being made with its structure, 0 none
+    int pageless; // marked-content references whose page is unknown (no /Pg, or not a page)
     tag_import_item *items; // null when the StructTreeRoot has no /K
     int nitems, itemcap;
     pdf_role_entry *roles; // mappings of the source the document lacks; category 13: conflict
