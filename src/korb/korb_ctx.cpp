@@ -57,7 +57,8 @@ wex_korb *wex_korb_new(pdc_core *pdc)
     wex_korb *k = (wex_korb *)pdc_calloc(pdc, sizeof *k, "wex_korb_new");
     k->pdc = pdc;
     k->data_max = KORB_DATA_MAX_DEFAULT;
-    k->cache_obj = -1;
+    for (korb_elem_cache &c : k->cache)
+        c.obj = -1;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         k->ring = pdc_bsrb_new(pdc, 10);
