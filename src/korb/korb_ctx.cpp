@@ -99,6 +99,9 @@ void wex_korb_attach_source(wex_korb *k, wex_context *ctx)
     k->ctx = ctx;
     k->sf = wex_get_srcfile(ctx);
     k->firstid = k->sf->size;
+    // positions of walks belong to the source they were made in
+    for (korb_elem_cache &c : k->cache)
+        c.obj = -1;
     k->mode = k->sf->access == 0 ? 0 : 2;
     k->fontsrc.pdc = k->pdc;
     k->fontsrc.ops = &font_ops;

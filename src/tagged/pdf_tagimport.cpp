@@ -198,6 +198,8 @@ void resolve_role_chains(PDF *p, pdf_tag_import *imp)
         "pdf_tagged_import_rolemap", nullptr, nullptr);
     for (int r = 0; r < n; ++r)
     {
+        if (state[r] != 0)
+            continue;
         int len = 0, end = r;
         const char *type = nullptr; // the standard type the chain ends in
         int code = tc_unknown, cat = tag_unknown;
@@ -240,6 +242,8 @@ void resolve_role_chains(PDF *p, pdf_tag_import *imp)
             e->code = code;
             e->category = cat;
         }
+        if (type != nullptr)
+            pdc_free_tmp(pdc, (void *)type);
     }
 }
 
