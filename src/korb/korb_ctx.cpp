@@ -57,7 +57,8 @@ wex_korb *wex_korb_new(pdc_core *pdc)
     wex_korb *k = (wex_korb *)pdc_calloc(pdc, sizeof *k, "wex_korb_new");
     k->pdc = pdc;
     k->data_max = KORB_DATA_MAX_DEFAULT;
-    k->cache_obj = -1;
+    for (korb_elem_cache &c : k->cache)
+        c.obj = -1;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         k->ring = pdc_bsrb_new(pdc, 10);
@@ -98,6 +99,9 @@ void wex_korb_attach_source(wex_korb *k, wex_context *ctx)
     k->ctx = ctx;
     k->sf = wex_get_srcfile(ctx);
     k->firstid = k->sf->size;
+    // positions of walks belong to the source they were made in
+    for (korb_elem_cache &c : k->cache)
+        c.obj = -1;
     k->mode = k->sf->access == 0 ? 0 : 2;
     k->fontsrc.pdc = k->pdc;
     k->fontsrc.ops = &font_ops;

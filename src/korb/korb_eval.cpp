@@ -166,49 +166,117 @@ int unexpected_token(pdc_core *pdc, wex_context *ctx)
     return korb_t_null;
 }
 
-// objects[n][i] through the cache of the element last reached.
-void goto_array_elem(wex_korb *k, korb_result *r, const char *rest, int n)
+// Puts the reader at object n (a pseudo id for a direct value); 0 when there is none.
+int goto_objid(wex_korb *k, int n)
+{
+    if (n >= k->firstid && n < k->firstid + k->nids)
+    {
+        wex_set_fileloc(k->ctx, &k->ids[n - k->firstid]);
+        wex_deref(k->ctx, NULL);
+        return 1;
+    }
+    return wex_goto_object(k->ctx, n);
+}
+
+// Puts the reader at element (or, for `dict`, the key of entry) i of object n, walking on
+// from where a cached walk over n stopped when it stopped at or before i: the cache entry
+// of the walk, or null when the reader is elsewhere. *notkind is set when n is no array
+// (no dictionary), the reader at its start; *past when n has no element i.
+korb_elem_cache *goto_elem(wex_korb *k, int n, int i, int dict, int *notkind, int *past)
 {
     wex_context *ctx = k->ctx;
-    int i;
-    const char *after = korb_parse_index(k->pdc, rest, &i, r->path);
-    if (k->cache_obj == n && i >= k->cache_idx)
-    {
-        wex_set_fileloc(ctx, &k->cache_loc);
-    }
+    const int open = dict ? wex_t_dict_open : wex_t_arr_open;
+    *notkind = *past = 0;
+    korb_elem_cache *c = NULL;
+    for (korb_elem_cache &e : k->cache)
+        if (e.obj == n && e.dict == dict && e.idx <= i)
+            c = &e;
+    if (c != NULL)
+        wex_set_fileloc(ctx, &c->loc);
     else
     {
-        k->cache_obj = -1;
-        // a direct array (a pseudo id) is walked through the same cache
-        if (n >= k->firstid && n < k->firstid + k->nids)
+        if (!goto_objid(k, n))
+            return NULL;
+        if (wex_tok_type(ctx) != open)
         {
-            wex_set_fileloc(ctx, &k->ids[n - k->firstid]);
-            wex_deref(ctx, NULL);
+            *notkind = 1;
+            return NULL;
         }
-        else if (!wex_goto_object(ctx, n))
-            return;
-        if (wex_tok_type(ctx) != wex_t_arr_open)
-        {
-            korb_goto_objpath(r, rest);
-            return;
-        }
-        if (wex_next_token(ctx) == wex_t_arr_close)
-            return;
-        k->cache_idx = 0;
-        wex_get_fileloc(ctx, &k->cache_loc);
-        k->cache_obj = n;
+        wex_next_token(ctx);
+        c = &k->cache[k->cache_next];
+        k->cache_next = (k->cache_next + 1) % KORB_ELEM_CACHE;
+        c->obj = n;
+        c->dict = dict;
+        c->idx = 0;
+        wex_get_fileloc(ctx, &c->loc);
     }
-    while (k->cache_idx < i)
+    for (;;)
     {
-        wex_skip_object(ctx, NULL);
-        if (wex_at_array_end(ctx))
+        if (dict ? wex_tok_type(ctx) == wex_t_dict_close : wex_at_array_end(ctx))
         {
-            k->cache_obj = -1;
-            return;
+            *past = 1;
+            return c;
         }
-        ++k->cache_idx;
-        wex_get_fileloc(ctx, &k->cache_loc);
+        if (dict && wex_tok_type(ctx) != wex_t_name)
+            wex_token_error(ctx, wex_t_name);
+        if (c->idx == i)
+            return c;
+        if (dict)
+            wex_skip_value(ctx);
+        else
+            wex_skip_object(ctx, NULL);
+        ++c->idx;
+        wex_get_fileloc(ctx, &c->loc);
     }
+}
+
+// objects[n][i] through the walk cache.
+void goto_array_elem(wex_korb *k, korb_result *r, const char *rest, int n)
+{
+    int i = -1, notarray, past;
+    const char *after = korb_parse_index(k->pdc, rest, &i, r->path);
+    if (i < 0)
+        return;
+    goto_elem(k, n, i, 0, &notarray, &past);
+    if (notarray)
+    {
+        korb_goto_objpath(r, rest);
+        return;
+    }
+    if (past)
+        return;
+    wex_deref(k->ctx, NULL);
+    korb_goto_objpath(r, after);
+}
+
+// objects[n]/[i] through the walk cache, so that walking a dictionary's entries in order
+// reads it once.
+void goto_dict_entry(wex_korb *k, korb_result *r, const char *rest, int n)
+{
+    wex_context *ctx = k->ctx;
+    int i = -1, notdict, past;
+    const char *after = korb_parse_index(k->pdc, rest + 1, &i, r->path);
+    if (i < 0)
+        return;
+    korb_elem_cache *c = goto_elem(k, n, i, 1, &notdict, &past);
+    if (notdict)
+    {
+        korb_goto_objpath(r, rest);
+        return;
+    }
+    if (c == NULL || past)
+        return;
+    // as the reader's own path walk goes on from an entry's key
+    if (strncmp(after, ".key", 4) == 0)
+    {
+        r->ttype = wex_tok_type(ctx);
+        return;
+    }
+    if (*after == '.' && strncmp(after, ".val", 4) != 0)
+        return;
+    if (*after == '.')
+        after += 4;
+    wex_next_token(ctx);
     wex_deref(ctx, NULL);
     korb_goto_objpath(r, after);
 }
@@ -227,12 +295,12 @@ void objects_path(wex_korb *k, korb_result *r, const char *rest)
         goto_array_elem(k, r, after, n);
         return;
     }
-    if (n >= k->firstid && n < k->firstid + k->nids)
+    if (after[0] == '/' && after[1] == '[')
     {
-        wex_set_fileloc(k->ctx, &k->ids[n - k->firstid]);
-        wex_deref(k->ctx, NULL);
+        goto_dict_entry(k, r, after, n);
+        return;
     }
-    else if (!wex_goto_object(k->ctx, n))
+    if (!goto_objid(k, n))
         return;
     korb_goto_objpath(r, after);
 }

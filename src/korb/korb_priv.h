@@ -99,6 +99,17 @@ enum
 
 struct korb_rctx;
 
+// Where a walk over the elements or entries of object `obj` last stopped: at element or
+// entry `idx` (for a dictionary at its key).
+#define KORB_ELEM_CACHE 8
+struct korb_elem_cache
+{
+    int obj; // -1 unused
+    int dict;
+    int idx;
+    fileloc loc;
+};
+
 struct wex_korb
 {
     pdc_core *pdc;
@@ -140,10 +151,10 @@ struct wex_korb
     int nids, capids;
     fileloc *ids;
 
-    // the array element last reached through objects[n][i]
-    int cache_obj;
-    int cache_idx;
-    fileloc cache_loc;
+    // the array elements (objects[n][i]) and dictionary entries (objects[n]/[i]) last
+    // reached, a few objects at once: walks of nested arrays in turn stay linear
+    korb_elem_cache cache[KORB_ELEM_CACHE];
+    int cache_next; // the entry taken next for an object not cached
 
     korb_rctx *rctx;
     fnt_pdfsource fontsrc;

@@ -260,7 +260,7 @@ int wex_xobj_opts_default(const wex_xobj_opts *o)
            o->af == -1 && o->passthrough != 0 && o->extra_rotation == 0 && o->clipbox == 6 &&
            o->forcebox == NULL &&
            (c == NULL || (c->boxcode == wex_box_crop && !c->cloneboxes && c->rotation == 0)) &&
-           o->group == -1 && o->tgroup == NULL && o->structure == 0 && o->put_entries == NULL;
+           o->group == -1 && o->tgroup == NULL && o->put_entries == NULL;
 }
 
 void wex_check_filter_name(wex_context *ctx, const char *name)

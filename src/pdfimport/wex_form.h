@@ -29,7 +29,7 @@ struct wex_xobj_opts
     wex_box_choice *choice;
     int group; // -1 the page's own /Group, -2 none
     const pdc_transgroup *tgroup; // a group of the client's instead, or null
-    int structure;
+    int structure; // the page keeps its structure (/StructParents); cached all the same
     // writes entries of the caller's (the PDF/VT properties) into the open dictionary; null none
     void (*put_entries)(void *ud);
     void *entries_ud;

@@ -548,6 +548,11 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
     int objid = -1;
     if (!po.d->infomode)
     {
+        // the page's XObject made before is used again: a tagged page only once
+        if (po.pg->xobject != -1 && wex_xobj_opts_default(&po.xo) &&
+            !pdf_tagged_page_xobject_reusable(p, doc, pagenumber, po.pg->xobject, po.usetags,
+                                              po.fname))
+            return open_failed(p, po.raise, po.handle);
         po.xo.structure = po.usetags && pdf_tagged_prepare_page_import(p, doc, pagenumber, -1);
         if (!page_copy_ok(p, &po))
             return open_failed(p, po.raise, po.handle);

@@ -9,6 +9,7 @@
  * call and nothing else, closes it, and only then raises. Locals here are plain C values;
  * the library calls back into no Ruby code, and the interpreter lock is held throughout. */
 #include <ruby.h>
+#include <ruby/encoding.h>
 
 #include <limits.h>
 #include <stdio.h>
@@ -88,6 +89,29 @@ static int text_length(VALUE str)
     if (len > INT_MAX)
         rb_raise(rb_eRangeError, "text of %ld bytes is longer than the library takes", len);
     return (int)len;
+}
+
+/* Refuses a text read to its first NUL byte in an encoding whose characters are not single
+ * bytes or UTF-8: UTF-16 and UTF-32 hold NUL bytes inside their characters, so the call
+ * would read "H" for "Helvetica". Raises ArgumentError naming the method and the argument's
+ * position from 1. */
+static void check_text_encoding(VALUE str, const char *method, int position)
+{
+    rb_encoding *enc = rb_enc_get(str);
+    if (enc != NULL && !rb_enc_asciicompat(enc))
+        rb_raise(rb_eArgError,
+                 "argument %d of %s: text in %s (texts without a length must be 8-bit or UTF-8)",
+                 position, method, rb_enc_name(enc));
+}
+
+/* The bytes of a text read to its first NUL byte, NUL-terminated; one holding a NUL byte
+ * raises ArgumentError naming the method and the argument's position from 1. */
+static const char *text_bytes(VALUE *str, const char *method, int position)
+{
+    if (memchr(RSTRING_PTR(*str), 0, (size_t)RSTRING_LEN(*str)) != NULL)
+        rb_raise(rb_eArgError, "argument %d of %s: string contains null byte", position,
+                 method);
+    return StringValueCStr(*str);
 }
 
 static VALUE string_result(const char *text)
@@ -223,9 +247,10 @@ typedef struct
  * which the caller keeps alive; their pointers are taken afterwards, when no more Ruby code
  * (to_str, to_int) can run and change or delete anything. Raises Ruby's own exceptions:
  * TypeError, RangeError (integers beyond an int, texts longer than INT_MAX bytes),
- * ArgumentError (a NUL byte in a text read to its end), and VelloxException for a deleted
- * object. */
-static PDF *convert_arguments(VALUE self, VALUE *argv, const char *kinds, call_args *c)
+ * ArgumentError (a text read to its end in UTF-16 or UTF-32 or holding a NUL byte, naming
+ * `method` and the argument), and VelloxException for a deleted object. */
+static PDF *convert_arguments(VALUE self, VALUE *argv, const char *kinds, call_args *c,
+                              const char *method)
 {
     int k;
     for (k = 0; kinds[k] != 0; ++k)
@@ -243,9 +268,13 @@ static PDF *convert_arguments(VALUE self, VALUE *argv, const char *kinds, call_a
              * String may change, move or go at any time: the library always copies it (a
              * later option replaces an earlier one of the same name) */
             StringValue(argv[k]);
+            check_text_encoding(argv[k], method, k + 1);
             argv[k] = rb_str_plus(argv[k], rb_str_new_cstr(" copy=true"));
             break;
         case 's':
+            StringValue(argv[k]);
+            check_text_encoding(argv[k], method, k + 1);
+            break;
         case 't':
             StringValue(argv[k]);
             break;
@@ -255,7 +284,7 @@ static PDF *convert_arguments(VALUE self, VALUE *argv, const char *kinds, call_a
     }
     for (k = 0; kinds[k] != 0; ++k)
         if (kinds[k] == 's' || kinds[k] == 'v')
-            c->s[k] = StringValueCStr(argv[k]);
+            c->s[k] = text_bytes(&argv[k], method, k + 1);
     for (k = 0; kinds[k] != 0; ++k)
         if (kinds[k] == 't')
         {
@@ -332,7 +361,7 @@ __attribute__((noinline)) static void keep_arguments(volatile VALUE *argv, int a
     {                                                                                              \
         VALUE argv[] = {ARGV_##arity};                                                             \
         call_args c;                                                                               \
-        PDF *p = convert_arguments(self, argv, kinds, &c);                                         \
+        PDF *p = convert_arguments(self, argv, kinds, &c, #name);                                  \
         RESULT_##kind;                                                                             \
         LIBRARY_CALL(p, STORE_##kind call);                                                        \
         keep_arguments(argv, arity);                                                               \

@@ -154,6 +154,11 @@ int pdf_tagged_check_page_import(PDF *p, const char *filename, int doc, int page
 // 1 when the page carries structure that placing it turns into items (xobject: the key of
 // an opened page, or -1). Raises 1118 and the query's errors.
 int pdf_tagged_prepare_page_import(PDF *p, int doc, int pageno, int xobject);
+// Whether the Form XObject made of the page before may serve an opening with or without its
+// structure (usetags): 1, or 0 with 12214 recorded when either opening keeps the structure.
+// Raises 1118 for a bad handle.
+int pdf_tagged_page_xobject_reusable(PDF *p, int doc, int pageno, int xobject, int usetags,
+                                     const char *filename);
 // Registers the Form XObject made of the page (usetags: opened with its structure, ptkey: its
 // parent-tree key or -1) and copies the role mappings the page uses into the document's:
 // 1, or 0 with 12214 recorded. Raises 1000.

@@ -15,6 +15,8 @@
 #include "korb/korb.h"
 #include "options/pdc_keyword.h"
 #include "pdfimport/pdf_wex.h"
+#include "pdfimport/wex_import.h"
+#include "pdfread/pdp_reader.h"
 
 namespace
 {
@@ -108,6 +110,7 @@ void free_import(PDF *p, pdf_tag_import *imp)
         pdc_free(pdc, imp->roles[i].mapped);
     }
     pdc_free(pdc, imp->roles);
+    pdc_free(pdc, imp->rolehash);
     for (int i = 0; i < imp->nitems; ++i)
     {
         tag_import_item *it = &imp->items[i];
@@ -115,28 +118,138 @@ void free_import(PDF *p, pdf_tag_import *imp)
         pdc_free(pdc, it->mc);
         pdc_free(pdc, it->pages);
         pdc_free(pdc, it->tagname);
+        pdc_free(pdc, it->lang);
     }
+    pdc_free(pdc, imp->catlang);
     pdc_free(pdc, imp->items);
     pdc_free(pdc, imp);
+}
+
+// ---- the source's role map --------------------------------------------------------------------
+
+size_t name_hash(const char *s)
+{
+    size_t h = 2166136261u;
+    for (; *s != 0; ++s)
+        h = (h ^ (unsigned char)*s) * 16777619u;
+    return h;
+}
+
+// The slot of `name` in the index of the import's role map: its entry or an empty slot.
+size_t role_slot(const pdf_tag_import *imp, const char *name)
+{
+    size_t mask = (size_t)imp->rolehashcap - 1;
+    size_t h = name_hash(name) & mask;
+    while (imp->rolehash[h] != -1 && strcmp(imp->roles[imp->rolehash[h]].name, name) != 0)
+        h = (h + 1) & mask;
+    return h;
 }
 
 // The index of the import role-map entry of `name`, -1 for none.
 int find_import_role(const pdf_tag_import *imp, const char *name)
 {
-    for (int i = 0; i < imp->nroles; ++i)
-        if (pdc_strcmp(imp->roles[i].name, name) == 0)
-            return i;
-    return -1;
+    if (imp->rolehash == nullptr || name == nullptr)
+        return -1;
+    return imp->rolehash[role_slot(imp, name)];
 }
 
+// Appends an entry whose name the import's role map lacks, found by name in constant time
+// from then on; its index. Raises 1000.
 int add_import_role(PDF *p, pdf_tag_import *imp, const char *name, const char *mapped, int code,
                     int category)
 {
-    return pdf_tagged_append_role(p, &imp->roles, &imp->nroles, &imp->rolecap, name, mapped, code,
-                                  category);
+    pdc_core *pdc = p->pdc;
+    if (2 * ((size_t)imp->nroles + 1) > (size_t)imp->rolehashcap)
+    {
+        // the index is made anew from the entries, so it is never half filled
+        int cap = imp->rolehashcap == 0 ? 64 : imp->rolehashcap * 2;
+        int *index = (int *)pdc_malloc(
+            pdc, pdc_mul_size(pdc, (size_t)cap, sizeof(int), "pdf_tagged_import_rolemap"),
+            "pdf_tagged_import_rolemap");
+        pdc_free(pdc, imp->rolehash);
+        imp->rolehash = index;
+        imp->rolehashcap = cap;
+        for (int i = 0; i < cap; ++i)
+            index[i] = -1;
+        for (int r = 0; r < imp->nroles; ++r)
+            index[role_slot(imp, imp->roles[r].name)] = r;
+    }
+    int r = pdf_tagged_append_role(p, &imp->roles, &imp->nroles, &imp->rolecap, name, mapped,
+                                   code, category);
+    imp->rolehash[role_slot(imp, name)] = r;
+    return r;
 }
 
-// Reads the source RoleMap into the import's role map. Raises the query's errors and 1000.
+// Follows the mapping of every entry through the source's role map to the standard type it
+// ends in, each entry once: an entry's mapped name becomes that type, with its code and
+// category. A chain that ends in a name of no standard type, or runs in a circle, leaves
+// its entries as they are, of no known type. Raises 1000.
+void resolve_role_chains(PDF *p, pdf_tag_import *imp)
+{
+    pdc_core *pdc = p->pdc;
+    const int n = imp->nroles;
+    if (n == 0)
+        return;
+    // 0 not yet, 1 on the chain being followed, 2 resolved
+    char *state = (char *)pdc_calloc_tmp(pdc, (size_t)n, "pdf_tagged_import_rolemap", nullptr,
+                                         nullptr);
+    int *chain = (int *)pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, (size_t)n, sizeof(int), "pdf_tagged_import_rolemap"),
+        "pdf_tagged_import_rolemap", nullptr, nullptr);
+    for (int r = 0; r < n; ++r)
+    {
+        if (state[r] != 0)
+            continue;
+        int len = 0, end = r;
+        const char *type = nullptr; // the standard type the chain ends in
+        int code = tc_unknown, cat = tag_unknown;
+        while (state[end] == 0)
+        {
+            state[end] = 1;
+            chain[len++] = end;
+            const pdf_role_entry *e = &imp->roles[end];
+            cat = pdf_get_standard_tag_category(e->mapped, &code);
+            if (cat != tag_unknown)
+            {
+                type = e->mapped;
+                break;
+            }
+            int next = find_import_role(imp, e->mapped);
+            if (next == -1)
+                break;
+            end = next;
+        }
+        if (type == nullptr && state[end] == 2 && imp->roles[end].category != tag_unknown)
+        {
+            type = imp->roles[end].mapped;
+            code = imp->roles[end].code;
+            cat = imp->roles[end].category;
+        }
+        if (type != nullptr)
+            type = pdc_strdup_tmp(pdc, type);
+        for (int c = 0; c < len; ++c)
+        {
+            pdf_role_entry *e = &imp->roles[chain[c]];
+            state[chain[c]] = 2;
+            if (type == nullptr)
+                continue;
+            if (strcmp(e->mapped, type) != 0)
+            {
+                char *mapped = pdc_strdup(pdc, type);
+                pdc_free(pdc, e->mapped);
+                e->mapped = mapped;
+            }
+            e->code = code;
+            e->category = cat;
+        }
+        if (type != nullptr)
+            pdc_free_tmp(pdc, (void *)type);
+    }
+}
+
+// Reads the source RoleMap into the import's role map: every mapping of a name to another,
+// followed to the standard type it ends in. Linear in the number of entries. Raises the
+// query's errors and 1000.
 void import_rolemap(PDF *p, pdf_tag_import *imp, wex_korb *k)
 {
     pdc_core *pdc = p->pdc;
@@ -152,21 +265,17 @@ void import_rolemap(PDF *p, pdf_tag_import *imp, wex_korb *k)
             pdc_strdup_tmp(pdc, korb_getstr(k, "objects[%d]/[%d].key", imp->rolemapid, i));
         const char *val = korb_getstr(k, "objects[%d]/[%d].val", imp->rolemapid, i);
         if (pdc_strcmp(key, val) == 0 || find_import_role(imp, key) != -1)
+        {
+            pdc_free_tmp(pdc, (void *)key);
             continue;
-        pdf_role_entry *doc = pdf_tagged_find_role_map(p, key);
-        if (doc == nullptr)
-        {
-            int code = tc_unknown;
-            int cat = pdf_get_standard_tag_category(val, &code);
-            add_import_role(p, imp, key, val, code, cat);
-            pdc_logg_cond(pdc, 3, trc_tagging, "\t  %s rolemap to %s\n", key, val);
         }
-        else if (pdc_strcmp(doc->mapped, val) != 0)
-        {
-            add_import_role(p, imp, key, val, -1, tag_importconflict);
-            pdc_logg_cond(pdc, 3, trc_tagging, "\t  conflict found: %s rolemap to %s\n", key, val);
-        }
+        add_import_role(p, imp, key, val, tc_unknown, tag_unknown);
+        pdc_free_tmp(pdc, (void *)key);
     }
+    resolve_role_chains(p, imp);
+    for (int r = 0; r < imp->nroles; ++r)
+        pdc_logg_cond(pdc, 3, trc_tagging, "\t  %s rolemap to %s\n", imp->roles[r].name,
+                      imp->roles[r].mapped);
 }
 
 // ---- reading the tree ------------------------------------------------------------------------
@@ -209,6 +318,8 @@ void add_mc(PDF *p, pdf_tag_import *imp, int item, int mcid, int page, int strea
                       "pdf_tagged_import_acquire_item_structure");
     it->mc[it->nmc++] = {it->nextkid++, mcid, page, stream};
     it->content++;
+    if (page == -1)
+        imp->pageless++;
 }
 
 void add_kid(PDF *p, pdf_tag_import *imp, int holder, int kid)
@@ -222,19 +333,27 @@ void add_kid(PDF *p, pdf_tag_import *imp, int holder, int kid)
 }
 
 // Resolves the tag of record i through the import's role map, the standard names and the
-// document's role map.
+// document's role map. A source mapping the document's role map contradicts is marked as a
+// conflict: the document's mapping holds. Does not raise.
 void resolve_tag(PDF *p, pdf_tag_import *imp, int i)
 {
     tag_import_item *it = &imp->items[i];
-    if (it->tagname == nullptr)
+    // an element kept with its object reference goes by its derived name
+    if (it->tagname == nullptr || it->renamed)
         return;
+    it->rm_source = 0;
+    it->rm_index = -1;
     int r = find_import_role(imp, it->tagname);
     if (r != -1)
     {
         it->code = imp->roles[r].code;
         it->category = imp->roles[r].category;
-        it->rm_source = 0;
         it->rm_index = r;
+        if (pdf_tagged_import_role_conflict(p, &imp->roles[r]) != nullptr)
+        {
+            it->code = -1;
+            it->category = tag_importconflict;
+        }
         return;
     }
     it->category = pdf_get_standard_tag_category(it->tagname, &it->code);
@@ -250,6 +369,33 @@ void resolve_tag(PDF *p, pdf_tag_import *imp, int i)
             it->rm_index = (int)(e - t->rolemap);
         }
     }
+}
+
+// Marks the elements that are or hold an H element; kids come after their holders.
+void mark_headings(pdf_tag_import *imp)
+{
+    for (int i = imp->nitems - 1; i >= 0; --i)
+    {
+        tag_import_item *it = &imp->items[i];
+        it->heading = it->code == tc_H;
+        for (int c = 0; c < it->nkids && !it->heading; ++c)
+            it->heading = imp->items[it->kids[c]].heading;
+    }
+}
+
+// The page /Pg at `path` (an element's or a reference's) names, -1 without one. A link to
+// anything but a page of the source is damage: dropped with a warning, as if absent. Raises
+// the query's errors and the page tree's 4302.
+int page_link(wex_korb *k, const char *path)
+{
+    if (korb_getnum(k, "type:%s/Pg", path) != korb_t_dict)
+        return -1;
+    int id = (int)korb_getnum(k, "korbid:%s/Pg", path);
+    wex_context *ctx = wex_korb_context(k);
+    if (wex_pg_number(ctx, id) != -1)
+        return id;
+    wex_warning(ctx, 4302, "pdf_tagged_import", "2");
+    return -1;
 }
 
 // Reads element objid as a kid of record `parent` (-1 for the root): appends its record and,
@@ -286,11 +432,15 @@ void read_element(tree_reader *r, int parent, int objid)
     it->seq = -1;
     it->pageid = -1;
     imp->nitems++;
-    if (korb_getnum(k, "type:objects[%d]/Pg", objid) == korb_t_dict)
-        it->pageid = (int)korb_getnum(k, "korbid:objects[%d]/Pg", objid);
-    else
+    snprintf(r->path, sizeof r->path, "objects[%d]", objid);
+    it->pageid = page_link(k, r->path);
+    it = &imp->items[i];
+    if (it->pageid == -1)
         for (int a = parent; a >= 0 && it->pageid == -1; a = imp->items[a].parent)
             it->pageid = imp->items[a].pageid;
+    // read once here: a page's placement asks for the languages of its elements
+    if (korb_getnum(k, "type:objects[%d]/Lang", objid) == korb_t_string)
+        imp->items[i].lang = pdc_strdup(pdc, korb_getstr(k, "objects[%d]/Lang", objid));
     if (!root && korb_getnum(k, "type:objects[%d]/S", objid) == korb_t_name)
     {
         const char *s = korb_getstr(k, "objects[%d]/S", objid);
@@ -348,20 +498,26 @@ void finish_objref(PDF *p, pdf_tag_import *imp, int i)
         it->category = tag_paragraph;
         it->rm_source = 0;
         it->rm_index = r;
+        it->renamed = 1;
         return;
     }
-    for (int m = 0; m < it->nmc; ++m)
+    // references and kids move up in the order the element held them
+    for (int m = 0, c = 0; m < imp->items[i].nmc || c < imp->items[i].nkids;)
     {
-        tag_import_mc mc = imp->items[i].mc[m];
-        tag_import_item *hi = &imp->items[h];
-        pdf_tagged_grow_t(p, &hi->mc, &hi->mccap, hi->nmc, 4,
-                          "pdf_tagged_import_acquire_item_structure");
-        mc.seq = hi->nextkid++;
-        hi->mc[hi->nmc++] = mc;
-        hi->content++;
+        it = &imp->items[i];
+        if (c >= it->nkids || (m < it->nmc && it->mc[m].seq < imp->items[it->kids[c]].seq))
+        {
+            tag_import_mc mc = it->mc[m++];
+            tag_import_item *hi = &imp->items[h];
+            pdf_tagged_grow_t(p, &hi->mc, &hi->mccap, hi->nmc, 4,
+                              "pdf_tagged_import_acquire_item_structure");
+            mc.seq = hi->nextkid++;
+            hi->mc[hi->nmc++] = mc;
+            hi->content++;
+        }
+        else
+            add_kid(p, imp, h, it->kids[c++]);
     }
-    for (int c = 0; c < imp->items[i].nkids; ++c)
-        add_kid(p, imp, h, imp->items[i].kids[c]);
     it = &imp->items[i];
     it->nmc = it->nkids = 0;
     it->content = 0;
@@ -406,9 +562,9 @@ void read_kid(tree_reader *r)
             snprintf(mcidpath, sizeof mcidpath, "%s/MCID", r->path);
             int mcid = read_mcid(k, mcidpath);
             // without /Pg the reference is on the element's page
-            int page = korb_getnum(k, "type:%s/Pg", r->path) == korb_t_dict
-                           ? (int)korb_getnum(k, "korbid:%s/Pg", r->path)
-                           : imp->items[item].pageid;
+            int page = page_link(k, r->path);
+            if (page == -1)
+                page = imp->items[item].pageid;
             int stm = korb_getnum(k, "type:%s/Stm", r->path) == korb_t_stream
                           ? (int)korb_getnum(k, "korbid:%s/Stm", r->path)
                           : -1;
@@ -515,12 +671,10 @@ void collect_pages(PDF *p, pdf_tag_import *imp)
         {
             const tag_import_item *kid = &imp->items[imp->items[i].kids[c]];
             imp->items[i].content += kid->content;
-            imp->items[i].heading |= kid->heading;
             for (int g = 0; g < kid->npages; ++g)
                 add(kid->pages[g]);
         }
         it = &imp->items[i];
-        it->heading |= it->code == tc_H;
         if (it->npages > 1)
             qsort(it->pages, (size_t)it->npages, sizeof(int), compare_ids);
     }
@@ -637,6 +791,8 @@ void fill_import(PDF *p, pdf_tag_import *imp, wex_korb *k, const char *processta
             pdc_parse_optionlist(pdc, processtags, pdf_processtags_options, pdc_true);
         pdc_get_optvalues("removeOBJRparent", res, &imp->remove_objr, nullptr);
     }
+    if (korb_getnum(k, "type:/Root/Lang") == korb_t_string)
+        imp->catlang = pdc_strdup(pdc, korb_getstr(k, "/Root/Lang"));
     imp->rolemapid = (int)korb_getnum(k, "korbid:/Root/StructTreeRoot/RoleMap");
     if (imp->rolemapid != -1)
         import_rolemap(p, imp, k);
@@ -646,6 +802,7 @@ void fill_import(PDF *p, pdf_tag_import *imp, wex_korb *k, const char *processta
     if (imp->nitems == 0)
         return;
     collect_pages(p, imp);
+    mark_headings(imp);
     if (imp->items[0].nkids > 0)
         find_topmost(p, imp);
     if (imp->npages > 1)
@@ -681,8 +838,30 @@ pdf_tag_import *pdf_tagged_find_import(PDF *p, int doc)
         return nullptr;
     for (int i = 0; i < t->import_count; ++i)
         if (t->imports[i]->doc == doc)
-            return t->imports[i];
+        {
+            pdf_tag_import *imp = t->imports[i];
+            // the tags of the elements follow the role map of the document being written
+            if (!imp->resolved && p->document != nullptr)
+            {
+                for (int e = 1; e < imp->nitems; ++e)
+                    resolve_tag(p, imp, e);
+                mark_headings(imp);
+                imp->resolved = 1;
+            }
+            return imp;
+        }
     return nullptr;
+}
+
+const pdf_role_entry *pdf_tagged_import_role_conflict(PDF *p, const pdf_role_entry *e)
+{
+    const pdf_role_entry *d = pdf_tagged_find_role_map(p, e->name);
+    if (d == nullptr || pdc_strcmp(d->mapped, e->mapped) == 0)
+        return nullptr;
+    // the same standard type by another name (a chain the source resolved) is no conflict
+    if (e->category != tag_unknown && d->category == e->category && d->code == e->code)
+        return nullptr;
+    return d;
 }
 
 wex_korb *pdf_tagged_import_korb(PDF *p, const pdf_tag_import *imp)
@@ -750,16 +929,12 @@ int pdf_tagged_import_has_heading(const pdf_tag_import *imp, int i)
     return imp->items[i].heading;
 }
 
-const char *pdf_tagged_import_get_inherited(PDF *p, const pdf_tag_import *imp, int i,
-                                            const char *key)
+const char *pdf_tagged_import_get_lang(const pdf_tag_import *imp, int i)
 {
-    wex_korb *k = pdf_tagged_import_korb(p, imp);
     for (int a = i; a >= 0; a = imp->items[a].parent)
-        if (korb_getnum(k, "type:objects[%d]/%s", imp->items[a].objid, key) == korb_t_string)
-            return korb_getstr(k, "objects[%d]/%s", imp->items[a].objid, key);
-    if (korb_getnum(k, "type:/Root/%s", key) == korb_t_string)
-        return korb_getstr(k, "/Root/%s", key);
-    return nullptr;
+        if (imp->items[a].lang != nullptr)
+            return imp->items[a].lang;
+    return imp->catlang;
 }
 
 // ---- start and stop ----------------------------------------------------------------------------
@@ -793,6 +968,7 @@ int pdf_tagged_import_start(PDF *p, int doc, int checktags, const char *processt
         imp->rootid = root;
         imp->rolemapid = -1;
         fill_import(p, imp, k, processtags);
+        imp->resolved = p->document != nullptr;
     }
     if (pdc_catch_intern(pdc))
     {
@@ -843,5 +1019,7 @@ void pdf_tagged_imports_end_document(PDF *p)
     {
         t->imports[i]->nopened = 0;
         t->imports[i]->nforms = 0;
+        // the next document has a role map of its own
+        t->imports[i]->resolved = 0;
     }
 }

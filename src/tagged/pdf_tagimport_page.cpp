@@ -14,6 +14,7 @@
 #include "options/pdc_keyword.h"
 #include "pdfimport/pdf_wex.h"
 #include "pdfimport/wex_import.h"
+#include "pdfread/pdp_reader.h"
 
 namespace
 {
@@ -45,12 +46,25 @@ bool has_structure(const pdf_tag_import *imp)
     return imp != nullptr && imp->nitems > 0 && imp->items[0].content > 0;
 }
 
+// The first entry of the opened-object list (sorted by XObject) not below xobject.
+int opened_slot(const pdf_tag_import *imp, int xobject)
+{
+    int lo = 0, hi = imp->nopened;
+    while (lo < hi)
+    {
+        int mid = lo + (hi - lo) / 2;
+        if (imp->opened[mid].xobject < xobject)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 tag_import_obj *find_opened(pdf_tag_import *imp, int xobject)
 {
-    for (int i = 0; i < imp->nopened; ++i)
-        if (imp->opened[i].xobject == xobject)
-            return &imp->opened[i];
-    return nullptr;
+    int at = opened_slot(imp, xobject);
+    return at < imp->nopened && imp->opened[at].xobject == xobject ? &imp->opened[at] : nullptr;
 }
 
 // Forgets the forms of an opening that did not get through: their copies went with it.
@@ -111,6 +125,17 @@ template <typename F> bool walk_page(const pdf_tag_import *imp, int start, int p
     return walk_kept(imp, start, [&](int kid) { return content_on(imp, kid, pageid); }, f);
 }
 
+// The same from each topmost element of the page that `keep` admits, in source order: the
+// page's elements are reached through its own list, never through the rest of the tree.
+template <typename K, typename F> bool walk_topmost(pdf_tag_import *imp, int pageid, K keep, F f)
+{
+    const tag_import_page *pe = pdf_tagged_import_page_entry(imp, pageid);
+    for (int n = 0; pe != nullptr && n < pe->n; ++n)
+        if (keep(pe->items[n]) && !walk_kept(imp, pe->items[n], keep, f))
+            return false;
+    return true;
+}
+
 // The role mappings the elements of the page use, checked (commit 0) or copied into the
 // document's role map (commit 1). 0 with 3076 or 12206 recorded. Raises 1000.
 int merge_rolemap(PDF *p, pdf_tag_import *imp, int pageid, int commit)
@@ -144,27 +169,30 @@ int merge_rolemap(PDF *p, pdf_tag_import *imp, int pageid, int commit)
                 if (it->rm_source != 0)
                     return true;
                 const pdf_role_entry *e = &imp->roles[it->rm_index];
-                const pdf_role_entry *d = pdf_tagged_find_role_map(p, e->name);
-                // a conflict with a mapping of an earlier document that this one lacks is none
-                if (e->category == tag_importconflict && d != nullptr)
+                // a chain of the source that ends in no standard type maps to none
+                if (ua && e->category == tag_unknown)
+                {
+                    pdc_set_errmsg(pdc, PDF_E_TAG_CUSTOM_ELEMENT_TYPE_REQUIRES, e->name, nullptr,
+                                   nullptr, nullptr);
+                    return false;
+                }
+                // whatever the document's role map holds now, of this source or another
+                const pdf_role_entry *d = pdf_tagged_import_role_conflict(p, e);
+                if (d != nullptr)
                 {
                     if (ua)
                     {
-                        pdc_set_errmsg(pdc, PDF_E_TAG_ROLEMAP_CONFLICT_CUSTOM, e->name,
-                                       d != nullptr ? d->mapped : "", e->mapped, nullptr);
+                        pdc_set_errmsg(pdc, PDF_E_TAG_ROLEMAP_CONFLICT_CUSTOM, e->name, d->mapped,
+                                       e->mapped, nullptr);
                         return false;
                     }
                     return true;
                 }
-                if (d == nullptr && commit)
+                if (commit && pdf_tagged_find_role_map(p, e->name) == nullptr)
                 {
                     pdf_tags *t = p->tags;
-                    int code = e->code;
-                    int cat = e->category == tag_importconflict
-                                  ? pdf_get_standard_tag_category(e->mapped, &code)
-                                  : e->category;
                     pdf_tagged_append_role(p, &t->rolemap, &t->role_count, &t->role_capacity,
-                                           e->name, e->mapped, code, cat);
+                                           e->name, e->mapped, e->code, e->category);
                 }
                 return true;
             });
@@ -174,7 +202,7 @@ int merge_rolemap(PDF *p, pdf_tag_import *imp, int pageid, int commit)
     return 1;
 }
 
-template <typename F> bool walk_placed(const pdf_tag_import *imp, int pageid, F f);
+template <typename F> bool walk_placed(pdf_tag_import *imp, int pageid, F f);
 bool makes_item(const tag_import_item *it);
 
 // The numbered headings among all the elements the page places, in the order their items
@@ -224,7 +252,7 @@ int check_pdfua(PDF *p, pdf_tag_import *imp, int pageid, int pageno, int heading
         int i = pe->items[n];
         const tag_import_item *it = &imp->items[i];
         const char *name = pdf_tagged_import_item_name(imp, i);
-        if (lang && pdf_tagged_import_get_inherited(p, imp, i, "Lang") == nullptr)
+        if (lang && pdf_tagged_import_get_lang(imp, i) == nullptr)
         {
             pdc_set_errmsg(pdc, PDF_E_PDFUA_CANNOT_IMPORT_PAGE_LANGUAGE,
                            pdf_tagged_import_filename(p, imp), num_text(p, pageno), name, nullptr);
@@ -243,7 +271,7 @@ int check_pdfua(PDF *p, pdf_tag_import *imp, int pageid, int pageno, int heading
 int check_nesting(PDF *p, pdf_tag_import *imp, int pageid, int pageno)
 {
     pdc_core *pdc = p->pdc;
-    return walk_page(imp, 0, pageid,
+    return walk_topmost(imp, pageid, [&](int kid) { return content_on(imp, kid, pageid); },
                      [&](int i)
                      {
                          const tag_import_item *it = &imp->items[i];
@@ -410,10 +438,9 @@ void element_attributes(PDF *p, pdf_tag_import *imp, int i)
     t->pending.taken = 0;
     const tag_import_item *it = &imp->items[i];
     int objid = it->objid;
-    if (it->topmost && korb_getnum(k, "type:objects[%d]/Lang", objid) != korb_t_string)
+    if (it->topmost && it->lang == nullptr)
     {
-        const char *lang =
-            it->parent >= 0 ? pdf_tagged_import_get_inherited(p, imp, it->parent, "Lang") : nullptr;
+        const char *lang = it->parent >= 0 ? pdf_tagged_import_get_lang(imp, it->parent) : nullptr;
         if (lang != nullptr)
             pdf_add_attribute(p, &t->pending, "Lang", pdc_strdup(pdc, lang), attr_text, 0);
     }
@@ -494,58 +521,69 @@ void place_elements(PDF *p, pdf_tag_import *imp, int pageid, int xobject, int pt
         }
         stack[depth++] = f;
     };
-    enter(0);
-    while (depth > 0)
+    auto place_from = [&]()
     {
-        frame *f = &stack[depth - 1];
-        const tag_import_item *it = &imp->items[f->item];
-        bool mc_next = f->ms < it->nmc &&
-                       (f->ks >= it->nkids || it->mc[f->ms].seq < imp->items[it->kids[f->ks]].seq);
-        if (mc_next)
+        while (depth > 0)
         {
-            const tag_import_mc mc = it->mc[f->ms++];
-            if (mc.page != -1 && mc.page != pageid)
-                continue;
-            int stream = xobject;
-            if (mc.stream != -1)
+            frame *f = &stack[depth - 1];
+            const tag_import_item *it = &imp->items[f->item];
+            bool mc_next = f->ms < it->nmc &&
+                           (f->ks >= it->nkids || it->mc[f->ms].seq < imp->items[it->kids[f->ks]].seq);
+            if (mc_next)
             {
-                // marked content of a form the page's resources brought along: kept where
-                // the form's copy has a parent-tree entry of its own (one copied before,
-                // without structure, has none)
-                stream = mc.stream > 0 && mc.stream < wex_get_srcfile(ctx)->size
-                             ? wex_xref_get_outid(ctx, mc.stream)
-                             : 0;
-                int key = stream > 0 ? pdf_tagged_import_stream_key(p, stream) : -1;
-                if (key < 0)
+                const tag_import_mc mc = it->mc[f->ms++];
+                if (mc.page != -1 && mc.page != pageid)
                     continue;
-                pdf_tagged_place_parenttree_slot(p, key);
+                int stream = xobject;
+                if (mc.stream != -1)
+                {
+                    // marked content of a form the page's resources brought along: kept where
+                    // the form's copy has a parent-tree entry of its own (one copied before,
+                    // without structure, has none)
+                    stream = mc.stream > 0 && mc.stream < wex_get_srcfile(ctx)->size
+                                 ? wex_xref_get_outid(ctx, mc.stream)
+                                 : 0;
+                    int key = stream > 0 ? pdf_tagged_import_stream_key(p, stream) : -1;
+                    if (key < 0)
+                        continue;
+                    pdf_tagged_place_parenttree_slot(p, key);
+                }
+                pdf_struct_item *cur = pdf_item_at(p, f->cur);
+                pdf_tagged_grow_t(p, &cur->mc, &cur->mc_capacity, cur->mc_count, 4,
+                                  "pdf_tagged_import_page_item");
+                cur->mc[cur->mc_count++] = {page, stream, mc.mcid, 1};
+                pdf_add_child_category(p, f->cur, kid_mc);
+                pdc_logg_cond(pdc, 4, trc_tagging, "\t Add MC %d for imported item %s\n", mc.mcid,
+                              pdf_tagged_import_item_name(imp, f->item));
+                continue;
             }
-            pdf_struct_item *cur = pdf_item_at(p, f->cur);
-            pdf_tagged_grow_t(p, &cur->mc, &cur->mc_capacity, cur->mc_count, 4,
-                              "pdf_tagged_import_page_item");
-            cur->mc[cur->mc_count++] = {page, stream, mc.mcid, 1};
-            pdf_add_child_category(p, f->cur, kid_mc);
-            pdc_logg_cond(pdc, 4, trc_tagging, "\t Add MC %d for imported item %s\n", mc.mcid,
-                          pdf_tagged_import_item_name(imp, f->item));
-            continue;
-        }
-        if (f->ks < it->nkids)
-        {
-            int kid = it->kids[f->ks++];
-            if (placed_on(imp, kid, pageid) && depth < TAG_IMPORT_MAX_DEPTH + 2)
+            if (f->ks < it->nkids)
             {
-                pdc_logg_cond(pdc, 4, trc_tagging, "\t Found kid for imported item %s: %s id: %d\n",
-                              pdf_tagged_import_item_name(imp, f->item),
-                              pdf_tagged_import_item_name(imp, kid), imp->items[kid].objid);
-                enter(kid);
+                int kid = it->kids[f->ks++];
+                if (placed_on(imp, kid, pageid) && depth < TAG_IMPORT_MAX_DEPTH + 2)
+                {
+                    pdc_logg_cond(pdc, 4, trc_tagging, "\t Found kid for imported item %s: %s id: %d\n",
+                                  pdf_tagged_import_item_name(imp, f->item),
+                                  pdf_tagged_import_item_name(imp, kid), imp->items[kid].objid);
+                    enter(kid);
+                }
+                continue;
             }
-            continue;
+            if (f->own)
+                pdf_item_at(p, f->cur)->closed = 1;
+            t->active = f->saved;
+            --depth;
         }
-        if (f->own)
-            pdf_item_at(p, f->cur)->closed = 1;
-        t->active = f->saved;
-        --depth;
-    }
+    };
+    // from each topmost element of the page, in source order: the items they make become
+    // kids of the active item as if reached from the root
+    const tag_import_page *pe = pdf_tagged_import_page_entry(imp, pageid);
+    for (int n = 0; pe != nullptr && n < pe->n; ++n)
+        if (placed_on(imp, pe->items[n], pageid))
+        {
+            enter(pe->items[n]);
+            place_from();
+        }
 }
 
 // The elements of the page that become kids of the active item, checked against it before
@@ -572,9 +610,9 @@ void check_topmost_parents(PDF *p, pdf_tag_import *imp, int pageid)
 
 // Visits the elements that placing the page makes items of or gives marked content to,
 // from the root, until `f` answers false.
-template <typename F> bool walk_placed(const pdf_tag_import *imp, int pageid, F f)
+template <typename F> bool walk_placed(pdf_tag_import *imp, int pageid, F f)
 {
-    return walk_kept(imp, 0, [&](int kid) { return placed_on(imp, kid, pageid); }, f);
+    return walk_topmost(imp, pageid, [&](int kid) { return placed_on(imp, kid, pageid); }, f);
 }
 
 // Reads every entry that placing the page's elements reads, so that a damaged one refuses
@@ -643,6 +681,13 @@ int pdf_tagged_check_page_import(PDF *p, const char *filename, int doc, int page
     if (!has_structure(imp))
         return 1;
     int pageid = pdf_tagged_import_page_id(p, imp, pageno);
+    // content of the tree on no known page may be this page's: placed as untagged content
+    // it would fail only where it is placed, so the page is refused now
+    if (imp->pageless > 0 && !pdf_tagged_import_page_has_elements(imp, pageid))
+    {
+        wex_set_errmsg(pdf_wexdoc_of(p, doc)->ctx, 4302, "pdf_tagged_import", "2");
+        return 0;
+    }
     if (!merge_rolemap(p, imp, pageid, 0))
         return 0;
     if (pdf_tagged_is_pdfua(p) && !check_pdfua(p, imp, pageid, pageno, 0, 1))
@@ -713,29 +758,41 @@ int pdf_tagged_import_stream_key(PDF *p, int stream)
     return -1;
 }
 
+int pdf_tagged_page_xobject_reusable(PDF *p, int doc, int pageno, int xobject, int usetags,
+                                     const char *filename)
+{
+    pdf_tag_import *imp = import_of(p, doc);
+    if (imp == nullptr)
+        return 1;
+    const tag_import_obj *o = find_opened(imp, xobject);
+    if (o == nullptr || o->pageid != pdf_tagged_import_page_id(p, imp, pageno) ||
+        !(o->usetags || usetags))
+        return 1;
+    pdc_set_errmsg(p->pdc, PDF_E_TAG_PAGE_TAGGED_PDF, num_text(p, pageno), filename, nullptr,
+                   nullptr);
+    return 0;
+}
+
 int pdf_tagged_register_page_xobject(PDF *p, int doc, int pageno, int xobject, int usetags,
                                      int ptkey, const char *filename)
 {
-    pdc_core *pdc = p->pdc;
     pdf_tag_import *imp = import_of(p, doc);
     if (imp == nullptr)
         return 1;
     int pageid = pdf_tagged_import_page_id(p, imp, pageno);
-    tag_import_obj *o = find_opened(imp, xobject);
-    if (o != nullptr)
-    {
-        if (o->pageid != pageid || !(o->usetags || usetags))
-            return 1;
-        pdc_set_errmsg(pdc, PDF_E_TAG_PAGE_TAGGED_PDF, num_text(p, pageno), filename, nullptr,
-                       nullptr);
-        return 0;
-    }
+    if (find_opened(imp, xobject) != nullptr)
+        return pdf_tagged_page_xobject_reusable(p, doc, pageno, xobject, usetags, filename);
     // the page's mappings and forms join the document only now that the page is there
     if (usetags && ptkey >= 0)
         merge_rolemap(p, imp, pageid, 1);
     pdf_tagged_grow_t(p, &imp->opened, &imp->openedcap, imp->nopened, 8,
                       "pdf_tagged_register_page_xobject");
-    imp->opened[imp->nopened++] = {pageid, xobject, usetags && ptkey >= 0, 0, ptkey};
+    // XObjects are numbered as they are made: the new one almost always goes last
+    int at = opened_slot(imp, xobject);
+    memmove(&imp->opened[at + 1], &imp->opened[at],
+            sizeof(tag_import_obj) * (size_t)(imp->nopened - at));
+    imp->opened[at] = {pageid, xobject, usetags && ptkey >= 0, 0, ptkey};
+    imp->nopened++;
     imp->opening = 0;
     for (int i = 0; i < imp->nforms; ++i)
         if (imp->forms[i].pagekey == ptkey && ptkey >= 0)
@@ -816,12 +873,7 @@ const char *pdf_tagged_import_info_string(PDF *p, int keyword, int doc, int xobj
     int i = pe->items[index];
     const tag_import_item *it = &imp->items[i];
     if (keyword == 50)
-    {
-        wex_korb *k = pdf_tagged_import_korb(p, imp);
-        if (korb_getnum(k, "type:objects[%d]/Lang", it->objid) == korb_t_string)
-            return korb_getstr(k, "objects[%d]/Lang", it->objid);
-        return pdf_tagged_import_get_inherited(p, imp, i, "Lang");
-    }
+        return pdf_tagged_import_get_lang(imp, i);
     if (it->category != tag_unknown)
     {
         const char *name = pdf_get_reserved_tag(p, it->category, it->code);

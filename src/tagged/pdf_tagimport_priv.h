@@ -33,6 +33,7 @@ struct tag_import_item
     int objref;    // holds an object reference
     int topmost;
     int heading;  // it or a descendant is an H element
+    int renamed;  // kept with its object reference under a derived name
     int rm_index; // -1 none
     int code;     // standard code, tc_unknown
     int category; // tag_unknown, tag_treeroot for the root
@@ -50,6 +51,7 @@ struct tag_import_item
     int *pages; // sorted page ids on which it or a descendant has content
     int npages, pagecap;
     char *tagname; // its /S, null for none
+    char *lang;    // its own /Lang text, null for none
 };
 static_assert(std::is_trivially_destructible_v<tag_import_item>);
 
@@ -101,17 +103,25 @@ struct pdf_tag_import
     int *streams; // sorted: the source streams of MCRs with /Stm
     int nstreams, streamcap;
     int opening; // the page whose XObject is being made with its structure, 0 none
+    int pageless; // marked-content references whose page is unknown (no /Pg, or not a page)
     tag_import_item *items; // null when the StructTreeRoot has no /K
     int nitems, itemcap;
-    pdf_role_entry *roles; // mappings of the source the document lacks; category 13: conflict
+    pdf_role_entry *roles; // the source's mappings, each to the standard type it ends in
     int nroles, rolecap;
+    int *rolehash; // open-addressing index of roles by name, -1 for an empty slot
+    int rolehashcap;
+    int resolved; // the elements' tags follow the role map of the document being written
+    char *catlang; // the source catalog's /Lang text, null for none
 };
 static_assert(std::is_trivially_destructible_v<pdf_tag_import>);
 
 // Appends {name, mapped, code, category} (texts copied) to a role map; its index. Raises 1000.
 int pdf_tagged_append_role(PDF *p, pdf_role_entry **roles, int *count, int *cap, const char *name,
                            const char *mapped, int code, int category);
-// The import of document handle `doc`, null for none. Does not raise.
+// The document's mapping that contradicts source mapping `e`, null for none. Does not raise.
+const pdf_role_entry *pdf_tagged_import_role_conflict(PDF *p, const pdf_role_entry *e);
+// The import of document handle `doc`, null for none; its elements' tags resolved for the
+// document being written. Does not raise.
 pdf_tag_import *pdf_tagged_find_import(PDF *p, int doc);
 // The query context and the file name of the import's source.
 wex_korb *pdf_tagged_import_korb(PDF *p, const pdf_tag_import *imp);
@@ -126,11 +136,9 @@ int pdf_tagged_import_page_has_elements(const pdf_tag_import *imp, int pageid);
 tag_import_page *pdf_tagged_import_page_entry(pdf_tag_import *imp, int pageid);
 // 1 when the element or one of its descendants is an H element. Does not raise.
 int pdf_tagged_import_has_heading(const pdf_tag_import *imp, int i);
-// The string value of `key` of the element or its nearest ancestor holding one as a string,
-// else of the source catalog; null for none (valid until ten further queries). Raises the
-// query's errors.
-const char *pdf_tagged_import_get_inherited(PDF *p, const pdf_tag_import *imp, int i,
-                                            const char *key);
+// The /Lang text of the element or its nearest ancestor holding one, else of the source
+// catalog; null for none. Owned by the import. Does not raise.
+const char *pdf_tagged_import_get_lang(const pdf_tag_import *imp, int i);
 // The object id of source page `pageno` (1-based), -1 for none.
 int pdf_tagged_import_page_id(PDF *p, const pdf_tag_import *imp, int pageno);
 // The parent-tree key the marked content of document stream `stream` belongs to: that of

@@ -159,6 +159,26 @@ TEST_F(KorbPaths, ObjectTableAndKorbids)
     EXPECT_EQ(ReqErr(0, a + "[9]", &msg), 4506);
     EXPECT_EQ(Num(a + "[5][0]"), 3) << "the cache stays usable after a miss";
     EXPECT_EQ(ReqErr(1, "objects[" + std::to_string(size + 500) + "]/x", &msg), 4506);
+
+    // entries of a dictionary object by position, in order, back again, between other
+    // objects and past the end, through the entry cache; a direct one by its identity
+    int info = (int)Num("objectid:/Info/Title");
+    std::string d = "objects[" + std::to_string(info) + "]";
+    EXPECT_EQ(Str(d + "/[0].key"), "Title");
+    EXPECT_EQ(Str(d + "/[0].val"), "Hello (World)");
+    EXPECT_EQ(Str(d + "/[2]"), "-0.5");
+    EXPECT_EQ(Str(d + "/[1].key"), "Subject");
+    EXPECT_EQ(Str(a + "[2]"), "x");
+    EXPECT_EQ(Str(d + "/[6].key"), "A");
+    EXPECT_EQ(Num(d + "/[6].val[6]/K"), 4);
+    EXPECT_EQ(Str("type:" + d + "/[4].val"), "stream");
+    EXPECT_EQ(Str("type:" + d + "/[7].key"), "null");
+    EXPECT_EQ(Str(d + "/[3].key"), "Flag") << "the cache stays usable after a miss";
+    EXPECT_EQ(Str(d + "/[5].key"), "Z");
+    std::string m = "objects[" + std::to_string((int)id) + "]";
+    EXPECT_EQ(Str(m + "/[0].key"), "Marked");
+    EXPECT_EQ(Str(m + "/[0].val"), "true");
+    EXPECT_EQ(Str("type:" + m + "/[1].key"), "null");
 }
 
 TEST_F(KorbPaths, ValuesByRequestKindAgreeWithQpdf)

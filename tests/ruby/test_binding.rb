@@ -89,6 +89,34 @@ class TestBinding < Minitest::Test
     assert_equal 0, @p.get_errnum
   end
 
+  # a text read to its first NUL byte must hold its characters as single bytes or UTF-8: in
+  # UTF-16 or UTF-32 the call would see "H" for "Helvetica"
+  def test_texts_read_to_their_end_refuse_wide_encodings_and_name_the_argument
+    [
+      ["UTF-16LE, first argument", -> { @p.load_font("Helvetica".encode("UTF-16LE"), "unicode", "") },
+       "argument 1 of load_font: text in UTF-16LE"],
+      ["UTF-16BE, second argument", -> { @p.load_font("Helvetica", "unicode".encode("UTF-16BE"), "") },
+       "argument 2 of load_font: text in UTF-16BE"],
+      ["UTF-32LE option list", -> { @p.load_font("Helvetica", "unicode", "".encode("UTF-32LE")) },
+       "argument 3 of load_font: text in UTF-32LE"],
+      ["UTF-16 with its BOM", -> { @p.set_option("compress=9".encode("UTF-16")) },
+       "argument 1 of set_option: text in UTF-16"],
+      ["an option list of a virtual file", -> { @p.create_lorv("v", "data", "x".encode("UTF-16LE")) },
+       "argument 3 of create_lorv: text in UTF-16LE"],
+      ["a NUL byte, named", -> { @p.begin_document("", "a\0b") },
+       "argument 2 of begin_document: string contains null byte"],
+    ].each do |what, call, message|
+      e = assert_raises(ArgumentError, what) { call.call }
+      assert_equal message, e.message[0, message.size], what
+      assert_equal 0, @p.get_errnum, what
+    end
+    # 8-bit and UTF-8 texts pass, and a text with its length keeps its bytes whatever its
+    # encoding says
+    assert_equal 0, @p.load_font("Helvetica".encode("ISO-8859-1"), "unicode", "")
+    assert_equal 1, @p.load_font("Helvetica-Bold", "unicode".encode("UTF-8"), "")
+    assert_equal "AB", @p.utf16_to_utf8("AB".encode("UTF-16LE"))
+  end
+
   def test_texts_with_a_length_pass_nul_bytes
     utf16 = "A\0\0\0B\0".b
     assert_equal "A\0B".b, @p.utf16_to_utf8(utf16)

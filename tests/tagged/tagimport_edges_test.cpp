@@ -173,30 +173,33 @@ TEST(TagImportEdges, PdfUaRefusesAnUntaggedSourceBesideATaggedOne)
                        "' (must be opened with usetags=true)");
 }
 
-// One source page opened twice: each opening is a page handle of its own; the structure
-// comes along with each placement of a handle opened with it, once per handle.
+// One source page opened twice reuses its XObject: with the structure in either opening
+// the second is refused with 12214 and costs only its own call; without it in both, each
+// handle places the same XObject.
 TEST(TagImportEdges, ASourcePageOpenedTwice)
 {
     std::string src =
         TaggedSource("twice-opened.pdf", {"x"}, "[7 0 R]", {"<< /S /P /P 5 0 R /Pg 3 0 R /K 0 >>"});
-    const char *with = "errorpolicy=exception", *without = "errorpolicy=exception usetags=false";
+    const char *with = "errorpolicy=return", *without = "errorpolicy=return usetags=false";
     struct Case
     {
         const char *what;
         const char *first, *second; // page options of the openings
+        int errnum;                 // of the second opening
         const char *tree;
     };
     const Case cases[] = {
-        {"both with the structure", with, with,
-         "Document\n  P (block)\n    \"x\"\n  P (block)\n    \"x\"\n"},
-        {"both without", without, without, "Document\n"},
-        {"first without", without, with, "Document\n  P (block)\n    \"x\"\n"},
-        {"second without", with, without, "Document\n  P (block)\n    \"x\"\n"},
+        {"both with the structure", with, with, 12214, "Document\n  P (block)\n    \"x\"\n"},
+        {"both without", without, without, 0, "Document\n"},
+        {"first without", without, with, 12214, "Document\n"},
+        {"second without", with, without, 12214, "Document\n  P (block)\n    \"x\"\n"},
     };
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.what);
         std::string out = vtest::TempPath("twice-opened-out.pdf");
+        int errnum = -1;
+        std::string msg;
         itest::WriteDocument(
             out, "tagged=true",
             [&](PDF *p)
@@ -205,14 +208,31 @@ TEST(TagImportEdges, ASourcePageOpenedTwice)
                 for (const char *o : {c.first, c.second})
                 {
                     int pg = PDF_open_wex_page(p, doc, 1, o);
+                    if (pg == -1)
+                    {
+                        errnum = PDF_get_errnum(p);
+                        msg = PDF_get_errmsg(p);
+                        continue;
+                    }
+                    errnum = 0;
                     PDF_begin_page_ext(p, 300, 300, "");
                     PDF_fit_wex_page(p, pg, 0, 0, o == without ? "tag={tagname=Artifact}" : "");
                     PDF_end_page_ext(p, "");
                 }
                 PDF_close_wex_document(p, doc);
             });
+        EXPECT_EQ(errnum, c.errnum) << msg;
+        if (c.errnum != 0)
+        {
+            EXPECT_EQ(msg, "Page '1' of Tagged PDF document '" + src +
+                               "' can be placed only once with usetags=true");
+        }
         ASSERT_QPDF_OK(out);
         EXPECT_EQ(Tree(out), c.tree);
+        std::string qdf = vtest::QdfText(out);
+        size_t form = qdf.find("/Subtype /Form");
+        ASSERT_NE(form, std::string::npos);
+        EXPECT_EQ(qdf.find("/Subtype /Form", form + 1), std::string::npos) << "one XObject";
         // all the walk may find unowned is the content of a page placed without structure
         std::istringstream walk(itest::ParentTreeWalk(out));
         std::string line;
@@ -223,8 +243,7 @@ TEST(TagImportEdges, ASourcePageOpenedTwice)
                 EXPECT_NE(line.find("no parent-tree array (key None)"), std::string::npos) << line;
                 ++unowned;
             }
-        // the XObject of a page without structure serves every such opening
-        EXPECT_EQ(unowned, c.first == without || c.second == without);
+        EXPECT_EQ(unowned, c.first == without);
     }
 }
 

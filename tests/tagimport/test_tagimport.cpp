@@ -38,8 +38,10 @@ std::string Rich(const std::string &name, bool objstm = true)
 std::string Tree(const std::string &pdf)
 {
     std::string all;
+    // (poppler's complaints about what it cannot read are no structure)
     for (const std::string &l : itest::StructLines(pdf))
-        all += l + "\n";
+        if (l.rfind("Syntax Error: ", 0) != 0)
+            all += l + "\n";
     return all;
 }
 
@@ -86,6 +88,53 @@ TEST(TagImport, OtherWritersTreeKeepsItsTagsTextsAndOrder)
     }
 }
 
+// A Link dissolved for its object reference hands its kid element and its own content to
+// its parent in the order it held them, also inside a dissolved Link.
+TEST(TagImport, ADissolvedLinkKeepsTheReadingOrder)
+{
+    const std::vector<std::string> texts = {"one", "two", "three", "four"};
+    const std::string objr = "<< /Type /OBJR /Obj 11 0 R >>";
+    const std::string annot = "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] >>";
+    struct Case
+    {
+        const char *what;
+        std::vector<std::string> tree;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"kid before own content",
+         {"<< /S /P /P 5 0 R /Pg 3 0 R /K [0 8 0 R 3] >>",
+          "<< /S /Link /P 7 0 R /Pg 3 0 R /K [9 0 R 2 " + objr + "] >>",
+          "<< /S /Span /P 8 0 R /Pg 3 0 R /K 1 >>", "<< /S /Span /K [] >>", annot},
+         "Document\n  P (block)\n    \"one\"\n    Span (inline)\n      \"two\"\n"
+         "    \"three\"\n    \"four\"\n"},
+        {"own content around a kid",
+         {"<< /S /P /P 5 0 R /Pg 3 0 R /K [8 0 R 3] >>",
+          "<< /S /Link /P 7 0 R /Pg 3 0 R /K [0 9 0 R " + objr + " 2] >>",
+          "<< /S /Span /P 8 0 R /Pg 3 0 R /K 1 >>", "<< /S /Span /K [] >>", annot},
+         "Document\n  P (block)\n    \"one\"\n    Span (inline)\n      \"two\"\n"
+         "    \"three\"\n    \"four\"\n"},
+        {"a dissolved Link inside a dissolved Link",
+         {"<< /S /P /P 5 0 R /Pg 3 0 R /K [0 8 0 R 3] >>",
+          "<< /S /Link /P 7 0 R /Pg 3 0 R /K [9 0 R 2 " + objr + "] >>",
+          "<< /S /Link /P 8 0 R /Pg 3 0 R /K [10 0 R " + objr + "] >>",
+          "<< /S /Span /P 9 0 R /Pg 3 0 R /K 1 >>", annot},
+         "Document\n  P (block)\n    \"one\"\n    Span (inline)\n      \"two\"\n"
+         "    \"three\"\n    \"four\"\n"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string src = itest::TaggedSource("link-order.pdf", texts, "[7 0 R]", c.tree);
+        std::string out = vtest::TempPath("link-order-out.pdf");
+        itest::ImportRun r = itest::ImportPages(out, src, {});
+        ASSERT_EQ(r.errnum, 0) << r.msg;
+        ASSERT_QPDF_OK(out);
+        EXPECT_EQ(Tree(out), c.expected);
+        EXPECT_EQ(itest::ParentTreeWalk(out).substr(0, 3), "ok ") << itest::ParentTreeWalk(out);
+    }
+}
+
 // The item of the placement's "tag" option holds the page's structure; a blind placement
 // makes nothing.
 TEST(TagImport, ThePlacementsTagItemHoldsThePagesStructure)
@@ -101,6 +150,43 @@ TEST(TagImport, ThePlacementsTagItemHoldsThePagesStructure)
     EXPECT_EQ(itest::ParentTreeWalk(out).substr(0, 3), "ok ") << itest::ParentTreeWalk(out);
 }
 
+// Page 1 of `src` opened (errorpolicy=return) and placed in two documents written in turn
+// with `docopts`, the source open over both: the error number of each opening (0 for none)
+// and the message of a refused one.
+void ImportInTurn(const std::string &src, const std::string outs[2],
+                  const std::string docopts[2], int errnum[2], std::string *msg)
+{
+    PDF *p = PDF_new();
+    PDF_TRY(p)
+    {
+        int doc = -1;
+        for (int i = 0; i < 2; ++i)
+        {
+            PDF_begin_document(p, outs[i].c_str(), 0, docopts[i].c_str());
+            PDF_set_info(p, "Title", "In turn");
+            int top = PDF_begin_item(p, "Document", "");
+            if (doc == -1)
+                doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+            int pg = PDF_open_wex_page(p, doc, 1, "errorpolicy=return");
+            errnum[i] = pg == -1 ? PDF_get_errnum(p) : 0;
+            if (pg == -1)
+                *msg = PDF_get_errmsg(p);
+            PDF_begin_page_ext(p, 300, 300, "");
+            if (pg != -1)
+                PDF_fit_wex_page(p, pg, 0, 0, "");
+            PDF_end_page_ext(p, "");
+            PDF_end_item(p, top);
+            PDF_end_document(p, "");
+        }
+        PDF_close_wex_document(p, doc);
+    }
+    PDF_CATCH(p)
+    {
+        ADD_FAILURE() << PDF_get_errnum(p) << " " << PDF_get_errmsg(p);
+    }
+    PDF_delete(p);
+}
+
 // A source stays open over documents written one after the other: each document gets the
 // page with its structure, its XObject numbers count anew, and a source mapping that
 // contradicted the first document's role map is taken by a second document without one.
@@ -110,31 +196,12 @@ TEST(TagImport, ASourceServesDocumentsInTurn)
                                           {"<< /S /Custom /P 5 0 R /Pg 3 0 R /K 0 >>"},
                                           "/RoleMap << /Custom /P >>");
     const std::string outs[] = {vtest::TempPath("turn-1.pdf"), vtest::TempPath("turn-2.pdf")};
-    const char *docopts[] = {"tagged=true rolemap={{Custom Div}}", "tagged=true"};
-    PDF *p = PDF_new();
-    PDF_TRY(p)
-    {
-        int doc = -1;
-        for (int i = 0; i < 2; ++i)
-        {
-            PDF_begin_document(p, outs[i].c_str(), 0, docopts[i]);
-            int top = PDF_begin_item(p, "Document", "");
-            if (doc == -1)
-                doc = PDF_open_wex_document(p, src.c_str(), 0, "");
-            int pg = PDF_open_wex_page(p, doc, 1, "errorpolicy=exception");
-            PDF_begin_page_ext(p, 300, 300, "");
-            PDF_fit_wex_page(p, pg, 0, 0, "");
-            PDF_end_page_ext(p, "");
-            PDF_end_item(p, top);
-            PDF_end_document(p, "");
-        }
-        PDF_close_wex_document(p, doc);
-    }
-    PDF_CATCH(p)
-    {
-        ADD_FAILURE() << PDF_get_errmsg(p);
-    }
-    PDF_delete(p);
+    const std::string docopts[] = {"tagged=true rolemap={{Custom Div}}", "tagged=true"};
+    int errnum[2] = {-1, -1};
+    std::string msg;
+    ImportInTurn(src, outs, docopts, errnum, &msg);
+    EXPECT_EQ(errnum[0], 0) << msg;
+    EXPECT_EQ(errnum[1], 0) << msg;
     const char *mapped[] = {"/Custom /Div", "/Custom /P"};
     for (int i = 0; i < 2; ++i)
     {
@@ -144,6 +211,99 @@ TEST(TagImport, ASourceServesDocumentsInTurn)
         EXPECT_EQ(itest::StructLines(outs[i]).size(), 3u) << Tree(outs[i]);
         EXPECT_EQ(itest::ParentTreeWalk(outs[i]).substr(0, 3), "ok ")
             << itest::ParentTreeWalk(outs[i]);
+    }
+}
+
+// Role maps belong to the document being written: a source kept open into a second
+// document brings the mappings its pages use there too, whatever the first document's
+// role map held, and a mapping only the second document contradicts is its conflict.
+TEST(TagImport, RoleMapsArePerOutputDocument)
+{
+    const std::string ua = "tagged=true pdfua=PDF/UA-1 lang=en";
+    struct Case
+    {
+        const char *what;
+        const char *name; // the source element's type, mapped to P in the source
+        std::string docopts[2];
+        int errnum[2];
+        const char *msg; // of the second document
+        const char *mapped[2];
+    };
+    const Case cases[] = {
+        {"a mapping the first document had", "Para", {"tagged=true rolemap={{Para P}}", ua},
+         {0, 0}, "", {"/Para /P", "/Para /P"}},
+        {"a conflict only the second document has", "Custom",
+         {ua, ua + " rolemap={{Custom Div}}"}, {0, 12206},
+         "Rolemap conflict for custom element type 'Custom' ('Div' vs. 'P')",
+         {"/Custom /P", "/Custom /Div"}},
+        {"a conflict only the first document has", "Custom",
+         {"tagged=true rolemap={{Custom Div}}", ua}, {0, 0}, "", {"/Custom /Div", "/Custom /P"}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string src = itest::TaggedSource(
+            "per-document.pdf", {"x"}, "[7 0 R]",
+            {std::string("<< /S /") + c.name + " /P 5 0 R /Pg 3 0 R /K 0 >>"},
+            std::string("/RoleMap << /") + c.name + " /P >>", "/Lang (en)", itest::kClaimsUa);
+        const std::string outs[] = {vtest::TempPath("per-document-1.pdf"),
+                                    vtest::TempPath("per-document-2.pdf")};
+        int errnum[2] = {-1, -1};
+        std::string msg;
+        ImportInTurn(src, outs, c.docopts, errnum, &msg);
+        EXPECT_EQ(msg, c.msg);
+        for (int i = 0; i < 2; ++i)
+        {
+            SCOPED_TRACE(outs[i]);
+            EXPECT_EQ(errnum[i], c.errnum[i]);
+            ASSERT_QPDF_OK(outs[i]);
+            if (c.errnum[i] != 0)
+                continue;
+            EXPECT_NE(vtest::QdfText(outs[i]).find(c.mapped[i]), std::string::npos);
+            // readers see the element by its standard type, with its text
+            EXPECT_EQ(Tree(outs[i]), c.mapped[i] == std::string("/Custom /Div")
+                                         ? "Document\n  Div\n    \"x\"\n"
+                                         : "Document\n  P (block)\n    \"x\"\n");
+            EXPECT_EQ(itest::ParentTreeWalk(outs[i]).substr(0, 3), "ok ")
+                << itest::ParentTreeWalk(outs[i]);
+        }
+    }
+}
+
+// Mappings that lead through other names of the source's role map arrive resolved to the
+// standard type they end in, so readers know the element; chains that end nowhere or run
+// in a circle are read once and stay unmapped.
+TEST(TagImport, RoleMapChainsArriveResolved)
+{
+    struct Case
+    {
+        const char *what;
+        const char *rolemap;
+        const char *tree;
+        std::vector<std::string> mapped;
+    };
+    const Case cases[] = {
+        {"two steps", "/RoleMap << /Mine /Other /Other /P >>", "Document\n  P (block)\n    \"x\"\n",
+         {"/Mine /P"}},
+        {"three steps, listed backwards", "/RoleMap << /C /Sect /B /C /Mine /B >>",
+         "Document\n  Sect\n    \"x\"\n", {"/Mine /Sect"}},
+        {"a circle", "/RoleMap << /Mine /Other /Other /Mine >>", "Document\n", {"/Mine /Other"}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string src = itest::TaggedSource("chain.pdf", {"x"}, "[7 0 R]",
+                                              {"<< /S /Mine /P 5 0 R /Pg 3 0 R /K 0 >>"},
+                                              c.rolemap);
+        std::string out = vtest::TempPath("chain-out.pdf");
+        itest::ImportRun r = itest::ImportPages(out, src, {});
+        ASSERT_EQ(r.errnum, 0) << r.msg;
+        ASSERT_QPDF_OK(out);
+        EXPECT_EQ(Tree(out), c.tree);
+        std::string qdf = vtest::QdfText(out);
+        for (const std::string &m : c.mapped)
+            EXPECT_NE(qdf.find(m), std::string::npos) << m;
+        EXPECT_EQ(itest::ParentTreeWalk(out).substr(0, 3), "ok ") << itest::ParentTreeWalk(out);
     }
 }
 

@@ -67,6 +67,23 @@ TEST(TagImportChecks, RefusedPagesNameTheirReason)
                       "/Lang (en)", ua),
          uadoc + " rolemap={{Custom Div}}", "", 1, 12206,
          "Rolemap conflict for custom element type 'Custom' ('Div' vs. 'P')"},
+        {"PDF/UA: a role-map chain to a standard type",
+         TaggedSource("ua-chain.pdf", {"x"}, "[7 0 R]",
+                      {"<< /S /Mine /P 5 0 R /Pg 3 0 R /K 0 >>"},
+                      "/RoleMap << /Mine /Other /Other /P >>", "/Lang (en)", ua),
+         uadoc, "", 1, 0, "", "/Mine /P"},
+        {"PDF/UA: a role-map chain to no standard type",
+         TaggedSource("ua-chain-nowhere.pdf", {"x"}, "[7 0 R]",
+                      {"<< /S /Mine /P 5 0 R /Pg 3 0 R /K 0 >>"}, "/RoleMap << /Mine /Other >>",
+                      "/Lang (en)", ua),
+         uadoc, "", 1, 3076,
+         "Custom element type 'Mine' requires role mapping to a standard element type"},
+        {"PDF/UA: a role-map circle",
+         TaggedSource("ua-chain-circle.pdf", {"x"}, "[7 0 R]",
+                      {"<< /S /Mine /P 5 0 R /Pg 3 0 R /K 0 >>"},
+                      "/RoleMap << /Mine /Other /Other /Mine >>", "/Lang (en)", ua),
+         uadoc, "", 1, 3076,
+         "Custom element type 'Mine' requires role mapping to a standard element type"},
         {"the same conflict outside PDF/UA keeps the document's mapping",
          TaggedSource("conflict.pdf", {"x"}, "[7 0 R]",
                       {"<< /S /Custom /P 5 0 R /Pg 3 0 R /K 0 >>"}, "/RoleMap << /Custom /P >>"),
@@ -367,6 +384,72 @@ TEST(TagImportChecks, AllocationFailureSweepOverOpeningAndPlacing)
             });
         });
     EXPECT_GT(swept, 100);
+}
+
+} // namespace
+
+namespace
+{
+
+// A /Pg that names no page of the source is dropped: the element takes its ancestor's page.
+// A page that then has no elements while some of the tree's content lies on no known page
+// is refused at its opening, under its error policy, instead of failing where it is placed.
+TEST(TagImportChecks, APageLinkToNoPage)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<std::string> tree;
+        std::string rootk;
+        int errnum;
+        const char *tree_out;
+    };
+    const Case cases[] = {
+        {"the only element's /Pg is the parent tree",
+         {"<< /S /P /P 5 0 R /Pg 6 0 R /K 0 >>"}, "[7 0 R]", 4302, nullptr},
+        {"the only element's /Pg is the catalog", {"<< /S /P /P 5 0 R /Pg 1 0 R /K 0 >>"},
+         "[7 0 R]", 4302, nullptr},
+        {"an MCR's /Pg is the page tree",
+         {"<< /S /P /P 5 0 R /K [<< /Type /MCR /MCID 0 /Pg 2 0 R >>] >>"}, "[7 0 R]", 4302,
+         nullptr},
+        {"the ancestor names the page",
+         {"<< /S /Sect /P 5 0 R /Pg 3 0 R /K [8 0 R] >>", "<< /S /P /P 7 0 R /Pg 6 0 R /K 0 >>"},
+         "[7 0 R]", 0, "Document\n  Sect\n    P (block)\n      \"x\"\n"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string src = TaggedSource("pg-not-a-page.pdf", {"x"}, c.rootk, c.tree);
+        std::string out = vtest::TempPath("pg-not-a-page-out.pdf");
+        int errnum = -1;
+        std::string msg;
+        itest::WriteDocument(out, "tagged=true",
+                             [&](PDF *p)
+                             {
+                                 int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+                                 int pg = PDF_open_wex_page(p, doc, 1, "errorpolicy=return");
+                                 errnum = pg == -1 ? PDF_get_errnum(p) : 0;
+                                 msg = PDF_get_errmsg(p);
+                                 PDF_begin_page_ext(p, 300, 300, "");
+                                 if (pg != -1)
+                                     PDF_fit_wex_page(p, pg, 0, 0, "");
+                                 PDF_end_page_ext(p, "");
+                                 PDF_close_wex_document(p, doc);
+                             });
+        EXPECT_EQ(errnum, c.errnum) << msg;
+        ASSERT_QPDF_OK(out);
+        if (c.errnum != 0)
+        {
+            EXPECT_EQ(msg.rfind("PDF format error in file '" + src + "'", 0), 0u) << msg;
+            EXPECT_NE(msg.find("(pdf_tagged_import 2)"), std::string::npos) << msg;
+            continue;
+        }
+        std::string all;
+        for (const std::string &l : itest::StructLines(out))
+            all += l + "\n";
+        EXPECT_EQ(all, c.tree_out);
+        EXPECT_EQ(itest::ParentTreeWalk(out).substr(0, 3), "ok ") << itest::ParentTreeWalk(out);
+    }
 }
 
 } // namespace
