@@ -6,7 +6,8 @@ usage: make_stream_seeds.py [CORPUSDIR]
 Writes into CORPUSDIR (default fuzz/corpus next to this script) small PDFs whose streams and
 references the reader must not take at their word: a /Length too long, too short, zero, past
 the end of the file or a reference to nothing; data that end in part of the word endstream;
-objects that hold only a reference, in chains and loops; and metadata that an encrypted file
+objects that hold only a reference, in chains and loops; a page tree claiming far more pages
+than the file holds; and metadata that an encrypted file
 keeps in clear text (qpdf --cleartext-metadata, RC4 and AES). Each seed is one mode byte (see
 fuzz/fuzz_pdfread.cpp and fuzz/fuzz_pdfimport.cpp) and the file. Needs python3 and qpdf.
 make_reader_corpus.sh runs it after rewriting the reader's corpus."""
@@ -124,6 +125,14 @@ def main():
         seed(read, "ref-%s" % name, READ_NONE, f)
         for mode in (IMPORT_AUTO, IMPORT_LINEARIZE, IMPORT_LINEARIZE_OPTIMIZE):
             seed(imp, "ref-%s-%d" % (name, mode), mode, f)
+    # a tree claiming far more pages than the file has objects
+    claimed = classic([
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 2147483647 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] >>",
+    ])
+    for mode in (IMPORT_LINEARIZE, IMPORT_LINEARIZE_OPTIMIZE):
+        seed(imp, "claimed-page-count-%d" % mode, mode, claimed)
     with tempfile.TemporaryDirectory() as tmp:
         src = os.path.join(tmp, "meta.pdf")
         with open(src, "wb") as f:
