@@ -221,12 +221,17 @@ TEST(WexErrorPolicy, DamagedPagesFailThePageNotTheDocument)
                  {"<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
                   "/ColorSpace /DeviceGray /Length -1 >>\nstream\nx\nendstream"}),
          4360, "Missing or negative /Length"},
+        {"an image dictionary that lost a slash",
+         Damaged("lost-slash.pdf", "[0 0 200 200]", "6 0 R", "<< /XObject << /Im1 7 0 R >> >>",
+                 {"<< /Type /XObject /Subtype Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                  "/ColorSpace /DeviceGray /Length 1 >>\nstream\nx\nendstream"}),
+         4364, "Unexpected token 'Image'"},
         {"a damaged image after many sound resources", ManyResourcesThenDamage(), 4360,
          "Missing or negative /Length"},
         {"a broken font dictionary among the resources",
          Damaged("damaged-font.pdf", "[0 0 200 200]", "6 0 R", "<< /Font << /F1 7 0 R >> >>",
                  {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Widths [1 2 >>"}),
-         4362, "Unexpected end of data"},
+         4364, "Unexpected token '>>'"},
         {"undecodable data in joined contents",
          Damaged("joined-flate.pdf", "[0 0 200 200]", "[6 0 R 7 0 R]", "<< >>",
                  {Stream7("/Length 25 /Filter /FlateDecode")}),
