@@ -5,7 +5,8 @@ usage: make_stream_seeds.py [CORPUSDIR]
 
 Writes into CORPUSDIR (default fuzz/corpus next to this script) small PDFs whose streams and
 references the reader must not take at their word: a /Length too long, too short, zero, past
-the end of the file or a reference to nothing; data that end in part of the word endstream;
+the end of the file, missing, negative, real, or a reference to nothing, to its own stream or
+to a dictionary; data that end in part of the word endstream;
 objects that hold only a reference, in chains and loops; a page tree claiming far more pages
 than the file holds; a name value that lost its slash; and metadata that an encrypted file
 keeps in clear text (qpdf --cleartext-metadata, RC4 and AES). Each seed is one mode byte (see
@@ -105,6 +106,11 @@ def main():
         "length-zero": b"<< /Length 0 >>",
         "length-past-eof": b"<< /Length 99999999 >>",
         "length-to-nothing": b"<< /Length 99 0 R >>",
+        "length-missing": b"<< >>",
+        "length-negative": b"<< /Length -%d >>" % n,
+        "length-real": b"<< /Length %d.5 >>" % n,
+        "length-to-itself": b"<< /Length 4 0 R >>",
+        "length-to-dict": b"<< /Length 5 0 R >>",
     }
     for name, d in lengths.items():
         for mode, suffix in [(READ_NONE, "none"), (READ_AUTO, "auto")]:

@@ -232,7 +232,7 @@ TEST_F(Hostile, ALengthThatReadsAsNullIsReplacedOnce)
         const char *err;
     } rows[] = {
         {"the table rebuilt: the measured length, written once", rebuilt, ""},
-        {"the table intact: no usable length", file, "4360"},
+        {"the table intact: measured as well", file, ""},
     };
     int i = 0;
     for (const auto &r : rows)
