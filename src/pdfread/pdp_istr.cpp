@@ -855,7 +855,6 @@ struct contents_state
     int markers;
     const pdc_byte *prefix;
     int nprefix, prefix_done;
-    uint64_t scanned; // decoded bytes handed to a scan
 };
 
 static void contents_close(wex_istr *s)
@@ -937,12 +936,13 @@ static int contents_fill(wex_istr *s, pdc_byte *buf, int n)
     }
 }
 
-// A scan stops at the size limit of stream requests, so that a bomb costs no more time.
+// A scan stops at the size limit of stream requests, so that a bomb costs no more time; the
+// forms and patterns it enters count toward the same limit, so a bomb there does not either.
 static int contents_scan_fill(wex_istr *s, pdc_byte *buf, int n)
 {
     int got = contents_fill(s, buf, n);
-    contents_state *c = (contents_state *)s->st;
-    if (got > 0 && (c->scanned += (uint64_t)got) > s->ctx->scan_max)
+    wex_context *ctx = s->ctx;
+    if (got > 0 && (ctx->scan_used += (uint64_t)got) > ctx->scan_max)
         wex_error(s->ctx, 4204, "pdp_istr", "decoded data exceeds the size limit");
     return got;
 }
@@ -999,6 +999,8 @@ wex_istr *wex_istr_contents(wex_context *ctx, const fileloc *loc, int *undecodab
     wex_istr *volatile s = wex_istr_alloc(ctx, "wex_istr_contents");
     s->kind = wex_kind_contents;
     s->fill = (flags & 2) != 0 ? contents_scan_fill : contents_fill;
+    if ((flags & 10) == 2)
+        ctx->scan_used = 0;
     s->close = contents_close;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
