@@ -33,37 +33,41 @@ int legal_key(const char *key)
     return 0;
 }
 
-// "true", "false" or "unknown": whether the page paints nothing.
+// "true", "false" or "unknown": whether the page paints nothing. The contents are read as a
+// scan, so that a bomb of white space stops at the size limit (4204).
 const char *page_isempty(wex_context *ctx, const wex_page *pg)
 {
+    pdc_core *pdc = ctx->pdc;
     if (!wex_fileloc_valid(&pg->contents_loc))
         return "true";
     int undecodable = 0;
-    wex_istr *s = wex_istr_contents(ctx, &pg->contents_loc, &undecodable, 0);
+    wex_istr *s = wex_istr_contents(ctx, &pg->contents_loc, &undecodable, 2);
     if (s == NULL)
         return undecodable ? "unknown" : "true";
-    const char *answer = "true";
-    pdc_byte c;
-    int comment = 0;
-    while (wex_istr_read(s, &c, 1) == 1)
+    volatile int empty = 1;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        if (comment)
-        {
-            comment = c != '\n' && c != '\r';
-            continue;
-        }
-        if (c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' ')
-            continue;
-        if (c == '%')
-        {
-            comment = 1;
-            continue;
-        }
-        answer = "false";
-        break;
+        pdc_byte buf[4096];
+        int got, comment = 0;
+        while (empty && (got = wex_istr_read(s, buf, (int)sizeof buf)) > 0)
+            for (int i = 0; i < got && empty; ++i)
+            {
+                int c = buf[i];
+                if (comment)
+                    comment = c != '\n' && c != '\r';
+                else if (c == '%')
+                    comment = 1;
+                else if (c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r' && c != ' ')
+                    empty = 0;
+            }
     }
     wex_istr_delete(s);
-    return answer;
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_rethrow(pdc);
+        return NULL;
+    }
+    return empty ? "true" : "false";
 }
 
 int eval_page_box(wex_context *ctx, const wex_page *pg, int code, const char *sub, double *num)
