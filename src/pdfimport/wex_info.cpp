@@ -37,37 +37,10 @@ int legal_key(const char *key)
 // scan, so that a bomb of white space stops at the size limit (4204).
 const char *page_isempty(wex_context *ctx, const wex_page *pg)
 {
-    pdc_core *pdc = ctx->pdc;
     if (!wex_fileloc_valid(&pg->contents_loc))
         return "true";
-    int undecodable = 0;
-    wex_istr *s = wex_istr_contents(ctx, &pg->contents_loc, &undecodable, 2);
-    if (s == NULL)
-        return undecodable ? "unknown" : "true";
-    volatile int empty = 1;
-    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
-    {
-        pdc_byte buf[4096];
-        int got, comment = 0;
-        while (empty && (got = wex_istr_read(s, buf, (int)sizeof buf)) > 0)
-            for (int i = 0; i < got && empty; ++i)
-            {
-                int c = buf[i];
-                if (comment)
-                    comment = c != '\n' && c != '\r';
-                else if (c == '%')
-                    comment = 1;
-                else if (c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r' && c != ' ')
-                    empty = 0;
-            }
-    }
-    wex_istr_delete(s);
-    if (pdc_catch_intern(pdc))
-    {
-        pdc_rethrow(pdc);
-        return NULL;
-    }
-    return empty ? "true" : "false";
+    int blank = wex_contents_blank(ctx, &pg->contents_loc);
+    return blank < 0 ? "unknown" : blank ? "true" : "false";
 }
 
 int eval_page_box(wex_context *ctx, const wex_page *pg, int code, const char *sub, double *num)

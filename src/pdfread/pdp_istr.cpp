@@ -1033,6 +1033,39 @@ wex_istr *wex_istr_contents(wex_context *ctx, const fileloc *loc, int *undecodab
     return s;
 }
 
+int wex_contents_blank(wex_context *ctx, const fileloc *loc)
+{
+    pdc_core *pdc = ctx->pdc;
+    int undecodable = 0;
+    wex_istr *s = wex_istr_contents(ctx, loc, &undecodable, 2);
+    if (s == NULL)
+        return undecodable ? -1 : 1;
+    volatile int blank = 1;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        pdc_byte buf[4096];
+        int got, comment = 0;
+        while (blank && (got = wex_istr_read(s, buf, (int)sizeof buf)) > 0)
+            for (int i = 0; i < got && blank; ++i)
+            {
+                int c = buf[i];
+                if (comment)
+                    comment = c != '\n' && c != '\r';
+                else if (c == '%')
+                    comment = 1;
+                else if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0)
+                    blank = 0;
+            }
+    }
+    wex_istr_delete(s);
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_rethrow(pdc);
+        return 0;
+    }
+    return blank;
+}
+
 uint64_t wex_contents_length(wex_context *ctx, const fileloc *loc)
 {
     if (!wex_fileloc_valid(loc))

@@ -348,6 +348,10 @@ uint32_t wex_istr_estimate_size(wex_istr *s);
 // limit. `loc` may also be a single stream. Null for empty contents, or when a stream cannot
 // be decoded (*undecodable 1).
 wex_istr *wex_istr_contents(wex_context *ctx, const fileloc *loc, int *undecodable, int flags);
+// Whether the contents at `loc` hold only white space and comments, read as a scan (4204
+// beyond ctx->scan_max): 1 blank (or no contents), 0 something else, -1 undecodable. Raises
+// the reader's errors.
+int wex_contents_blank(wex_context *ctx, const fileloc *loc);
 // The same behind the caller's prefix bytes, which must outlive the stream.
 wex_istr *wex_istr_splice_contents(wex_context *ctx, const pdc_byte *prefix, int nprefix,
                                    const fileloc *loc, int *undecodable, int flags);
