@@ -85,6 +85,7 @@ const Case kCases[] = {
     {"many-fonts.pdf", wex_repair_none, "pages[0]/usespagetransparency", 2000},
     // beyond the size limit the time stays that of the limit
     {"content-bomb.pdf", wex_repair_none, "length:pages[0]/fonts", 64},
+    {"form-bomb.pdf", wex_repair_none, "length:pages[0]/fonts", 64},
 };
 
 void BM_Hostile(benchmark::State &state)

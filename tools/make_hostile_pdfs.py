@@ -12,6 +12,7 @@ what they claim.
   many-extgstates.pdf  one page with 800 x SCALE opaque ExtGStates (a transparency check)
   many-fonts.pdf       one page that sets each of 2 000 x SCALE fonts
   content-bomb.pdf     a page whose contents inflate to 64 MB x SCALE of spaces, then set a font
+  form-bomb.pdf        the same in a form XObject the page draws
 """
 import os
 import sys
@@ -103,14 +104,27 @@ def many_fonts(count):
     return page_doc(b"/Resources << /Font << %s >> >>" % fonts, [font], content)
 
 
-def content_bomb(megabytes):
+def bomb_stream(megabytes, extra=b""):
+    """A Flate stream of `megabytes` MB of spaces, then a font selection."""
     z = zlib.compressobj(9)
     chunk = b" " * (1 << 20)
     data = b"".join(z.compress(chunk) for _ in range(megabytes))
     data += z.compress(b"/F1 9 Tf") + z.flush()
-    stream = (b"<< /Filter /FlateDecode /Length %d >>\nstream\n" % len(data)) + data + b"\nendstream"
-    font = b"<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"
-    return page_doc(b"/Resources << /Font << /F1 5 0 R >> >>", [font], stream)
+    return (b"<< %s/Filter /FlateDecode /Length %d >>\nstream\n" % (extra, len(data)) + data +
+            b"\nendstream")
+
+
+FONT = b"<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"
+
+
+def content_bomb(megabytes):
+    return page_doc(b"/Resources << /Font << /F1 5 0 R >> >>", [FONT], bomb_stream(megabytes))
+
+
+def form_bomb(megabytes):
+    form = bomb_stream(megabytes, b"/Type /XObject /Subtype /Form /BBox [0 0 9 9] "
+                                  b"/Resources << /Font << /F1 5 0 R >> >> ")
+    return page_doc(b"/Resources << /XObject << /X1 6 0 R >> >>", [FONT, form], b"/X1 Do")
 
 
 def shifted_offset():
@@ -136,6 +150,7 @@ def files(scale):
         "many-extgstates.pdf": many_extgstates(800 * scale),
         "many-fonts.pdf": many_fonts(2000 * scale),
         "content-bomb.pdf": content_bomb(64 * scale),
+        "form-bomb.pdf": form_bomb(64 * scale),
     }
 
 
@@ -149,6 +164,7 @@ def main():
             "hostile-huge-size": b"\x02" + huge_size(),
             "hostile-trailer-chain": b"\x01" + trailer_chain(200),
             "hostile-content-bomb": b"\x02" + content_bomb(2),
+            "hostile-form-bomb": b"\x02" + form_bomb(2),
             "damaged-shifted-offset-auto": b"\x01" + shifted_offset(),
             "damaged-xrefstream-width-auto": b"\x01" + broken_xref_stream(),
         }

@@ -5,8 +5,10 @@ usage: make_stream_seeds.py [CORPUSDIR]
 
 Writes into CORPUSDIR (default fuzz/corpus next to this script) small PDFs whose streams and
 references the reader must not take at their word: a /Length too long, too short, zero, past
-the end of the file or a reference to nothing; data that end in part of the word endstream;
-objects that hold only a reference, in chains and loops; and metadata that an encrypted file
+the end of the file, missing, negative, real, or a reference to nothing, to its own stream or
+to a dictionary; data that end in part of the word endstream;
+objects that hold only a reference, in chains and loops; a page tree claiming far more pages
+than the file holds; a name value that lost its slash; and metadata that an encrypted file
 keeps in clear text (qpdf --cleartext-metadata, RC4 and AES). Each seed is one mode byte (see
 fuzz/fuzz_pdfread.cpp and fuzz/fuzz_pdfimport.cpp) and the file. Needs python3 and qpdf.
 make_reader_corpus.sh runs it after rewriting the reader's corpus."""
@@ -104,6 +106,11 @@ def main():
         "length-zero": b"<< /Length 0 >>",
         "length-past-eof": b"<< /Length 99999999 >>",
         "length-to-nothing": b"<< /Length 99 0 R >>",
+        "length-missing": b"<< >>",
+        "length-negative": b"<< /Length -%d >>" % n,
+        "length-real": b"<< /Length %d.5 >>" % n,
+        "length-to-itself": b"<< /Length 4 0 R >>",
+        "length-to-dict": b"<< /Length 5 0 R >>",
     }
     for name, d in lengths.items():
         for mode, suffix in [(READ_NONE, "none"), (READ_AUTO, "auto")]:
@@ -124,6 +131,27 @@ def main():
         seed(read, "ref-%s" % name, READ_NONE, f)
         for mode in (IMPORT_AUTO, IMPORT_LINEARIZE, IMPORT_LINEARIZE_OPTIMIZE):
             seed(imp, "ref-%s-%d" % (name, mode), mode, f)
+    # a tree claiming far more pages than the file has objects
+    claimed = classic([
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 2147483647 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] >>",
+    ])
+    for mode in (IMPORT_LINEARIZE, IMPORT_LINEARIZE_OPTIMIZE):
+        seed(imp, "claimed-page-count-%d" % mode, mode, claimed)
+    # an image dictionary whose /Subtype value lost its slash
+    lost = classic([
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R "
+        b"/Resources << /XObject << /Im1 5 0 R >> >> >>",
+        b"<< /Length 26 >>\nstream\nq 9 0 0 9 0 0 cm /Im1 Do Q\nendstream",
+        b"<< /Type /XObject /Subtype Image /Width 1 /Height 1 /BitsPerComponent 8 "
+        b"/ColorSpace /DeviceGray /Length 1 >>\nstream\nx\nendstream",
+    ])
+    for mode in (IMPORT_AUTO, IMPORT_LINEARIZE, IMPORT_LINEARIZE_OPTIMIZE):
+        seed(imp, "lost-slash-%d" % mode, mode, lost)
+    seed(read, "lost-slash", READ_NONE, lost)
     with tempfile.TemporaryDirectory() as tmp:
         src = os.path.join(tmp, "meta.pdf")
         with open(src, "wb") as f:

@@ -235,6 +235,7 @@ static void write_separation_info(PDF *p, int n, const pdf_page *pg)
     pdc_puts(out, ">>");
 }
 
+// The keys go in one fixed order, so that files from the same calls compare byte for byte.
 static void write_page(PDF *p, int n)
 {
     pdc_output *out = p->out;
@@ -254,8 +255,6 @@ static void write_page(PDF *p, int n)
         pdc_objref(out, "/DPart", pg->dpart_id);
     if (pg->blocks_id != -1)
         pdf_write_page_blocks(p, pg);
-    if (pg->structparents != -1)
-        pdc_printf(out, "/StructParents %d", pg->structparents);
     if (pg->duration > 0)
         pdc_printf(out, "/Dur %f", pg->duration);
     if (pg->taborder != 0)
@@ -264,22 +263,24 @@ static void write_page(PDF *p, int n)
         pdc_printf(out, "/UserUnit %f", pg->userunit);
     if (pg->rotate > 0)
         pdc_printf(out, "/Rotate %d", pg->rotate);
-    if (pg->meta_id != -1)
-        pdc_objref(out, "/Metadata", pg->meta_id);
     for (int id : pg->action_ids)
         if (id != -1)
         {
             pdf_write_action_entries(p, pdf_event_page, pg->action_ids);
             break;
         }
+    if (pg->meta_id != -1)
+        pdc_objref(out, "/Metadata", pg->meta_id);
+    pdf_write_page_viewports(p, pg->viewports);
     if (pg->sep_pages > 0)
         write_separation_info(p, n, pg);
     if (pg->transition > 0)
         pdc_printf(out, "/Trans<</S/%s>>", pdc_get_keyword(pg->transition, pdf_transition_pdfkeylist));
     pdc_write_transgroup(out, &pg->tgroup);
+    if (pg->structparents != -1)
+        pdc_printf(out, "/StructParents %d", pg->structparents);
     for (int b = 0; b < pdf_box_count; ++b)
         write_box(p, b, pg->boxes[b]);
-    pdf_write_page_viewports(p, pg->viewports);
     pdf_write_assocfiles(p, pg->assocfiles);
     pdc_puts(out, ">>\n");
     pdc_end_obj(out);

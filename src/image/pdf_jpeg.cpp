@@ -69,6 +69,7 @@ struct jpeg_scan
     pdf_image *img;
     pdc_file *fp;
     pdc_off_t size;
+    pdc_off_t soi;   // position of the SOI marker, -1 none
     pdc_off_t pos;   // position of the next byte to read
     int errnum;      // 0 none yet
     const char *errparm;
@@ -610,7 +611,7 @@ int pdf_process_JPEG_data(PDF *p, int handle)
     pdc_logg_cond(pdc, 5, trc_image, img->passthrough == 0 ? "\ttranscoding...\n"
                                      : "\ttranscoding disabled by passthrough option\n");
 
-    s->pos = find_soi(img->fp);
+    s->soi = s->pos = find_soi(img->fp);
     if (s->pos > 0)
         pdc_logg_cond(pdc, 5, trc_image, "\t0x%llX(%lld) bytes garbage at start of image\n",
                       (unsigned long long) s->pos, (long long) s->pos);
@@ -712,7 +713,7 @@ int pdf_process_JPEG_data(PDF *p, int handle)
     if (transcode)
     {
         pdc_logg_cond(pdc, 5, trc_image, "\tcalling libjpeg for transcoding\n");
-        if (!pdf_transcode_JPEG(p, img, &img->src))
+        if (!pdf_transcode_JPEG(p, img, s->soi, &img->src))
             return -1;
         img = pdf_image_at(p, handle);
     }

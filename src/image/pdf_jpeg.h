@@ -14,9 +14,10 @@ int pdf_process_JPEG_data(PDF *p, int handle);
 // Most bytes of DCT coefficients a transcoding may hold: libjpeg keeps all of them.
 #define PDF_JPEG_TRANS_COEFFICIENTS ((size_t) 240 * 1024 * 1024)
 
-// Transcodes the open JPEG file of the record losslessly into memory and makes `src` the
-// source of the result. 0 with 2454 recorded. Raises 1000 and the file's errors.
-int pdf_transcode_JPEG(PDF *p, pdf_image *img, pdf_data_source *src);
+// Transcodes the open JPEG file of the record, from its SOI marker at byte `soi` on,
+// losslessly into memory and makes `src` the source of the result. 0 with 2454 recorded.
+// Raises 1000 and the file's errors.
+int pdf_transcode_JPEG(PDF *p, pdf_image *img, pdc_off_t soi, pdf_data_source *src);
 // Frees the segment list of the record. Does not raise.
 void pdf_cleanup_jpeg(PDF *p, pdf_image *img);
 

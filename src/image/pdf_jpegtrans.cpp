@@ -210,7 +210,7 @@ int trans_fill(pdc_output *, pdf_data_source *src)
 
 } // namespace
 
-int pdf_transcode_JPEG(PDF *p, pdf_image *img, pdf_data_source *src)
+int pdf_transcode_JPEG(PDF *p, pdf_image *img, pdc_off_t soi, pdf_data_source *src)
 {
     pdc_core *pdc = p->pdc;
     const char *fname = pdf_get_image_filename(p, img);
@@ -221,7 +221,11 @@ int pdf_transcode_JPEG(PDF *p, pdf_image *img, pdf_data_source *src)
         pdc_calloc_tmp(pdc, sizeof(trans_dest), "pdf_transcode_JPEG_data", nullptr, free_dest));
     trans_error *e = static_cast<trans_error *>(
         pdc_calloc_tmp(pdc, 2 * sizeof(trans_error), "pdf_transcode_JPEG_data", nullptr, nullptr));
-    if (data == nullptr || size == 0 || !transcode_run(data, size, d, &e[0], &e[1]))
+    // libjpeg wants the marker as the first bytes: junk in front of it is left out, as
+    // pass-through leaves it out
+    size_t skip = soi > 0 ? static_cast<size_t>(soi) : 0;
+    if (data == nullptr || size <= skip ||
+        !transcode_run(data + skip, size - skip, d, &e[0], &e[1]))
     {
         const char *msg = e[0].failed ? e[0].msg : e[1].failed ? e[1].msg : "no data";
         pdc_set_errmsg(pdc, PDF_E_IMAGE_PROBLEMS_DURING_JPEG, fname, pdc_errprintf(pdc, "%s", msg),

@@ -257,9 +257,15 @@ namespace
 
 // ---- the JPEG hand-off ------------------------------------------------------------------
 
+// An Adobe marker stating that the components are not transformed: the one statement of RGB
+// samples that every reader of JPEG data heeds (some ignore /ColorTransform).
+constexpr pdc_byte adobe_rgb[16] = {0xFF, 0xEE, 0x00, 0x0E, 'A', 'd', 'o', 'b',
+                                    'e',  0x00, 0x64, 0x00, 0x00, 0x00, 0x00, 0x00};
+
 // The one-strip JPEG data as a JPEG file: the tables without their end marker, then the strip
 // without its start marker; without tables the strip (from `off` to the file's end when `n`
-// is 0). `*block` is temporary memory. 0, or the error number.
+// is 0). RGB data get an Adobe marker after the start marker; a marker of the data's own
+// comes later and wins. `*block` is temporary memory. 0, or the error number.
 int assemble_jpeg(pdf_tiff_job *job, const pdc_byte *tables, uint32_t tlen, uint64_t off,
                   uint64_t n, pdc_byte **block, size_t *len)
 {
@@ -276,28 +282,36 @@ int assemble_jpeg(pdf_tiff_job *job, const pdc_byte *tables, uint32_t tlen, uint
         return PDF_E_IMAGE_CORRUPT_FILE;
     size_t head = tables != nullptr ? tlen - 2 : 0;
     size_t body = static_cast<size_t>(n) - (tables != nullptr ? 2 : 0);
+    const size_t adobe =
+        job->photometric == PHOTOMETRIC_RGB && job->compression == COMPRESSION_JPEG ? sizeof adobe_rgb : 0;
     pdc_logg_cond(pdc, 5, trc_image,
                   "\tUsing JPEG-in-TIFF data segment:\n\t\toffset = 0x%llX(%llu)\n"
                   "\t\tbytecount = 0x%llX(%llu)\n",
                   (unsigned long long) off, (unsigned long long) off, (unsigned long long) n,
                   (unsigned long long) n);
     *block = static_cast<pdc_byte *>(
-        pdc_malloc_tmp(pdc, head + body, "pdf_create_jpeg_from_tiff", nullptr, nullptr));
-    if (head > 0)
-        memcpy(*block, tables, head);
+        pdc_malloc_tmp(pdc, adobe + head + body, "pdf_create_jpeg_from_tiff", nullptr, nullptr));
     pdc_byte soi[2] = {0, 0};
     if (pdc_fseek(job->fp, static_cast<pdc_off_t>(off), 0) != 0 ||
         pdc_fread(soi, 1, 2, job->fp) != 2)
         return 1056;
     if (soi[0] != 0xFF || soi[1] != 0xD8)
         return PDF_E_IMAGE_CORRUPT_FILE;
-    if (tables == nullptr)
-        memcpy(*block, soi, 2);
-    pdc_byte *dst = *block + head + (tables == nullptr ? 2 : 0);
+    // SOI, the Adobe marker, the rest of the tables, the strip after its SOI
+    pdc_byte *dst = *block;
+    memcpy(dst, soi, 2);
+    dst += 2;
+    memcpy(dst, adobe_rgb, adobe);
+    dst += adobe;
+    if (head > 0)
+    {
+        memcpy(dst, tables + 2, head - 2);
+        dst += head - 2;
+    }
     size_t rest = static_cast<size_t>(n) - 2;
     if (pdc_fread(dst, 1, rest, job->fp) != rest)
         return 1056;
-    *len = head + body;
+    *len = adobe + head + body;
     return 0;
 }
 

@@ -455,39 +455,8 @@ int page_isempty(wex_korb *k, korb_page *pg)
 {
     if (!wex_fileloc_valid(&pg->contents))
         return 1;
-    int undecodable = 0;
     k->ctx->scan_max = k->data_max;
-    wex_istr *is = wex_istr_contents(k->ctx, &pg->contents, &undecodable, 2);
-    if (is == NULL)
-        return undecodable ? 0 : 1;
-    pdc_byte buf[512];
-    int empty = 1, comment = 0;
-    volatile int result = 1;
-    if (setjmp(pdc_jbuf(k->pdc, 0)) == 0)
-    {
-        int got;
-        while (empty && (got = wex_istr_read(is, buf, (int)sizeof buf)) != 0)
-        {
-            for (int i = 0; i < got && empty; ++i)
-            {
-                int c = buf[i];
-                if (comment)
-                    comment = c != '\n' && c != '\r';
-                else if (c == '%')
-                    comment = 1;
-                else if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0)
-                    empty = 0;
-            }
-        }
-        result = empty;
-    }
-    wex_istr_delete(is);
-    if (pdc_catch_intern(k->pdc))
-    {
-        pdc_rethrow(k->pdc);
-        return 0;
-    }
-    return result;
+    return wex_contents_blank(k->ctx, &pg->contents) == 1;
 }
 
 void page_contents(wex_korb *k, korb_result *r, korb_page *pg)

@@ -427,11 +427,19 @@ void visit_refs(wex_context *ctx, wex_ref_fp on_ref, void *data, int skip_ints, 
                 visit_refs(ctx, on_ref, data, skip_ints, 0, depth + 1);
         }
         return;
-    case wex_t_eod:
-        wex_error(ctx, 4362, NULL, NULL);
+    case wex_t_integer:
+    case wex_t_real:
+    case wex_t_stringv:
+    case wex_t_name:
+    case wex_t_false:
+    case wex_t_null:
+    case wex_t_true:
+        wex_skip_object(ctx, NULL);
         return;
     default:
-        wex_skip_object(ctx, NULL);
+        // what the copy refuses (a name that lost its slash, a stray keyword) is refused
+        // here too, so that the walk before writing finds it
+        wex_unexpected_token(ctx);
         return;
     }
 }

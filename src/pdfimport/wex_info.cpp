@@ -33,37 +33,14 @@ int legal_key(const char *key)
     return 0;
 }
 
-// "true", "false" or "unknown": whether the page paints nothing.
+// "true", "false" or "unknown": whether the page paints nothing. The contents are read as a
+// scan, so that a bomb of white space stops at the size limit (4204).
 const char *page_isempty(wex_context *ctx, const wex_page *pg)
 {
     if (!wex_fileloc_valid(&pg->contents_loc))
         return "true";
-    int undecodable = 0;
-    wex_istr *s = wex_istr_contents(ctx, &pg->contents_loc, &undecodable, 0);
-    if (s == NULL)
-        return undecodable ? "unknown" : "true";
-    const char *answer = "true";
-    pdc_byte c;
-    int comment = 0;
-    while (wex_istr_read(s, &c, 1) == 1)
-    {
-        if (comment)
-        {
-            comment = c != '\n' && c != '\r';
-            continue;
-        }
-        if (c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' ')
-            continue;
-        if (c == '%')
-        {
-            comment = 1;
-            continue;
-        }
-        answer = "false";
-        break;
-    }
-    wex_istr_delete(s);
-    return answer;
+    int blank = wex_contents_blank(ctx, &pg->contents_loc);
+    return blank < 0 ? "unknown" : blank ? "true" : "false";
 }
 
 int eval_page_box(wex_context *ctx, const wex_page *pg, int code, const char *sub, double *num)

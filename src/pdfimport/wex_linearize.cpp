@@ -1276,7 +1276,11 @@ bool size_tables(wex_lin *lin)
     lin->noffsets = lin->nobjs + 6;
     lin->offsets = (int64_t *)pdc_calloc(
         pdc, pdc_mul_size(pdc, (size_t)lin->noffsets, sizeof(int64_t), "wex_lin"), "wex_lin");
+    // every page is an object of its own: a claimed count above the objects cannot hold, and
+    // the walk refuses the tree at the first page missing
     lin->npages = wex_get_srcfile(ctx)->pagecount;
+    if (lin->npages > lin->nobjs)
+        lin->npages = lin->nobjs;
     if (lin->npages < 1)
     {
         pdc_error(pdc, 4100, "1", wex_get_filename(ctx), NULL, NULL);

@@ -293,10 +293,31 @@ int wex_endstream_at(wex_source *s, int64_t pos)
     return 1;
 }
 
+// The length of the data from `start` to "endstream", measured once per object with warning
+// 4324 (-2 on the entry marks a search that failed); negative when there is no "endstream".
+static int64_t measured_extent(wex_context *ctx, int objid, int64_t start)
+{
+    wex_source *s = ctx->src;
+    int cached = objid > 0 && ctx->xref != NULL && objid < wex_xref_count(ctx);
+    int64_t known = cached ? wex_recomputed_length(ctx, objid) : -1;
+    if (known == -1)
+    {
+        known = wex_measure_stream_data(ctx, objid);
+        wex_src_seek(s, start);
+        if (known >= 0)
+            pdc_warning(ctx->pdc, 4324, pdc_errprintf(ctx->pdc, "%d", objid), NULL, NULL, NULL);
+        else if (cached)
+            wex_xref_entry_w(ctx, objid)->length = -2;
+    }
+    return known;
+}
+
 // The data length of the stream whose dictionary is at the reader, and where the data start.
 // A /Length that does not end at "endstream" gives way to the measured length (strict mode:
 // 4312); the reader is left anywhere. Without a rebuilt table a stream with no /Length is
-// measured, unless need_length asks for one (4360: a copy writes its own).
+// measured. A /Length that is no usable number (negative, real, a reference to nothing or to
+// something else), or none where need_length asks for one (a copy writes its own), is
+// measured with a warning as a wrong one is; 4360 in strict mode or without "endstream".
 static int64_t stream_extent(wex_context *ctx, int objid, int64_t *startp, int need_length)
 {
     wex_source *s = ctx->src;
@@ -314,7 +335,7 @@ static int64_t stream_extent(wex_context *ctx, int objid, int64_t *startp, int n
         return found->length;
     }
     int64_t length = -1;
-    int measure = 0;
+    int measure = 0, unusable = 0;
     int64_t stated = -1;
     if (ctx->relen_active)
     {
@@ -325,16 +346,20 @@ static int64_t stream_extent(wex_context *ctx, int objid, int64_t *startp, int n
         if (wex_dict_get(ctx, "Length") && s->type == wex_t_integer && s->ival >= 0)
             stated = s->ival;
     }
-    else if (wex_dict_get(ctx, "Length"))
-    {
-        if (s->type != wex_t_integer || s->ival < 0)
-            wex_error(ctx, 4360, NULL, NULL);
-        length = s->ival;
-    }
-    else if (need_length)
-        wex_error(ctx, 4360, NULL, NULL);
     else
-        measure = 1; // no /Length: the data end at "endstream"
+    {
+        int present = wex_dict_get(ctx, "Length");
+        if (present && s->type == wex_t_integer && s->ival >= 0)
+            length = s->ival;
+        else if (present || need_length)
+        {
+            if (ctx->strict)
+                wex_error(ctx, 4360, NULL, NULL);
+            unusable = 1;
+        }
+        else
+            measure = 1; // no /Length: the data end at "endstream"
+    }
     wex_set_fileloc(ctx, &dict);
     wex_skip_object(ctx, NULL);
     if (s->type != wex_t_stream || s->mode != 1)
@@ -345,6 +370,13 @@ static int64_t stream_extent(wex_context *ctx, int objid, int64_t *startp, int n
     {
         length = wex_skip_stream_data(ctx, -1);
         wex_src_seek(s, start);
+    }
+    if (unusable)
+    {
+        length = measured_extent(ctx, objid, start);
+        if (length < 0)
+            wex_error(ctx, 4360, NULL, NULL);
+        return length;
     }
     if (stated >= 0 && stated != length && stated <= s->file.filesize - start)
     {
@@ -373,18 +405,8 @@ static int64_t stream_extent(wex_context *ctx, int objid, int64_t *startp, int n
     if (ctx->strict)
         wex_error(ctx, 4312, NULL, NULL);
     // a /Length too long copies what follows the stream, one too short loses data: the
-    // data end where "endstream" is, measured once per object (-2 marks a search that failed)
-    int cached = objid > 0 && ctx->xref != NULL && objid < wex_xref_count(ctx);
-    int64_t known = cached ? wex_recomputed_length(ctx, objid) : -1;
-    if (known == -1)
-    {
-        known = wex_measure_stream_data(ctx, objid);
-        wex_src_seek(s, start);
-        if (known >= 0)
-            pdc_warning(ctx->pdc, 4324, pdc_errprintf(ctx->pdc, "%d", objid), NULL, NULL, NULL);
-        else if (cached)
-            wex_xref_entry_w(ctx, objid)->length = -2;
-    }
+    // data end where "endstream" is
+    int64_t known = measured_extent(ctx, objid, start);
     if (known >= 0)
         return known;
     // no "endstream" at all: what the file holds of the stated length
@@ -833,7 +855,6 @@ struct contents_state
     int markers;
     const pdc_byte *prefix;
     int nprefix, prefix_done;
-    uint64_t scanned; // decoded bytes handed to a scan
 };
 
 static void contents_close(wex_istr *s)
@@ -915,12 +936,13 @@ static int contents_fill(wex_istr *s, pdc_byte *buf, int n)
     }
 }
 
-// A scan stops at the size limit of stream requests, so that a bomb costs no more time.
+// A scan stops at the size limit of stream requests, so that a bomb costs no more time; the
+// forms and patterns it enters count toward the same limit, so a bomb there does not either.
 static int contents_scan_fill(wex_istr *s, pdc_byte *buf, int n)
 {
     int got = contents_fill(s, buf, n);
-    contents_state *c = (contents_state *)s->st;
-    if (got > 0 && (c->scanned += (uint64_t)got) > s->ctx->scan_max)
+    wex_context *ctx = s->ctx;
+    if (got > 0 && (ctx->scan_used += (uint64_t)got) > ctx->scan_max)
         wex_error(s->ctx, 4204, "pdp_istr", "decoded data exceeds the size limit");
     return got;
 }
@@ -977,6 +999,8 @@ wex_istr *wex_istr_contents(wex_context *ctx, const fileloc *loc, int *undecodab
     wex_istr *volatile s = wex_istr_alloc(ctx, "wex_istr_contents");
     s->kind = wex_kind_contents;
     s->fill = (flags & 2) != 0 ? contents_scan_fill : contents_fill;
+    if ((flags & 10) == 2)
+        ctx->scan_used = 0;
     s->close = contents_close;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
@@ -1007,6 +1031,39 @@ wex_istr *wex_istr_contents(wex_context *ctx, const fileloc *loc, int *undecodab
         return NULL;
     }
     return s;
+}
+
+int wex_contents_blank(wex_context *ctx, const fileloc *loc)
+{
+    pdc_core *pdc = ctx->pdc;
+    int undecodable = 0;
+    wex_istr *s = wex_istr_contents(ctx, loc, &undecodable, 2);
+    if (s == NULL)
+        return undecodable ? -1 : 1;
+    volatile int blank = 1;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        pdc_byte buf[4096];
+        int got, comment = 0;
+        while (blank && (got = wex_istr_read(s, buf, (int)sizeof buf)) > 0)
+            for (int i = 0; i < got && blank; ++i)
+            {
+                int c = buf[i];
+                if (comment)
+                    comment = c != '\n' && c != '\r';
+                else if (c == '%')
+                    comment = 1;
+                else if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0)
+                    blank = 0;
+            }
+    }
+    wex_istr_delete(s);
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_rethrow(pdc);
+        return 0;
+    }
+    return blank;
 }
 
 uint64_t wex_contents_length(wex_context *ctx, const fileloc *loc)

@@ -374,8 +374,7 @@ int pdp_page_enter_xobject(pdp_page *pp)
         return 2;
     if (!level_room(pp))
         return -1;
-    wex_set_fileloc(ctx, &obj);
-    wex_istr *in = wex_istr_open(ctx, 0);
+    wex_istr *in = wex_istr_contents(ctx, &obj, NULL, 2 | 8);
     if (in == NULL)
         return -1;
     wex_set_fileloc(ctx, &obj);
@@ -426,8 +425,7 @@ int pdp_page_enter_pattern(pdp_page *pp)
     wex_get_fileloc(ctx, &res);
     if (!level_room(pp))
         return 0;
-    wex_set_fileloc(ctx, &obj);
-    wex_istr *in = wex_istr_open(ctx, 0);
+    wex_istr *in = wex_istr_contents(ctx, &obj, NULL, 2 | 8);
     if (in == NULL)
         return 0;
     pdp_resset *set = NULL;

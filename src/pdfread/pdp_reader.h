@@ -143,6 +143,7 @@ struct wex_context
     wex_conformance conf;
     int pages_numbered; // every page of the tree has its page number
     size_t scan_max;    // decoded bytes a content scan reads (wex_istr_contents flag 2)
+    uint64_t scan_used; // decoded bytes the running content scan has read, nested streams too
     wex_checked_stream *checked; // a stream opened by a check, kept for its copy (wex_copy.cpp)
 };
 
@@ -341,10 +342,16 @@ void wex_istr_skip_to(wex_istr *s, uint64_t pos);
 // Estimated decoded size: the raw length times each stage's typical ratio, clamped.
 uint32_t wex_istr_estimate_size(wex_istr *s);
 // The content streams of a page as one stream: the position of its /Contents value; one
-// newline between streams; flag 1 marks each boundary with a read result of -1; flag 2 is a
-// scan, whose reads raise 4204 beyond ctx->scan_max decoded bytes (a bomb). Null for empty
-// contents, or when a stream cannot be decoded (*undecodable 1).
+// newline between streams; flag 1 marks each boundary with a read result of -1; flag 2 starts
+// a scan, whose reads raise 4204 beyond ctx->scan_max decoded bytes (a bomb); flag 2 | 8 is a
+// stream the running scan enters (a form, a pattern), whose reads count toward the same
+// limit. `loc` may also be a single stream. Null for empty contents, or when a stream cannot
+// be decoded (*undecodable 1).
 wex_istr *wex_istr_contents(wex_context *ctx, const fileloc *loc, int *undecodable, int flags);
+// Whether the contents at `loc` hold only white space and comments, read as a scan (4204
+// beyond ctx->scan_max): 1 blank (or no contents), 0 something else, -1 undecodable. Raises
+// the reader's errors.
+int wex_contents_blank(wex_context *ctx, const fileloc *loc);
 // The same behind the caller's prefix bytes, which must outlive the stream.
 wex_istr *wex_istr_splice_contents(wex_context *ctx, const pdc_byte *prefix, int nprefix,
                                    const fileloc *loc, int *undecodable, int flags);

@@ -256,6 +256,61 @@ TEST_F(DocTest, BoxesSizesAndPageEntries)
         EXPECT_EQ(std::string::npos, plain.find(key)) << key;
 }
 
+// A tagged page with every optional entry writes its keys in the fixed order readers and
+// byte-comparing tools rely on; the structure key comes after the group, not before the tabs.
+TEST_F(DocTest, PageDictionaryKeysInFixedOrder)
+{
+    std::string xmp = Path("page-keys.xmp");
+    {
+        FILE *f = fopen(xmp.c_str(), "wb");
+        ASSERT_NE(nullptr, f);
+        fputs("<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+              "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+              "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+              "rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"><xmp:Label>page</xmp:Label>"
+              "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>",
+              f);
+        fclose(f);
+    }
+    std::string path = Path("page-keys.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "tagged=true compatibility=2.0 objectstreams={none}"))
+        << PDF_get_errmsg(p);
+    int action = PDF_create_action(p, "URI", "url={https://example.org/}");
+    int doc = PDF_begin_item(p, "Document", "");
+    PDF_begin_page_ext(p, 595, 842,
+                       ("cropbox={10 10 585 832} rotate=90 duration=3 transition=fade userunit=2 "
+                        "taborder=row transparencygroup={CS=DeviceRGB} "
+                        "viewports={{boundingbox={10 10 90 90} georeference={worldpoints={48.1 11.5 48.2 11.5 "
+                        "48.2 11.6 48.1 11.6} mappoints={0 0 0 1 1 1 1 0} worldsystem={type=geographic "
+                        "epsg=4326}}}} action={open=" +
+                        std::to_string(action) + "} metadata={filename={" + xmp + "}}")
+                           .c_str());
+    int para = PDF_begin_item(p, "Figure", "Alt={box}");
+    PDF_rect(p, 20, 20, 50, 50);
+    PDF_fill(p);
+    PDF_end_item(p, para);
+    PDF_end_page_ext(p, "");
+    PDF_end_item(p, doc);
+    PDF_end_document(p, "");
+    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    ASSERT_QPDF_OK(path);
+    std::string raw = vtest::ReadFile(path);
+    size_t start = raw.find("<</Type/Page/");
+    ASSERT_NE(std::string::npos, start) << raw;
+    std::string page = raw.substr(start, raw.find("endobj", start) - start);
+    const char *order[] = {"/Parent",  "/Contents", "/Resources", "/Dur",      "/Tabs",
+                           "/UserUnit", "/Rotate",  "/AA",        "/Metadata", "/VP",
+                           "/Trans",   "/Group",    "/StructParents", "/CropBox", "/MediaBox"};
+    size_t last = 0;
+    for (const char *key : order)
+    {
+        size_t at = page.find(key);
+        ASSERT_NE(std::string::npos, at) << key << " in " << page;
+        EXPECT_LT(last, at) << key << " in " << page;
+        last = at;
+    }
+}
+
 TEST_F(DocTest, PageOptionErrors)
 {
     struct Case

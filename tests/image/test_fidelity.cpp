@@ -80,22 +80,35 @@ struct Fidelity : ImageTest
 };
 
 // JPEG strips of an RGB TIFF hold RGB samples: readers must not take them for YCbCr, which
-// shows the yellow half cyan-ish.
+// shows the yellow half cyan-ish. Ghostscript goes by the data's own Adobe marker only, so
+// the stream carries one; transcoded or passed through, the three renderers agree.
 TEST_F(Fidelity, JpegStripOfRgbTiffIsNotYcbcr)
 {
-    std::vector<std::string> ppm = Rendered("rgb8-jpeg-photometric-rgb.tif", "", 32, 16);
-    std::vector<std::string> dicts = ImageDicts(last_path);
-    ASSERT_EQ(dicts.size(), 1u);
-    EXPECT_NE(dicts[0].find("/Filter/DCTDecode"), std::string::npos) << dicts[0];
-    EXPECT_NE(dicts[0].find("/DecodeParms<</ColorTransform 0>>"), std::string::npos) << dicts[0];
-    for (const std::string &r : ppm)
+    for (const char *opts : {"", "passthrough"})
     {
-        EXPECT_TRUE(Near(UnitPixel(r, 16, 3), {255, 255, 0}, 12)) << r;
-        EXPECT_TRUE(Near(UnitPixel(r, 16, 12), {0, 0, 255}, 12)) << r;
+        SCOPED_TRACE(*opts ? opts : "transcoded");
+        std::vector<std::string> ppm = Rendered("rgb8-jpeg-photometric-rgb.tif", opts, 32, 16);
+        std::vector<std::string> dicts = ImageDicts(last_path);
+        ASSERT_EQ(dicts.size(), 1u);
+        EXPECT_NE(dicts[0].find("/Filter/DCTDecode"), std::string::npos) << dicts[0];
+        EXPECT_NE(dicts[0].find("/DecodeParms<</ColorTransform 0>>"), std::string::npos) << dicts[0];
+        std::string out;
+        EXPECT_EQ(0, RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r288 -sOutputFile=" +
+                                    ShellQuote(last_path + ".g288.png") + " " + ShellQuote(last_path) +
+                                    " && /usr/bin/convert " + ShellQuote(last_path + ".g288.png") + " " +
+                                    ShellQuote(last_path + ".g288.ppm"),
+                                &out))
+            << out;
+        ppm.push_back(last_path + ".g288.ppm");
+        for (const std::string &r : ppm)
+        {
+            EXPECT_TRUE(Near(UnitPixel(r, 16, 3), {255, 255, 0}, 12)) << r;
+            EXPECT_TRUE(Near(UnitPixel(r, 16, 12), {0, 0, 255}, 12)) << r;
+        }
+        const std::string src = Fixture("rgb8-jpeg-photometric-rgb.tif");
+        EXPECT_LE(WorstRgbDifference(last_path, src, 32, 16), 8);
+        EXPECT_LE(WorstMutoolDifference(last_path, src, 32, 16), 8);
     }
-    const std::string src = Fixture("rgb8-jpeg-photometric-rgb.tif");
-    EXPECT_LE(WorstRgbDifference(last_path, src, 32, 16), 8);
-    EXPECT_LE(WorstMutoolDifference(last_path, src, 32, 16), 8);
 }
 
 // Premultiplied (associated) alpha: colour 200 at alpha 64 is stored as 50 and must show as

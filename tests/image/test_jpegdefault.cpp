@@ -103,6 +103,18 @@ TEST_F(JpegDefault, DefaultTranscodesWherePassthroughCopies)
     EXPECT_EQ(Extracted(Page("false", f, "passthrough=false")), Extracted(Page("dflt", f, "")));
 }
 
+// Junk before the start marker does not stop the default: the transcoder reads from the
+// marker on, as pass-through copies from it, and the stream is the clean file's.
+TEST_F(JpegDefault, JunkBeforeStartMarkerIsSkipped)
+{
+    std::string junk = Page("junk", Fixture("junk100-32x16.jpg"), "");
+    std::string clean = Page("clean", Fixture("rgb-32x16.jpg"), "");
+    std::string a = Extracted(junk);
+    EXPECT_EQ(0, a.compare(0, 2, "\xFF\xD8"));
+    EXPECT_TRUE(a == Extracted(clean));
+    EXPECT_TRUE(Rendered(junk) == Rendered(clean));
+}
+
 // A CMYK page of A4 at 600 dpi has more coefficients than the transcoder holds: it passes
 // through as it stands, with the Decode array of Adobe CMYK, and renders cyan where the
 // file is; a smaller one of the same kind is transcoded.

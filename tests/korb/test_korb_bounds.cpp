@@ -78,6 +78,61 @@ TEST_F(KorbBounds, ContentScansStopAtTheDecodedSizeLimit)
     EXPECT_NE(log.Text().find("decoded data exceeds the size limit"), std::string::npos) << log.Text();
 }
 
+// The same bomb in a form or a pattern the page draws, or split over two forms that each
+// stay below the limit: a page's scan counts every stream it enters toward one limit.
+TEST_F(KorbBounds, NestedContentScansShareTheLimit)
+{
+    const std::string bomb = Deflate(std::string(3 << 20, ' ') + "/F1 9 Tf");
+    struct Row
+    {
+        const char *what;
+        const char *content;
+        int forms;    // forms X1 .. Xn, each drawing the bomb
+        bool pattern; // a tiling pattern P1 drawing the bomb
+        int limit;    // MB
+        int fonts;    // found before the limit is reached
+    } rows[] = {
+        {"a form", "/X1 Do", 1, false, 1, 0},
+        {"a tiling pattern", "/Pattern cs /P1 scn 0 0 5 5 re f", 0, true, 1, 0},
+        {"two forms, each below the limit", "/X1 Do /X2 Do", 2, false, 5, 1},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        Doc d;
+        int f = d.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+        std::string fontres = "/Resources << /Font << /F1 " + std::to_string(f) + " 0 R >> >>";
+        std::string xobjects, patterns;
+        for (int i = 1; i <= r.forms; ++i)
+            xobjects += "/X" + std::to_string(i) + " " +
+                        std::to_string(d.Add(Doc::Stream("/Type /XObject /Subtype /Form /BBox [0 0 9 9] " +
+                                                             fontres + " /Filter /FlateDecode",
+                                                         bomb))) +
+                        " 0 R ";
+        if (r.pattern)
+            patterns = "/P1 " +
+                       std::to_string(d.Add(Doc::Stream("/PatternType 1 /PaintType 1 /TilingType 1 "
+                                                        "/BBox [0 0 9 9] /XStep 9 /YStep 9 " +
+                                                            fontres + " /Filter /FlateDecode",
+                                                        bomb))) +
+                       " 0 R";
+        int c = d.Add(Doc::Stream("", r.content));
+        d.kids.push_back(d.Add("<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(c) +
+                               " 0 R /Resources << /XObject << " + xobjects + ">> /Pattern << " +
+                               patterns + " >> >> >>"));
+        std::string doc = d.Build();
+        ASSERT_EQ(Load(doc), 0) << Msg();
+        EXPECT_EQ(Num("length:pages[0]/fonts"), 1) << "below the limit the scan reads it all";
+
+        ASSERT_EQ(Load(doc, false), 0) << Msg();
+        wex_korb_set_data_max(k, (size_t)r.limit << 20);
+        vtest::WarningLogFile log;
+        log.Start(pdc);
+        EXPECT_EQ(Num("length:fonts"), r.fonts) << "the scan ends where the limit is reached";
+        EXPECT_NE(log.Text().find("decoded data exceeds the size limit"), std::string::npos) << log.Text();
+    }
+}
+
 // The transparency check walks each resource dictionary once: the bytes it reads stay
 // about the size of the file however many entries the page lists.
 TEST_F(KorbBounds, TransparencyCheckReadsEachEntryOnce)

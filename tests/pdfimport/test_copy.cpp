@@ -142,27 +142,55 @@ TEST_F(Copier, RewrittenSourceKeepsFiltersLengthsAndInheritedAttributes)
     EXPECT_TRUE(vtest::QpdfCheckBuffer(pdf.data(), pdf.size()));
 }
 
-TEST_F(Copier, StreamWithoutUsableLengthIs4360)
+// A stream whose /Length is no number is copied with the length measured up to "endstream";
+// with nothing to measure by, or in strict mode, the copy fails with 4360 and the queue
+// can be released.
+TEST_F(Copier, StreamWithoutUsableLengthIsMeasured)
 {
-    ASSERT_EQ(Open(Classic({"<< /Type /Catalog /Pages 2 0 R /S 3 0 R >>",
-                            "<< /Type /Pages /Kids [] /Count 0 >>",
-                            "<< /Length /Wrong >>\nstream\nabc\nendstream"},
-                           "/Root 1 0 R"),
-                   wex_repair_none),
-              0)
-        << Msg();
-    OpenOutput(false);
-    int err = VTEST_ERRNUM(pdc, {
-        int root = pdc_alloc_id(out);
-        wex_xref_set_outid(ctx, 1, root);
-        wex_xref_enqueue(ctx, 1);
-        while (wex_copy_pending(out, ctx) != 0)
+    struct Row
+    {
+        const char *what;
+        const char *stream;
+        int strict;
+        int errnum;
+    } rows[] = {
+        {"a name as /Length", "<< /Length /Wrong >>\nstream\nabc\nendstream", 0, 0},
+        {"strict mode", "<< /Length /Wrong >>\nstream\nabc\nendstream", 1, 4360},
+        {"no endstream to measure by", "<< /Length /Wrong >>\nstream\nabc\n", 0, 4360},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        ASSERT_EQ(Open(Classic({"<< /Type /Catalog /Pages 2 0 R /S 3 0 R >>",
+                                "<< /Type /Pages /Kids [] /Count 0 >>", r.stream},
+                               "/Root 1 0 R"),
+                       wex_repair_none),
+                  0)
+            << Msg();
+        ctx->strict = r.strict;
+        if (out != nullptr)
         {
+            pdc_cleanup_output(out);
+            pdc_free(pdc, out);
         }
-    });
-    EXPECT_EQ(err, 4360) << Msg();
-    wex_copy_release_pending(out, ctx);
-    EXPECT_EQ(wex_xref_dequeue(ctx), -1) << "the queue is empty after the release";
+        OpenOutput(true);
+        int err = VTEST_ERRNUM(pdc, {
+            int root = pdc_alloc_id(out);
+            wex_xref_set_outid(ctx, 1, root);
+            wex_xref_enqueue(ctx, 1);
+            while (wex_copy_pending(out, ctx) != 0)
+            {
+            }
+        });
+        EXPECT_EQ(err, r.errnum) << Msg();
+        if (err == 0)
+        {
+            std::string text = Fetch();
+            EXPECT_NE(text.find("<</Length 3>>\nstream\nabc\nendstream"), std::string::npos) << text;
+        }
+        wex_copy_release_pending(out, ctx);
+        EXPECT_EQ(wex_xref_dequeue(ctx), -1) << "the queue is empty after the release";
+    }
 }
 
 } // namespace

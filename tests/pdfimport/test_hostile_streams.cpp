@@ -1,10 +1,12 @@
 // Source streams the importer must not take at their word: metadata left in clear text by
-// an encrypted file, lengths that are wrong, references that lead to references. Every
-// output is judged by qpdf, the content by pdftotext.
+// an encrypted file, lengths that are wrong, references that lead to references, contents
+// that inflate beyond what a scan reads. Every output is judged by qpdf, the content by
+// pdftotext.
 #include "wex_test_util.h"
 #include "lin_test_util.h"
 
 #include <string.h>
+#include <zlib.h>
 
 namespace
 {
@@ -232,7 +234,7 @@ TEST_F(Hostile, ALengthThatReadsAsNullIsReplacedOnce)
         const char *err;
     } rows[] = {
         {"the table rebuilt: the measured length, written once", rebuilt, ""},
-        {"the table intact: no usable length", file, "4360"},
+        {"the table intact: measured as well", file, ""},
     };
     int i = 0;
     for (const auto &r : rows)
@@ -249,6 +251,62 @@ TEST_F(Hostile, ALengthThatReadsAsNullIsReplacedOnce)
         }
         ++i;
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// Contents that decode to more white space than a scan reads, then paint: the question
+// whether the page is empty stops at the scan's size limit instead of reading it all.
+TEST(HostileScan, EmptinessOfABombStopsAtTheSizeLimit)
+{
+    z_stream z;
+    memset(&z, 0, sizeof z);
+    ASSERT_EQ(deflateInit(&z, 1), Z_OK);
+    std::string spaces(1 << 20, ' '), data;
+    unsigned char buf[1 << 16];
+    for (int i = 0; i <= 260; ++i)
+    {
+        std::string tail = "0 0 m 10 10 l S";
+        const std::string &in = i < 260 ? spaces : tail;
+        z.next_in = (Bytef *)in.data();
+        z.avail_in = (uInt)in.size();
+        int flush = i < 260 ? Z_NO_FLUSH : Z_FINISH;
+        do
+        {
+            z.next_out = buf;
+            z.avail_out = sizeof buf;
+            deflate(&z, flush);
+            data.append((const char *)buf, sizeof buf - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    std::string src = wtest::WriteObjects(
+        "isempty-bomb.pdf", "1.4",
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+         "<< /Filter /FlateDecode /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+             "\nendstream"},
+        "/Root 1 0 R");
+    PDF *p = PDF_new();
+    std::string answer;
+    PDF_TRY(p)
+    {
+        PDF_begin_document(p, "", 0, "");
+        int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+        PDF_begin_page_ext(p, 200, 200, "");
+        int pg = PDF_open_wex_page(p, doc, 1, "");
+        answer = PDF_get_wex_parameter(p, "isempty", doc, pg, 0, nullptr);
+    }
+    PDF_CATCH(p)
+    {
+        answer = "error " + std::to_string(PDF_get_errnum(p)) + ": " + PDF_get_errmsg(p);
+    }
+    PDF_delete(p);
+    EXPECT_EQ(answer.substr(0, 10), "error 4204") << answer;
+    EXPECT_NE(answer.find("decoded data exceeds the size limit"), std::string::npos) << answer;
 }
 
 } // namespace

@@ -235,6 +235,19 @@ TEST_F(LinSource, TablesFollowTheObjectsNotTheirNumbers)
     EXPECT_LT(peaks[1], peaks[0] + 65536) << "the far number costs no memory";
 }
 
+// A tree that claims far more pages than the file has objects is refused as any lying
+// count is, without a page table sized from the claim.
+TEST_F(LinSource, ClaimedPageCountCostsNoMemory)
+{
+    std::string src = Classic({"<< /Type /Catalog /Pages 2 0 R >>",
+                               "<< /Type /Pages /Kids [3 0 R] /Count 2000000 >>",
+                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"},
+                              "/Root 1 0 R");
+    size_t before = env.peak = env.bytes;
+    EXPECT_EQ(Linearize(src).substr(0, 10), "error 4302");
+    EXPECT_LT(env.peak, before + 1024 * 1024) << "the claimed count took memory";
+}
+
 TEST_F(LinSource, RefusedSources)
 {
     std::string deep = std::string(WEX_MAX_NESTING + 5, '[') + std::string(WEX_MAX_NESTING + 5, ']');

@@ -177,7 +177,7 @@ std::string ManyResourcesThenDamage()
     }
     states += "/G20 7 0 R";
     extra.push_back("<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
-                    "/ColorSpace /DeviceGray /Length -1 >>\nstream\nx\nendstream");
+                    "/ColorSpace /DeviceGray /Length 1 /Filter 5 >>\nstream\nx\nendstream");
     return Damaged("many-then-damaged.pdf", "[0 0 200 200]", "6 0 R",
                    "<< /XObject << /Im1 27 0 R >> /ExtGState << " + states + " >> >>", extra);
 }
@@ -194,18 +194,6 @@ TEST(WexErrorPolicy, DamagedPagesFailThePageNotTheDocument)
         int errnum;
         std::string msg; // a part of the message
     } rows[] = {
-        {"contents without /Length", Damaged("no-length.pdf", "[0 0 200 200]", "7 0 R", "<< >>", {Stream7("")}),
-         4360, "Missing or negative /Length entry in stream dict"},
-        {"a negative /Length", Damaged("neg-length.pdf", "[0 0 200 200]", "7 0 R", "<< >>", {Stream7("/Length -5")}),
-         4360, "Missing or negative /Length"},
-        {"a real /Length", Damaged("real-length.pdf", "[0 0 200 200]", "7 0 R", "<< >>", {Stream7("/Length 25.5")}),
-         4360, "Missing or negative /Length"},
-        {"a /Length that is the stream itself",
-         Damaged("self-length.pdf", "[0 0 200 200]", "7 0 R", "<< >>", {Stream7("/Length 7 0 R")}), 4360,
-         "Missing or negative /Length"},
-        {"a cycle of /Length references",
-         Damaged("cyclic-length.pdf", "[0 0 200 200]", "7 0 R", "<< >>", {Stream7("/Length 8 0 R"), "9 0 R", "8 0 R"}),
-         4360, "Missing or negative /Length"},
         {"an unknown crypt filter",
          Damaged("crypt.pdf", "[0 0 200 200]", "7 0 R", "<< >>",
                  {Stream7("/Length 25 /Filter /Crypt /DecodeParms << /Name /Secret >>")}),
@@ -219,14 +207,19 @@ TEST(WexErrorPolicy, DamagedPagesFailThePageNotTheDocument)
         {"a damaged image among the resources",
          Damaged("damaged-image.pdf", "[0 0 200 200]", "6 0 R", "<< /XObject << /Im1 7 0 R >> >>",
                  {"<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
-                  "/ColorSpace /DeviceGray /Length -1 >>\nstream\nx\nendstream"}),
-         4360, "Missing or negative /Length"},
-        {"a damaged image after many sound resources", ManyResourcesThenDamage(), 4360,
-         "Missing or negative /Length"},
+                  "/ColorSpace /DeviceGray /Length 1 /Filter 5 >>\nstream\nx\nendstream"}),
+         4364, "Unexpected token '5'"},
+        {"an image dictionary that lost a slash",
+         Damaged("lost-slash.pdf", "[0 0 200 200]", "6 0 R", "<< /XObject << /Im1 7 0 R >> >>",
+                 {"<< /Type /XObject /Subtype Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                  "/ColorSpace /DeviceGray /Length 1 >>\nstream\nx\nendstream"}),
+         4364, "Unexpected token 'Image'"},
+        {"a damaged image after many sound resources", ManyResourcesThenDamage(), 4364,
+         "Unexpected token '5'"},
         {"a broken font dictionary among the resources",
          Damaged("damaged-font.pdf", "[0 0 200 200]", "6 0 R", "<< /Font << /F1 7 0 R >> >>",
                  {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Widths [1 2 >>"}),
-         4362, "Unexpected end of data"},
+         4364, "Unexpected token '>>'"},
         {"undecodable data in joined contents",
          Damaged("joined-flate.pdf", "[0 0 200 200]", "[6 0 R 7 0 R]", "<< >>",
                  {Stream7("/Length 25 /Filter /FlateDecode")}),
@@ -256,6 +249,53 @@ TEST(WexErrorPolicy, DamagedPagesFailThePageNotTheDocument)
     Outcome o = ImportAround(vtest::TempPath("policy-cropped.pdf"), cropped, 2);
     EXPECT_EQ(o.result, 1) << o.msg;
     EXPECT_QPDF_OK(vtest::TempPath("policy-cropped.pdf"));
+}
+
+// Page 2 of `pdf` rendered by poppler, as PPM bytes.
+std::string RenderedPage2(const std::string &pdf)
+{
+    std::string out;
+    vtest::RunCommand("pdftoppm -r 36 -f 2 -l 2 -singlefile " + vtest::ShellQuote(pdf) + " " +
+                          vtest::ShellQuote(pdf + ".p2"),
+                      &out);
+    return vtest::ReadFile(pdf + ".p2.ppm");
+}
+
+// Contents whose /Length is no usable number are measured by "endstream": the page imports
+// with all of its content, drawn as the sound page 1 of the same file is.
+TEST(WexErrorPolicy, UnusableLengthsImportTheWholeContent)
+{
+    struct Row
+    {
+        const char *what;
+        std::string length;
+        std::vector<std::string> extra; // objects 8 on
+    } rows[] = {
+        {"missing", "", {}},
+        {"negative", "/Length -5", {}},
+        {"real", "/Length 25.5", {}},
+        {"a reference to the stream itself", "/Length 7 0 R", {}},
+        {"a reference to a missing object", "/Length 99 0 R", {}},
+        {"a reference to a name", "/Length 8 0 R", {"/TwentyFive"}},
+        {"a reference to a stream", "/Length 8 0 R", {"<< /Length 2 >>\nstream\n25\nendstream"}},
+        {"a cycle of references", "/Length 8 0 R", {"9 0 R", "8 0 R"}},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        std::vector<std::string> extra = {Stream7(r.length)};
+        extra.insert(extra.end(), r.extra.begin(), r.extra.end());
+        std::string src = Damaged("unusable-length.pdf", "[0 0 200 200]", "7 0 R", "<< >>", extra);
+        std::string damaged = vtest::TempPath("unusable-length-p2.pdf");
+        std::string sound = vtest::TempPath("unusable-length-p1.pdf");
+        Outcome o = ImportAround(damaged, src, 2);
+        ASSERT_EQ(o.result, 1) << o.msg;
+        ASSERT_EQ(ImportAround(sound, src, 1).result, 1);
+        EXPECT_QPDF_OK(damaged);
+        std::string got = RenderedPage2(damaged);
+        EXPECT_GT(got.size(), 1000u);
+        EXPECT_TRUE(got == RenderedPage2(sound)) << "page 2 differs from the sound page";
+    }
 }
 
 size_t ReadNothing(void *, void *, size_t)

@@ -286,7 +286,8 @@ TEST_F(ReaderOpen, StreamLengthFaults)
     EXPECT_EQ(std::string((char *)buf, 5), "Hello");
     wex_istr_delete(s);
 
-    std::string neg = "<< /Length -3 >>\nstream\nabc\nendstream";
+    // a negative /Length with no "endstream" to measure by
+    std::string neg = "<< /Length -3 >>\nstream\nabc\n";
     ASSERT_EQ(Open(Classic({kCatalog, kPages, neg}, "/Root 1 0 R"), wex_repair_none), 0);
     ASSERT_EQ(wex_goto_object(ctx, 3), 1);
     EXPECT_EQ(VTEST_ERRNUM(pdc, wex_istr_native(ctx)), 4360);

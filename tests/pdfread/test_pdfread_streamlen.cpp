@@ -118,6 +118,70 @@ TEST_F(StreamEnd, ALengthThatMissesEndstreamGivesWayToTheMeasuredOne)
     }
 }
 
+// A /Length that is no usable number is measured by "endstream" as a wrong one is, with the
+// warning, for reading and for the length a copy writes; strict mode refuses it with 4360.
+TEST_F(StreamEnd, AnUnusableLengthIsMeasured)
+{
+    const std::string data = "0 0 m 10 10 l S";
+    struct
+    {
+        const char *what;
+        std::string length;
+        bool present; // strict mode refuses only a value there is; none is measured
+    } rows[] = {
+        {"missing", "", false},
+        {"negative", "/Length -5", true},
+        {"real", "/Length 15.0", true},
+        {"a reference to the stream itself", "/Length 3 0 R", true},
+        {"a reference to a missing object", "/Length 9 0 R", false},
+        {"a reference to a name", "/Length 4 0 R", true},
+        {"a reference to a stream", "/Length 5 0 R", true},
+        {"a reference cycle", "/Length 6 0 R", false},
+    };
+    for (const auto &r : rows)
+    {
+        std::string obj3 = "<< " + r.length + " >>\nstream\n" + data + "\nendstream";
+        std::string file = Classic({kCatalog, kPages, obj3, "/Fifteen",
+                                    "<< /Length 2 >>\nstream\n15\nendstream", "7 0 R", "6 0 R"},
+                                   "/Root 1 0 R");
+        for (int strict : {0, 1})
+        {
+            SCOPED_TRACE(std::string(r.what) + (strict ? " (strict)" : ""));
+            ASSERT_EQ(Open(file, wex_repair_none), 0) << Msg();
+            ctx->strict = strict;
+            vtest::WarningLogFile trace;
+            trace.Start(pdc);
+            wex_goto_object(ctx, 3);
+            int64_t len = -1;
+            int err = VTEST_ERRNUM(pdc, len = wex_stream_data_length(ctx));
+            std::string got = RawData(ctx, pdc, 3);
+            pdc_set_logg_options(pdc, "disable");
+            pdc_tmlist_cleanup(pdc);
+            if (strict)
+            {
+                EXPECT_EQ(err, 4360);
+                EXPECT_EQ(got, r.present ? "error 4360" : data);
+                continue;
+            }
+            EXPECT_EQ(err, 0);
+            EXPECT_EQ(len, (int64_t)data.size());
+            EXPECT_EQ(got, data);
+            std::string log = trace.Text();
+            size_t at = log.find("Stream object 3 has incorrect /Length");
+            EXPECT_NE(at, std::string::npos) << log;
+            if (at != std::string::npos)
+            {
+                EXPECT_EQ(log.find("incorrect", at + 30), std::string::npos) << "warned once";
+            }
+        }
+    }
+    // nothing to measure by: the length stays unusable
+    std::string cut = "<< /Length -5 >>\nstream\n" + data + "\n";
+    ASSERT_EQ(Open(Classic({kCatalog, kPages, cut}, "/Root 1 0 R"), wex_repair_none), 0);
+    wex_goto_object(ctx, 3);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_stream_data_length(ctx)), 4360);
+}
+
 TEST_F(StreamEnd, ALengthBehindObjectsThatHoldOnlyAReference)
 {
     struct
