@@ -33,11 +33,6 @@ const char *colno(svg_parser *sp)
     return pdc_errprintf(sp->pdc, "%lu", (unsigned long)XML_GetCurrentColumnNumber(sp->xp));
 }
 
-// A limit of the document reader, in the family of the XML stream errors.
-void raise_limit(svg_parser *sp, const char *what)
-{
-    pdc_error(sp->pdc, 1700, what, lineno(sp), colno(sp), nullptr);
-}
 
 long curline(svg_parser *sp)
 {
@@ -211,7 +206,7 @@ void start_element(svg_parser *sp, const char *name, const char **atts)
     if (sp->loglevel >= 3)
         trace_start_tag(sp, prefix, local, atts);
     if (sp->level >= sp->limits.max_depth)
-        raise_limit(sp, pdc_errprintf(sp->pdc, "elements nested deeper than %d levels",
+        svg_raise_limit(sp, pdc_errprintf(sp->pdc, "elements nested deeper than %d levels",
                                       sp->limits.max_depth));
     ++sp->level;
     ++sp->elements_read;
@@ -290,7 +285,7 @@ void char_data(svg_parser *sp, const char *s, int len)
     if (sp->capture != SVG_T_ROOT)
         svg_capture_text(sp, s, len);
     if (sp->cdata_len + (size_t)len > sp->limits.max_chardata)
-        raise_limit(sp, pdc_errprintf(sp->pdc, "character data longer than %zu bytes",
+        svg_raise_limit(sp, pdc_errprintf(sp->pdc, "character data longer than %zu bytes",
                                       sp->limits.max_chardata));
     if (sp->cdata_len + (size_t)len >= sp->cdata_cap)
     {
@@ -372,7 +367,7 @@ void XMLCALL on_chars(void *ud, const XML_Char *s, int len)
     if (sp->css_pass)
         SVG_HANDLER_BODY(sp, {
             if (!svg_css_char_data(sp, s, len))
-                raise_limit(sp, pdc_errprintf(sp->pdc, "style sheet text longer than %zu bytes",
+                svg_raise_limit(sp, pdc_errprintf(sp->pdc, "style sheet text longer than %zu bytes",
                                               sp->limits.max_chardata));
         });
     else if (!sp->failed && sp->capture == SVG_T_ROOT && sp->loglevel < 3 &&
@@ -761,6 +756,11 @@ bool read_document(svg_parser *sp, pdc_file *fp, gz_stream **gz, bool first_run)
 }
 
 } // namespace
+
+void svg_raise_limit(svg_parser *sp, const char *what)
+{
+    pdc_error(sp->pdc, 1700, what, lineno(sp), colno(sp), nullptr);
+}
 
 svg_e_node *svg_parse(svg_parser *sp, pdc_file *fp, gz_stream **gz, double *vp_width,
                       double *vp_height, double *vb_width, double *vb_height)

@@ -61,4 +61,22 @@ TEST_F(SvgLimitsTest, OneLongAttributeCostsAsMuchAsManyShortOnes)
                                         << " s";
 }
 
+TEST_F(SvgLimitsTest, StyleSheetMatchingEndsAtItsBudget)
+{
+    // Rules that name every element's kind cannot be spared by an index: 3 000 of them over
+    // 10 000 elements are 30 M tests, past the budget. The parse ends with the reader's limit
+    // error where the budget ran out.
+    std::string doc = std::string("<svg ") + kNs + "><style>";
+    for (int i = 0; i < 3000; i++)
+        doc += "rect[x=q]{fill:red}";
+    doc += "</style>\n";
+    for (int i = 0; i < 10000; i++)
+        doc += "<rect/>\n";
+    doc += "</svg>";
+    vtest::SvgParse r = vtest::ParseSvg(pdc, doc);
+    EXPECT_EQ(r.errnum, 1700);
+    EXPECT_EQ(r.errmsg, "Error parsing XML stream: style-sheet matching longer than 50000000 "
+                        "steps in line 8335, column 0");
+}
+
 } // namespace
