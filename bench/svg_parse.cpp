@@ -1,11 +1,16 @@
 // Reading SVG documents of paths and groups: time per input byte at three sizes (linear
-// growth), peak memory against the file size, and xmllint --noout on the same 20 MB file.
+// growth), peak memory against the file size, and xmllint --noout on the same 20 MB file;
+// a document that is mostly one image in a data URL, and one styled by a large style sheet.
 //
 //     bench_svg_parse                   the benchmarks
-//     bench_svg_parse --make FILE [MB]  writes the document (20 MB by default)
+//     bench_svg_parse --make FILE [MB] [paths|image|styled]
+//                                       writes the document (20 MB of paths by default; the
+//                                       image one holds one attribute of 3/4 of the size,
+//                                       the styled one 9 000 rules over elements of MB)
 //     bench_svg_parse --parse FILE      one parse of FILE, its peak memory against its size
 //                                       (for callgrind beside xmllint, compare_svg.sh)
 #include <setjmp.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -48,6 +53,61 @@ std::string Document(size_t bytes)
     return s + "</svg>\n";
 }
 
+// One image whose PNG bytes (base64) make three quarters of `bytes`, among a few paths.
+std::string ImageDocument(size_t bytes)
+{
+    std::string s = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/"
+                    "xlink' width='800' height='600'>\n";
+    const char b64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    size_t payload = bytes / 4 * 3;
+    s += "<image width='800' height='600' xlink:href='data:image/png;base64,";
+    uint32_t x = 12345;
+    for (size_t i = 0; i < payload; ++i)
+    {
+        x = x * 1103515245u + 12345u;
+        s += b64[(x >> 16) & 63];
+    }
+    s += "'/>\n";
+    while (s.size() < bytes)
+        s += "<path d='m 10.5,3.25 c 0.5,-1.25 2,-3.5 4.4,-3.5 z' fill='#3465a4'/>\n";
+    return s + "</svg>\n";
+}
+
+// 9 000 rules (ids, classes, element names, descendant selectors) over groups of elements
+// that carry ids and classes, until `bytes` are reached.
+std::string StyledDocument(size_t bytes)
+{
+    std::string s = "<svg xmlns='http://www.w3.org/2000/svg' width='800' height='600'><style>\n";
+    for (int i = 0; i < 9000; ++i)
+    {
+        std::string n = std::to_string(i);
+        switch (i % 4)
+        {
+        case 0: s += "#e" + n + "{fill:#204a87}\n"; break;
+        case 1: s += ".c" + n + "{stroke:#3465a4;stroke-width:2}\n"; break;
+        case 2: s += "g .c" + n + "{opacity:0.5}\n"; break;
+        default: s += (i % 8 == 3 ? "rect.k" : "circle.k") + n + "{fill:red}\n"; break;
+        }
+    }
+    s += "</style>\n";
+    for (int i = 0; s.size() < bytes; ++i)
+    {
+        std::string n = std::to_string(i % 9000), m = std::to_string((i * 7) % 9000);
+        s += "<g class='c" + m + "'><rect id='e" + std::to_string(i) + "' class='c" + n + " k" +
+             m + "' width='4' height='4'/><circle class='c" + m + "' r='2'/></g>\n";
+    }
+    return s + "</svg>\n";
+}
+
+std::string MakeDocument(const char *kind, size_t bytes)
+{
+    if (strcmp(kind, "image") == 0)
+        return ImageDocument(bytes);
+    if (strcmp(kind, "styled") == 0)
+        return StyledDocument(bytes);
+    return Document(bytes);
+}
+
 void Parse(const std::string &doc)
 {
     pdc_core *pdc = pdc_new_core(Handler, Counter::Alloc<void>, Counter::Realloc<void>,
@@ -80,6 +140,26 @@ void BM_SvgParse(benchmark::State &state)
 }
 BENCHMARK(BM_SvgParse)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One long attribute: 6.7 MB holding 5 MB of base64, and twice that (linear growth).
+void BM_SvgParseImage(benchmark::State &state)
+{
+    std::string doc = ImageDocument((size_t)state.range(0) * 6700 * 1024 / 10);
+    for (auto _ : state)
+        Parse(doc);
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)doc.size());
+}
+BENCHMARK(BM_SvgParseImage)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 9 000 rules over 1 and 2 MB of styled elements (about 20 000 and 40 000 elements).
+void BM_SvgParseStyled(benchmark::State &state)
+{
+    std::string doc = StyledDocument((size_t)state.range(0) << 20);
+    for (auto _ : state)
+        Parse(doc);
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)doc.size());
+}
+BENCHMARK(BM_SvgParseStyled)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The same 20 MB file through xmllint --noout, for the ratio to our parse time.
 void BM_XmllintNoout(benchmark::State &state)
 {
@@ -107,8 +187,9 @@ int main(int argc, char **argv)
 {
     if (argc >= 3 && strcmp(argv[1], "--make") == 0)
     {
-        size_t mb = argc >= 4 ? (size_t)atol(argv[3]) : 20;
-        std::ofstream(argv[2], std::ios::binary) << Document(mb << 20);
+        double mb = argc >= 4 ? atof(argv[3]) : 20;
+        std::ofstream(argv[2], std::ios::binary)
+            << MakeDocument(argc >= 5 ? argv[4] : "paths", (size_t)(mb * 1048576));
         return 0;
     }
     if (argc == 3 && strcmp(argv[1], "--parse") == 0)

@@ -91,7 +91,29 @@ const css_client_ops kOps = {
     [](void *, void *e, int kind) { return Rel(Node(e)->parent, kind); },
     [](void *, void *e, int kind) { return Rel(Node(e)->prev, kind); },
     [](void *) -> void * { return nullptr; },
+    [](void *, void *e, int *id, const int **classes) -> int {
+        static int nums[16];
+        *id = Node(e)->id != nullptr ? css_id_name_id(g_parser, Node(e)->id) : -1;
+        int n = 0;
+        if (Node(e)->cls != nullptr)
+        {
+            char buf[32];
+            strncpy(buf, Node(e)->cls, sizeof buf - 1);
+            buf[sizeof buf - 1] = 0;
+            for (char *w = strtok(buf, " "); w != nullptr && n < 16; w = strtok(nullptr, " "))
+                nums[n++] = css_class_name_id(g_parser, w);
+        }
+        *classes = nums;
+        return n;
+    },
 };
+
+// The same client without the rule index: every element meets every rule.
+const css_client_ops kOpsPlain = [] {
+    css_client_ops ops = kOps;
+    ops.get_names = nullptr;
+    return ops;
+}();
 
 } // namespace
 
@@ -108,14 +130,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         size_t first = strlen(text);
         if ((mode & 1) && first < in.size)
             css_parse(p, text + first + 1);
-        css_rule *const *res;
+        // the names get the same numbers in both parsers, so the client's lookups in the
+        // first serve the second too
+        css_parser *plain = css_parser_new(pdc, nullptr, &kOpsPlain, 38);
+        css_parse(plain, text);
+        if ((mode & 1) && first < in.size)
+            css_parse(plain, text + first + 1);
+        css_rule *const *res, *const *want;
         char buf[256];
         for (int i = 0; i < kNodes; i++)
         {
             int n = css_match_rules(p, const_cast<FNode *>(&kTree[i]), kTree[i].kind, &res);
             for (int k = 0; k < n && (mode & 2); k++)
                 css_format_selector(p, res[k], buf, sizeof buf);
+            // the index must not change which rules match, nor their order
+            int m = css_match_rules(plain, const_cast<FNode *>(&kTree[i]), kTree[i].kind, &want);
+            if (n >= 0 && m >= 0)
+            {
+                if (n != m)
+                    abort();
+                for (int k = 0; k < n; k++)
+                    if (res[k]->order != want[k]->order || res[k]->important != want[k]->important)
+                        abort();
+            }
         }
+        css_parser_delete(plain);
         css_parser_delete(p);
         g_parser = nullptr;
     });

@@ -41,7 +41,10 @@ void pdc_get_random_bytes(pdc_core *pdc, unsigned char *buf, size_t n);
 
 // The core's one quicksort, shared by the flat-array sorts and the vector sort. A sequence
 // gives cmp(i, j), swap(i, j), rotate(x, y, z) (x takes y, y takes z, z takes the old x)
-// and `stable`, which makes the partition scans stop where they meet.
+// and `stable`, which makes the partition scans stop where they meet. A range that takes
+// more partitions than twice the logarithm of the count (input that defeats the median of
+// three, such as a sorted run with a few small elements appended) is finished by a heap
+// sort, so every input costs n log n compares.
 namespace pdc_sort_impl
 {
 
@@ -49,10 +52,46 @@ namespace pdc_sort_impl
 // p[0]; through buf of bufsize bytes, in pieces when the elements are larger.
 void cycle(char *const *p, int k, size_t size, void *buf, size_t bufsize);
 
-template <class Seq> void quicksort(Seq &s, ptrdiff_t lo, ptrdiff_t hi)
+// Sorts elements lo to hi by sifting through a heap. The stable sequence's compare is a
+// strict order (ties go by the positions before the sort), so stability holds here too.
+template <class Seq> void heapsort(Seq &s, ptrdiff_t lo, ptrdiff_t hi)
+{
+    ptrdiff_t n = hi - lo + 1;
+    auto sift = [&](ptrdiff_t root, ptrdiff_t end)
+    {
+        for (;;)
+        {
+            ptrdiff_t child = 2 * root + 1;
+            if (child >= end)
+                return;
+            if (child + 1 < end && s.cmp(lo + child, lo + child + 1) < 0)
+                ++child;
+            if (s.cmp(lo + root, lo + child) >= 0)
+                return;
+            s.swap(lo + root, lo + child);
+            root = child;
+        }
+    };
+    for (ptrdiff_t i = n / 2; i-- > 0;)
+        sift(i, n);
+    for (ptrdiff_t end = n - 1; end > 0; --end)
+    {
+        s.swap(lo, lo + end);
+        sift(0, end);
+    }
+}
+
+// `budget` is the number of partitions the range may still take before the heap sort
+// finishes it.
+template <class Seq> void quicksort(Seq &s, ptrdiff_t lo, ptrdiff_t hi, int budget)
 {
     while (lo + 2 <= hi)
     {
+        if (budget-- <= 0)
+        {
+            heapsort(s, lo, hi);
+            return;
+        }
         ptrdiff_t mid = lo + (hi - lo) / 2;
 
         // Median of lo, mid and hi to hi: it becomes the pivot, and a[lo] <= pivot bounds
@@ -111,18 +150,26 @@ template <class Seq> void quicksort(Seq &s, ptrdiff_t lo, ptrdiff_t hi)
         if (i - lo >= hi - i)
         {
             if (hi - i > 1)
-                quicksort(s, i + 1, hi);
+                quicksort(s, i + 1, hi, budget);
             hi = i - 1;
         }
         else
         {
             if (i - lo > 1)
-                quicksort(s, lo, i - 1);
+                quicksort(s, lo, i - 1, budget);
             lo = i + 1;
         }
     }
     if (lo + 1 == hi && s.cmp(lo, hi) > 0)
         s.swap(lo, hi);
+}
+
+template <class Seq> void quicksort(Seq &s, ptrdiff_t lo, ptrdiff_t hi)
+{
+    int budget = 0;
+    for (ptrdiff_t n = hi - lo + 1; n > 1; n >>= 1)
+        budget += 2;
+    quicksort(s, lo, hi, budget);
 }
 
 // Binary search over n sorted elements, cmp(i) comparing the key with element i: the

@@ -106,6 +106,9 @@ static bool css_match_conditions(css_parser *p, const css_simple_selector *s, vo
 // elem is of the kind of simple selector i; matches its conditions and the part left of it.
 static css_result css_match_from(css_parser *p, const css_rule *r, void *elem, int i)
 {
+    // every step counts against the budget; past it nothing matches any more
+    if (++p->work > p->max_work)
+        return CSS_FAILED;
     const css_simple_selector *s = &r->simple[i];
     if (!css_match_conditions(p, s, elem))
         return CSS_RETRY_SIBLING;
@@ -169,16 +172,129 @@ static bool css_match_selector(css_parser *p, const css_rule *r, void *elem, int
     return css_match_from(p, r, elem, last) == CSS_MATCHED;
 }
 
+// The bucket of a rule in the index: its rightmost simple selector's id, else its first
+// class, else its element kind, else the universal bucket.
+static int css_bucket(const css_parser *p, const css_rule *r)
+{
+    const css_simple_selector *s = &r->simple[r->nsimple - 1];
+    int cls = -1;
+    for (int i = 0; i < s->ncond; i++)
+    {
+        const css_condition *c = &s->cond[i];
+        if (c->kind == CSS_COND_ID && c->name >= 0 && c->name < p->ix_nid)
+            return c->name;
+        if (c->kind == CSS_COND_CLASS && cls < 0 && c->name >= 0 && c->name < p->ix_nclass)
+            cls = c->name;
+    }
+    if (cls >= 0)
+        return p->ix_nid + cls;
+    if (s->kind >= 0 && s->kind < p->ix_nkind)
+        return p->ix_nid + p->ix_nclass + s->kind;
+    return p->ix_nid + p->ix_nclass + p->ix_nkind;
+}
+
+// Puts the sorted rules into their buckets, each in precedence order. Raises 1000.
+static void css_build_index(css_parser *p)
+{
+    static const char fn[] = "css_build_index";
+    pdc_core *pdc = p->pdc;
+    pdc_free(pdc, p->ix_pos);
+    pdc_free(pdc, p->ix_off);
+    p->ix_pos = p->ix_off = nullptr;
+    p->ix_rules = -1;
+    p->ix_nid = p->next_id;
+    p->ix_nclass = p->next_class;
+    p->ix_nkind = p->next_kind;
+    size_t nb = (size_t)p->ix_nid + (size_t)p->ix_nclass + (size_t)p->ix_nkind + 1;
+    p->ix_off = static_cast<int *>(pdc_calloc(pdc, pdc_mul_size(pdc, nb + 1, sizeof(int), fn), fn));
+    p->ix_pos = static_cast<int *>(
+        pdc_malloc(pdc, pdc_mul_size(pdc, (size_t)p->nrules + 1, sizeof(int), fn), fn));
+    for (int i = 0; i < p->nrules; i++)
+        p->ix_off[css_bucket(p, p->rules[i]) + 1]++;
+    for (size_t b = 0; b < nb; b++)
+        p->ix_off[b + 1] += p->ix_off[b];
+    // the starts serve as cursors, in rule order, so each bucket keeps precedence order;
+    // afterwards each holds the start of the next bucket and they move back by one
+    for (int i = 0; i < p->nrules; i++)
+        p->ix_pos[p->ix_off[css_bucket(p, p->rules[i])]++] = i;
+    for (size_t b = nb; b > 0; b--)
+        p->ix_off[b] = p->ix_off[b - 1];
+    p->ix_off[0] = 0;
+    p->ix_rules = p->nrules;
+}
+
+// Tests the rules of bucket b against the element and notes the positions that match.
+static void css_match_bucket(css_parser *p, int b, void *elem, int kind)
+{
+    for (int k = p->ix_off[b]; k < p->ix_off[b + 1] && p->work <= p->max_work; k++)
+    {
+        int pos = p->ix_pos[k];
+        ++p->work;
+        if (css_match_selector(p, p->rules[pos], elem, kind))
+        {
+            pdc_grow(p->pdc, &p->cand, &p->cand_cap, static_cast<size_t>(p->nresult) + 1,
+                     "css_match_rules");
+            p->cand[p->nresult++] = pos;
+        }
+    }
+}
+
+static int css_int_compare(const void *a, const void *b)
+{
+    int x = *static_cast<const int *>(a), y = *static_cast<const int *>(b);
+    return x < y ? -1 : x > y;
+}
+
 int css_match_rules(css_parser *p, void *elem, int kind, css_rule *const **result)
 {
     p->nresult = 0;
-    for (int i = 0; i < p->nrules; i++)
-        if (css_match_selector(p, p->rules[i], elem, kind))
-        {
-            pdc_grow(p->pdc, &p->result, &p->result_cap, static_cast<size_t>(p->nresult) + 1,
-                     "css_match_rules");
-            p->result[p->nresult++] = p->rules[i];
-        }
+    *result = p->result;
+    if (p->work > p->max_work)
+        return -1;
+    if (p->nsorted != p->nrules)
+        css_sort_rules(p);
+    if (p->ix_rules != p->nrules)
+        css_build_index(p);
+    int universal = p->ix_nid + p->ix_nclass + p->ix_nkind;
+    if (p->ops.get_names == nullptr)
+    {
+        for (int b = 0; b <= universal; b++)
+            css_match_bucket(p, b, elem, kind);
+    }
+    else
+    {
+        int id = -1;
+        const int *classes = nullptr;
+        int nclasses = p->ops.get_names(p->client, elem, &id, &classes);
+        if (id >= 0 && id < p->ix_nid)
+            css_match_bucket(p, id, elem, kind);
+        for (int i = 0; i < nclasses; i++)
+            if (classes[i] >= 0 && classes[i] < p->ix_nclass)
+            {
+                // a class the element lists twice is one bucket, not two
+                bool seen = false;
+                for (int j = 0; j < i && !seen; j++)
+                    seen = classes[j] == classes[i];
+                if (!seen)
+                    css_match_bucket(p, p->ix_nid + classes[i], elem, kind);
+            }
+        if (kind >= 0 && kind < p->ix_nkind)
+            css_match_bucket(p, p->ix_nid + p->ix_nclass + kind, elem, kind);
+        css_match_bucket(p, universal, elem, kind);
+    }
+    if (p->work > p->max_work)
+    {
+        p->nresult = 0;
+        return -1;
+    }
+    // the buckets' matches back into the order of the rule list
+    if (p->nresult > 1)
+        pdc_qsort(p->cand, static_cast<size_t>(p->nresult), sizeof(int), css_int_compare);
+    if (p->nresult > 0)
+        pdc_grow(p->pdc, &p->result, &p->result_cap, static_cast<size_t>(p->nresult),
+                 "css_match_rules");
+    for (int i = 0; i < p->nresult; i++)
+        p->result[i] = p->rules[p->cand[i]];
     *result = p->result;
     return p->nresult;
 }
@@ -201,8 +317,31 @@ static int css_rule_compare(const void *a, const void *b)
 
 void css_sort_rules(css_parser *p)
 {
-    if (p->nrules > 1)
-        pdc_qsort(p->rules, static_cast<size_t>(p->nrules), sizeof(css_rule *), css_rule_compare);
+    int old = p->nsorted, n = p->nrules;
+    if (old >= n)
+    {
+        p->nsorted = n;
+        return;
+    }
+    // Only the new rules are sorted; sheet after sheet, a sort of all of them would cost
+    // each sheet the whole list again.
+    css_rule **r = p->rules;
+    if (n - old > 1)
+        pdc_qsort(r + old, static_cast<size_t>(n - old), sizeof(css_rule *), css_rule_compare);
+    if (old > 0 && css_rule_compare(&r[old - 1], &r[old]) > 0)
+    {
+        css_rule **tmp = static_cast<css_rule **>(pdc_malloc_tmp(
+            p->pdc, pdc_mul_size(p->pdc, (size_t)old, sizeof(css_rule *), "css_sort_rules"),
+            "css_sort_rules", nullptr, nullptr));
+        memcpy(tmp, r, (size_t)old * sizeof(css_rule *));
+        int i = 0, j = old, k = 0;
+        while (i < old && j < n)
+            r[k++] = css_rule_compare(&r[j], &tmp[i]) < 0 ? r[j++] : tmp[i++];
+        while (i < old)
+            r[k++] = tmp[i++];
+        pdc_free_tmp(p->pdc, tmp);
+    }
+    p->nsorted = n;
 }
 
 // ---- selector text -------------------------------------------------------------------------

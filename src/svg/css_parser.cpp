@@ -192,6 +192,8 @@ css_parser *css_parser_new(pdc_core *pdc, void *client, const css_client_ops *op
     p->ops = *ops;
     p->loglevel = pdc_logg_get_level(pdc, trc_vecgra);
     p->next_kind = maxkind + 1;
+    p->ix_rules = -1;
+    p->max_work = CSS_MAX_MATCH_WORK;
     return p;
 }
 
@@ -206,7 +208,8 @@ void css_parser_delete(css_parser *p)
         pdc_free(pdc, p->blocks[i]);
     void *arrays[] = {p->simple,  p->cond,      p->sel_first,      p->values.data,
                       p->token.data, p->propname.data, p->propvalue.data, p->handles,
-                      p->decls,   p->decl_text.data, p->rules, p->blocks, p->result};
+                      p->decls,   p->decl_text.data, p->rules, p->blocks, p->result,
+                      p->ix_pos, p->ix_off, p->cand};
     for (void *a : arrays)
         pdc_free(pdc, a);
     css_nid_map_free(pdc, &p->attrs);
@@ -226,8 +229,14 @@ int css_parser_warnings(const css_parser *p)
     return p->nwarnings;
 }
 
+void css_parser_set_match_budget(css_parser *p, long long steps)
+{
+    p->max_work = steps > 0 ? steps : CSS_MAX_MATCH_WORK;
+}
+
 int css_get_rules(css_parser *p, css_rule *const **rules)
 {
+    css_sort_rules(p);
     *rules = p->rules;
     return p->nrules;
 }

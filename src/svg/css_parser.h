@@ -30,6 +30,9 @@ struct css_client_ops
     // the sibling right before the element when it is of that kind, else null
     void *(*find_prev_sibling)(void *client, void *elem, int kind);
     void *(*reserved_op)(void *client);
+    // the id number (-1 for none) and the class numbers of an element, for the rule index;
+    // null makes every element meet every rule
+    int (*get_names)(void *client, void *elem, int *idnum, const int **classnums);
 };
 
 // Receives each warning of a parse: line and column (from 1) where the dropped part begins.
@@ -98,6 +101,7 @@ struct css_rule
 #define CSS_MAX_NESTING 256              // open blocks in a skipped part
 #define CSS_MAX_SIMPLE 64                // simple selectors in one selector
 #define CSS_MAX_WARNINGS 100             // warnings reported of one parser (the rest counted)
+#define CSS_MAX_MATCH_WORK 50000000LL    // selector tests and steps through relatives
 
 // A new parser for one document; `maxkind` is the highest element kind of the client's table.
 // Owned by the caller (css_parser_delete). Raises 1000.
@@ -123,9 +127,15 @@ int css_id_name_id(css_parser *p, const char *name);
 
 // The rules that apply to an element, highest precedence first (important before normal,
 // then specificity, then the later rule): for each property the first declaration met wins.
-// The array belongs to the parser and is valid until the next call. Does not raise beyond
-// 1000 and what the client raises.
+// The array belongs to the parser and is valid until the next call. An element meets only
+// the rules whose rightmost simple selector can fit it. -1 (and no rules) once the parser's
+// matching has taken more steps than its budget, for this and every later call. Does not
+// raise beyond 1000 and what the client raises.
 int css_match_rules(css_parser *p, void *elem, int kind, css_rule *const **result);
+
+// The matching steps the parser may take in its life (CSS_MAX_MATCH_WORK by default; 0 or
+// less keeps the default).
+void css_parser_set_match_budget(css_parser *p, long long steps);
 
 // All rules of the document in precedence order.
 int css_get_rules(css_parser *p, css_rule *const **rules);

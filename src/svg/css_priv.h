@@ -91,6 +91,19 @@ struct css_parser
     int nblocks, blocks_cap;
     css_rule **result;
     int nresult, result_cap;
+    int nsorted; // rules [0, nsorted) are in precedence order, later ones not yet merged in
+
+    // The sorted rules by the rightmost simple selector's id, else class, else element kind,
+    // else universal: positions in the rule list, bucket by bucket (ids, classes, kinds, the
+    // universal ones last), each bucket in precedence order. Built for ix_rules rules.
+    int *ix_pos;
+    int *ix_off; // first position of each bucket, one more for the end
+    int ix_nid, ix_nclass, ix_nkind;
+    int ix_rules; // -1: not built
+    int *cand;    // positions of the rules an element matched
+    int cand_cap;
+
+    long long work, max_work; // matching steps taken and allowed in the parser's life
 
     int next_attr, next_class, next_kind, next_id;
     css_nid_map attrs, classes, elems, ids;
@@ -108,6 +121,8 @@ void css_nid_map_free(pdc_core *pdc, css_nid_map *m);
 void css_warn(css_parser *p, const unsigned char *at, const char *fmt, ...)
     __attribute__((format(printf, 3, 4)));
 
+// Brings rules added since the last call into precedence order: sorts them and merges them
+// with the rules already in order. Raises 1000.
 void css_sort_rules(css_parser *p);
 
 #endif

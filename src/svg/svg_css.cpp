@@ -111,6 +111,12 @@ const css_client_ops client_ops = {
         return kind_is(s, kind) ? s : nullptr;
     },
     [](void *) -> void * { return nullptr; },
+    [](void *, void *e, int *idnum, const int **classnums) -> int {
+        const svg_css_info *ci = info(e);
+        *idnum = ci != nullptr ? ci->id : -1;
+        *classnums = ci != nullptr ? ci->classes : nullptr;
+        return ci != nullptr ? ci->nclasses : 0;
+    },
 };
 
 // A warning about an xml-stylesheet instruction, with where it stands; the instruction is
@@ -434,7 +440,11 @@ void svg_css_drop_skipped(svg_parser *sp)
 
 int svg_css_match(svg_parser *sp, svg_e_node *node, css_rule *const **rules)
 {
-    return css_match_rules(sp->css, node, node->type, rules);
+    int n = css_match_rules(sp->css, node, node->type, rules);
+    if (n < 0)
+        svg_raise_limit(sp, pdc_errprintf(sp->pdc, "style-sheet matching longer than %lld steps",
+                                          (long long)CSS_MAX_MATCH_WORK));
+    return n < 0 ? 0 : n;
 }
 
 int svg_css_prop_index(const void *handle, const char **text)

@@ -1,6 +1,7 @@
 // Reading an SVG document with expat into the element tree. Handlers run their work in a try
 // level; an error stops expat and is raised again once XML_Parse has returned, so no raise
 // crosses expat's frames.
+#include <limits.h>
 #include <setjmp.h>
 #include <stdarg.h>
 #include <stdlib.h>
@@ -32,11 +33,6 @@ const char *colno(svg_parser *sp)
     return pdc_errprintf(sp->pdc, "%lu", (unsigned long)XML_GetCurrentColumnNumber(sp->xp));
 }
 
-// A limit of the document reader, in the family of the XML stream errors.
-void raise_limit(svg_parser *sp, const char *what)
-{
-    pdc_error(sp->pdc, 1700, what, lineno(sp), colno(sp), nullptr);
-}
 
 long curline(svg_parser *sp)
 {
@@ -210,7 +206,7 @@ void start_element(svg_parser *sp, const char *name, const char **atts)
     if (sp->loglevel >= 3)
         trace_start_tag(sp, prefix, local, atts);
     if (sp->level >= sp->limits.max_depth)
-        raise_limit(sp, pdc_errprintf(sp->pdc, "elements nested deeper than %d levels",
+        svg_raise_limit(sp, pdc_errprintf(sp->pdc, "elements nested deeper than %d levels",
                                       sp->limits.max_depth));
     ++sp->level;
     ++sp->elements_read;
@@ -289,7 +285,7 @@ void char_data(svg_parser *sp, const char *s, int len)
     if (sp->capture != SVG_T_ROOT)
         svg_capture_text(sp, s, len);
     if (sp->cdata_len + (size_t)len > sp->limits.max_chardata)
-        raise_limit(sp, pdc_errprintf(sp->pdc, "character data longer than %zu bytes",
+        svg_raise_limit(sp, pdc_errprintf(sp->pdc, "character data longer than %zu bytes",
                                       sp->limits.max_chardata));
     if (sp->cdata_len + (size_t)len >= sp->cdata_cap)
     {
@@ -371,7 +367,7 @@ void XMLCALL on_chars(void *ud, const XML_Char *s, int len)
     if (sp->css_pass)
         SVG_HANDLER_BODY(sp, {
             if (!svg_css_char_data(sp, s, len))
-                raise_limit(sp, pdc_errprintf(sp->pdc, "style sheet text longer than %zu bytes",
+                svg_raise_limit(sp, pdc_errprintf(sp->pdc, "style sheet text longer than %zu bytes",
                                               sp->limits.max_chardata));
         });
     else if (!sp->failed && sp->capture == SVG_T_ROOT && sp->loglevel < 3 &&
@@ -545,25 +541,27 @@ bool looks_like_xml(const char *buf, size_t len)
     return i < len && b[i] == '<';
 }
 
-// The next chunk of the input (up to SVG_CHUNK bytes) into `buf`; false after a raise.
-bool read_chunk(svg_parser *sp, pdc_file *fp, gz_stream **gz, char *buf, size_t *n, bool *last)
+// The next chunk of the input (up to `want` bytes, at least SVG_CHUNK) into `buf`; false
+// after a raise.
+bool read_chunk(svg_parser *sp, pdc_file *fp, gz_stream **gz, char *buf, size_t want, size_t *n,
+                bool *last)
 {
     pdc_core *pdc = sp->pdc;
     if (gz != nullptr && *gz != nullptr)
     {
-        long got = pdc_gzread(*gz, buf, SVG_CHUNK);
+        long got = pdc_gzread(*gz, buf, want);
         if (got < 0)
         {
             pdc_rethrow(pdc);
             return false;
         }
         *n = (size_t)got;
-        *last = *n < SVG_CHUNK;
+        *last = *n < want;
         return true;
     }
-    *n = pdc_fread(buf, 1, SVG_CHUNK, fp);
+    *n = pdc_fread(buf, 1, want, fp);
     *last = pdc_feof(fp) != 0 || *n == 0;
-    if (*n < SVG_CHUNK && !*last)
+    if (*n < want && !*last)
     {
         pdc_error(pdc, 1056, sp->filename, nullptr, nullptr, nullptr);
         return false;
@@ -584,7 +582,7 @@ bool may_hold_sheets(svg_parser *sp, pdc_file *fp, gz_stream **gz)
     {
         size_t n;
         bool last;
-        if (!read_chunk(sp, fp, gz, buf + have, &n, &last))
+        if (!read_chunk(sp, fp, gz, buf + have, SVG_CHUNK, &n, &last))
             return true;
         if (first && !looks_like_xml(buf, n))
             break; // the run that follows refuses it at its first chunk
@@ -615,16 +613,37 @@ bool may_hold_sheets(svg_parser *sp, pdc_file *fp, gz_stream **gz)
 }
 
 // One run over the input; the expat error code, 0 when the document was read.
+//
+// Expat keeps a token that a chunk leaves unfinished and scans it again from its start with
+// every further chunk: one long attribute (an image in a data URL) fed in fixed chunks costs
+// its length squared. So the next chunk is at least as long as what expat still holds: while
+// a token stays open the chunks double, and each byte is scanned a bounded number of times.
 int run(svg_parser *sp, pdc_file *fp, gz_stream **gz, bool first_run, int *errline, int *errcol)
 {
     pdc_core *pdc = sp->pdc;
-    char *buf = (char *)pdc_malloc_tmp(pdc, SVG_CHUNK, "svg_xml_parse", nullptr, nullptr);
+    size_t cap = SVG_CHUNK;
+    char *buf = (char *)pdc_malloc_tmp(pdc, cap, "svg_xml_parse", nullptr, nullptr);
     bool first = true;
+    pdc_off_t fed = 0; // bytes handed to expat in this run
     for (;;)
     {
+        size_t want = SVG_CHUNK;
+        XML_Index done = XML_GetCurrentByteIndex(sp->xp);
+        if (!first && done >= 0 && (pdc_off_t)done < fed &&
+            (pdc_off_t)(fed - done) > (pdc_off_t)SVG_CHUNK)
+        {
+            // expat's length argument is an int; past that the chunks stop growing
+            pdc_off_t held = fed - (pdc_off_t)done;
+            want = held < (pdc_off_t)(INT_MAX / 2) ? (size_t)held : (size_t)(INT_MAX / 2);
+        }
+        if (want > cap)
+        {
+            buf = (char *)pdc_realloc_tmp(pdc, buf, want, "svg_xml_parse");
+            cap = want;
+        }
         size_t n;
         bool last;
-        if (!read_chunk(sp, fp, gz, buf, &n, &last))
+        if (!read_chunk(sp, fp, gz, buf, want, &n, &last))
             return -1;
         if (first && first_run && !looks_like_xml(buf, n))
         {
@@ -638,6 +657,7 @@ int run(svg_parser *sp, pdc_file *fp, gz_stream **gz, bool first_run, int *errli
                         : "\n------------------------- SVG file ---------------------------\n");
         first = false;
         enum XML_Status st = XML_Parse(sp->xp, buf, (int)n, last ? XML_TRUE : XML_FALSE);
+        fed += (pdc_off_t)n;
         if (sp->failed)
         {
             pdc_rethrow(pdc);
@@ -725,6 +745,11 @@ bool read_document(svg_parser *sp, pdc_file *fp, gz_stream **gz, bool first_run)
 }
 
 } // namespace
+
+void svg_raise_limit(svg_parser *sp, const char *what)
+{
+    pdc_error(sp->pdc, 1700, what, lineno(sp), colno(sp), nullptr);
+}
 
 svg_e_node *svg_parse(svg_parser *sp, pdc_file *fp, gz_stream **gz, double *vp_width,
                       double *vp_height, double *vb_width, double *vb_height)

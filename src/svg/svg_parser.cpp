@@ -114,7 +114,7 @@ svg_parser *svg_parser_new(pdc_core *pdc, int graphno, const char *filename,
     if (limits != nullptr)
         sp->limits = *limits;
     if (sp->limits.max_depth <= 0)
-        sp->limits.max_depth = 1000;
+        sp->limits.max_depth = SVG_MAX_DEPTH;
     if (sp->limits.max_chardata == 0)
         sp->limits.max_chardata = (size_t)16 << 20;
     if (sp->limits.max_inflated == 0)

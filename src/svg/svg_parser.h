@@ -88,10 +88,15 @@ struct svg_e_node
     svg_css_info *css; // what style-sheet selectors ask about the element, null without sheet
 };
 
+// Element nesting the reader accepts by default. Drawing recurses per level with about
+// 0.9 KB of stack, so the deepest document, with references on top, stays well inside the
+// 256 KB stack of a Ruby thread or a server worker.
+#define SVG_MAX_DEPTH 128
+
 // Limits on what one document may make the reader hold; 0 takes the default.
 struct svg_limits
 {
-    int max_depth;       // element nesting (default 1000)
+    int max_depth;       // element nesting (default SVG_MAX_DEPTH)
     size_t max_chardata; // character data between two tags (default 16 MB)
     size_t max_inflated; // bytes a gzip-compressed file may inflate to (default 256 MB)
 };

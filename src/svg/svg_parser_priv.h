@@ -231,6 +231,9 @@ void *svg_pool_alloc(svg_parser *sp, size_t n);
 char *svg_pool_strdup(svg_parser *sp, const char *s, size_t len);
 // Writes to the log at `level` of the graphics class (formats of pdc_logg). Raises what
 // writing the log raises.
+// A limit of the document reader, in the family of the XML stream errors: raises 1700 with
+// `what` and the position in the document.
+void svg_raise_limit(svg_parser *sp, const char *what);
 void svg_log_write(svg_parser *sp, int level, const char *fmt, ...);
 // The same, tested in line: most documents are read without a trace.
 template <typename... Args>

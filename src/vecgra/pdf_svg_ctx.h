@@ -136,8 +136,11 @@ extern const pdf_svg_dispatch pdf_svg_dispatch_table;
 // doubles at every step).
 #define PDF_SVG_MAX_REFDEPTH 64
 #define PDF_SVG_MAX_VISITS 250000L
-// Elements nested in one pass, through references included: the passes recurse per level.
-#define PDF_SVG_MAX_NESTING 1500
+// Elements nested in both passes together (a pass may run a pre-pass over a subtree),
+// through references included: each level is a recursion with about 0.9 KB of state on the
+// stack. The deepest document the reader accepts fits with 32 levels of references on top,
+// in 160 KB: a 256 KB thread stack keeps a third for the work at the innermost level.
+#define PDF_SVG_MAX_NESTING (SVG_MAX_DEPTH + 32)
 
 // The render context of one graphic.
 struct pdf_svg_context

@@ -479,7 +479,7 @@ void pdf_svg_preprocess_element(pdf_svg_context *ctx, node_pe *parent, const svg
     if (node == nullptr || node->type < 0 || node->type >= SVG_ELEM_COUNT)
         return;
     count_visit(ctx);
-    if (ctx->ppdepth >= PDF_SVG_MAX_NESTING)
+    if (ctx->level + ctx->ppdepth >= PDF_SVG_MAX_NESTING)
     {
         threatens_loop(ctx);
         return;
@@ -732,7 +732,7 @@ void pdf_svg_process_element(pdf_svg_context *ctx, node_pe *parent, const svg_e_
     if (node == nullptr || node->type < 0 || node->type >= SVG_ELEM_COUNT)
         return;
     count_visit(ctx);
-    if (ctx->level >= PDF_SVG_MAX_NESTING)
+    if (ctx->level + ctx->ppdepth >= PDF_SVG_MAX_NESTING)
     {
         threatens_loop(ctx);
         return;

@@ -153,6 +153,53 @@ TEST_F(SortTest, RandomArraysAgainstTheStandardSorts)
     EXPECT_EQ(env.live, base_live);
 }
 
+TEST_F(SortTest, EveryInputShapeCostsNLogNCompares)
+{
+    // Shapes that defeat the median of three: a sorted run with a few small keys appended
+    // took 400 M compares for 40 000 elements; two sorted runs one after the other are what
+    // overlapping CMap ranges give the stable sort.
+    const int n = 40000;
+    struct Shape
+    {
+        const char *name;
+        int (*key)(int i, int n);
+    };
+    const Shape shapes[] = {
+        {"sorted", [](int i, int) { return i; }},
+        {"reversed", [](int i, int n) { return n - i; }},
+        {"sorted, three small appended", [](int i, int n) { return i < n - 3 ? i + 10 : i - n + 3; }},
+        {"two sorted runs", [](int i, int n) { return i % (n / 2); }},
+        {"organ pipe", [](int i, int n) { return i < n / 2 ? i : n - i; }},
+        {"all equal", [](int, int) { return 7; }},
+        {"sawtooth", [](int i, int) { return i % 1000; }},
+    };
+    double bound = 5.0 * n * 15.3; // five times n log2 n: quadratic is a hundred times it
+    for (const Shape &sh : shapes)
+    {
+        std::vector<Elem> v(n);
+        for (int i = 0; i < n; ++i)
+            v[i] = {sh.key(i, n), (char)('A' + i % 50)};
+        auto less = [](const Elem &x, const Elem &y) { return x.key < y.key; };
+        std::vector<Elem> expected = v;
+        std::stable_sort(expected.begin(), expected.end(), less);
+
+        std::vector<Elem> plain = v;
+        g_compares = 0;
+        pdc_qsort(plain.data(), n, sizeof(Elem), ElemCompare);
+        EXPECT_LT(g_compares, bound) << sh.name;
+        EXPECT_TRUE(std::is_sorted(plain.begin(), plain.end(), less)) << sh.name;
+
+        std::vector<Elem> stable = v;
+        int calls = 0;
+        pdc_qsort_sc(pdc, stable.data(), n, sizeof(Elem), ElemCompareData, &calls);
+        EXPECT_LT(calls, bound) << sh.name << " (stable)";
+        bool same = true;
+        for (int i = 0; i < n && same; ++i)
+            same = stable[i].key == expected[i].key && stable[i].tag == expected[i].tag;
+        EXPECT_TRUE(same) << sh.name << ": the stable sort keeps equal keys in order";
+    }
+}
+
 TEST_F(SortTest, VectorSortAndArraySortTakeTheSameSteps)
 {
     // Equal keys make the exchanges visible: both sorts must leave the same tag order.

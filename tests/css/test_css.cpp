@@ -5,6 +5,7 @@
 
 #include <expat.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -151,6 +152,18 @@ const css_client_ops kOps = {
         return KindIs(N(e)->prev, kind) ? N(e)->prev : nullptr;
     },
     [](void *) -> void * { return nullptr; },
+    [](void *c, void *e, int *id, const int **classes) -> int {
+        static std::vector<int> nums;
+        const char *idtext = N(e)->Attr("id");
+        *id = idtext != nullptr ? css_id_name_id(Cl(c)->p, idtext) : -1;
+        nums.clear();
+        std::istringstream words(N(e)->Attr("class") ? N(e)->Attr("class") : "");
+        std::string w;
+        while (words >> w)
+            nums.push_back(css_class_name_id(Cl(c)->p, w.c_str()));
+        *classes = nums.data();
+        return static_cast<int>(nums.size());
+    },
 };
 
 // A core whose errors end the test with their message.
@@ -159,10 +172,10 @@ struct Engine
     pdc_core *pdc;
     Client client;
 
-    Engine()
+    explicit Engine(const css_client_ops *ops = &kOps)
     {
         pdc = pdc_new_core(nullptr, nullptr, nullptr, nullptr, nullptr, "Vellox", "9", "9.0.5");
-        client.p = css_parser_new(pdc, &client, &kOps, 38);
+        client.p = css_parser_new(pdc, &client, ops, 38);
         css_parser_set_warning_handler(client.p, [](void *c, int line, int col, const char *m) {
             Cl(c)->warnings.emplace_back(line, col, m);
         });
@@ -459,6 +472,128 @@ TEST(CssMatch, DeepTreeWithLongDescendantChain)
     char buf[256];
     EXPECT_STREQ(css_format_selector(e.client.p, res[0], buf, sizeof buf),
                  "svg g g g g g g g g g g g g g g g g g g g g g g g g g g g g g g rect");
+}
+
+double CpuSeconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+// Rule i of a large sheet: ids, classes, element names and compound selectors by turns.
+std::string NumberedRule(int i)
+{
+    std::string n = std::to_string(i);
+    switch (i % 4)
+    {
+    case 0:
+        return "#i" + n + "{fill:a" + n + "}";
+    case 1:
+        return ".c" + n + "{fill:b" + n + "}";
+    case 2:
+        return "g rect.c" + n + "{stroke:c" + n + "}";
+    default:
+        return (i % 8 == 3 ? "rect" : "circle") + std::string("{x:") + n + "}";
+    }
+}
+
+TEST(CssMatch, SheetAfterSheetMergesIntoOneOrder)
+{
+    // 400 sheets of 100 rules one after another against the same rules in one sheet: every
+    // sheet sorted the whole list again, and the sort was quadratic on a sorted list with
+    // rules appended. Both must give the same order, at about the same cost.
+    const int sheets = 400, per = 100;
+    std::vector<std::string> texts(sheets);
+    std::string all;
+    for (int s = 0; s < sheets; s++)
+    {
+        for (int k = 0; k < per; k++)
+            texts[s] += NumberedRule(s * per + k);
+        all += texts[s];
+    }
+    Engine one, many;
+    double t0 = CpuSeconds();
+    ASSERT_EQ(one.Parse(all), "");
+    double t_one = CpuSeconds() - t0;
+    t0 = CpuSeconds();
+    for (const std::string &t : texts)
+        ASSERT_EQ(many.Parse(t), "");
+    double t_many = CpuSeconds() - t0;
+    css_rule *const *a, *const *b;
+    int na = css_get_rules(one.client.p, &a), nb = css_get_rules(many.client.p, &b);
+    ASSERT_EQ(na, nb);
+    for (int i = 0; i < na; i++)
+        ASSERT_EQ(a[i]->order, b[i]->order) << "position " << i;
+    for (int i = 1; i < na; i++)
+        ASSERT_TRUE(std::make_tuple(a[i - 1]->a, a[i - 1]->b, a[i - 1]->c, a[i - 1]->order) >
+                    std::make_tuple(a[i]->a, a[i]->b, a[i]->c, a[i]->order))
+            << "precedence order at " << i;
+    EXPECT_LT(t_many, 3 * t_one + 0.05) << "sheet after sheet " << t_many << " s, one sheet "
+                                         << t_one << " s";
+}
+
+TEST(CssMatch, ElementsMeetOnlyRulesThatCanFitThem)
+{
+    // 2 000 rules against 2 000 elements: tested one by one that is 4 M selector tests. By
+    // the rightmost simple selector's id, class or name an element meets only a few, which a
+    // budget of 100 000 steps holds; the cascade equals the one of testing every rule.
+    std::string xml = "<svg n='s'><g n='g'>", css;
+    for (int i = 0; i < 2000; i++)
+    {
+        std::string n = std::to_string(i), c1 = std::to_string(i + 1), c2 = std::to_string(i + 2);
+        // a class listed twice is still one class
+        xml += i % 2 == 0 ? "<rect n='r" + n + "' id='i" + n + "' class='c" + c1 + " c" + c2 +
+                                " c" + c1 + "'/>"
+                          : "<circle n='c" + n + "' class='c" + n + "'/>";
+        css += i % 3 == 0   ? "#i" + n + "{fill:a" + n + "}"
+               : i % 3 == 1 ? ".c" + n + "{fill:b" + n + "}"
+                            : "g rect.c" + n + "{stroke:c" + n + "}";
+    }
+    xml += "</g></svg>";
+    css += "rect{x:1} *{y:1} g > *.c7{y:2} [n]{z:1}";
+    css_client_ops plain = kOps;
+    plain.get_names = nullptr;
+    Engine indexed, unindexed(&plain), budgeted(&plain);
+    for (Engine *e : {&indexed, &unindexed, &budgeted})
+    {
+        BuildTree(&e->client, xml);
+        ASSERT_EQ(e->Parse(css), "");
+    }
+    css_parser_set_match_budget(indexed.client.p, 100000);
+    css_parser_set_match_budget(budgeted.client.p, 100000);
+    std::string got = indexed.Cascade(), want = unindexed.Cascade();
+    EXPECT_TRUE(got == want) << "the index changes the cascade";
+    EXPECT_NE(want.find("r6: 1,0,0/6 0,1,2/8 0,1,1/2002 0,1,0/2003 0,1,0/7 0,0,1/2000 0,0,0/2001\n"), std::string::npos)
+        << "rules of r6 in precedence order";
+    css_rule *const *res;
+    int last = 0;
+    for (auto &n : budgeted.client.nodes)
+        if ((last = css_match_rules(budgeted.client.p, n.get(), n->kind, &res)) < 0)
+            break;
+    EXPECT_EQ(last, -1) << "without the index the same budget runs out";
+}
+
+TEST(CssMatch, WorkBudgetEndsMatching)
+{
+    // rules that all name the element's kind: no index can spare the tests, the budget ends them
+    Engine e;
+    BuildTree(&e.client, kTree);
+    std::string css;
+    for (int i = 0; i < 50; i++)
+        css += "rect:hover{x:" + std::to_string(i) + "} g rect{y:1}";
+    ASSERT_EQ(e.Parse(css), "");
+    css_parser_set_match_budget(e.client.p, 1000);
+    css_rule *const *res;
+    int last = 0, calls = 0;
+    for (; calls < 100 && last >= 0; calls++)
+        for (auto &n : e.client.nodes)
+            if ((last = css_match_rules(e.client.p, n.get(), n->kind, &res)) < 0)
+                break;
+    EXPECT_EQ(last, -1);
+    EXPECT_LT(calls, 100);
+    EXPECT_EQ(css_match_rules(e.client.p, e.client.nodes[0].get(), 0, &res), -1)
+        << "a spent budget stays spent";
 }
 
 TEST(CssMatch, SelectorText)

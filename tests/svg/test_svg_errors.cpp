@@ -82,9 +82,9 @@ TEST_F(SvgErrors, RefusedDocumentsGiveTheirNumberedErrors)
          "Error parsing XML stream: no element found in line 1, column 43"},
         {"undefined entity", std::string(kSvg) + "&nope;</svg>", 1700,
          "Error parsing XML stream: undefined entity in line 1, column 40"},
-        {"nesting beyond the cap", Nested(1001), 1700,
-         "Error parsing XML stream: elements nested deeper than 1000 levels in line 1, column "
-         "3037"},
+        {"nesting beyond the cap", Nested(SVG_MAX_DEPTH + 1), 1700,
+         "Error parsing XML stream: elements nested deeper than 128 levels in line 1, column "
+         "421"},
         {"data: without anything",
          std::string(kSvg) + "\n<image width='1' height='1' xmlns:l='http://www.w3.org/1999/xlink' "
                              "l:href='data:'/></svg>",
@@ -99,8 +99,8 @@ TEST_F(SvgErrors, RefusedDocumentsGiveTheirNumberedErrors)
          "Error parsing XML stream: limit on input amplification factor (from DTD and entities) "
          "breached in line 1, column "},
     });
-    // The cap is the limit itself: 1000 levels are read.
-    EXPECT_EQ(vtest::ParseSvg(pdc, Nested(1000)).errnum, 0);
+    // The cap is the limit itself: that many levels are read.
+    EXPECT_EQ(vtest::ParseSvg(pdc, Nested(SVG_MAX_DEPTH)).errnum, 0);
 }
 
 TEST_F(SvgErrors, LimitsAreConfigurable)

@@ -162,7 +162,7 @@ TEST_F(VgStructureSeeds, EndCleanly)
         int errnum;
     } rows[] = {{"links-schemes.svg", 0},
                 {"clip-mask-cycles.svg", 3803},
-                {"group-opacity-deep.svg", 3803},
+                {"group-opacity-deep.svg", 1700},
                 {"mask-chain.svg", 0}};
     for (const row &r : rows)
     {
