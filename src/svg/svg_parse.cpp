@@ -629,6 +629,8 @@ int run(svg_parser *sp, pdc_file *fp, gz_stream **gz, bool first_run, int *errli
     {
         size_t want = SVG_CHUNK;
         XML_Index done = XML_GetCurrentByteIndex(sp->xp);
+        if (!first && done >= 0 && (pdc_off_t)done < fed)
+            sp->rescanned += fed - (pdc_off_t)done;
         if (!first && done >= 0 && (pdc_off_t)done < fed &&
             (pdc_off_t)(fed - done) > (pdc_off_t)SVG_CHUNK)
         {

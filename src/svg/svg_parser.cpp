@@ -172,6 +172,11 @@ long svg_elements_read(const svg_parser *sp)
     return sp->elements_read;
 }
 
+long long svg_parser_rescanned(const svg_parser *sp)
+{
+    return (long long)sp->rescanned;
+}
+
 const char *svg_title(const svg_parser *sp)
 {
     return sp->title;

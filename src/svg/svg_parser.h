@@ -146,6 +146,9 @@ const svg_e_node *svg_root(const svg_parser *sp);
 uint64_t svg_elem_types_used(const svg_parser *sp);
 // The number of elements the document holds, unsupported ones and their content included.
 long svg_elements_read(const svg_parser *sp);
+// The bytes expat held unfinished when it was given a further chunk, summed over the
+// parse: what it scanned again. Does not raise.
+long long svg_parser_rescanned(const svg_parser *sp);
 // The first captured title, description and top-level metadata, or null.
 const char *svg_title(const svg_parser *sp);
 const char *svg_desc(const svg_parser *sp);

@@ -100,6 +100,9 @@ struct svg_parser
     XML_Parser xp;
     bool nonamespaces;
     bool failed; // a handler raised: the error is the core's, raised again after XML_Parse
+    // bytes expat still held, unfinished, when a chunk was handed to it, summed over the
+    // runs: what it scans again, so what the feeding must keep linear in the input
+    pdc_off_t rescanned;
     bool css_pass; // the run that collects the style sheets
     bool in_style; // inside a "style" element of that run
 

@@ -320,7 +320,10 @@ SvgParse ParseSvg(pdc_core *pdc, const std::string &bytes, const std::string &na
         r.typed = DumpTyped(sp);
     }
     if (sp != nullptr)
+    {
         r.elements = svg_elements_read(sp);
+        r.rescanned = (long long)svg_parser_rescanned(sp);
+    }
     if (*gz != nullptr)
         pdc_gzclose(*gz);
     delete gz;

@@ -20,6 +20,7 @@ struct SvgParse
     std::string tree;  // the dump, empty after an error
     std::string typed; // the typed values of each element, empty after an error
     long elements = 0;
+    long long rescanned = 0; // the bytes expat held unfinished when given a chunk
 };
 
 // Element and property names that end a parse (10020, 10021).

@@ -2,7 +2,6 @@
 // (one long attribute, many style rules), the work budget of selector matching, and the
 // stack that deep documents need.
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <string>
 
@@ -18,47 +17,20 @@ struct SvgLimitsTest : vtest::CoreTest
 
 const char kNs[] = "xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink'";
 
-double CpuSeconds()
+TEST_F(SvgLimitsTest, OneLongAttributeIsScannedABoundedNumberOfTimes)
 {
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
-}
-
-// The least CPU time of three parses of `doc`, which must succeed.
-double ParseSeconds(pdc_core *pdc, const std::string &doc)
-{
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i)
-    {
-        double t0 = CpuSeconds();
-        vtest::SvgParse r = vtest::ParseSvg(pdc, doc);
-        double t = CpuSeconds() - t0;
-        EXPECT_EQ(r.errnum, 0) << r.errmsg;
-        best = t < best ? t : best;
-    }
-    return best;
-}
-
-TEST_F(SvgLimitsTest, OneLongAttributeCostsAsMuchAsManyShortOnes)
-{
-    // 3 MB of base64 in one data URL against the same bytes spread over many images. Fed in
-    // fixed chunks, expat scanned the open attribute again with each chunk: about 400 times
-    // the bytes, a hundred times the time of the spread document.
+    // 3 MB of base64 in one data URL. Expat scans an unfinished token again with every chunk
+    // it is given: in fixed chunks of 8 KB that was the attribute about 190 times over. The
+    // bytes it holds unfinished at each chunk, summed, stay within a few times the input.
     const size_t bytes = (size_t)3 << 20;
     std::string payload;
     for (size_t i = 0; i < bytes; ++i)
         payload += "ABCDEFGHabcdefgh0123456789+/"[(i * 7) % 28];
     std::string one = std::string("<svg ") + kNs + "><image width='1' height='1' "
                       "xlink:href='data:image/png;base64," + payload + "'/></svg>";
-    std::string many = std::string("<svg ") + kNs + ">";
-    for (size_t at = 0; at < bytes; at += 4000)
-        many += "<image width='1' height='1' xlink:href='data:image/png;base64," +
-                payload.substr(at, 4000) + "'/>";
-    many += "</svg>";
-    double t_one = ParseSeconds(pdc, one), t_many = ParseSeconds(pdc, many);
-    EXPECT_LT(t_one, 4 * t_many + 0.05) << "one attribute " << t_one << " s, spread " << t_many
-                                        << " s";
+    vtest::SvgParse r = vtest::ParseSvg(pdc, one);
+    ASSERT_EQ(r.errnum, 0) << r.errmsg;
+    EXPECT_LE(r.rescanned, 3 * (long long)one.size()) << "bytes scanned again";
 }
 
 TEST_F(SvgLimitsTest, StyleSheetMatchingEndsAtItsBudget)
