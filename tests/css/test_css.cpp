@@ -474,13 +474,6 @@ TEST(CssMatch, DeepTreeWithLongDescendantChain)
                  "svg g g g g g g g g g g g g g g g g g g g g g g g g g g g g g g rect");
 }
 
-double CpuSeconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
-}
-
 // Rule i of a large sheet: ids, classes, element names and compound selectors by turns.
 std::string NumberedRule(int i)
 {
@@ -500,9 +493,10 @@ std::string NumberedRule(int i)
 
 TEST(CssMatch, SheetAfterSheetMergesIntoOneOrder)
 {
-    // 400 sheets of 100 rules one after another against the same rules in one sheet: every
-    // sheet sorted the whole list again, and the sort was quadratic on a sorted list with
-    // rules appended. Both must give the same order, at about the same cost.
+    // 400 sheets of 100 rules one after another against the same rules in one sheet: each
+    // sheet's rules are merged into the order of those before, which must be the order one
+    // sheet gives. (What the merge saves, sorting everything again per sheet, is measured by
+    // bench_svg_parse; the core sort's cost is counted in SortTest.)
     const int sheets = 400, per = 100;
     std::vector<std::string> texts(sheets);
     std::string all;
@@ -513,13 +507,9 @@ TEST(CssMatch, SheetAfterSheetMergesIntoOneOrder)
         all += texts[s];
     }
     Engine one, many;
-    double t0 = CpuSeconds();
     ASSERT_EQ(one.Parse(all), "");
-    double t_one = CpuSeconds() - t0;
-    t0 = CpuSeconds();
     for (const std::string &t : texts)
         ASSERT_EQ(many.Parse(t), "");
-    double t_many = CpuSeconds() - t0;
     css_rule *const *a, *const *b;
     int na = css_get_rules(one.client.p, &a), nb = css_get_rules(many.client.p, &b);
     ASSERT_EQ(na, nb);
@@ -529,8 +519,6 @@ TEST(CssMatch, SheetAfterSheetMergesIntoOneOrder)
         ASSERT_TRUE(std::make_tuple(a[i - 1]->a, a[i - 1]->b, a[i - 1]->c, a[i - 1]->order) >
                     std::make_tuple(a[i]->a, a[i]->b, a[i]->c, a[i]->order))
             << "precedence order at " << i;
-    EXPECT_LT(t_many, 3 * t_one + 0.05) << "sheet after sheet " << t_many << " s, one sheet "
-                                         << t_one << " s";
 }
 
 TEST(CssMatch, ElementsMeetOnlyRulesThatCanFitThem)
