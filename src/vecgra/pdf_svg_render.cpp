@@ -785,6 +785,10 @@ void pdf_svg_render_template(pdf_vecgra *vg)
     ctx->ppdepth = 0;
     ctx->level = 0;
     pdf_svg_reset_structures(ctx);
+    // a font definition an error broke off in an earlier placement is over
+    pdf_svg_free_fontdescr(ctx);
+    ctx->fontjump = nullptr;
+    ctx->fontactive = 0;
     node_pe st;
     pdf_svg_init_state(ctx, &st);
     if (ctx->output)
