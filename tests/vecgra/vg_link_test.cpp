@@ -232,6 +232,83 @@ TEST_F(VgLink, LocalLinksGoToAView)
     EXPECT_NE(flat.find("/Contents (v)"), std::string::npos) << qdf;
 }
 
+// Outside a page (a template made at load or at the document end, the client's template or
+// pattern) a link, web or local, is dropped with the scope warning and the document is
+// written; a local link used to make its GoTo action to the current page first and lose the
+// document with 1118. Under the condition internal the scope error is raised.
+TEST_F(VgLink, LinksOutsideAPageAreDropped)
+{
+    const std::string body = "<view id=\"v\" viewBox=\"50 0 100 50\"/><a xlink:href=\"#v\">"
+                             "<rect width=\"50\" height=\"30\"/></a>" +
+                             std::string(kLinkedRect);
+    std::string svg = SvgFile("outside.svg", vtest::SvgDoc("width=\"200\" height=\"100\"", body));
+    struct row
+    {
+        const char *what, *loadopts;
+        int scope; // 0 the page, 1 a template, 2 a pattern of the client
+    } rows[] = {
+        {"template made at load", "templateoptions={boundingbox={0 0 200 100}}", 0},
+        {"template made at the end", "templateoptions={}", 0},
+        {"the client's template", "", 1},
+        {"the client's pattern", "", 2},
+    };
+    for (const row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        for (const char *cond : {"", "errorconditions={references={internal}}"})
+        {
+            pdf = vtest::TempPath(TestName() + ".o" + std::to_string(++placed) + ".pdf");
+            std::string loadopts = std::string(r.loadopts) + " " + cond;
+            int e = VTEST_PDF_ERRNUM(p, {
+                PDF_begin_document(p, pdf.c_str(), 0, "");
+                int g = -1;
+                if (r.scope == 0)
+                    g = PDF_load_graphics(p, "svg", svg.c_str(), 0, loadopts.c_str());
+                int t = r.scope == 1   ? PDF_begin_template_ext(p, 200, 100, "")
+                        : r.scope == 2 ? PDF_begin_pattern_ext(p, 200, 100, "")
+                                       : -1;
+                if (r.scope != 0)
+                {
+                    g = PDF_load_graphics(p, "svg", svg.c_str(), 0, loadopts.c_str());
+                    PDF_fit_graphics(p, g, 0, 0, "");
+                    if (r.scope == 1)
+                        PDF_end_template_ext(p, 0, 0);
+                    else
+                        PDF_end_pattern(p);
+                }
+                PDF_begin_page_ext(p, 200, 100, "");
+                if (r.scope == 1)
+                    PDF_fit_image(p, t, 0, 0, "");
+                else if (r.scope == 2)
+                {
+                    PDF_setcolor(p, "fill", "pattern", t, 0, 0, 0);
+                    PDF_rect(p, 0, 0, 200, 100);
+                    PDF_fill(p);
+                }
+                else
+                    PDF_fit_graphics(p, g, 0, 0, "");
+                PDF_end_page_ext(p, "");
+                PDF_end_document(p, "");
+            });
+            std::string msg = PDF_get_errmsg(p);
+            if (*cond != 0)
+            {
+                EXPECT_EQ(2100, e) << msg;
+                EXPECT_NE(msg.find("create_annotation"), std::string::npos) << msg;
+                PDF_delete(p);
+                p = env.New();
+                continue;
+            }
+            ASSERT_EQ(0, e) << msg;
+            ASSERT_QPDF_OK(pdf);
+            std::string qdf = vtest::QdfText(pdf);
+            EXPECT_TRUE(LinkRects(qdf).empty()) << qdf;
+            EXPECT_EQ(qdf.find("/GoTo"), std::string::npos) << qdf;
+            EXPECT_EQ(qdf.find("/URI"), std::string::npos) << qdf;
+        }
+    }
+}
+
 // convertlinks=false makes no annotations and reports nothing, not even a refused scheme; nor
 // do links inside clip paths and masks, which are never seen.
 TEST_F(VgLink, ConvertLinksOffMakesNone)
