@@ -331,9 +331,18 @@ void pdf_fit_vecgra(pdf_vecgra *vg, double x, double y, const char *optlist)
 
 void pdf_vecgra_create_links(pdf_vecgra *vg)
 {
-    if (vg->links == nullptr)
+    if (vg->links == nullptr || pdc_vtr_size(vg->links) == 0)
         return;
     PDF *p = vg->p;
+    if (!pdf_tagged_check_annot_parent(p, 7))
+    {
+        // an element that takes no annotations (a grouping element, an artifact): the links
+        // go, the document stays
+        const char *parent = pdf_get_activeitemname(p);
+        pdc_warning(p->pdc, PDF_E_TAG_ELEMENT_TYPE_NOT, parent != nullptr ? parent : "",
+                    "annotation", "Link", nullptr);
+        return;
+    }
     int n = pdc_vtr_size(vg->links);
     for (int i = 0; i < n; ++i)
     {
@@ -382,6 +391,13 @@ static void place_graphics(PDF *p, int graphics, double x, double y, const char 
         pdf_svg_render_template(vg);
     }
     vg = pdf_get_vecgra(p, graphics);
+    // the links go into the graphic's element when it takes them (P), else beside it once
+    // it ends (a Figure or Artifact takes no annotations)
+    if (item != -1 && !pdf_tagged_check_annot_parent(p, 7))
+    {
+        pdf__end_item(p, item);
+        item = -1;
+    }
     pdf_vecgra_create_links(vg);
     if (item != -1)
         pdf__end_item(p, item);

@@ -309,6 +309,60 @@ TEST_F(VgLink, LinksOutsideAPageAreDropped)
     }
 }
 
+// A graphic holding a link, placed as a Figure, an Artifact or a P in tagged output: the link
+// goes into the graphic's element when it takes annotations (P), else beside it, and where
+// that parent takes none either (Document) it is dropped with the warning. A Figure or an
+// Artifact used to lose the document with 3096.
+TEST_F(VgLink, TaggedPlacementsKeepTheTaggingRules)
+{
+    std::string svg = SvgFile("tagged.svg", vtest::SvgDoc("width=\"200\" height=\"100\"",
+                                                          kLinkedRect));
+    struct row
+    {
+        const char *what, *fitopts;
+        bool in_p; // the client places the graphic inside a P of its own
+        int links;
+    } rows[] = {
+        {"a Figure in a Document", "tag={tagname=Figure Alt={Logo}}", false, 0},
+        {"a Figure in a P", "tag={tagname=Figure Alt={Logo}}", true, 1},
+        {"an Artifact in a Document", "tag={tagname=Artifact}", false, 0},
+        {"an Artifact in a P", "tag={tagname=Artifact}", true, 1},
+        {"a P", "tag={tagname=P}", false, 1},
+    };
+    for (const row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        pdf = vtest::TempPath(TestName() + ".t" + std::to_string(++placed) + ".pdf");
+        std::string log = vtest::TempPath(TestName() + ".log");
+        remove(log.c_str());
+        int e = VTEST_PDF_ERRNUM(p, {
+            PDF_set_option(p, ("logging={filename={" + log + "} flush classes={warning=1}}").c_str());
+            PDF_begin_document(p, pdf.c_str(), 0, "tagged=true lang=en");
+            int doc = PDF_begin_item(p, "Document", "");
+            PDF_begin_page_ext(p, 200, 100, "");
+            int para = r.in_p ? PDF_begin_item(p, "P", "") : -1;
+            int g = PDF_load_graphics(p, "svg", svg.c_str(), 0, "");
+            PDF_fit_graphics(p, g, 0, 0, r.fitopts);
+            if (para != -1)
+                PDF_end_item(p, para);
+            PDF_end_page_ext(p, "");
+            PDF_end_item(p, doc);
+            PDF_end_document(p, "");
+            PDF_set_option(p, "logging={disable}");
+        });
+        ASSERT_EQ(0, e) << PDF_get_errmsg(p);
+        ASSERT_QPDF_OK(pdf);
+        std::string qdf = vtest::QdfText(pdf);
+        EXPECT_EQ(static_cast<size_t>(r.links), LinkRects(qdf).size()) << qdf;
+        std::string tree = vtest::ToolOutput("pdfinfo -struct", pdf);
+        EXPECT_EQ(r.links, vtest::Count(tree, "Link")) << tree;
+        std::string warnings = vtest::ReadFile(log);
+        EXPECT_EQ(r.links == 0,
+                  warnings.find("not allowed as parent for annotation 'Link'") != std::string::npos)
+            << warnings;
+    }
+}
+
 // convertlinks=false makes no annotations and reports nothing, not even a refused scheme; nor
 // do links inside clip paths and masks, which are never seen.
 TEST_F(VgLink, ConvertLinksOffMakesNone)
