@@ -669,10 +669,14 @@ static void process_element(pdf_svg_context *ctx, node_pe *parent, const svg_e_n
             pdc_logg(pdc, "\t\tcontinue %s process\n", row.name);
     }
 
+    // an element that composites once under its opacity writes its own state into its group
+    bool grouped = pdf_svg_begin_opacity_group(ctx, &st);
     bool saved = may_save(ctx, row);
     if (saved)
         pdf_svg_save(ctx->vecgra);
     run_attributes(ctx, &st, node, proc != nullptr, false, 0);
+    if (grouped)
+        pdf_svg_opaque_in_group(ctx, &st);
 
     bool skip = (ctx->flags & PDF_SVG_RF_INVALID_TRANSFORM) ||
                 (st.pr.display == SVG_KW_NONE && !(ctx->flags & PDF_SVG_RF_IN_MARKER));
@@ -705,6 +709,8 @@ static void process_element(pdf_svg_context *ctx, node_pe *parent, const svg_e_n
         ctx->textlevel = 0;
     if (saved && !(ctx->flags & PDF_SVG_RF_NO_CHILDREN))
         pdf_svg_restore(ctx->vecgra);
+    if (grouped)
+        pdf_svg_end_tgroup(ctx, &st);
 
     if (ctx->vp != nullptr && ctx->vp->level == ctx->level)
     {

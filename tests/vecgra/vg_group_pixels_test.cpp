@@ -43,6 +43,44 @@ TEST_F(VgGroupPixels, GroupOpacityBecomesATransparencyGroup)
     }
 }
 
+// Every element's opacity composites the element once, as rsvg-convert draws it: a use, a
+// link-less a and a nested svg whose content has an opacity of its own (they used to pass
+// their opacity down, so that the content's own replaced it: 0.5 where 0.25 is right), a g
+// whose fill-opacity its content inherits, and a shape that is both filled and stroked (its
+// fill and stroke each got the opacity, darker where they overlap).
+TEST_F(VgGroupPixels, OpacityCompositesEachElementOnce)
+{
+    const std::string rect = "<rect id=\"r\" x=\"10\" y=\"10\" width=\"80\" height=\"80\" "
+                             "fill=\"red\" opacity=\"0.5\"/>";
+    struct row
+    {
+        const char *what;
+        std::string body;
+    } rows[] = {
+        {"use", "<defs>" + rect + "</defs><use xlink:href=\"#r\" opacity=\"0.5\"/>"},
+        {"a", "<a opacity=\"0.5\">" + rect + "</a>"},
+        {"nested svg", "<svg width=\"100\" height=\"100\" opacity=\"0.5\">" + rect + "</svg>"},
+        {"g with fill-opacity", "<g opacity=\"0.5\" fill-opacity=\"0.5\"><rect x=\"10\" "
+                                "y=\"10\" width=\"80\" height=\"80\" fill=\"red\"/></g>"},
+        {"filled and stroked", "<rect x=\"20\" y=\"20\" width=\"60\" height=\"60\" "
+                               "fill=\"red\" stroke=\"blue\" stroke-width=\"16\" "
+                               "opacity=\"0.5\"/>"},
+    };
+    for (const row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        std::string svg = SvgFile("once" + std::to_string(placed + 1) + ".svg",
+                                  vtest::SvgDoc("width=\"100\" height=\"100\"", r.body));
+        std::string msg;
+        ASSERT_EQ(0, PlaceServed(svg, 100, 100, "", &msg)) << msg;
+        vtest::Image want = vtest::RsvgPixels(svg, 200, 200, pdf);
+        ASSERT_EQ(want.width, 200);
+        for (bool mutool : {false, true})
+            EXPECT_LT(vtest::DifferentShare(vtest::PdfPixels(pdf, 144, mutool), want, 24), 0.01)
+                << (mutool ? "mutool draw" : "pdftoppm") << " of " << pdf;
+    }
+}
+
 // Group templates nest like the elements; a group that is not drawn (display none) leaves no
 // record open for the groups after it.
 TEST_F(VgGroupPixels, NestedAndUndrawnGroupsKeepTheirOwnTemplates)
