@@ -533,7 +533,9 @@ void pdf_svg_epr_mask(pdf_svg_context *ctx, node_pe *st)
     {
         if (ctx->loglevel >= 3)
             pdc_logg(pdc, "\t\t\tmask is empty, cannot be created.\n");
+        // an empty mask region shows nothing of the element
         ctx->flags |= PDF_SVG_RF_NO_CHILDREN;
+        ctx->masktemplate = PDF_SVG_MASK_HIDES;
         return;
     }
     if (ctx->loglevel >= 3)

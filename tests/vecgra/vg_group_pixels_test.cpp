@@ -121,11 +121,28 @@ TEST_F(VgGroupPixels, EmptyClipAndMaskRegions)
     std::string clip = AfterViewportClip(vtest::PageContents(
         QdfOf("<clipPath id=\"c\"/><rect width=\"100\" height=\"50\" clip-path=\"url(#c)\"/>")));
     EXPECT_EQ(vtest::OpCount(clip, "f"), 0) << clip;
-    std::string qdf = QdfOf("<mask id=\"m\" width=\"0\"><rect width=\"1\" height=\"1\" "
-                            "fill=\"white\"/></mask><rect width=\"100\" height=\"50\" "
-                            "mask=\"url(#m)\"/>");
-    EXPECT_EQ(vtest::Occurrences(qdf, "/SMask"), 0) << qdf;
-    EXPECT_EQ(vtest::OpCount(AfterViewportClip(vtest::PageContents(qdf)), "f"), 1);
+    // a mask region of width or height 0 shows nothing of the element, as rsvg-convert draws
+    // it (the element used to be drawn whole)
+    for (const char *mask : {"<mask id=\"m\" width=\"0\">", "<mask id=\"m\" height=\"0\">",
+                             "<mask id=\"m\" maskUnits=\"userSpaceOnUse\" width=\"0\">"})
+    {
+        SCOPED_TRACE(mask);
+        std::string svg = SvgFile("empty" + std::to_string(placed + 1) + ".svg",
+                                  vtest::SvgDoc("width=\"100\" height=\"50\"",
+                                                std::string(mask) +
+                                                    "<rect width=\"100\" height=\"50\" "
+                                                    "fill=\"white\"/></mask><rect width=\"100\" "
+                                                    "height=\"50\" fill=\"red\" mask=\"url(#m)\"/>"));
+        std::string msg;
+        ASSERT_EQ(0, PlaceServed(svg, 100, 50, "", &msg)) << msg;
+        std::string qdf = vtest::QdfText(pdf);
+        EXPECT_EQ(vtest::Occurrences(qdf, "/SMask"), 0) << qdf;
+        EXPECT_EQ(vtest::OpCount(AfterViewportClip(vtest::PageContents(qdf)), "f"), 0) << qdf;
+        vtest::Image want = vtest::RsvgPixels(svg, 200, 100, pdf);
+        EXPECT_LT(vtest::InkShare(want), 0.001);
+        for (bool mutool : {false, true})
+            EXPECT_LT(vtest::InkShare(vtest::PdfPixels(pdf, 144, mutool)), 0.001);
+    }
 }
 
 // A mask becomes a luminosity soft mask whose group form covers the mask region.
