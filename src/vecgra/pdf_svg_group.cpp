@@ -401,8 +401,22 @@ void pdf_svg_epr_clippath(pdf_svg_context *ctx, node_pe *st)
             ctx->flags |= PDF_SVG_RF_NO_CHILDREN;
             return;
         }
+        // the clip path's own transformation applies inside the box's coordinates: its
+        // outlines go through it first, then onto the box, then through the element's
         pdc_matrix M = unit_to_box(ctx->bbox);
-        pdc_multiply_matrix(&M, &st->pr.cliptrafo);
+        const svg_an *own = pdf_svg_node_value(st->node, "transform");
+        pdc_matrix T, inv;
+        pdc_identity_matrix(&T);
+        if (own != nullptr && pdf_svg_get_transform(ctx, &T, own) && !pdc_is_identity_matrix(&T))
+        {
+            // the outlines' matrix holds T followed by the element's: T, the box, the element's
+            pdc_invert_matrix(ctx->core, &inv, &T);
+            pdc_multiply_matrix(&inv, &st->pr.cliptrafo);
+            pdc_multiply_matrix(&M, &st->pr.cliptrafo);
+            pdc_multiply_matrix(&T, &st->pr.cliptrafo);
+        }
+        else
+            pdc_multiply_matrix(&M, &st->pr.cliptrafo);
         const pdc_matrix &c = st->pr.cliptrafo;
         if (ctx->loglevel >= 5)
             pdc_logg(ctx->core, "\t\t\tclip matrix=[%g %g %g %g %g %g]\n", c.a, c.b, c.c, c.d,

@@ -116,6 +116,33 @@ TEST_F(VgGroupPixels, ClipOutlinesInBothUnits)
 
 // A clip path that yields no outline clips its element away (nothing painted) with a
 // warning; a mask of width 0 makes no soft mask.
+// A clip path's own transformation with clipPathUnits=objectBoundingBox applies inside the
+// box's coordinates, as rsvg-convert draws it: translate(0.25 0) moves the clip by a quarter
+// of the box (it used to move it by 0.25 units), scale and rotate turn about the box's corner.
+TEST_F(VgGroupPixels, BoxUnitClipTransformsAreInBoxCoordinates)
+{
+    for (const char *t : {"translate(0.25 0)", "scale(0.5 1)", "rotate(10) translate(0.1 0.1)"})
+    {
+        SCOPED_TRACE(t);
+        std::string svg = SvgFile(
+            "cliptrafo" + std::to_string(placed + 1) + ".svg",
+            vtest::SvgDoc("width=\"200\" height=\"100\"",
+                          std::string("<clipPath id=\"c\" clipPathUnits=\"objectBoundingBox\" "
+                                      "transform=\"") +
+                              t + "\"><rect width=\"0.5\" height=\"0.8\"/></clipPath>"
+                                  "<rect x=\"20\" y=\"10\" width=\"160\" height=\"80\" "
+                                  "fill=\"blue\" clip-path=\"url(#c)\"/>"));
+        std::string msg;
+        ASSERT_EQ(0, PlaceServed(svg, 200, 100, "", &msg)) << msg;
+        vtest::Image want = vtest::RsvgPixels(svg, 400, 200, pdf);
+        ASSERT_EQ(want.width, 400);
+        EXPECT_GT(vtest::InkShare(want), 0.1);
+        for (bool mutool : {false, true})
+            EXPECT_LT(vtest::DifferentShare(vtest::PdfPixels(pdf, 144, mutool), want, 40), 0.01)
+                << (mutool ? "mutool draw" : "pdftoppm") << " of " << pdf;
+    }
+}
+
 TEST_F(VgGroupPixels, EmptyClipAndMaskRegions)
 {
     std::string clip = AfterViewportClip(vtest::PageContents(
