@@ -782,6 +782,9 @@ void pdf_svg_render_template(pdf_vecgra *vg)
 {
     PDF *p = vg->p;
     pdf_svg_context *ctx = vg->context;
+    // sums and products of the graphic's numbers may leave PDF's range, far off the page:
+    // they are written as its limit (the callers' handlers restore the count)
+    ++p->pdc->clampreals;
     double ydir = pdf_get_ydirection(p);
     pdf_set_ydirection(p, -1);
     vg->skippedsaves = 0;
@@ -801,4 +804,5 @@ void pdf_svg_render_template(pdf_vecgra *vg)
         pdf_set_rgb24_color(p, pdf_fill, ctx->colortype, 0, nullptr);
     pdf_svg_process_element(ctx, &st, ctx->root);
     pdf_set_ydirection(p, ydir);
+    --p->pdc->clampreals;
 }

@@ -350,6 +350,7 @@ int pdf_vecgra_create_template(PDF *p, int handle)
     pdc_logg_cond(pdc, 1, trc_vecgra, "\tTemplate for SVG will be created...\n");
     pdf_vecgra_set_size(vg, 0, 0.0, 0.0);
     int depth = pdc_vtr_size(p->pdf_state_stack);
+    int clamp = pdc->clampreals;
     volatile int t = -1;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
@@ -362,6 +363,7 @@ int pdf_vecgra_create_template(PDF *p, int handle)
     }
     if (pdc_catch_intern(pdc))
     {
+        pdc->clampreals = clamp;
         pdf_svg_restore_rgb_space(pdf_get_vecgra(p, handle));
         // after the library's own faults the document is lost: nothing to hand back
         if (t != -1 && is_input_error(pdc_get_errnum(pdc)))

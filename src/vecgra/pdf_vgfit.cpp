@@ -410,10 +410,12 @@ void pdf__fit_graphics(PDF *p, int graphics, double x, double y, const char *opt
     pdf_get_vecgra(p, graphics);
     pdc_check_number_limits(pdc, "x", x, -1e18, 1e18);
     pdc_check_number_limits(pdc, "y", y, -1e18, 1e18);
+    int clamp = pdc->clampreals;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
         place_graphics(p, graphics, x, y, optlist);
     if (pdc_catch_intern(pdc))
     {
+        pdc->clampreals = clamp;
         // the default RGB space is the client's again, whatever failed
         if (pdf_vecgra_is_valid(p, graphics))
         {

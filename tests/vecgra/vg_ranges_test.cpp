@@ -57,6 +57,34 @@ TEST_F(VgRanges, NumbersPdfCannotWriteAreRefusedAtLoad)
     }
 }
 
+// Sums and products of numbers in range may still leave PDF's range: a circle whose right
+// end lies at 4e9, a relative line to 4e9, a pattern under two scales of 1e9. Such numbers lie
+// far off the page and are written as the range's limit; each used to lose the document with
+// 1906 at placement.
+TEST_F(VgRanges, SumsAndProductsBeyondTheRangePlace)
+{
+    const char *bodies[] = {
+        "<circle cx=\"2e9\" cy=\"50\" r=\"2e9\" fill=\"blue\"/>",
+        "<path d=\"M2e9 0 l2e9 0\" stroke=\"red\"/>",
+        "<pattern id=\"p\" width=\"1\" height=\"1\" patternUnits=\"userSpaceOnUse\"><rect "
+        "width=\"0.5\" height=\"0.5\"/></pattern><g transform=\"scale(1e9)\"><g "
+        "transform=\"scale(1e9)\"><rect width=\"5\" height=\"5\" fill=\"url(#p)\"/></g></g>",
+    };
+    for (const char *body : bodies)
+    {
+        SCOPED_TRACE(body);
+        std::string svg = SvgFile(std::to_string(placed) + ".svg",
+                                  SvgDoc("width=\"100\" height=\"100\"", body));
+        std::string msg;
+        ASSERT_EQ(0, Place(svg, 100, 100, "", nullptr, &msg)) << msg;
+        // the limit stands where the sum or product left the range
+        std::string qdf = QdfText(pdf);
+        EXPECT_NE(qdf.find("2147483647"), std::string::npos) << qdf;
+    }
+    // only the graphic's content is written so: the client's numbers are checked again
+    EXPECT_EQ(0, p->pdc->clampreals);
+}
+
 // A chain of graphics each placing the next through an image element: the nesting ends
 // where the content's save levels end (2204 at placement before, from 13 levels on, far
 // below the nesting cap), also when the client has taken most of the levels itself.
