@@ -95,6 +95,9 @@ struct pdc_core
     void *validator_arg;
     pdc_bsrb *bstr_ring;              // ring of ten strings for returned texts
     uint64_t mmiolimit;               // largest disk file that is memory-mapped, in bytes
+    int clampreals;                   // > 0: PDF numbers beyond the range are written as its
+                                      // limit instead of raising (content drawn from SVG,
+                                      // whose sums and products may leave the range)
 };
 
 // One record of an error table.

@@ -259,8 +259,12 @@ __attribute__((noinline)) static char *ftoa_pdf_real(pdc_core *pdc, int precisio
 {
     if (!isfinite(value))
     {
-        pdc_error(pdc, 1907, nullptr, nullptr, nullptr, nullptr);
-        return buf;
+        if (pdc->clampreals <= 0 || isnan(value))
+        {
+            pdc_error(pdc, 1907, nullptr, nullptr, nullptr, nullptr);
+            return buf;
+        }
+        value = value > 0 ? 2147483647.0 : -2147483647.0;
     }
 
     double mag = fabs(value);
@@ -275,8 +279,13 @@ __attribute__((noinline)) static char *ftoa_pdf_real(pdc_core *pdc, int precisio
 
     if (mag > PDC_FTOA_PDF_MAXVAL)
     {
-        pdc_error(pdc, 1906, pdc_errprintf(pdc, "%f", value), nullptr, nullptr, nullptr);
-        return buf;
+        if (pdc->clampreals <= 0)
+        {
+            pdc_error(pdc, 1906, pdc_errprintf(pdc, "%f", value), nullptr, nullptr, nullptr);
+            return buf;
+        }
+        // far beyond any page: the limit draws the same
+        return write_unsigned(dest, 2147483647u, 10, digits);
     }
     // Old readers keep reals in 16-bit fixed point: large values go out as integers.
     if (pdc->compatibility < 150 && mag >= 32767.0)

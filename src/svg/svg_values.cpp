@@ -82,9 +82,11 @@ int svg_try_unumtok(const char *text, const char *end, double *value, int *ivalu
         else
             v *= pow(10.0, (double)exp10);
     }
-    if (!(v < 1.7976931348623157e308))
-        v = 1.7976931348623157e308; // saturate rather than carry an infinity into geometry
-    int iv = v > 2147483647.0 ? 2147483647 : (int)v;
+    // numbers beyond the integer range are refused, as in path data: PDF cannot write them,
+    // and a graphic that loads must also place
+    if (!(v <= 2147483647.0))
+        return 0;
+    int iv = (int)v;
     *value = sign * v;
     *ivalue = sign < 0 ? -iv : iv;
     *unit = SVG_U_NONE;

@@ -56,6 +56,17 @@ int pdf_svg_create_action(pdf_vecgra *vg, const char *type, const char *optlist)
     return result_of(vg, pdf__create_action(p, type, optlist), true);
 }
 
+bool pdf_svg_link_scope(pdf_vecgra *vg)
+{
+    PDF *p = vg->p;
+    pdc_set_errmsg_prefix(p->pdc, "create_annotation");
+    bool page = pdf_check_scope(p, pdf_state_page, pdc_false);
+    pdc_reset_errmsg_prefix(p->pdc);
+    if (!page)
+        pdf_svg_error(vg, -1, PDF_VG_ERR_INTERNAL, nullptr, nullptr);
+    return page;
+}
+
 void pdf_svg_create_annotation(pdf_vecgra *vg, const pdc_rectangle *box, const pdc_rectangle *rect,
                                const char *optlist)
 {
@@ -64,15 +75,9 @@ void pdf_svg_create_annotation(pdf_vecgra *vg, const pdc_rectangle *box, const p
     if (traced(vg))
         pdc_logg(pdc, "\t\t\t%s(p, %g, %g, %g, %g, \"Link\", \"%s\")\n", "create_annotation",
                  rect->llx, rect->lly, rect->urx, rect->ury, optlist);
-    if (vg->nooutput)
+    if (vg->nooutput || !pdf_svg_link_scope(vg))
         return;
     pdc_set_errmsg_prefix(pdc, "create_annotation");
-    if (!pdf_check_scope(p, pdf_state_page, pdc_false))
-    {
-        pdc_reset_errmsg_prefix(pdc);
-        pdf_svg_error(vg, -1, PDF_VG_ERR_INTERNAL, nullptr, nullptr);
-        return;
-    }
     pdc_rectangle r = *rect, pr;
     pdc_rect_transform(pdf_current_ctm(p), &r, &pr);
     if (!pdc_rect_contains(box, &pr))

@@ -294,6 +294,10 @@ void pdf_svg_render_template(pdf_vecgra *vg);
 void pdf_svg_error(pdf_vecgra *vg, int errnum, int cls, const char *parm1, const char *parm2);
 
 int pdf_svg_create_action(pdf_vecgra *vg, const char *type, const char *optlist);
+// True when a Link annotation can be made in the current scope (a page); else the scope error
+// is reported (a warning unless the condition internal asks for errors) and the link is to
+// be dropped before its action is made. Raises 2100 under that condition.
+bool pdf_svg_link_scope(pdf_vecgra *vg);
 // A Link annotation for `rect` (in the coordinates current in the content) inside `box`
 // (page coordinates), made in page coordinates: at once, or in tagged output after the
 // placement. `optlist` must not ask for user coordinates.

@@ -3,6 +3,7 @@
 // clipPath and mask elements.
 #include "vecgra/pdf_svg_link.h"
 #include "vecgra/pdf_svg_paint.h"
+#include "vecgra/pdf_svg_paintsrv.h"
 #include "vecgra/pdf_svg_props.h"
 
 #include <math.h>
@@ -247,9 +248,87 @@ void pdf_svg_epr_g(pdf_svg_context *ctx, node_pe *st)
     int t = pdf_svg_begin_template(ctx->vecgra, 0, 0, group_optlist(ctx));
     g = pdf_svg_get_tgroup(ctx, st);
     g->template_ = t;
-    // inside the group's form the content is opaque; without a form it keeps the opacity
-    if (t != -1)
-        st->pr.opacity = 1.0;
+    // inside the group's form the content is opaque; without a form it keeps the opacity.
+    // The form does not inherit the fill and stroke opacities the content inherits.
+    if (t == -1)
+        return;
+    st->pr.opacity = 1.0;
+    if (fabs(st->pr.fillopacity - 1) >= 1e-6 || fabs(st->pr.strokeopacity - 1) >= 1e-6)
+        pdf_svg_set_opacity(ctx, st, 1);
+}
+
+// The element's own opacity when it is below 1 and the element composites once under it
+// beyond what g does through its pre-pass, else 1: use, svg and a link-less a, whose content
+// may carry opacities of its own, and a shape that is filled and stroked, whose fill and
+// stroke would otherwise each get the opacity and darken where they overlap. An a that
+// makes a link stays out: its link needs the page's content. Read before the element's
+// properties run, from its own values over the inherited state.
+static double group_opacity(const pdf_svg_context *ctx, const node_pe *st)
+{
+    const svg_e_node *node = st->node;
+    const svg_an *op = pdf_svg_node_value(node, "opacity");
+    if (op == nullptr || op->u.len.key == SVG_KW_INHERIT || !(op->u.len.num < 1 - 1e-6))
+        return 1.0;
+    bool once = false;
+    switch (node->type)
+    {
+    case SVG_T_USE:
+    case SVG_T_SVG:
+        once = true;
+        break;
+    case SVG_T_A:
+        once = !ctx->vecgra->convertlinks || pdf_svg_node_value(node, "xlink:href") == nullptr;
+        break;
+    case SVG_T_RECT:
+    case SVG_T_CIRCLE:
+    case SVG_T_ELLIPSE:
+    case SVG_T_LINE:
+    case SVG_T_POLYLINE:
+    case SVG_T_POLYGON:
+    case SVG_T_PATH:
+    {
+        const svg_an *f = pdf_svg_node_value(node, "fill");
+        const svg_an *s = pdf_svg_node_value(node, "stroke");
+        const svg_an *w = pdf_svg_node_value(node, "stroke-width");
+        bool filled = (f != nullptr ? f->sub : st->pr.fill.kind) != SVG_PAINT_NONE;
+        bool stroked = (s != nullptr ? s->sub : st->pr.stroke.kind) != SVG_PAINT_NONE &&
+                       (w != nullptr && w->u.len.key != SVG_KW_INHERIT ? w->u.len.num > 0
+                                                                       : st->pr.strokewidth > 0);
+        once = filled && stroked;
+        break;
+    }
+    default:
+        break;
+    }
+    return once ? (op->u.len.num > 0 ? op->u.len.num : 0.0) : 1.0;
+}
+
+bool pdf_svg_begin_opacity_group(pdf_svg_context *ctx, node_pe *st)
+{
+    if (st->node->type == SVG_T_G || ctx->cliplevel > 0 || !ctx->output)
+        return false;
+    double opacity = group_opacity(ctx, st);
+    if (opacity >= 1.0)
+        return false;
+    if (ctx->loglevel >= 3)
+        pdc_logg(ctx->core, "\t\t\tgroup opacity: %g \n", opacity);
+    if (ctx->tgroups == nullptr)
+        ctx->tgroups = pdc_vtr_new(ctx->core, &tgroup_ced, ctx, nullptr);
+    *pdc_vtr_push<tgroup>(ctx->tgroups) = {st->node, opacity, -1};
+    int t = pdf_svg_begin_template(ctx->vecgra, 0, 0, group_optlist(ctx));
+    pdc_vtr_top<tgroup>(ctx->tgroups)->template_ = t;
+    return true;
+}
+
+void pdf_svg_opaque_in_group(pdf_svg_context *ctx, node_pe *st)
+{
+    tgroup *g = pdf_svg_get_tgroup(ctx, st);
+    if (g == nullptr || g->template_ == -1)
+        return;
+    // the group's form carries the opacity: the element draws opaque inside it, with its
+    // fill and stroke opacities
+    st->pr.opacity = 1.0;
+    pdf_svg_set_opacity(ctx, st, 1);
 }
 
 void pdf_svg_end_tgroup(pdf_svg_context *ctx, node_pe *st)
@@ -266,10 +345,17 @@ void pdf_svg_end_tgroup(pdf_svg_context *ctx, node_pe *st)
     if (ctx->loglevel >= 3)
         pdc_logg(ctx->core, "\t\t\ttransparency group will be placed with opacity=%g\n",
                  done.opacity);
+    // a g draws its group inside its own save level; another element's group is drawn
+    // after its restore, so the group's state must not reach the elements after it
+    bool own_level = st->node->type != SVG_T_G;
+    if (own_level)
+        pdf_svg_save(ctx->vecgra);
     char optlist[64];
     snprintf(optlist, sizeof optlist, "opacityfill=%g", done.opacity);
     pdf_svg_create_gstate(ctx->vecgra, optlist);
     pdf_draw_xobject(ctx->p, pdf_get_image(ctx->p, done.template_)->no);
+    if (own_level)
+        pdf_svg_restore(ctx->vecgra);
 }
 
 // ---- clip paths ----------------------------------------------------------------------------------
@@ -278,13 +364,13 @@ void pdf_svg_end_structure(pdf_svg_context *ctx, node_pe *st)
 {
     switch (st->node->type)
     {
-    case SVG_T_G:
-        pdf_svg_end_tgroup(ctx, st);
-        break;
     case SVG_T_CLIPPATH:
     case SVG_T_MASK:
         // the content they kept from the page ends with them
         ctx->flags &= ~PDF_SVG_RF_NO_CHILDREN;
+        break;
+    case SVG_T_G:
+        pdf_svg_end_tgroup(ctx, st);
         break;
     default:
         break;
@@ -315,8 +401,22 @@ void pdf_svg_epr_clippath(pdf_svg_context *ctx, node_pe *st)
             ctx->flags |= PDF_SVG_RF_NO_CHILDREN;
             return;
         }
+        // the clip path's own transformation applies inside the box's coordinates: its
+        // outlines go through it first, then onto the box, then through the element's
         pdc_matrix M = unit_to_box(ctx->bbox);
-        pdc_multiply_matrix(&M, &st->pr.cliptrafo);
+        const svg_an *own = pdf_svg_node_value(st->node, "transform");
+        pdc_matrix T, inv;
+        pdc_identity_matrix(&T);
+        if (own != nullptr && pdf_svg_get_transform(ctx, &T, own) && !pdc_is_identity_matrix(&T))
+        {
+            // the outlines' matrix holds T followed by the element's: T, the box, the element's
+            pdc_invert_matrix(ctx->core, &inv, &T);
+            pdc_multiply_matrix(&inv, &st->pr.cliptrafo);
+            pdc_multiply_matrix(&M, &st->pr.cliptrafo);
+            pdc_multiply_matrix(&T, &st->pr.cliptrafo);
+        }
+        else
+            pdc_multiply_matrix(&M, &st->pr.cliptrafo);
         const pdc_matrix &c = st->pr.cliptrafo;
         if (ctx->loglevel >= 5)
             pdc_logg(ctx->core, "\t\t\tclip matrix=[%g %g %g %g %g %g]\n", c.a, c.b, c.c, c.d,
@@ -447,7 +547,9 @@ void pdf_svg_epr_mask(pdf_svg_context *ctx, node_pe *st)
     {
         if (ctx->loglevel >= 3)
             pdc_logg(pdc, "\t\t\tmask is empty, cannot be created.\n");
+        // an empty mask region shows nothing of the element
         ctx->flags |= PDF_SVG_RF_NO_CHILDREN;
+        ctx->masktemplate = PDF_SVG_MASK_HIDES;
         return;
     }
     if (ctx->loglevel >= 3)

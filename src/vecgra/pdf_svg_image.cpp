@@ -28,8 +28,13 @@ namespace
 // Bytes a referenced file may have: the reference is read whole into its key.
 constexpr pdc_off_t MAX_IMAGE_FILE = PDF_VG_MAX_FILE_SIZE;
 
-// Graphics nested through image elements, at most: each level renders inside the one above.
-constexpr int MAX_NESTED_GRAPHICS = 32;
+// Save levels one graphic nested through an image element takes: its placement, its
+// element's and its viewport's.
+constexpr int SAVES_PER_NESTED_GRAPHIC = 3;
+
+// Graphics nested through image elements, at most: each level renders inside the one above,
+// so the save levels of a page bound the chain (what loads must also place).
+constexpr int MAX_NESTED_GRAPHICS = (PDF_MAX_SAVE_LEVEL - 1) / SAVES_PER_NESTED_GRAPHIC;
 
 constexpr pdc_ced imagekey_ced = {sizeof(pdf_svg_imagekey), nullptr, nullptr, nullptr};
 
@@ -104,10 +109,13 @@ void remember_image(pdf_svg_context *ctx, const unsigned char key[16], int image
 }
 
 // Whether a graphic loaded from `name` with the bytes of `data` would include a graphic
-// being rendered: the one of `vg` or one it is nested in. Chains beyond the nesting cap
-// count as such too.
+// being rendered: the one of `vg` or one it is nested in. Chains beyond the nesting cap, or
+// deeper than the save levels left in the content allow, count as such too.
 bool includes_itself(pdf_vecgra *vg, const char *name, const unsigned char data[16])
 {
+    if (vg->context->output &&
+        pdf_current_ppt(vg->p)->sl + SAVES_PER_NESTED_GRAPHIC > PDF_MAX_SAVE_LEVEL - 1)
+        return true;
     int depth = 0;
     for (const pdf_vecgra *g = vg; g != nullptr; g = g->parent)
     {

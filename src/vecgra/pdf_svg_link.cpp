@@ -125,6 +125,10 @@ void pdf_svg_create_link(pdf_svg_context *ctx, pdf_svg_link *link)
 {
     pdc_core *pdc = ctx->core;
     pdf_vecgra *vg = ctx->vecgra;
+    // outside a page there is nothing to annotate: a GoTo action to the current page would
+    // fail for want of one
+    if (vg->nooutput || !pdf_svg_link_scope(vg))
+        return;
     bool web = link->href->link == SVG_LINK_FILE;
     const char *target;
     size_t targetlen;

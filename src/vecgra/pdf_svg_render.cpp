@@ -672,10 +672,14 @@ static void process_element(pdf_svg_context *ctx, node_pe *parent, const svg_e_n
             pdc_logg(pdc, "\t\tcontinue %s process\n", row.name);
     }
 
+    // an element that composites once under its opacity writes its own state into its group
+    bool grouped = pdf_svg_begin_opacity_group(ctx, &st);
     bool saved = may_save(ctx, row);
     if (saved)
         pdf_svg_save(ctx->vecgra);
     run_attributes(ctx, &st, node, proc != nullptr, false, 0);
+    if (grouped)
+        pdf_svg_opaque_in_group(ctx, &st);
 
     bool skip = (ctx->flags & PDF_SVG_RF_INVALID_TRANSFORM) ||
                 (st.pr.display == SVG_KW_NONE && !(ctx->flags & PDF_SVG_RF_IN_MARKER));
@@ -708,6 +712,8 @@ static void process_element(pdf_svg_context *ctx, node_pe *parent, const svg_e_n
         ctx->textlevel = 0;
     if (saved && !(ctx->flags & PDF_SVG_RF_NO_CHILDREN))
         pdf_svg_restore(ctx->vecgra);
+    if (grouped)
+        pdf_svg_end_tgroup(ctx, &st);
 
     if (ctx->vp != nullptr && ctx->vp->level == ctx->level)
     {
@@ -779,6 +785,9 @@ void pdf_svg_render_template(pdf_vecgra *vg)
 {
     PDF *p = vg->p;
     pdf_svg_context *ctx = vg->context;
+    // sums and products of the graphic's numbers may leave PDF's range, far off the page:
+    // they are written as its limit (the callers' handlers restore the count)
+    ++p->pdc->clampreals;
     double ydir = pdf_get_ydirection(p);
     pdf_set_ydirection(p, -1);
     vg->skippedsaves = 0;
@@ -788,10 +797,15 @@ void pdf_svg_render_template(pdf_vecgra *vg)
     ctx->ppdepth = 0;
     ctx->level = 0;
     pdf_svg_reset_structures(ctx);
+    // a font definition an error broke off in an earlier placement is over
+    pdf_svg_free_fontdescr(ctx);
+    ctx->fontjump = nullptr;
+    ctx->fontactive = 0;
     node_pe st;
     pdf_svg_init_state(ctx, &st);
     if (ctx->output)
         pdf_set_rgb24_color(p, pdf_fill, ctx->colortype, 0, nullptr);
     pdf_svg_process_element(ctx, &st, ctx->root);
     pdf_set_ydirection(p, ydir);
+    --p->pdc->clampreals;
 }

@@ -617,12 +617,23 @@ static bool may_define(pdf_svg_context *ctx)
     return false;
 }
 
+// Text in a glyph of the SVG font being made may not use an SVG font: its definition would
+// take over the one descriptor the outer font is being made in (also when the font it names
+// exists already, its use would release that descriptor).
+static bool may_use(pdf_svg_context *ctx)
+{
+    if (ctx->fontjump == nullptr)
+        return true;
+    pdf_svg_error(ctx->vecgra, PDF_E_DOC_SCOPE, PDF_VG_ERR_FONT, "glyph", nullptr);
+    return false;
+}
+
 char *pdf_svg_find_type3_font(pdf_svg_context *ctx, node_pe *st, const svg_e_node *font)
 {
     PDF *p = ctx->p;
     pdc_core *pdc = ctx->core;
     int index = font_index(ctx, font);
-    if (index < 0)
+    if (index < 0 || !may_use(ctx))
         return nullptr;
     int slot = pdf_find_svgfont_slot(p, ctx->vecgra->serial, static_cast<pdc_uint32>(index));
     if (ctx->loglevel >= 5)

@@ -66,6 +66,7 @@ struct pdf_svg_textstate
     int textpath;       // path handle of an enclosing textPath, -1 none
     double startoffset; // a percentage keeps its number
     int startoffsetunit; // 1: startoffset is a percentage of the path length
+    int nopath;          // 1: inside a textPath without a usable path, whose text is not drawn
 };
 
 // Which position list pdf_svg_advance_text_position consumes (the reader's attribute ids).

@@ -527,6 +527,8 @@ void place_characters(pdf_svg_context *ctx, node_pe *st, pdf_svg_textchunk *chun
 
 void pdf_svg_add_text_node(pdf_svg_context *ctx, node_pe *st, const svg_e_node *node)
 {
+    if (st->tx.nopath)
+        return;
     pdc_core *pdc = ctx->core;
     pdc_bstr *out = ctx->scratch;
     pdc_bs_truncate(out, 0);
@@ -687,6 +689,8 @@ void pdf_svg_epp_textpath(pdf_svg_context *ctx, node_pe *st, int)
     if (so != nullptr && so->unit == SVG_U_PERCENT)
         st->tx.startoffsetunit = 1;
 
+    // a textPath without a usable path draws none of its text (after the report)
+    st->tx.nopath = 1;
     const svg_e_node *target =
         reference_target(ctx, pdf_svg_elem_attr(st, "xlink:href"), "path");
     if (target == nullptr)
@@ -709,6 +713,7 @@ void pdf_svg_epp_textpath(pdf_svg_context *ctx, node_pe *st, int)
         return;
     }
     st->tx.textpath = path;
+    st->tx.nopath = 0;
     if (ctx->loglevel >= 3)
         pdc_logg(ctx->core, "\t\t\treturn\n");
 }

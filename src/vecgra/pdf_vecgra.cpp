@@ -16,7 +16,10 @@
 #include "core/pdc_logg.h"
 #include "core/pdc_util.h"
 #include "core/pdc_vector.h"
+#include "document/pdf_document.h"
 #include "document/pdf_matchbox.h"
+#include "font/pdf_font.h"
+#include "graphics/pdf_gstate.h"
 #include "image/pdf_image.h"
 #include "image/pdf_template.h"
 #include "options/pdc_file.h"
@@ -287,6 +290,57 @@ int pdf_vecgra_set_size(pdf_vecgra *vg, int fitmethod, double boxwidth, double b
 
 // ---- templates ---------------------------------------------------------------------------------
 
+// Errors a failed load leaves to the error policy: the input's, not the library's.
+static bool is_input_error(int errnum)
+{
+    return errnum != 1000 && !(errnum >= 1900 && errnum < 2000) && errnum != 3803;
+}
+
+// Ends what a rendering that an error broke off left open above `depth` scopes, innermost
+// first (paths, glyphs and fonts of SVG fonts, patterns, group and mask templates), the
+// graphic's template `t` among them, and closes that template: the scope is the caller's
+// again and nothing refers to the unfinished form. Runs in the handler, where a further
+// raise returns.
+static void abandon_template(PDF *p, int t, int depth)
+{
+    while (pdc_vtr_size(p->pdf_state_stack) > depth)
+    {
+        int before = pdc_vtr_size(p->pdf_state_stack);
+        int state = pdf_get_state(p);
+        if (state & (pdf_state_template | pdf_state_pattern | pdf_state_glyph))
+        {
+            pdf_ppt *ppt = pdf_current_ppt(p);
+            for (int sl = ppt->sl; sl > 0 && ppt->sl == sl; --sl)
+                pdf__restore(p);
+        }
+        switch (state)
+        {
+        case pdf_state_path:
+            pdf__endpath(p);
+            break;
+        case pdf_state_template:
+            pdf__end_template_ext(p, 0, 0);
+            break;
+        case pdf_state_pattern:
+            pdf__end_pattern(p);
+            break;
+        case pdf_state_glyph:
+        case pdf_state_glyphignore:
+            pdf__end_glyph(p);
+            break;
+        case pdf_state_font:
+            pdf__end_font(p);
+            break;
+        default:
+            break;
+        }
+        if (pdc_vtr_size(p->pdf_state_stack) >= before)
+            break; // nothing this renderer opens, or an end that failed: stop, never loop
+    }
+    if (pdf_is_template(p, t))
+        pdf__close_image(p, t);
+}
+
 int pdf_vecgra_create_template(PDF *p, int handle)
 {
     pdc_core *pdc = p->pdc;
@@ -295,7 +349,9 @@ int pdf_vecgra_create_template(PDF *p, int handle)
     pdf_svg_write_srgb_profile(vg);
     pdc_logg_cond(pdc, 1, trc_vecgra, "\tTemplate for SVG will be created...\n");
     pdf_vecgra_set_size(vg, 0, 0.0, 0.0);
-    int t = -1;
+    int depth = pdc_vtr_size(p->pdf_state_stack);
+    int clamp = pdc->clampreals;
+    volatile int t = -1;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         t = pdf__begin_template_ext(p, vg->width, vg->height, vg->templateoptions, handle);
@@ -307,7 +363,11 @@ int pdf_vecgra_create_template(PDF *p, int handle)
     }
     if (pdc_catch_intern(pdc))
     {
+        pdc->clampreals = clamp;
         pdf_svg_restore_rgb_space(pdf_get_vecgra(p, handle));
+        // after the library's own faults the document is lost: nothing to hand back
+        if (t != -1 && is_input_error(pdc_get_errnum(pdc)))
+            abandon_template(p, t, depth);
         pdc_rethrow(pdc);
         return -1;
     }
@@ -537,12 +597,6 @@ static char *dirname_of(pdc_core *pdc, const char *name)
         if (*s == '/' || *s == '\\')
             cut = s;
     return cut == nullptr ? pdc_strdup(pdc, "") : pdc_strdup2(pdc, name, static_cast<size_t>(cut - name));
-}
-
-// Errors a failed load leaves to the error policy: the input's, not the library's.
-static bool is_input_error(int errnum)
-{
-    return errnum != 1000 && !(errnum >= 1900 && errnum < 2000) && errnum != 3803;
 }
 
 int pdf__load_graphics(PDF *p, const char *type, const char *filename, const char *optlist)

@@ -336,9 +336,18 @@ void pdf_fit_vecgra(pdf_vecgra *vg, double x, double y, const char *optlist)
 
 void pdf_vecgra_create_links(pdf_vecgra *vg)
 {
-    if (vg->links == nullptr)
+    if (vg->links == nullptr || pdc_vtr_size(vg->links) == 0)
         return;
     PDF *p = vg->p;
+    if (!pdf_tagged_check_annot_parent(p, 7))
+    {
+        // an element that takes no annotations (a grouping element, an artifact): the links
+        // go, the document stays
+        const char *parent = pdf_get_activeitemname(p);
+        pdc_warning(p->pdc, PDF_E_TAG_ELEMENT_TYPE_NOT, parent != nullptr ? parent : "",
+                    "annotation", "Link", nullptr);
+        return;
+    }
     int n = pdc_vtr_size(vg->links);
     for (int i = 0; i < n; ++i)
     {
@@ -387,6 +396,13 @@ static void place_graphics(PDF *p, int graphics, double x, double y, const char 
         pdf_svg_render_template(vg);
     }
     vg = pdf_get_vecgra(p, graphics);
+    // the links go into the graphic's element when it takes them (P), else beside it once
+    // it ends (a Figure or Artifact takes no annotations)
+    if (item != -1 && !pdf_tagged_check_annot_parent(p, 7))
+    {
+        pdf__end_item(p, item);
+        item = -1;
+    }
     pdf_vecgra_create_links(vg);
     if (item != -1)
         pdf__end_item(p, item);
@@ -399,10 +415,12 @@ void pdf__fit_graphics(PDF *p, int graphics, double x, double y, const char *opt
     pdf_get_vecgra(p, graphics);
     pdc_check_number_limits(pdc, "x", x, -1e18, 1e18);
     pdc_check_number_limits(pdc, "y", y, -1e18, 1e18);
+    int clamp = pdc->clampreals;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
         place_graphics(p, graphics, x, y, optlist);
     if (pdc_catch_intern(pdc))
     {
+        pdc->clampreals = clamp;
         // the default RGB space is the client's again, whatever failed
         if (pdf_vecgra_is_valid(p, graphics))
         {

@@ -180,6 +180,15 @@ TEST_F(PrintNumbers, PdfNumberErrors)
     }
     // Below 1.5 a large value is an integer before the precision is looked at.
     EXPECT_EQ(Pdf(140, 13, 40000.0), "40000");
+    // In clamping mode (content drawn from SVG) numbers beyond the range are its limit; a
+    // value that is no number stays an error.
+    pdc->clampreals = 1;
+    EXPECT_EQ(Pdf(200, -1, 3e9), "2147483647");
+    EXPECT_EQ(Pdf(200, -1, -3e18), "-2147483647");
+    EXPECT_EQ(Pdf(200, -1, INFINITY), "2147483647");
+    EXPECT_EQ(Pdf(200, -1, -2.5), "-2.5");
+    EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_ftoa_pdf(pdc, -1, buf, NAN)), 1907);
+    pdc->clampreals = 0;
 }
 
 TEST_F(PrintNumbers, PdfNumberRoundTripsWithinItsPlaces)

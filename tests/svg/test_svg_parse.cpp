@@ -142,7 +142,7 @@ TEST_F(SvgTest, ViewportOfTheOutermostSvg)
         {"", "viewport 0 0 viewBox 0 0"},
         {"width='20mm' height='12pc'", "viewport 56.6929 144 viewBox 0 0"},
         {"width='10' height='50%' viewBox='0,0,40,30'", "viewport 10 0 viewBox 0 30"},
-        {"width='1e400px' height='1E-2'", "viewport 1.79769e+308 0.01 viewBox 0 0"},
+        {"width='1e400px' height='1E-2'", "viewport 0 0.01 viewBox 0 0"},
         {"width='0' height='-5'", "viewport 0 -5 viewBox 0 0"},
     };
     for (const Case &c : cases)

@@ -111,9 +111,14 @@ TEST_F(SvgValues, NumbersAndUnits)
         {"a value of only white space", "<rect x='  '/>", "x", "-",
          "attribute 'x': incomplete value,"},
         {"an unclosed quote", "<rect x=\"'12\"/>", "x", "-", "attribute 'x': incomplete value,"},
-        {"integers past 32 bits saturate", "<rect opacity='3000000000'/>", "opacity",
-         "2.14748e+09"},
-        {"a huge exponent saturates", "<rect x='1e99999999999999999999'/>", "x", "1.79769e+308"},
+        // numbers PDF cannot write are refused as path data refuses them: a graphic that
+        // loads must also place
+        {"integers past 32 bits are refused", "<rect opacity='3000000000'/>", "opacity", "-",
+         "[Warning message 10005: \"property 'opacity': unexpected token '3000000000', in file "
+         "'test.svg', line 1, element 'rect'\"]"},
+        {"a huge exponent is refused", "<rect x='1e99999999999999999999'/>", "x", "-",
+         "attribute 'x': unexpected token '1e99999999999999999999'"},
+        {"the integer range itself is a number", "<rect x='-2147483647'/>", "x", "-2.14748e+09"},
         {"a huge negative exponent gives zero", "<rect x='-5e-99999999999999999999'/>", "x",
          "-0"},
         {"long digits and their exponent", long_digits.c_str(), "x", "1"},

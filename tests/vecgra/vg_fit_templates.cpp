@@ -434,3 +434,62 @@ TEST_F(VgTemplates, TheGraphicsErrorPolicyGovernsItsTemplate)
 
 } // namespace
 } // namespace vtest
+
+namespace vtest
+{
+namespace
+{
+
+// A template made at load whose rendering fails, also inside what the rendering opens itself
+// (a group, a mask, a pattern, a glyph of an SVG font): under errorpolicy=return the load
+// returns -1 and leaves nothing behind; the template used to stay open and the page's end
+// raised 2100.
+TEST_F(VgTemplates, AFailedTemplateAtLoadLeavesNothingOpen)
+{
+    const std::string bad = "<a xlink:href=\"#none\"><rect width=\"5\" height=\"5\"/></a>";
+    struct Row
+    {
+        const char *why;
+        std::string body;
+    } rows[] = {
+        {"in the graphic itself", bad},
+        {"in a group with opacity", "<g opacity=\"0.5\">" + bad + "</g>"},
+        // links in a mask are never seen: a missing image fails there
+        {"in a mask", "<mask id=\"m\"><image xlink:href=\"missing.png\" width=\"5\" "
+                      "height=\"5\"/></mask><rect width=\"9\" height=\"9\" "
+                      "mask=\"url(#m)\"/>"},
+        {"in a pattern", "<pattern id=\"p\" width=\"5\" height=\"5\" "
+                         "patternUnits=\"userSpaceOnUse\">" + bad + "</pattern>"
+                         "<rect width=\"9\" height=\"9\" fill=\"url(#p)\"/>"},
+        {"in a glyph of an SVG font",
+         "<font id=\"f\"><font-face font-family=\"F\"/><glyph unicode=\"A\" "
+         "horiz-adv-x=\"1000\">" + bad + "</glyph></font><text font-family=\"F\" y=\"10\" "
+         "font-size=\"10\">A</text>"},
+    };
+    int n = 0;
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.why);
+        std::string file =
+            SvgFile("broken" + std::to_string(n) + ".svg", SvgDoc("width=\"40\" height=\"20\"", r.body));
+        std::string qdf = Document("broken" + std::to_string(n++), 1, [&](int) {
+            int h = LoadSvg(file, "templateoptions={boundingbox={0 0 40 20}} errorpolicy=return "
+                                  "errorconditions={references={internal image}}");
+            EXPECT_EQ(-1, h);
+            if (r.body.find("missing.png") == std::string::npos)
+                EXPECT_EQ(10012, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+            else
+                EXPECT_NE(std::string(PDF_get_errmsg(p)).find("missing.png"), std::string::npos)
+                    << PDF_get_errmsg(p);
+            EXPECT_STREQ("page", PDF_get_string(p, PDF_get_option(p, "scope", ""), ""));
+            // the page goes on as the client left it
+            PDF_setcolor(p, "fill", "rgb", 1, 0, 0, 0);
+            PDF_rect(p, 0, 0, 10, 10);
+            PDF_fill(p);
+        });
+        EXPECT_EQ(0, Count(qdf, "/Do")) << qdf;
+    }
+}
+
+} // namespace
+} // namespace vtest

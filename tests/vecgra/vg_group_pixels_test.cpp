@@ -43,6 +43,44 @@ TEST_F(VgGroupPixels, GroupOpacityBecomesATransparencyGroup)
     }
 }
 
+// Every element's opacity composites the element once, as rsvg-convert draws it: a use, a
+// link-less a and a nested svg whose content has an opacity of its own (they used to pass
+// their opacity down, so that the content's own replaced it: 0.5 where 0.25 is right), a g
+// whose fill-opacity its content inherits, and a shape that is both filled and stroked (its
+// fill and stroke each got the opacity, darker where they overlap).
+TEST_F(VgGroupPixels, OpacityCompositesEachElementOnce)
+{
+    const std::string rect = "<rect id=\"r\" x=\"10\" y=\"10\" width=\"80\" height=\"80\" "
+                             "fill=\"red\" opacity=\"0.5\"/>";
+    struct row
+    {
+        const char *what;
+        std::string body;
+    } rows[] = {
+        {"use", "<defs>" + rect + "</defs><use xlink:href=\"#r\" opacity=\"0.5\"/>"},
+        {"a", "<a opacity=\"0.5\">" + rect + "</a>"},
+        {"nested svg", "<svg width=\"100\" height=\"100\" opacity=\"0.5\">" + rect + "</svg>"},
+        {"g with fill-opacity", "<g opacity=\"0.5\" fill-opacity=\"0.5\"><rect x=\"10\" "
+                                "y=\"10\" width=\"80\" height=\"80\" fill=\"red\"/></g>"},
+        {"filled and stroked", "<rect x=\"20\" y=\"20\" width=\"60\" height=\"60\" "
+                               "fill=\"red\" stroke=\"blue\" stroke-width=\"16\" "
+                               "opacity=\"0.5\"/>"},
+    };
+    for (const row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        std::string svg = SvgFile("once" + std::to_string(placed + 1) + ".svg",
+                                  vtest::SvgDoc("width=\"100\" height=\"100\"", r.body));
+        std::string msg;
+        ASSERT_EQ(0, PlaceServed(svg, 100, 100, "", &msg)) << msg;
+        vtest::Image want = vtest::RsvgPixels(svg, 200, 200, pdf);
+        ASSERT_EQ(want.width, 200);
+        for (bool mutool : {false, true})
+            EXPECT_LT(vtest::DifferentShare(vtest::PdfPixels(pdf, 144, mutool), want, 24), 0.01)
+                << (mutool ? "mutool draw" : "pdftoppm") << " of " << pdf;
+    }
+}
+
 // Group templates nest like the elements; a group that is not drawn (display none) leaves no
 // record open for the groups after it.
 TEST_F(VgGroupPixels, NestedAndUndrawnGroupsKeepTheirOwnTemplates)
@@ -78,16 +116,60 @@ TEST_F(VgGroupPixels, ClipOutlinesInBothUnits)
 
 // A clip path that yields no outline clips its element away (nothing painted) with a
 // warning; a mask of width 0 makes no soft mask.
+// A clip path's own transformation with clipPathUnits=objectBoundingBox applies inside the
+// box's coordinates, as rsvg-convert draws it: translate(0.25 0) moves the clip by a quarter
+// of the box (it used to move it by 0.25 units), scale and rotate turn about the box's corner.
+TEST_F(VgGroupPixels, BoxUnitClipTransformsAreInBoxCoordinates)
+{
+    for (const char *t : {"translate(0.25 0)", "scale(0.5 1)", "rotate(10) translate(0.1 0.1)"})
+    {
+        SCOPED_TRACE(t);
+        std::string svg = SvgFile(
+            "cliptrafo" + std::to_string(placed + 1) + ".svg",
+            vtest::SvgDoc("width=\"200\" height=\"100\"",
+                          std::string("<clipPath id=\"c\" clipPathUnits=\"objectBoundingBox\" "
+                                      "transform=\"") +
+                              t + "\"><rect width=\"0.5\" height=\"0.8\"/></clipPath>"
+                                  "<rect x=\"20\" y=\"10\" width=\"160\" height=\"80\" "
+                                  "fill=\"blue\" clip-path=\"url(#c)\"/>"));
+        std::string msg;
+        ASSERT_EQ(0, PlaceServed(svg, 200, 100, "", &msg)) << msg;
+        vtest::Image want = vtest::RsvgPixels(svg, 400, 200, pdf);
+        ASSERT_EQ(want.width, 400);
+        EXPECT_GT(vtest::InkShare(want), 0.1);
+        for (bool mutool : {false, true})
+            EXPECT_LT(vtest::DifferentShare(vtest::PdfPixels(pdf, 144, mutool), want, 40), 0.01)
+                << (mutool ? "mutool draw" : "pdftoppm") << " of " << pdf;
+    }
+}
+
 TEST_F(VgGroupPixels, EmptyClipAndMaskRegions)
 {
     std::string clip = AfterViewportClip(vtest::PageContents(
         QdfOf("<clipPath id=\"c\"/><rect width=\"100\" height=\"50\" clip-path=\"url(#c)\"/>")));
     EXPECT_EQ(vtest::OpCount(clip, "f"), 0) << clip;
-    std::string qdf = QdfOf("<mask id=\"m\" width=\"0\"><rect width=\"1\" height=\"1\" "
-                            "fill=\"white\"/></mask><rect width=\"100\" height=\"50\" "
-                            "mask=\"url(#m)\"/>");
-    EXPECT_EQ(vtest::Occurrences(qdf, "/SMask"), 0) << qdf;
-    EXPECT_EQ(vtest::OpCount(AfterViewportClip(vtest::PageContents(qdf)), "f"), 1);
+    // a mask region of width or height 0 shows nothing of the element, as rsvg-convert draws
+    // it (the element used to be drawn whole)
+    for (const char *mask : {"<mask id=\"m\" width=\"0\">", "<mask id=\"m\" height=\"0\">",
+                             "<mask id=\"m\" maskUnits=\"userSpaceOnUse\" width=\"0\">"})
+    {
+        SCOPED_TRACE(mask);
+        std::string svg = SvgFile("empty" + std::to_string(placed + 1) + ".svg",
+                                  vtest::SvgDoc("width=\"100\" height=\"50\"",
+                                                std::string(mask) +
+                                                    "<rect width=\"100\" height=\"50\" "
+                                                    "fill=\"white\"/></mask><rect width=\"100\" "
+                                                    "height=\"50\" fill=\"red\" mask=\"url(#m)\"/>"));
+        std::string msg;
+        ASSERT_EQ(0, PlaceServed(svg, 100, 50, "", &msg)) << msg;
+        std::string qdf = vtest::QdfText(pdf);
+        EXPECT_EQ(vtest::Occurrences(qdf, "/SMask"), 0) << qdf;
+        EXPECT_EQ(vtest::OpCount(AfterViewportClip(vtest::PageContents(qdf)), "f"), 0) << qdf;
+        vtest::Image want = vtest::RsvgPixels(svg, 200, 100, pdf);
+        EXPECT_LT(vtest::InkShare(want), 0.001);
+        for (bool mutool : {false, true})
+            EXPECT_LT(vtest::InkShare(vtest::PdfPixels(pdf, 144, mutool)), 0.001);
+    }
 }
 
 // A mask becomes a luminosity soft mask whose group form covers the mask region.

@@ -68,15 +68,17 @@ TEST_F(VgProfile, ProfileFilesAreFoundBesideTheGraphic)
                            nullptr, &msg));
     EXPECT_NE(msg.find("absent.icc"), std::string::npos) << msg;
     // xml:base applies, and a name not beside the graphic is found on the search path
-    ASSERT_EQ(0, mkdir(vtest::TempPath("icc").c_str(), 0700));
-    ASSERT_EQ(0, mkdir(vtest::TempPath("sub").c_str(), 0700));
-    vtest::WriteTemp("icc/only.icc", icc.data(), icc.size());
-    PDF_set_option(p, ("SearchPath={{" + vtest::TempPath("icc") + "}}").c_str());
+    // directories of this test's own: another test of the same process may make its own
+    const std::string icc_dir = TestName() + ".icc", sub_dir = TestName() + ".sub";
+    ASSERT_EQ(0, mkdir(vtest::TempPath(icc_dir).c_str(), 0700));
+    ASSERT_EQ(0, mkdir(vtest::TempPath(sub_dir).c_str(), 0700));
+    vtest::WriteTemp(icc_dir + "/only.icc", icc.data(), icc.size());
+    PDF_set_option(p, ("SearchPath={{" + vtest::TempPath(icc_dir) + "}}").c_str());
     struct
     {
-        const char *what, *file, *attrs;
-    } found[] = {{"through xml:base", "b.svg", "xml:base=\"icc/\" "},
-                 {"on the search path", "sub/b.svg", ""}};
+        std::string what, file, attrs;
+    } found[] = {{"through xml:base", TestName() + ".b.svg", "xml:base=\"" + icc_dir + "/\" "},
+                 {"on the search path", sub_dir + "/b.svg", ""}};
     for (const auto &f : found)
     {
         SCOPED_TRACE(f.what);

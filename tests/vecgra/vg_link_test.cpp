@@ -232,6 +232,137 @@ TEST_F(VgLink, LocalLinksGoToAView)
     EXPECT_NE(flat.find("/Contents (v)"), std::string::npos) << qdf;
 }
 
+// Outside a page (a template made at load or at the document end, the client's template or
+// pattern) a link, web or local, is dropped with the scope warning and the document is
+// written; a local link used to make its GoTo action to the current page first and lose the
+// document with 1118. Under the condition internal the scope error is raised.
+TEST_F(VgLink, LinksOutsideAPageAreDropped)
+{
+    const std::string body = "<view id=\"v\" viewBox=\"50 0 100 50\"/><a xlink:href=\"#v\">"
+                             "<rect width=\"50\" height=\"30\"/></a>" +
+                             std::string(kLinkedRect);
+    std::string svg = SvgFile("outside.svg", vtest::SvgDoc("width=\"200\" height=\"100\"", body));
+    struct row
+    {
+        const char *what, *loadopts;
+        int scope; // 0 the page, 1 a template, 2 a pattern of the client
+    } rows[] = {
+        {"template made at load", "templateoptions={boundingbox={0 0 200 100}}", 0},
+        {"template made at the end", "templateoptions={}", 0},
+        {"the client's template", "", 1},
+        {"the client's pattern", "", 2},
+    };
+    for (const row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        for (const char *cond : {"", "errorconditions={references={internal}}"})
+        {
+            pdf = vtest::TempPath(TestName() + ".o" + std::to_string(++placed) + ".pdf");
+            std::string loadopts = std::string(r.loadopts) + " " + cond;
+            int e = VTEST_PDF_ERRNUM(p, {
+                PDF_begin_document(p, pdf.c_str(), 0, "");
+                int g = -1;
+                if (r.scope == 0)
+                    g = PDF_load_graphics(p, "svg", svg.c_str(), 0, loadopts.c_str());
+                int t = r.scope == 1   ? PDF_begin_template_ext(p, 200, 100, "")
+                        : r.scope == 2 ? PDF_begin_pattern_ext(p, 200, 100, "")
+                                       : -1;
+                if (r.scope != 0)
+                {
+                    g = PDF_load_graphics(p, "svg", svg.c_str(), 0, loadopts.c_str());
+                    PDF_fit_graphics(p, g, 0, 0, "");
+                    if (r.scope == 1)
+                        PDF_end_template_ext(p, 0, 0);
+                    else
+                        PDF_end_pattern(p);
+                }
+                PDF_begin_page_ext(p, 200, 100, "");
+                if (r.scope == 1)
+                    PDF_fit_image(p, t, 0, 0, "");
+                else if (r.scope == 2)
+                {
+                    PDF_setcolor(p, "fill", "pattern", t, 0, 0, 0);
+                    PDF_rect(p, 0, 0, 200, 100);
+                    PDF_fill(p);
+                }
+                else
+                    PDF_fit_graphics(p, g, 0, 0, "");
+                PDF_end_page_ext(p, "");
+                PDF_end_document(p, "");
+            });
+            std::string msg = PDF_get_errmsg(p);
+            if (*cond != 0)
+            {
+                EXPECT_EQ(2100, e) << msg;
+                EXPECT_NE(msg.find("create_annotation"), std::string::npos) << msg;
+                PDF_delete(p);
+                p = env.New();
+                continue;
+            }
+            ASSERT_EQ(0, e) << msg;
+            ASSERT_QPDF_OK(pdf);
+            std::string qdf = vtest::QdfText(pdf);
+            EXPECT_TRUE(LinkRects(qdf).empty()) << qdf;
+            EXPECT_EQ(qdf.find("/GoTo"), std::string::npos) << qdf;
+            EXPECT_EQ(qdf.find("/URI"), std::string::npos) << qdf;
+        }
+    }
+}
+
+// A graphic holding a link, placed as a Figure, an Artifact or a P in tagged output: the link
+// goes into the graphic's element when it takes annotations (P), else beside it, and where
+// that parent takes none either (Document) it is dropped with the warning. A Figure or an
+// Artifact used to lose the document with 3096.
+TEST_F(VgLink, TaggedPlacementsKeepTheTaggingRules)
+{
+    std::string svg = SvgFile("tagged.svg", vtest::SvgDoc("width=\"200\" height=\"100\"",
+                                                          kLinkedRect));
+    struct row
+    {
+        const char *what, *fitopts;
+        bool in_p; // the client places the graphic inside a P of its own
+        int links;
+    } rows[] = {
+        {"a Figure in a Document", "tag={tagname=Figure Alt={Logo}}", false, 0},
+        {"a Figure in a P", "tag={tagname=Figure Alt={Logo}}", true, 1},
+        {"an Artifact in a Document", "tag={tagname=Artifact}", false, 0},
+        {"an Artifact in a P", "tag={tagname=Artifact}", true, 1},
+        {"a P", "tag={tagname=P}", false, 1},
+    };
+    for (const row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        pdf = vtest::TempPath(TestName() + ".t" + std::to_string(++placed) + ".pdf");
+        std::string log = vtest::TempPath(TestName() + ".log");
+        remove(log.c_str());
+        int e = VTEST_PDF_ERRNUM(p, {
+            PDF_set_option(p, ("logging={filename={" + log + "} flush classes={warning=1}}").c_str());
+            PDF_begin_document(p, pdf.c_str(), 0, "tagged=true lang=en");
+            int doc = PDF_begin_item(p, "Document", "");
+            PDF_begin_page_ext(p, 200, 100, "");
+            int para = r.in_p ? PDF_begin_item(p, "P", "") : -1;
+            int g = PDF_load_graphics(p, "svg", svg.c_str(), 0, "");
+            PDF_fit_graphics(p, g, 0, 0, r.fitopts);
+            if (para != -1)
+                PDF_end_item(p, para);
+            PDF_end_page_ext(p, "");
+            PDF_end_item(p, doc);
+            PDF_end_document(p, "");
+            PDF_set_option(p, "logging={disable}");
+        });
+        ASSERT_EQ(0, e) << PDF_get_errmsg(p);
+        ASSERT_QPDF_OK(pdf);
+        std::string qdf = vtest::QdfText(pdf);
+        EXPECT_EQ(static_cast<size_t>(r.links), LinkRects(qdf).size()) << qdf;
+        std::string tree = vtest::ToolOutput("pdfinfo -struct", pdf);
+        EXPECT_EQ(r.links, vtest::Count(tree, "Link")) << tree;
+        std::string warnings = vtest::ReadFile(log);
+        EXPECT_EQ(r.links == 0,
+                  warnings.find("not allowed as parent for annotation 'Link'") != std::string::npos)
+            << warnings;
+    }
+}
+
 // convertlinks=false makes no annotations and reports nothing, not even a refused scheme; nor
 // do links inside clip paths and masks, which are never seen.
 TEST_F(VgLink, ConvertLinksOffMakesNone)

@@ -93,12 +93,12 @@ TEST_F(VgPaintOps, TinyStrokeWidthIsRaised)
 }
 
 // Fill and stroke opacities compose with opacity into an extended graphics state: the last
-// one set holds the composed values.
+// one set holds the composed values. (A shape both filled and stroked composites once, in a
+// group of its own: vg_group_pixels_test.cpp.)
 TEST_F(VgPaintOps, OpacityComposesWithFillAndStrokeOpacity)
 {
     std::string content =
-        Content(R"~(<rect width="50" height="50" opacity="0.5" fill-opacity="0.5")~"
-                R"~( stroke="black"/>)~");
+        Content(R"~(<rect width="50" height="50" opacity="0.5" fill-opacity="0.5"/>)~");
     size_t gs = content.rfind(" gs\n");
     ASSERT_NE(gs, std::string::npos) << content;
     size_t name = content.rfind('/', gs);

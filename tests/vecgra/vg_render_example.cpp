@@ -38,7 +38,7 @@ struct Ppm
 
 TEST(GraphicsExample, OneTemplateDrawnAsRsvgDrawsTheLogo)
 {
-    std::string dir = RunExample("graphics", graphics_example_main);
+    std::string dir = RunExample("graphics-template", graphics_example_main);
     ASSERT_FALSE(dir.empty());
     std::string pdf = dir + "/graphics.pdf";
     ASSERT_QPDF_OK(pdf);
@@ -84,7 +84,7 @@ TEST(GraphicsExample, OneTemplateDrawnAsRsvgDrawsTheLogo)
 // scale, in pdftoppm and in MuPDF, and its link a Link annotation over the button.
 TEST(GraphicsExample, FeaturesPageDrawsAsRsvgAndLinksTheButton)
 {
-    std::string dir = RunExample("graphics", graphics_example_main);
+    std::string dir = RunExample("graphics-features", graphics_example_main);
     ASSERT_FALSE(dir.empty());
     std::string pdf = dir + "/graphics.pdf", out;
     ASSERT_QPDF_OK(pdf);

@@ -302,7 +302,8 @@ TEST_F(VgSvgFont, FontFilesAreFoundAsImagesAre)
     std::string ttf = vtest::ReadFile(vtest::kDejaVuSans);
     ASSERT_FALSE(ttf.empty()) << vtest::kDejaVuSans;
     vtest::WriteTemp("searched.ttf", ttf.data(), ttf.size());
-    std::string sub = vtest::TempPath("graphics");
+    // the directory of this test alone: an example run of the same process makes "graphics"
+    std::string sub = vtest::TempPath("VgSvgFont.FontFilesAreFoundAsImagesAre.graphics");
     ASSERT_EQ(0, mkdir(sub.c_str(), 0700));
     std::string beside = sub + "/beside.ttf";
     FILE *f = fopen(beside.c_str(), "wb");
@@ -424,6 +425,67 @@ TEST_F(VgSvgFont, FilesThatGiveNoFont)
             EXPECT_EQ(1, PDF_info_graphics(p, g, "width", "") > 0);
             PDF_close_graphics(p, g);
         });
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// A glyph that shows text in an SVG font: its own font or another one of the graphic. Each used
+// to crash, placed as a graphic and loaded as a font: the inner request took over (and
+// released) the descriptor of the font being made.
+TEST_F(VgSvgFont, TextInAGlyphMayNotUseAnSvgFont)
+{
+    const std::string inner = "<font id=\"g\"><font-face font-family=\"G\"/>"
+                              "<glyph unicode=\"B\" horiz-adv-x=\"1000\" d=\"M0 0H900V900Z\"/></font>";
+    struct row
+    {
+        const char *what;
+        std::string fonts;
+    } rows[] = {
+        {"another font of the graphic", inner},
+        {"its own font", ""},
+    };
+    int n = 0;
+    for (const row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        const char *family = r.fonts.empty() ? "F" : "G";
+        std::string name = "nested" + std::to_string(n++);
+        std::string path = SvgFile(
+            name + ".svg",
+            vtest::SvgDoc("width=\"100\" height=\"100\"",
+                          r.fonts + "<font id=\"f\"><font-face font-family=\"F\"/>"
+                                    "<glyph unicode=\"A\" horiz-adv-x=\"1000\" "
+                                    "d=\"M0 0H900V900H0Z\"><text font-family=\"" +
+                              family + "\" y=\"500\">B</text></glyph></font>"
+                                       "<text font-family=\"F\" y=\"50\" font-size=\"40\">A</text>"));
+        // the nesting is refused as a font problem: a warning by default, the graphic drawn
+        // (the error check below renews the object: the search path again)
+        PDF_set_option(p, ("searchpath={{" + vtest::TempDir() + "}}").c_str());
+        DrawPage(name, [&] {
+            int g = LoadSvg(path);
+            ASSERT_GE(g, 0) << PDF_get_errmsg(p);
+            PDF_fit_graphics(p, g, 0, 842, "");
+            int font = PDF_load_font(p, name.c_str(), 0, "unicode", "");
+            ASSERT_GE(font, 0) << PDF_get_errmsg(p);
+            PDF_fit_textline(p, "A", 0, 50, 700,
+                             ("font=" + std::to_string(font) + " fontsize=40").c_str());
+        });
+        std::string fonts = vtest::ToolOutput("pdffonts", last_path);
+        EXPECT_NE(std::string::npos, fonts.find("Type 3")) << fonts;
+        // and the numbered error where the graphic's conditions ask for font errors
+        std::string msg;
+        EXPECT_EQ(2100, PageErrnum(
+                            [&] {
+                                int g = LoadSvg(path, "errorconditions={references={font}}");
+                                ASSERT_GE(g, 0) << PDF_get_errmsg(p);
+                                PDF_fit_graphics(p, g, 0, 0, "");
+                            },
+                            &msg));
+        EXPECT_EQ("Function must not be called in 'glyph' scope", msg);
     }
 }
 

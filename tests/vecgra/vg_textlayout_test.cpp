@@ -320,6 +320,34 @@ TEST_F(VgText, RotateAndTextPathPixels)
     }
 }
 
+// A textPath whose reference is missing, names no path, or is a data URL draws none of its
+// characters (after the warning); they used to be drawn from (0,0). The text around it stays.
+TEST_F(VgText, TextPathWithoutAPathDrawsNothing)
+{
+    for (const char *ref : {"", " xlink:href=\"#nope\"", " xlink:href=\"#r\"",
+                            " xlink:href=\"data:text/plain,abc\""})
+    {
+        SCOPED_TRACE(ref);
+        std::string svg = Svg(std::string("<defs><rect id=\"r\" width=\"5\" height=\"5\"/></defs>"
+                                          "<text x=\"150\" y=\"60\" font-size=\"20\">Kept "
+                                          "<textPath") +
+                                  ref + ">Lost</textPath></text>",
+                              300, 100);
+        std::string ours = Ours(svg);
+        ASSERT_FALSE(ours.empty());
+        std::string text = vtest::PdfToText(ours);
+        EXPECT_NE(std::string::npos, text.find("Kept")) << text;
+        EXPECT_EQ(std::string::npos, text.find("Lost")) << text;
+        // nothing near the origin, where the characters used to go
+        vtest::Image got = vtest::PdfPixels(ours, 72, false);
+        int ink = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 100; ++x)
+                ink += vtest::Px(got, x, y, 0) < 128;
+        EXPECT_EQ(0, ink);
+    }
+}
+
 // Right-to-left text: Hebrew and Arabic in DejaVu Sans, shaped and reordered. With direction
 // rtl the start of the text is its right end; pdftotext reads the characters back in their
 // logical order, and the pixels match rsvg-convert's.

@@ -208,7 +208,11 @@ TEST_F(VgTextModel, BadReferencesAreReported)
         ASSERT_FALSE(texts[0].empty());
         EXPECT_EQ("a", texts[0][0].text);
         for (const ChunkDump &c : texts[0])
+        {
             EXPECT_EQ(-1, c.textpath);
+            // a textPath without its path keeps none of its characters
+            EXPECT_EQ(std::string::npos, c.text.find('x')) << c.text;
+        }
     }
 }
 

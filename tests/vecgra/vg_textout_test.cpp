@@ -245,11 +245,8 @@ TEST_F(VgTextOut, MeasurementFailuresAreRaised)
         const char *msg;
     };
     const failure_case cases[] = {
-        {"a letter spacing beyond the option's range", R"~(letter-spacing="1e300")~", 1418,
-         "fit_textline(blind): Value 1e+300 for option 'charspacing' is too large (maximum "
-         "1e+18)"},
-        {"a text length beyond the option's range", R"~(textLength="1e300")~", 1418,
-         "fit_textline(blind): Value 1e+300 for option 'boxsize' is too large (maximum 1e+18)"},
+        // (numbers beyond PDF's range, a letter spacing or text length of 1e300, are refused
+        // when the file is read: vg_ranges_test.cpp)
         {"a font size too close to 0", R"~(font-size="1e-5")~", 1101,
          "fit_textline(blind): Floating point parameter 'fontsize' has bad value "
          "0.000010000000000 (too close to 0)"},
