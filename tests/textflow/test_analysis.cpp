@@ -165,6 +165,39 @@ TEST_F(AnalysisTest, DelimitersAreCharactersOfTheTextsEncoding)
     EXPECT_EQ(rows[3].msg, msg);
 }
 
+// Substitution changes the text's length, so a length given with it is dropped with a
+// warning and the whole text flows, whatever the length said.
+TEST_F(AnalysisTest, TextlenIsDroppedWithSubstitution)
+{
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "x", 0, "EX", 0, ""));
+    std::string log = Path("textlen-warnings.log");
+    remove(log.c_str());
+    PDF_set_option(p, ("logging={filename={" + log + "} classes={warning=1}}").c_str());
+    const char *lens[] = {"textlen=0", "textlen=3", "textlen=1000"};
+    double y = 800;
+    for (const char *len : lens)
+    {
+        int tf = Flow("a $(x) b", std::string("textformat=utf8 substitute ") + len);
+        ASSERT_GE(tf, 0) << len << ": " << PDF_get_errnum(p) << " " << PDF_get_errmsg(p);
+        EXPECT_STREQ("_stop", PDF_fit_textflow(p, tf, 50, y - 40, 500, y, "")) << len;
+        y -= 50;
+    }
+    // an added text drops it the same way
+    int tf = Flow("c", "textformat=utf8");
+    ASSERT_EQ(tf, PDF_add_textflow(p, tf, " $(x) d", 0, "substitute textlen=2"))
+        << PDF_get_errnum(p) << " " << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_textflow(p, tf, 50, y - 40, 500, y, ""));
+    PDF_set_option(p, "logging={disable}");
+    Close();
+    std::string warnings = vtest::ReadFile(log);
+    size_t n = 0;
+    for (size_t at = 0; (at = warnings.find("Option 'textlen' ignored", at)) != std::string::npos;
+         ++at)
+        ++n;
+    EXPECT_EQ(4u, n) << warnings;
+    EXPECT_EQ("a EX b a EX b a EX b c EX d", Words());
+}
+
 // ---- variables in added text ---------------------------------------------------------------
 
 // An added text takes variables with options as a created one does: the variable's text in its

@@ -613,10 +613,10 @@ TEST_F(TextflowTest, OptionsWithoutTheirSubsystemAreRefused)
     EXPECT_EQ(-1, Create(std::string("\0a", 2), "errorpolicy=return substitute=true "
                                                 "textformat=bytes2 textlen=2"));
     EXPECT_EQ(2287, PDF_get_errnum(p)) << PDF_get_errmsg(p);
-    // fragment lengths given in bytes would not fit the substituted text
-    EXPECT_EQ(-1, Create(std::string("\0a", 2), "errorpolicy=return substitute=true "
-                                                "textformat=utf16be textlen=2"));
-    EXPECT_EQ(1439, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    // a fragment length given with substitution is dropped (warned), not an error
+    EXPECT_LE(0, Create(std::string("\0a", 2), "errorpolicy=return substitute=true "
+                                               "textformat=utf16be textlen=2"))
+        << PDF_get_errmsg(p);
     // mapping counts that would multiply a text beyond the unit limit stop with 1117
     std::string many(3000, 'x');
     EXPECT_EQ(-1, Create(many, "errorpolicy=return charmapping={x {x 32767}}"));
