@@ -242,6 +242,7 @@ void pdf_get_fit_options(PDF *p, int textflow, int noeffect, pdf_fit_options *fi
 // Frees the shadow and leader records; the pointers become null. Does not raise.
 void pdf_cleanup_fit_options(PDF *p, pdf_fit_options *fit);
 // Converts one or two position values (keyword codes included) into percentages in place.
+// Raises 1416 and 1418 for a value beyond the range of a PDF number.
 // Does not raise.
 void pdf_get_position_values(PDF *p, double *values, int count);
 // 1 for north and south. Does not raise.

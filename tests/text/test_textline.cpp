@@ -124,6 +124,46 @@ const char *RaisingOpts(int font, const char *rest)
     return buf;
 }
 
+// Position values: keyword codes map to their side whichever place they stand in, numbers
+// stay as they are; one beyond what a PDF number holds (and int, which the keyword test
+// used to truncate to) is refused before anything is written.
+TEST_F(TextTest, PositionValuesAndTheirKeywords)
+{
+    struct Row
+    {
+        const char *what;
+        const char *position;
+        std::vector<const char *> cm; // the line's matrix, or the error number and message
+    } rows[] = {
+        {"one keyword: both sides", "left", {"1 0 0 1 100 700 cm"}},
+        {"right top", "{right top}", {"1 0 0 1 88.33 692.82 cm"}},
+        {"top right: each to its own side", "{top right}", {"1 0 0 1 88.33 692.82 cm"}},
+        {"one number: both sides", "50", {"1 0 0 1 94.165 696.41 cm"}},
+        {"far beyond int", "{1e18}",
+         {"1418", "Value 1e+18 for option 'position' is too large (maximum 2.14748e+09)"}},
+        {"far below int", "{0 -1e18}",
+         {"1416", "Value -1e+18 for option 'position' is too small (minimum -2.14748e+09)"}},
+    };
+    for (const Row &r : rows)
+    {
+        std::string opts = std::string("fontsize=10 position=") + r.position;
+        if (r.cm.size() == 1)
+        {
+            std::string content = Content([&] {
+                PDF_fit_textline(p, "far", 0, 100, 700, Opts(font, opts).c_str());
+            });
+            EXPECT_NE(std::string::npos, content.find(r.cm[0])) << r.what << "\n" << content;
+            continue;
+        }
+        std::string msg;
+        EXPECT_EQ(atoi(r.cm[0]), PageErr([&] {
+                      PDF_fit_textline(p, "far", 0, 100, 700, RaisingOpts(font, opts.c_str()));
+                  }, &msg))
+            << r.what;
+        EXPECT_EQ(r.cm[1], msg) << r.what;
+    }
+}
+
 // Dots after the text on a grid of half the dot width (5.56 at size 20): "Hello" ends at 45.56,
 // the next grid point is 47.26; 27 dots fill the rest of the 200 wide box.
 TEST_F(TextTest, LeaderDotsAfterTheTextOnTheGrid)
