@@ -685,15 +685,31 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
     if (!(flags & PDF_TF_FALLBACK))
         flags |= PDF_TF_LASTRUN;
     int passes = fit->shadow != nullptr ? 2 : 1;
+    int span = 0;
     for (int pass = passes; pass >= 1; --pass)
     {
+        // the shadow is an artifact of its own: the line's marked content opens after it
+        if (pass == 1)
+            span = pdf_set_tagged_flag_and_mc(p, to, &flags);
         pdf_put_textline_pass(p, gtext, n, flags & ~PDF_TF_XADVANCE, x1, y1, w, h,
                               pass == 2 ? fit->shadow : nullptr, to);
         if (fit->leader != nullptr && hasw && !vert && haveML)
+        {
+            // the leaders are artifacts after the text: the line's content ends before them
+            if (pass == 1 && pdf_tagged_is_active(p))
+            {
+                if (span == 1)
+                    pdf__end_mc(p);
+                span = 0;
+                pdf_tagged_close_item_mc(p);
+            }
             place_leaders(p, to, fit, &ML, bw, bh, ydir, x1, y1, pass);
+        }
         if (pass == 2)
             pdf_end_shadow(p, fit->shadow, to);
     }
+    if (span == 1)
+        pdf__end_mc(p);
     if (to->link != nullptr && !(flags & PDF_TF_FALLBACK))
     {
         double fs = to->fontsize;
@@ -774,21 +790,15 @@ int pdf_fit_textline_internal(PDF *p, pdf_fitres *fr, pdf_text_options *to,
         to->xadvancelist = adv;
     }
     int result = 0;
-    int span = 0;
     int item = -1;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        if (!(flags & PDF_TF_MEASURE))
-        {
-            if (pdf_tagged_is_active(p) && fit->tag != nullptr)
-                item = pdf__begin_item(p, "", fit->tag);
-            if (!empty)
-                span = pdf_set_tagged_flag_and_mc(p, to, &flags);
-        }
+        // the line's marked content begins with its text (in the core): the border, clip,
+        // matchbox and shadow before it are no content of the line's item
+        if (!(flags & PDF_TF_MEASURE) && pdf_tagged_is_active(p) && fit->tag != nullptr)
+            item = pdf__begin_item(p, "", fit->tag);
         if (!empty)
             result = pdf_fit_textline_core(p, fr, to, fit, nullptr, gtext, n, flags, raise);
-        if (span == 1)
-            pdf__end_mc(p);
         if (item != -1)
             pdf__end_item(p, item);
     }

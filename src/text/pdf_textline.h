@@ -168,6 +168,7 @@ struct pdf_shadow
     double strokewidth; // -1 not given
     double savedstrokewidth;
     int gstate;
+    int artifact; // the Layout artifact the shadow is drawn in, or -1
 };
 static_assert(std::is_trivially_destructible_v<pdf_shadow>);
 
