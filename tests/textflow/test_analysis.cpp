@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -407,12 +408,43 @@ TEST_F(AnalysisTest, AutospaceSeparatesTheWordsOfConsecutiveLines)
             words += ch;
     for (const char *w : {"alpha beta gamma delta", "epsilon zeta eta"})
         EXPECT_NE(std::string::npos, words.find(w)) << w << "\n" << tree;
-    // the split word is one word with its hyphen
-    size_t at = words.find("Donaudampf");
-    ASSERT_NE(std::string::npos, at) << tree;
-    std::string word = words.substr(at, words.find(' ', at) - at);
-    EXPECT_EQ(std::string("Donaudampfschifffahrt").size() + 1, word.size()) << tree;
-    EXPECT_NE(std::string::npos, word.find('-')) << tree;
+    // the split word gets no space: its hyphen is a Span of its own (tagged as a soft
+    // hyphen, which readers drop), and the word goes on after it
+    std::smatch m;
+    std::regex split("Donaudampf(\\w*)\"\n +Span \\(inline\\)\n +\"-\"\n +\"(\\w+)");
+    ASSERT_TRUE(std::regex_search(tree, m, split)) << tree;
+    EXPECT_EQ("schifffahrt", m[1].str() + m[2].str()) << tree;
+}
+
+// With autospace a tab inside a line is a space to readers, and the hyphen a line adds at a
+// soft hyphen is tagged as that soft hyphen (ActualText U+00AD, which readers drop), so both
+// words read whole.
+TEST_F(AnalysisTest, AutospaceTabsAndSoftHyphensReadAsWords)
+{
+    Close();
+    path = Path("autospace-tab-shy.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "tagged=true lang=en"));
+    PDF_set_option(p, "autospace=true");
+    int doc = PDF_begin_item(p, "Document", "");
+    PDF_begin_page_ext(p, 595, 842, "");
+    helv = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    int tab = Flow("alpha\tbeta gamma", "");
+    ASSERT_GE(tab, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_textflow(p, tab, 50, 700, 450, 800, "tag={tagname=P}"));
+    int shy = Flow("a few extra\xAD" "ordinarily long words", "");
+    ASSERT_GE(shy, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_textflow(p, shy, 50, 500, 130, 700, "tag={tagname=P}"));
+    Close(doc);
+    std::string tree = vtest::ToolOutput("pdfinfo -struct-text", path);
+    EXPECT_NE(std::string::npos, tree.find("\"alpha beta gamma")) << tree;
+    // the hyphen is the one glyph of a Span whose ActualText is the soft hyphen
+    std::string qdf = vtest::QdfText(path);
+    std::regex span("/Span<</MCID (\\d+)>>BDC\n(\\[<ad>\\]TJ|\\(\\\\255\\)Tj|<ad>Tj)\n");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(qdf, m, span)) << qdf;
+    std::regex elem("/ActualText <feff00ad>\n  /K " + m[1].str() + "\n");
+    EXPECT_TRUE(std::regex_search(qdf, elem)) << qdf;
+    EXPECT_NE(std::string::npos, tree.find("\"a few extra\"\n    Span (inline)\n")) << tree;
 }
 
 // Allocation failures while a fallback run switches fonts and while an added text takes a
