@@ -56,6 +56,20 @@ struct AnalysisTest : vtest::DocTest
         EXPECT_QPDF_OK(path);
     }
 
+    // Ends the document and opens a tagged one with autospace, its page and Helvetica in
+    // `name`; returns the document item.
+    int TaggedAutospace(const char *name)
+    {
+        Close();
+        path = Path(name);
+        EXPECT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "tagged=true lang=en"));
+        PDF_set_option(p, "autospace=true");
+        int doc = PDF_begin_item(p, "Document", "");
+        PDF_begin_page_ext(p, 595, 842, "");
+        helv = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+        return doc;
+    }
+
     std::string FontOpts(int font, double size = 12)
     {
         return "font=" + std::to_string(font) + " fontsize=" + std::to_string(size) + " ";
@@ -390,13 +404,7 @@ TEST_F(AnalysisTest, FallbackFontsGiveTheCharactersTheFontLacks)
 // gets none.
 TEST_F(AnalysisTest, AutospaceSeparatesTheWordsOfConsecutiveLines)
 {
-    Close();
-    path = Path("autospace.pdf");
-    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "tagged=true lang=en"));
-    PDF_set_option(p, "autospace=true");
-    int doc = PDF_begin_item(p, "Document", "");
-    PDF_begin_page_ext(p, 595, 842, "");
-    helv = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    int doc = TaggedAutospace("autospace.pdf");
     int tf = Flow("alpha beta gamma\ndelta epsilon zeta\teta Donaudampfschifffahrt", "");
     ASSERT_GE(tf, 0) << PDF_get_errmsg(p);
     EXPECT_STREQ("_stop", PDF_fit_textflow(p, tf, 50, 500, 150, 800, "tag={tagname=P}"));
@@ -421,13 +429,7 @@ TEST_F(AnalysisTest, AutospaceSeparatesTheWordsOfConsecutiveLines)
 // words read whole.
 TEST_F(AnalysisTest, AutospaceTabsAndSoftHyphensReadAsWords)
 {
-    Close();
-    path = Path("autospace-tab-shy.pdf");
-    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "tagged=true lang=en"));
-    PDF_set_option(p, "autospace=true");
-    int doc = PDF_begin_item(p, "Document", "");
-    PDF_begin_page_ext(p, 595, 842, "");
-    helv = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    int doc = TaggedAutospace("autospace-tab-shy.pdf");
     int tab = Flow("alpha\tbeta gamma", "");
     ASSERT_GE(tab, 0) << PDF_get_errmsg(p);
     EXPECT_STREQ("_stop", PDF_fit_textflow(p, tab, 50, 700, 450, 800, "tag={tagname=P}"));
