@@ -469,7 +469,15 @@ static int overflow_end(tf_ctx *c, tf_line *ln, const tf_opts *oc, double L, dou
             wl = 20 - 10 * g / L - (hw > 0 ? last->hyphen / hw : 0);
             stretch = g / last->spacesum;
         }
-        if (wl <= 0 && !justify)
+        else
+        {
+            // spaces that cannot fill the line still beat splitting a word that fits the
+            // next one: the line ends there, stretched as far as its spaces may be
+            wl = 1e-9;
+            if (last->spacesum > 0 && last->maxsum > last->spacesum)
+                stretch = (last->maxsum - last->spacesum) / last->spacesum;
+        }
+        if (wl <= 0)
             wl = 1e-9;
     }
     double O = W - L;
