@@ -341,6 +341,13 @@ TEST_F(TextflowTest, BreakpointsOfSpacesControlsAndClasses)
          "0:32:0 1:8:4 2:0:0"},
         {"removed character", "axxb", "charmapping={x {x 0}}", "0:32:0 2:0:0"},
         {"reduced run", "a---b", "charmapping={- {- -1}}", "0:32:0 2:8:0 3:0:0"},
+        // copies are stored at once once one made no breakpoint: the same as one by one
+        {"multiplied letter", "axb", "charmapping={x {x 5}}", "0:32:0 7:0:0"},
+        {"multiplied hyphen", "a-b", "charmapping={- {- 4}}", "0:32:0 5:8:0 6:0:0"},
+        {"multiplied slash after a space", "a /b", "charmapping={/ {/ 4}}",
+         "0:32:0 1:8:1 5:8:0 6:0:0"},
+        {"multiplied quote", "a\"b", "charmapping={U+0022 {U+0022 3}}",
+         "0:32:0 1:8:0 3:8:0 5:0:0"},
     };
     for (const BreakRow &r : rows)
     {
