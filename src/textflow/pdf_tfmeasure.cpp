@@ -469,15 +469,7 @@ static int overflow_end(tf_ctx *c, tf_line *ln, const tf_opts *oc, double L, dou
             wl = 20 - 10 * g / L - (hw > 0 ? last->hyphen / hw : 0);
             stretch = g / last->spacesum;
         }
-        else
-        {
-            // spaces that cannot fill the line still beat splitting a word that fits the
-            // next one: the line ends there, stretched as far as its spaces may be
-            wl = 1e-9;
-            if (last->spacesum > 0 && last->maxsum > last->spacesum)
-                stretch = (last->maxsum - last->spacesum) / last->spacesum;
-        }
-        if (wl <= 0)
+        if (wl <= 0 && !justify)
             wl = 1e-9;
     }
     double O = W - L;
@@ -527,7 +519,9 @@ static int overflow_end(tf_ctx *c, tf_line *ln, const tf_opts *oc, double L, dou
         if (!done)
         {
             double limit = box_value(c, oc->o, oc->o->nofitlimit, 20);
-            if (last->k >= 0 && L - last->width > 0 && last->width >= limit)
+            // a word that fits the next line moves there whole: auto splits a word only
+            // where the line has no place to end before it
+            if (last->k >= 0 && L - last->width > 0 && (last->width >= limit || method == 5))
             {
                 klast = 1;
                 adjust = 0;
