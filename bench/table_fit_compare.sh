@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # table_fit_compare.sh - instructions and peak memory of a table of text-line cells (three
-# columns, a header row, the grid) fitted page after page, side by side with the same texts
-# and grid drawn directly with PDF_fit_textline and lines.
+# columns, a header row, the grid) whose cells name their font, fitted page after page, side
+# by side with the same texts and grid drawn directly with PDF_fit_textline and lines: with
+# the cells' option list (direct), and with the font loaded once and given by its handle
+# (directfont, the way a client drawing the texts itself does).
 #
 #   table_fit_compare.sh TABLE_FIT_DIRECT [OUTDIR [ROWS...]]
 #
@@ -26,14 +28,15 @@ measure() { # name args... -> "instructions peak_kb"
     2>"$out/$name.cg.log"
   echo "$(grep -m1 '^summary:' "$out/$name.cg" | awk '{print $2}') $(cat "$out/$name.time")"
 }
-printf '%-6s %14s %9s %14s %7s %10s %10s\n' rows table_instr per_cell direct_instr ratio \
-  table_kb direct_kb
+printf '%-6s %14s %9s %14s %7s %14s %7s %10s %10s\n' rows table_instr per_cell direct_instr \
+  ratio font_instr ratio table_kb direct_kb
 for n in "${counts[@]}"; do
   read -r ti tm < <(measure "table-$n" table "$n" "$out/table-$n.pdf")
   read -r di dm < <(measure "direct-$n" direct "$n" "$out/direct-$n.pdf")
-  qpdf --check "$out/table-$n.pdf" >/dev/null
-  qpdf --check "$out/direct-$n.pdf" >/dev/null
-  printf '%-6s %14s %9s %14s %7s %10s %10s\n' "$n" "$ti" \
+  read -r fi _ < <(measure "directfont-$n" directfont "$n" "$out/directfont-$n.pdf")
+  for k in table direct directfont; do qpdf --check "$out/$k-$n.pdf" >/dev/null; done
+  printf '%-6s %14s %9s %14s %7s %14s %7s %10s %10s\n' "$n" "$ti" \
     "$(awk -v a="$ti" -v n="$n" 'BEGIN { printf "%.0f", a / (3 * n) }')" "$di" \
-    "$(awk -v a="$ti" -v b="$di" 'BEGIN { printf "%.2f", a / b }')" "$tm" "$dm"
+    "$(awk -v a="$ti" -v b="$di" 'BEGIN { printf "%.2f", a / b }')" "$fi" \
+    "$(awk -v a="$ti" -v b="$fi" 'BEGIN { printf "%.2f", a / b }')" "$tm" "$dm"
 done

@@ -1,7 +1,9 @@
-/* table_fit_direct table|direct ROWS OUT - a table of ROWS rows of three text-line cells
- * fitted page after page with a header row and the grid (table), or the same texts and
- * grid lines drawn with PDF_fit_textline and line paths (direct), at the geometry the
- * table lays out for Helvetica 10 with margin 2. Measured by table_fit_compare.sh. */
+/* table_fit_direct table|direct|directfont ROWS OUT - a table of ROWS rows of three text-line
+ * cells that name their font (fontname, encoding) fitted page after page with a header row
+ * and the grid (table), or the same texts and grid lines drawn with PDF_fit_textline and
+ * line paths at the geometry the table lays out for Helvetica 10 with margin 2: with the
+ * same option list (direct), or with the font loaded once and passed by handle, as a client
+ * drawing directly does (directfont). Measured by table_fit_compare.sh. */
 #include <stdio.h>
 #include <string.h>
 
@@ -38,12 +40,18 @@ static int draw_table(PDF *p, int rows)
     return pages;
 }
 
-/* One row of texts at the top edge y, each centred in its column as the table places it. */
-static void direct_row(PDF *p, int r, double y, const double *x, double w, double h)
+/* One row of texts at the top edge y, each centred in its column as the table places it;
+ * the font by name, or by the handle `font` when it is not -1. */
+static void direct_row(PDF *p, int r, double y, const double *x, double w, double h, int font)
 {
     char buf[64], list[160];
-    snprintf(list, sizeof list, "fitmethod=nofit position=center " FITLIST " boxsize={%.4f %.4f}",
-             w - 4, h - 4);
+    if (font < 0)
+        snprintf(list, sizeof list,
+                 "fitmethod=nofit position=center " FITLIST " boxsize={%.4f %.4f}", w - 4, h - 4);
+    else
+        snprintf(list, sizeof list,
+                 "fitmethod=nofit position=center font=%d fontsize=10 boxsize={%.4f %.4f}", font,
+                 w - 4, h - 4);
     for (int c = 1; c <= COLS; ++c)
     {
         cell_text(buf, sizeof buf, r, c);
@@ -51,8 +59,9 @@ static void direct_row(PDF *p, int r, double y, const double *x, double w, doubl
     }
 }
 
-static int draw_direct(PDF *p, int rows)
+static int draw_direct(PDF *p, int rows, int byhandle)
 {
+    int font = byhandle ? PDF_load_font(p, "Helvetica", 0, "winansi", "") : -1;
     /* the widest text sets every column, the font's height the rows, as in the table */
     char buf[64];
     cell_text(buf, sizeof buf, rows, COLS);
@@ -68,9 +77,9 @@ static int draw_direct(PDF *p, int rows)
         int last = r + perpage - 1 < rows ? r + perpage - 1 : rows;
         int n = last - r + 2;
         PDF_begin_page_ext(p, 595, 842, "");
-        direct_row(p, 1, 792, x, w, h);
+        direct_row(p, 1, 792, x, w, h, font);
         for (int k = r; k <= last; ++k)
-            direct_row(p, k, 792 - (k - r + 1) * h, x, w, h);
+            direct_row(p, k, 792 - (k - r + 1) * h, x, w, h, font);
         for (int k = 0; k <= n; ++k)
         {
             PDF_moveto(p, x[0], 792 - k * h);
@@ -90,9 +99,10 @@ static int draw_direct(PDF *p, int rows)
 
 int main(int argc, char **argv)
 {
-    if (argc != 4 || (strcmp(argv[1], "table") != 0 && strcmp(argv[1], "direct") != 0))
+    if (argc != 4 || (strcmp(argv[1], "table") != 0 && strcmp(argv[1], "direct") != 0 &&
+                      strcmp(argv[1], "directfont") != 0))
     {
-        fprintf(stderr, "usage: table_fit_direct table|direct ROWS OUT\n");
+        fprintf(stderr, "usage: table_fit_direct table|direct|directfont ROWS OUT\n");
         return 2;
     }
     int rows = 0;
@@ -106,7 +116,8 @@ int main(int argc, char **argv)
     PDF_TRY(p)
     {
         PDF_begin_document(p, argv[3], 0, "");
-        int pages = argv[1][0] == 't' ? draw_table(p, rows) : draw_direct(p, rows);
+        int pages = argv[1][0] == 't' ? draw_table(p, rows)
+                                      : draw_direct(p, rows, strcmp(argv[1], "directfont") == 0);
         PDF_end_document(p, "");
         printf("%d pages\n", pages);
     }

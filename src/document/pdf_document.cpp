@@ -356,10 +356,23 @@ static void read_begin_options(PDF *p, pdf_document *doc, pdc_option_result *r, 
         doc->linearize = flag;
     if (pdc_get_optvalues("optimize", r, &flag, nullptr))
         doc->optimize = flag;
+    // both only steer the first pass of linearize and optimize
+    bool twopass = doc->linearize || doc->optimize;
     if (pdc_get_optvalues("inmemory", r, &flag, nullptr))
+    {
         doc->inmemory = flag;
+        if (!twopass)
+            pdc_warning(pdc, 1430, "inmemory", nullptr, nullptr, nullptr);
+    }
     free_text(pdc, doc->tempdirname);
-    doc->tempdirname = get_string_opt(pdc, r, "tempdirname");
+    doc->tempdirname = nullptr;
+    if (pdc_get_optvalues("tempdirname", r, nullptr, nullptr))
+    {
+        if (twopass)
+            doc->tempdirname = get_string_opt(pdc, r, "tempdirname");
+        else
+            pdc_warning(pdc, 1430, "tempdirname", nullptr, nullptr, nullptr);
+    }
     get_keyword_opt(r, "pdfa", &doc->pdfa);
     get_keyword_opt(r, "pdfua", &doc->pdfua);
     get_keyword_opt(r, "pdfvt", &doc->pdfvt);

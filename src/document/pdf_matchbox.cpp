@@ -507,12 +507,9 @@ void pdf_draw_mbox_rectangle(PDF *p, pdf_mbox *mbox, int flags)
     bool border = (flags & PDF_MBOX_STROKE) && mbox->strokecolor.type != color_none &&
                   fabs(mbox->borderwidth) >= MB_EPS;
     bool save = (flags & PDF_MBOX_SAVE) && (fill || border);
-    if (save)
-        pdf__save(p);
-    if (mbox->gstate != -1)
-        pdf__set_gstate(p, mbox->gstate);
     // in tagged output the decoration is the structure item its tag names, else a Layout
-    // artifact: never part of the content's own item
+    // artifact: never part of the content's own item; its marked content encloses the
+    // saved state, so that the two nest
     int artifact = -1;
     if ((fill || border) && pdf_tagged_is_active(p))
     {
@@ -527,6 +524,10 @@ void pdf_draw_mbox_rectangle(PDF *p, pdf_mbox *mbox, int flags)
         }
         pdf_tagged_check_content(p, pdf_content_mboxborder, "pdf_draw_mbox_rectangle");
     }
+    if (save)
+        pdf__save(p);
+    if (mbox->gstate != -1)
+        pdf__set_gstate(p, mbox->gstate);
     if (fill)
     {
         pdf_set_coloropt(p, pdf_fill, &mbox->fillcolor);
@@ -590,10 +591,10 @@ void pdf_draw_mbox_rectangle(PDF *p, pdf_mbox *mbox, int flags)
             stroke_sides(p, &q, mask, rounded ? mbox->round + d : 0);
         }
     }
-    if (artifact != -1)
-        pdf__end_item(p, artifact);
     if (save)
         pdf__restore(p);
+    if (artifact != -1)
+        pdf__end_item(p, artifact);
 }
 
 int pdf_fit_mbox_clipping(PDF *p, const pdf_mbox *mbox, double w, double h, pdc_rectangle *r)

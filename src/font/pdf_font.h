@@ -365,6 +365,10 @@ double pdf_get_current_font_value(PDF *p, int code);
 
 int pdf__load_font(PDF *p, const char *fontname, const char *encoding, const char *optlist);
 int pdf_load_font_internal(PDF *p, pdf_font_options *fo);
+// Loads Helvetica with `encoding` for text that names no font; every such request shares the
+// first one's slot. Returns the slot, or -1 as the loader does (recorded or raised by the
+// error policy `errorpolicy`). Raises the loader's errors.
+int pdf_load_default_font(PDF *p, const char *encoding, int errorpolicy);
 int pdf_handle_cjkfont(PDF *p, pdf_font *font, const char *name, const char *cmapname);
 // The slot answering the request `font` (encoding `enc`): a loaded font, a new style copy of
 // an embedded one or a Type 3 copy; the font count when there is none; -1 after a conflict

@@ -741,7 +741,10 @@ void pdf_write_page_fonts(PDF *p)
         if (!pdf_is_resource_used(ppt, pdf_res_font, slot))
             continue;
         pdf_font *font = pdf_get_font(p, slot);
-        if ((font->usage & PDF_FONT_KEPT) && !(font->usage & PDF_FONT_ZOMBIE) && font->obj_id == -1)
+        // fonts loaded in an object or for the library's own use get their number when a
+        // page first uses them
+        if ((font->usage & (PDF_FONT_KEPT | PDF_FONT_INTERNAL)) &&
+            !(font->usage & PDF_FONT_ZOMBIE) && font->obj_id == -1)
         {
             font->obj_id = pdc_alloc_id(out);
             pdc_logg_cond(p->pdc, 1, trc_font, "\tFont %d: ID=%d\n", slot, font->obj_id);

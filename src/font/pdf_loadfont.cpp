@@ -436,6 +436,29 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
     return result;
 }
 
+int pdf_load_default_font(PDF *p, const char *encoding, int errorpolicy)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_font_options fo;
+    pdf_init_font_options(p, &fo);
+    pdf_font_options *volatile fop = &fo;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        fop->fontname = pdc_strdup(pdc, "Helvetica");
+        fop->encoding = pdc_strdup(pdc, encoding);
+        fop->mask |= PDF_FO_FONTNAME | PDF_FO_ENCODING;
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdf_cleanup_font_options(p, fop);
+        pdc_rethrow(pdc);
+    }
+    // internal: the cache answers every later request with the first default font
+    fo.internal = 1;
+    fo.errorpolicy = errorpolicy;
+    return pdf_load_font_internal(p, &fo);
+}
+
 // ---- entries ------------------------------------------------------------------------------------
 
 extern "C" int PDF_load_font(PDF *p, const char *fontname, int len, const char *encoding,

@@ -187,6 +187,7 @@ struct pdf_table
     int firstbody, lastbody, nextrow, rowcount;
     double llx, lly, urx, ury;
     const char *result;
+    struct pdf_textline_cache *tlcache; // owned: the cells' prepared text-line lists, or null
 };
 static_assert(std::is_trivially_destructible_v<pdf_table>);
 

@@ -17,6 +17,7 @@
 #include "image/pdf_image_priv.h"
 #include "options/pdc_optlist.h"
 #include "pdfimport/pdf_wex.h"
+#include "text/pdf_textline.h"
 
 namespace
 {
@@ -56,6 +57,8 @@ void release_table(void *context, void *item)
     for (int i = 0; i < t->ncells; ++i)
         free_cell(p, &t->cells[i]);
     pdc_free(pdc, t->tagfirst);
+    pdf_cleanup_textline_cache(p, t->tlcache);
+    pdc_free(pdc, t->tlcache);
     for (int i = 0; i < t->nrows; ++i)
     {
         pdc_free(pdc, t->rows[i].ret);
@@ -341,6 +344,13 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
         c->row = row;
         c->lastcol = lastcol;
         c->lastrow = lastrow;
+        // cells of one option list are checked and drawn with the records prepared once
+        if (t->tlcache == nullptr)
+        {
+            t->tlcache = static_cast<pdf_textline_cache *>(
+                pdc_malloc(pdc, sizeof(pdf_textline_cache), "pdf_table"));
+            pdf_init_textline_cache(t->tlcache);
+        }
         pdf_tb_read_cell(p, t, nc, res, text, len);
         commit_cell(p, t, nc);
         ok = 1;

@@ -16,8 +16,8 @@
 #include "vecgra/pdf_vecgra.h"
 #include "image/pdf_image_priv.h"
 #include "options/pdc_optlist.h"
-#include "pdfimport/pdf_wex.h"
 #include "text/pdf_textline.h"
+#include "pdfimport/pdf_wex.h"
 
 namespace
 {
@@ -180,7 +180,8 @@ void read_sizes(PDF *p, const pdf_table *t, tb_newcell *nc, pdc_option_result *r
               PDF_E_TABLE_ROW_HEIGHT_DEFINED_USER, PDF_E_TABLE_ROW_HEIGHT_DEFINED_PERCENTAGE);
 }
 
-void read_text(PDF *p, tb_cell *c, pdc_option_result *res, const char *text, int len)
+void read_text(PDF *p, tb_cell *c, pdc_option_result *res, const char *text, int len,
+               pdf_textline_cache *cache)
 {
     pdc_core *pdc = p->pdc;
     if (len <= 0)
@@ -188,7 +189,7 @@ void read_text(PDF *p, tb_cell *c, pdc_option_result *res, const char *text, int
     if (pdc_get_optvalues("fittextline", res, nullptr, nullptr))
         c->fitlist = static_cast<char *>(pdc_save_lastopt(res, PDC_SAVE_STRINGCOPY));
     // measuring checks the list and that it names a font and a size
-    pdf__info_textline(p, text, len, "width", pdf_tb_textline_list(pdc, c, 0, 0));
+    pdf_textline_width_cached(p, text, len, pdf_tb_textline_list(pdc, c, 0, 0), cache);
     c->text = static_cast<char *>(pdc_malloc(pdc, static_cast<size_t>(len) + 1,
                                              "pdf__add_table_cell"));
     memcpy(c->text, text, static_cast<size_t>(len));
@@ -228,7 +229,7 @@ void pdf_tb_read_cell(PDF *p, const pdf_table *t, tb_newcell *nc, pdc_option_res
     tb_cell *c = &nc->cell;
     read_margins(p, c, res);
     read_sizes(p, t, nc, res);
-    read_text(p, c, res, text, len);
+    read_text(p, c, res, text, len, t->tlcache);
     read_textflow(p, c, res);
     add_cell_contents(p, c, res);
     int repeat = 1;

@@ -174,7 +174,7 @@ void draw_cell_contents(PDF *p, pdf_table *t, int ci, int r, double cx, double c
     if (c->textlen > 0)
     {
         const char *list = pdf_tb_textline_list(pdc, c, iw, ih, squeeze);
-        pdf__fit_textline(p, c->text, c->textlen, cx, cy, list);
+        pdf_fit_textline_cached(p, c->text, c->textlen, cx, cy, list, t->tlcache);
     }
     if (c->annottype != nullptr)
         pdf__create_annotation(p, cx, cy, cx + iw, cy + ih, c->annottype,

@@ -42,6 +42,10 @@ void pdf_delete_tagged(PDF *p);
 // PDF/UA rules to the active item and opens its marked-content sequence with an MCID.
 // Raises 12028, 12030, 12208, 12210 and the output's errors; nothing when not tagged.
 void pdf_tagged_check_content(PDF *p, int kind, const char *caller);
+// Ends the open marked-content sequence of the active item, so that artifacts drawn next
+// stand outside it instead of ending and reopening it; the item's next content opens a new
+// one. Raises the output's errors.
+void pdf_tagged_close_item_mc(PDF *p);
 
 // 1 when tagged output is active (tagged document, tagging enabled). Does not raise.
 int pdf_tagged_is_active(PDF *p);

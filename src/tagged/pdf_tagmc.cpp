@@ -330,6 +330,12 @@ int pdf_tagged_check_annot_parent(PDF *p, int kind)
     return 1;
 }
 
+void pdf_tagged_close_item_mc(PDF *p)
+{
+    if (pdf_tagged_is_active(p) && pdf_tagged_is_mc_open(p))
+        pdf_tagged_item_end_mc(p);
+}
+
 void pdf_tagged_end_page_mc(PDF *p)
 {
     pdf_tags *t = pdf_tags_of(p);

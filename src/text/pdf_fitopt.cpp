@@ -57,13 +57,21 @@ void pdf_cleanup_fit_options(PDF *p, pdf_fit_options *fit)
 
 void pdf_get_position_values(PDF *p, double *values, int count)
 {
-    (void) p;
+    // a percentage beyond what a PDF number holds cannot place anything
+    constexpr double limit = 2147483647.0;
     double pos[2] = {0, 0};
     if (count > 2)
         count = 2;
     for (int i = 0; i < count; ++i)
     {
         double d = values[i];
+        if (d > limit || d < -limit)
+        {
+            pdc_core *pdc = p->pdc;
+            pdc_error(pdc, d > 0 ? 1418 : 1416, "position", pdc_errprintf(pdc, "%g", d),
+                      pdc_errprintf(pdc, "%g", d > 0 ? limit : -limit), nullptr);
+            return;
+        }
         int code = (int) d;
         if (code == PDF_POS_LEFT || code == PDF_POS_RIGHT)
             pos[0] = d - PDF_POS_LEFT;

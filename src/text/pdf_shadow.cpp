@@ -55,6 +55,7 @@ void pdf_init_shadow_options(PDF *p, pdf_shadow *sh)
     sh->offset_pc[0] = sh->offset_pc[1] = 1;
     sh->textrendering = -1;
     sh->savedtextrendering = -1;
+    sh->artifact = -1;
     pdf_set_default_color(p, &sh->fillcolor, 0);
     sh->fillcolor.value[0] = 0.8;
     sh->savedfillcolor.type = color_none;
@@ -117,6 +118,8 @@ void pdf_calculate_shadow_offset(PDF *p, double *x, double *y, double scale,
 
 void pdf_begin_shadow(PDF *p, double *x, double *y, pdf_shadow *sh, pdf_text_options *to)
 {
+    // the artifact encloses the saved state: marked content and q/Q nest, never cross
+    sh->artifact = pdf_tagged_begin_layout_artifact(p, nullptr);
     pdf__save(p);
     pdf_calculate_shadow_offset(p, x, y, 1.0, sh, to);
     sh->savedmask = to->mask;
@@ -155,6 +158,9 @@ void pdf_begin_shadow(PDF *p, double *x, double *y, pdf_shadow *sh, pdf_text_opt
 void pdf_end_shadow(PDF *p, pdf_shadow *sh, pdf_text_options *to)
 {
     pdf__restore(p);
+    if (sh->artifact >= 0)
+        pdf__end_item(p, sh->artifact);
+    sh->artifact = -1;
     to->mask = sh->savedmask;
     if (sh->textrendering != -1)
         to->textrendering = sh->savedtextrendering;

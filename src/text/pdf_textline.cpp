@@ -685,15 +685,31 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
     if (!(flags & PDF_TF_FALLBACK))
         flags |= PDF_TF_LASTRUN;
     int passes = fit->shadow != nullptr ? 2 : 1;
+    int span = 0;
     for (int pass = passes; pass >= 1; --pass)
     {
+        // the shadow is an artifact of its own: the line's marked content opens after it
+        if (pass == 1)
+            span = pdf_set_tagged_flag_and_mc(p, to, &flags);
         pdf_put_textline_pass(p, gtext, n, flags & ~PDF_TF_XADVANCE, x1, y1, w, h,
                               pass == 2 ? fit->shadow : nullptr, to);
         if (fit->leader != nullptr && hasw && !vert && haveML)
+        {
+            // the leaders are artifacts after the text: the line's content ends before them
+            if (pass == 1 && pdf_tagged_is_active(p))
+            {
+                if (span == 1)
+                    pdf__end_mc(p);
+                span = 0;
+                pdf_tagged_close_item_mc(p);
+            }
             place_leaders(p, to, fit, &ML, bw, bh, ydir, x1, y1, pass);
+        }
         if (pass == 2)
             pdf_end_shadow(p, fit->shadow, to);
     }
+    if (span == 1)
+        pdf__end_mc(p);
     if (to->link != nullptr && !(flags & PDF_TF_FALLBACK))
     {
         double fs = to->fontsize;
@@ -774,21 +790,15 @@ int pdf_fit_textline_internal(PDF *p, pdf_fitres *fr, pdf_text_options *to,
         to->xadvancelist = adv;
     }
     int result = 0;
-    int span = 0;
     int item = -1;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        if (!(flags & PDF_TF_MEASURE))
-        {
-            if (pdf_tagged_is_active(p) && fit->tag != nullptr)
-                item = pdf__begin_item(p, "", fit->tag);
-            if (!empty)
-                span = pdf_set_tagged_flag_and_mc(p, to, &flags);
-        }
+        // the line's marked content begins with its text (in the core): the border, clip,
+        // matchbox and shadow before it are no content of the line's item
+        if (!(flags & PDF_TF_MEASURE) && pdf_tagged_is_active(p) && fit->tag != nullptr)
+            item = pdf__begin_item(p, "", fit->tag);
         if (!empty)
             result = pdf_fit_textline_core(p, fr, to, fit, nullptr, gtext, n, flags, raise);
-        if (span == 1)
-            pdf__end_mc(p);
         if (item != -1)
             pdf__end_item(p, item);
     }
@@ -842,8 +852,80 @@ static void new_line_records(pdc_core *pdc, const char *caller, pdf_text_options
 
 // ---- API bodies ------------------------------------------------------------------------------
 
+static bool reusable(const pdf_text_options *to, const pdf_fit_options *fit);
+
+// The records of a line from its list, or from the entry of `cache` (may be null) that
+// answers the list; the number of text bytes as pdf_prepare_textline. Raises as it.
+static int prepare_cached(PDF *p, const char *text, int len, int maxlen, pdf_text_options *to,
+                          pdf_fit_options *fit, const char *optlist, pdf_textline_cache *cache)
+{
+    pdc_core *pdc = p->pdc;
+    const pdf_text_options *c = pdf_current_text_options(p);
+    if (cache == nullptr || c == nullptr)
+        return pdf_prepare_textline(p, text, len, maxlen, to, fit, optlist);
+    const char *list = optlist != nullptr ? optlist : "";
+    for (pdf_textline_cache_entry &e : cache->e)
+    {
+        if (e.optlist == nullptr || e.fonts_number != p->fonts_number ||
+            strcmp(e.optlist, list) != 0 || memcmp(&e.base, c, sizeof *c) != 0)
+            continue;
+        const pdf_font *font = e.to.font >= 0 ? pdf_get_font(p, e.to.font) : nullptr;
+        if (font == nullptr || !(font->usage & PDF_FONT_INUSE))
+            continue;
+        len = pdc_check_text_length(pdc, &text, len, maxlen);
+        pdf_init_fit_options(p, 0, fit);
+        if (len == 0 && !pdf_tagged_is_active(p))
+            return 0;
+        *to = e.to;
+        *fit = e.fit;
+        to->text = text;
+        to->textlen = len;
+        return len;
+    }
+    pdf_text_options *base = static_cast<pdf_text_options *>(
+        pdc_malloc_tmp(pdc, sizeof *base, "pdf_textline_cache", nullptr, nullptr));
+    *base = *c;
+    len = pdf_prepare_textline(p, text, len, maxlen, to, fit, optlist);
+    if (len > 0 && reusable(to, fit) && fit->tag == nullptr && to->link == nullptr &&
+        to->linktype == nullptr && to->nadvancelist == 0 && to->font >= 0)
+    {
+        pdf_textline_cache_entry &e = cache->e[cache->next];
+        cache->next = (cache->next + 1) % PDF_TEXTLINE_CACHE_SLOTS;
+        pdc_free(pdc, e.optlist);
+        e.optlist = nullptr;
+        e.optlist = pdc_strdup(pdc, list);
+        e.fonts_number = p->fonts_number;
+        e.base = *base;
+        e.to = *to;
+        e.to.text = nullptr;
+        e.to.textlen = 0;
+        e.fit = *fit;
+    }
+    return len;
+}
+
+void pdf_init_textline_cache(pdf_textline_cache *cache)
+{
+    memset(cache, 0, sizeof *cache);
+}
+
+void pdf_cleanup_textline_cache(PDF *p, pdf_textline_cache *cache)
+{
+    if (cache == nullptr)
+        return;
+    for (pdf_textline_cache_entry &e : cache->e)
+        pdc_free(p->pdc, e.optlist);
+    pdf_init_textline_cache(cache);
+}
+
 void pdf__fit_textline(PDF *p, const char *text, int len, double x, double y,
                        const char *optlist)
+{
+    pdf_fit_textline_cached(p, text, len, x, y, optlist, nullptr);
+}
+
+void pdf_fit_textline_cached(PDF *p, const char *text, int len, double x, double y,
+                             const char *optlist, pdf_textline_cache *cache)
 {
     pdc_core *pdc = p->pdc;
     pdc_check_number(pdc, "x", x);
@@ -857,7 +939,7 @@ void pdf__fit_textline(PDF *p, const char *text, int len, double x, double y,
     if (c != nullptr)
         *saved = *c;
     // an empty text writes nothing, unless tagging gives it a structure item
-    if (pdf_prepare_textline(p, text, len, PDF_TEXTLINE_MAXLEN, to, fit, optlist) == 0 &&
+    if (prepare_cached(p, text, len, PDF_TEXTLINE_MAXLEN, to, fit, optlist, cache) == 0 &&
         !pdf_tagged_is_active(p))
     {
         pdf_cleanup_fit_options(p, fit);
@@ -900,6 +982,16 @@ static double info_matrix(PDF *p, pdc_matrix *I)
     return sqrt(fabs(I->a * I->d - I->b * I->c));
 }
 
+// The result and line records of a measurement, in temporary memory. Raises 1000.
+static pdf_fitres *new_measure_records(pdc_core *pdc, pdf_text_options **to,
+                                       pdf_fit_options **fit)
+{
+    pdf_fitres *fr = static_cast<pdf_fitres *>(
+        pdc_calloc_tmp(pdc, sizeof *fr, "pdf__info_textline", nullptr, nullptr));
+    new_line_records(pdc, "pdf__info_textline", to, fit);
+    return fr;
+}
+
 // Records that hold nothing the fit frees or rewrites, and no shaping, serve any text.
 static bool reusable(const pdf_text_options *to, const pdf_fit_options *fit)
 {
@@ -912,11 +1004,9 @@ int pdf_textline_extent(PDF *p, const char *text, int len, const char *optlist, 
                         double *height, pdf_textline_memo *memo)
 {
     pdc_core *pdc = p->pdc;
-    pdf_fitres *fr = static_cast<pdf_fitres *>(
-        pdc_calloc_tmp(pdc, sizeof *fr, "pdf__info_textline", nullptr, nullptr));
     pdf_text_options *to;
     pdf_fit_options *fit;
-    new_line_records(pdc, "pdf__info_textline", &to, &fit);
+    pdf_fitres *fr = new_measure_records(pdc, &to, &fit);
     *width = *height = 0;
     int kept = 0;
     if (memo != nullptr && memo->to != nullptr)
@@ -954,6 +1044,25 @@ int pdf_textline_extent(PDF *p, const char *text, int len, const char *optlist, 
     return kept;
 }
 
+double pdf_textline_width_cached(PDF *p, const char *text, int len, const char *optlist,
+                                 pdf_textline_cache *cache)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_text_options *to;
+    pdf_fit_options *fit;
+    pdf_fitres *fr = new_measure_records(pdc, &to, &fit);
+    len = prepare_cached(p, text, len, PDF_TEXTLINE_MEASURE_MAX, to, fit, optlist, cache);
+    if (len == 0)
+    {
+        pdf_cleanup_fit_options(p, fit);
+        return 0;
+    }
+    if (!measure_prepared(p, 0, fr, to, fit))
+        return 0;
+    pdc_matrix I;
+    return fr->width * info_matrix(p, &I);
+}
+
 double pdf__info_textline(PDF *p, const char *text, int len, const char *keyword,
                           const char *optlist)
 {
@@ -963,11 +1072,9 @@ double pdf__info_textline(PDF *p, const char *text, int len, const char *keyword
         return 0;
     int extra = code >= INFO_FIRST_LOGICAL ? PDF_TF_LOGICAL : 0;
     double dflt = code == INFO_SCRIPTLIST ? -1 : 0;
-    pdf_fitres *fr = static_cast<pdf_fitres *>(
-        pdc_calloc_tmp(pdc, sizeof *fr, "pdf__info_textline", nullptr, nullptr));
     pdf_text_options *to;
     pdf_fit_options *fit;
-    new_line_records(pdc, "pdf__info_textline", &to, &fit);
+    pdf_fitres *fr = new_measure_records(pdc, &to, &fit);
     if (!pdf_measure_textline(p, text, len, extra, fr, to, fit, optlist))
         return dflt;
     pdc_matrix I;

@@ -10,6 +10,7 @@
 #include "options/pdc_optlist.h"
 #include "api/pdf_params.h"
 #include "font/pdf_font.h"
+#include "text/pdf_text.h"
 
 struct PDF;
 struct pdc_option_result;
@@ -168,6 +169,7 @@ struct pdf_shadow
     double strokewidth; // -1 not given
     double savedstrokewidth;
     int gstate;
+    int artifact; // the Layout artifact the shadow is drawn in, or -1
 };
 static_assert(std::is_trivially_destructible_v<pdf_shadow>);
 
@@ -242,6 +244,7 @@ void pdf_get_fit_options(PDF *p, int textflow, int noeffect, pdf_fit_options *fi
 // Frees the shadow and leader records; the pointers become null. Does not raise.
 void pdf_cleanup_fit_options(PDF *p, pdf_fit_options *fit);
 // Converts one or two position values (keyword codes included) into percentages in place.
+// Raises 1416 and 1418 for a value beyond the range of a PDF number.
 // Does not raise.
 void pdf_get_position_values(PDF *p, double *values, int count);
 // 1 for north and south. Does not raise.
@@ -382,5 +385,37 @@ struct pdf_textline_memo
 // info_textline raises.
 int pdf_textline_extent(PDF *p, const char *text, int len, const char *optlist, double *width,
                         double *height, pdf_textline_memo *memo = nullptr);
+
+// Prepared records of option lists that a caller placing many lines (a table) keeps across
+// calls. An entry answers a list of the same text under the same text state and font set
+// as it was prepared under; only lists whose records own or borrow nothing are kept (no
+// shadow, leader, matchbox, text path, advance list, shaping, tag or link).
+#define PDF_TEXTLINE_CACHE_SLOTS 8
+struct pdf_textline_cache_entry
+{
+    char *optlist; // owned copy, null: the entry is empty
+    int fonts_number;
+    pdf_text_options base; // the text state the records were made from
+    pdf_text_options to;
+    pdf_fit_options fit;
+};
+struct pdf_textline_cache
+{
+    pdf_textline_cache_entry e[PDF_TEXTLINE_CACHE_SLOTS];
+    int next; // the entry replaced next
+};
+static_assert(std::is_trivially_destructible_v<pdf_textline_cache>);
+// An empty cache. Does not raise.
+void pdf_init_textline_cache(pdf_textline_cache *cache);
+// Frees what the entries own; the cache is empty after. Does not raise.
+void pdf_cleanup_textline_cache(PDF *p, pdf_textline_cache *cache);
+// fit_textline with the records of `cache` where an entry answers the list, else prepared
+// from the list (and kept when they can be). Raises what fit_textline raises.
+void pdf_fit_textline_cached(PDF *p, const char *text, int len, double x, double y,
+                             const char *optlist, pdf_textline_cache *cache);
+// The measurement of info_textline's "width", with `cache` as pdf_fit_textline_cached:
+// checks the list, the font and the text. Raises what info_textline raises.
+double pdf_textline_width_cached(PDF *p, const char *text, int len, const char *optlist,
+                                 pdf_textline_cache *cache);
 
 #endif

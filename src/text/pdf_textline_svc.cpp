@@ -128,11 +128,8 @@ void pdf_place_textline_mbox(PDF *p, pdf_mbox *mbox, const pdc_rectangle *r, int
     pdf_set_mbox_rect(p, mbox, r, 0);
     if (!measure)
     {
+        // the line's marked content opens with its text, after the decoration
         pdf_draw_mbox_rectangle(p, mbox, PDF_MBOX_DRAWALL);
-        // a decoration with an item of its own ended the line's marked content: the text
-        // that follows goes back into it
-        if (mbox->tag != nullptr && pdf_tagged_is_active(p))
-            pdf_tagged_check_content(p, pdf_content_text, "pdf_fit_textline_internal");
     }
     pdf_add_mbox(p, mbox, M);
 }

@@ -563,8 +563,12 @@ void pdf_place_text(PDF *p, const pdc_ushort *text, int first, int last, int fla
         {
             if (u == 0x00AD)
             {
-                if (autosp && !shy)
+                // the glyph of U+00AD is a visible hyphen to readers: at the end of a
+                // hyphenated line it is tagged as the soft hyphen it stands for
+                if (autosp || shy)
                     trailing = last;
+                if (shy)
+                    flags &= ~PDF_TF_AUTOSPACE;
             }
             else if (shy)
             {

@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include <unicode/ubrk.h>
 
 namespace pdf_tfan
@@ -48,6 +50,29 @@ static void put_unit(pdf_textflow *tf, pdc_ushort u)
     if (tf->text_len >= tf->text_capacity)
         grow_text(tf, (size_t)tf->text_len + 1);
     tf->text[tf->text_len++] = u;
+}
+
+// n more copies of a character of units u0 (and u1 when nunits is 2) that makes no
+// breakpoint. Raises 1117 when the text would exceed its limit, 1000.
+static void store_copies(pdf_textflow *tf, int n, pdc_ushort u0, int nunits, pdc_ushort u1)
+{
+    if (n <= 0)
+        return;
+    grow_text(tf, (size_t)tf->text_len + (size_t)n * (size_t)nunits);
+    pdc_ushort *t = tf->text + tf->text_len;
+    if (nunits == 1)
+    {
+        std::fill_n(t, n, u0);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            t[2 * i] = u0;
+            t[2 * i + 1] = u1;
+        }
+    }
+    tf->text_len += n * nunits;
 }
 
 // Makes room for more breakpoints. Raises 1000, 1117.
@@ -471,7 +496,17 @@ void decompose(pdf_textflow *tf, const pdc_ushort *g, int n, int *pending, int *
             {
                 // each copy is checked against the text's capacity
                 for (int c = 1; c < copies; ++c)
+                {
+                    int nb = tf->nbps;
                     store_char(tf, &st, u, unit, nunits, second);
+                    if (c >= 2 && tf->nbps == nb && !tf->logg5)
+                    {
+                        // a copy that made no breakpoint left the state it found: the rest
+                        // are the same units, added at once
+                        store_copies(tf, copies - 1 - c, unit, nunits, second);
+                        break;
+                    }
+                }
             }
             else if (copies > 1)
             {

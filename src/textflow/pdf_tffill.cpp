@@ -138,12 +138,23 @@ static int band_lines(tf_ctx *c, tf_pass *ps, pdf_tf_fitpos *pos, tf_line *ln, t
     int niv = line_intervals(c, indent, c->fbw - rindent, d0, d1, mingap, iv, 64);
     double y = c->top - c->ydir * (*depth + dist);
     int any = 0;
+    double full = c->fbw - indent - rindent;
     for (int i = 0; i < niv && !ended; ++i)
     {
         double L = iv[i].x1 - iv[i].x0;
         measure_line(c, pos, L, ln);
         if (ln->splitfail)
             continue;
+        if (ln->split && so->o->adjustmethod != 3 && L < full - TF_EPS)
+        {
+            // a word split for want of room in this interval moves on whole when a line of
+            // the box's full width holds it
+            measure_line(c, pos, full, ln);
+            bool fits = !ln->split;
+            measure_line(c, pos, L, ln);
+            if (fits)
+                continue;
+        }
         output_line(c, pos, ln, iv[i].x0, L, y, ps);
         any = 1;
         *pos = ln->next;

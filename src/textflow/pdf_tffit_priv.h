@@ -285,6 +285,7 @@ struct tf_run
     int plain;  // all its entries are glyphs of a plainly measured font: their widths sum
     long wsum;  // to wsum, wspaces of them are space glyphs
     int wspaces;
+    int tabbed; // a tab follows it
 };
 
 // ---- measuring (pdf_tfmeasure.cpp) ------------------------------------------------------------

@@ -519,7 +519,9 @@ static int overflow_end(tf_ctx *c, tf_line *ln, const tf_opts *oc, double L, dou
         if (!done)
         {
             double limit = box_value(c, oc->o, oc->o->nofitlimit, 20);
-            if (last->k >= 0 && L - last->width > 0 && last->width >= limit)
+            // a word that fits the next line moves there whole: auto splits a word only
+            // where the line has no place to end before it
+            if (last->k >= 0 && L - last->width > 0 && (last->width >= limit || method == 5))
             {
                 klast = 1;
                 adjust = 0;

@@ -268,6 +268,15 @@ int pdf_create_textflow_pair(PDF *p, const char *text, int len, const char *optl
         pdc_option_result *res = pdf_parse_textflow_optlist(p, tf, optlist, pdf_tf_main, pair);
         if (given != nullptr)
             *pair = *given;
+        // a flow that names no font starts in Helvetica
+        if (pair->to.font < 0)
+        {
+            int font = pdf_load_default_font(p, "host", pair->tf.errorpolicy);
+            if (font < 0)
+                pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+            pair->to.font = font;
+            pair->to.mask |= PDF_TO_BIT(to_font);
+        }
         pdf_log_textflow_options(p, tf, pair, pdf_tf_main, optlist);
         pdf_textflow_options *o = &pair->tf;
         if (o->matchbox == 2)

@@ -495,6 +495,13 @@ bool take_text_format(PDF *p, pdc_option_result *res, int kind, pdf_tf_pair *pai
             o->setmask2 |= bit(sm2_fixedtextformat);
         }
     }
+    // substitution changes the text's length, so a length given for the text cannot hold
+    if (o->substitute && (o->setmask2 & bit(sm2_textlen)))
+    {
+        pdc_warning(pdc, 1430, "textlen", nullptr, nullptr, nullptr);
+        o->textlen = 0;
+        o->setmask2 &= ~bit(sm2_textlen);
+    }
     if (o->fixedtextformat && !pdc->unicaplang && kind != pdf_tf_add &&
         (to->textformat == pdc_tf_auto || to->textformat == pdc_tf_auto2 ||
          to->textformat == pdc_tf_bytes || to->textformat == pdc_tf_bytes2))

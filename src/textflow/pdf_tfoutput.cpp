@@ -379,9 +379,10 @@ static int plain_run_words(tf_ctx *c, const tf_opts *oc, tf_run *r, int *ngp, in
     return k;
 }
 
-// Places run r at (x, y); `spaced`: white space follows it, which tagged text with
-// autospace shows by a space glyph.
-static void place_run(tf_ctx *c, const tf_line *ln, tf_run *r, double x, double y, bool spaced)
+// Places run r at (x, y); `spaced`: white space (a tab too) follows it, which tagged text
+// with autospace shows by a space glyph; `hyphenated`: the run ends with the line's hyphen.
+static void place_run(tf_ctx *c, const tf_line *ln, tf_run *r, double x, double y, bool spaced,
+                      bool hyphenated)
 {
     PDF *p = c->p;
     if (r->g1 <= r->g0)
@@ -393,6 +394,10 @@ static void place_run(tf_ctx *c, const tf_line *ln, tf_run *r, double x, double 
     {
         if (spaced)
             pdf_set_autospace_flag(p, &to, &flags);
+        // the hyphen the line added ends its last run: tagged as a soft hyphen, the word
+        // reads whole
+        if (hyphenated && c->buf[r->g1 - 1] == opts_of(c, r->attr)->hyphencode)
+            flags |= PDF_TF_SOFTHYPHEN;
         pdf_tagged_check_content(p, pdf_content_text, "pdf_output_textline");
     }
     if (r->shadow >= 0)
@@ -619,6 +624,7 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
             leader = k;
         if (reason & PDF_BP_HORTAB)
         {
+            runs[nruns - 1].tabbed = 1;
             double abs = eff_width(&tab, x);
             if (tab.active && region >= 0)
                 regstart[region] = tab_start(&tab);
@@ -737,7 +743,8 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
                    ln->reason >= PDF_BP_NEXTLINE);
     if (c->place)
         for (int i = 0; i < nvis; ++i)
-            place_run(c, ln, &vis[i], lx + vis[i].x, y, spaced && i == nvis - 1);
+            place_run(c, ln, &vis[i], lx + vis[i].x, y,
+                      (spaced && i == nvis - 1) || vis[i].tabbed, ln->hyphen && i == nvis - 1);
     // the fitted text and the last font follow the logical order
     for (int i = 0; i < nruns; ++i)
     {

@@ -747,12 +747,6 @@ const char *pdf_substitute_textflow_text(PDF *p, pdf_textflow *addto, const pdf_
         // an odd length is the analysis's error to report
         if (*len % 2 != 0)
             return text;
-        // fragment lengths given in bytes would no longer fit the substituted text
-        if (pair->tf.setmask2 & (1u << 7))
-        {
-            pdc_error(pdc, 1439, "substitute", nullptr, nullptr, nullptr);
-            return text;
-        }
         t.width = 2;
         t.n = *len / 2;
         const pdc_ushort one = 1;

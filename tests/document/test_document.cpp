@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <map>
+#include <vector>
 
 #include "api/pdf_api.h"
 #include "doc_test_util.h"
@@ -444,6 +445,45 @@ TEST_F(DocTest, EnvironmentOverridesAreValidated)
         std::string pdf = OnePageInMemory(p);
         EXPECT_TRUE(vtest::QpdfCheckBuffer(pdf.data(), pdf.size())) << c.var << "=" << c.value;
         EXPECT_EQ(c.objstm, pdf.find("/ObjStm") != std::string::npos) << c.var << "=" << c.value;
+    }
+}
+
+// inmemory and tempdirname steer only the first pass of linearize and optimize: without
+// either they are warned as having no effect, and the directory is not used.
+TEST_F(DocTest, FirstPassOptionsWithoutASecondPassAreWarned)
+{
+    const std::string dir = Path("");
+    const std::string missing = "tempdirname={" + dir + "/no-such-dir}";
+    struct Case
+    {
+        std::string optlist;
+        std::vector<std::string> warned;
+    } cases[] = {
+        {"inmemory=true", {"inmemory"}},
+        {"inmemory=false", {"inmemory"}},
+        {missing, {"tempdirname"}},
+        {"inmemory=true " + missing, {"inmemory", "tempdirname"}},
+        {"optimize=true inmemory=true", {}},
+        {"linearize=true inmemory=true tempdirname={" + dir + "}", {}},
+    };
+    int n = 0;
+    for (const Case &c : cases)
+    {
+        std::string log = Path("first-pass-" + std::to_string(n++) + ".log");
+        remove(log.c_str());
+        PDF_set_option(p, ("logging={filename={" + log + "} classes={warning=1}}").c_str());
+        std::string pdf = OnePageInMemory(p, c.optlist.c_str());
+        PDF_set_option(p, "logging={disable}");
+        EXPECT_EQ(0, PDF_get_errnum(p)) << c.optlist << ": " << PDF_get_errmsg(p);
+        EXPECT_TRUE(vtest::QpdfCheckBuffer(pdf.data(), pdf.size())) << c.optlist;
+        std::string warnings = vtest::ReadFile(log);
+        size_t count = 0;
+        for (size_t at = 0; (at = warnings.find("1430", at)) != std::string::npos; ++at)
+            ++count;
+        EXPECT_EQ(c.warned.size(), count) << c.optlist << "\n" << warnings;
+        for (const std::string &w : c.warned)
+            EXPECT_NE(std::string::npos, warnings.find("Option '" + w + "' ignored"))
+                << c.optlist << "\n" << warnings;
     }
 }
 

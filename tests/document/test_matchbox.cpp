@@ -530,8 +530,8 @@ TEST_F(TextTest, TaggedMatchboxWithATagIsItsOwnItem)
     EXPECT_LT(fig, content.find("\nf\n")) << content;
     size_t text = content.find("(Boxed)Tj");
     EXPECT_LT(content.find("EMC", fig), text) << content;
-    // the text goes back into the line's own item
-    EXPECT_LT(content.find("/P<</MCID 2>>BDC", fig), text) << content;
+    // the text is the line's own item's first sequence, after the decoration's
+    EXPECT_LT(content.find("/P<</MCID 1>>BDC", fig), text) << content;
     std::string out;
     vtest::RunCommand("pdfinfo -struct-text '" + path + "' 2>&1", &out);
     EXPECT_NE(std::string::npos, out.find("  P (block)\n")) << out;

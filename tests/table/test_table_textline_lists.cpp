@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -212,6 +214,57 @@ TEST_F(TableListsTest, CellArrayGrowsAheadPastItsDoubling)
         kept = t.cells[i].col == i + 1 && t.cells[i].row == total - i;
     EXPECT_TRUE(kept) << "cells lost while the array grew";
     pdc_free(pdc, t.cells);
+}
+
+// Cells of one list are checked and drawn with the records prepared once for the list, but
+// only under the text state they were made under: a text option the client sets between two
+// fit calls reaches the cells of the next one.
+TEST_F(TableListsTest, PreparedListsFollowTheTextStateAndTheFonts)
+{
+    Begin("prepared");
+    const std::string list = "fittextline={" + std::string(kFont) + " fontsize=10}";
+    int t = -1;
+    for (int r = 1; r <= 6; ++r)
+        t = PDF_add_table_cell(p, t, 1, r, "abc", 0, list.c_str());
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    // the table's box holds two rows a page
+    const char *results[3];
+    for (int pg = 0; pg < 3; ++pg)
+    {
+        PDF_begin_page_ext(p, 595, 842, "");
+        if (pg == 1)
+            PDF_set_text_option(p, "charspacing=5");
+        if (pg == 2)
+            PDF_set_text_option(p, "charspacing=0");
+        results[pg] = PDF_fit_table(p, t, 50, 780, 300, 800, "");
+        PDF_end_page_ext(p, "");
+    }
+    PDF_end_document(p, "");
+    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_boxfull", results[0]);
+    EXPECT_QPDF_OK(path);
+    double width[3] = {0, 0, 0};
+    for (int pg = 0; pg < 3; ++pg)
+    {
+        // the first line's extent (spaced letters read as words of their own)
+        std::vector<PdfWord> words = PdfToTextWords(path, pg + 1);
+        ASSERT_FALSE(words.empty()) << "page " << pg + 1;
+        double x0 = words[0].x0, x1 = words[0].x1;
+        std::string line;
+        for (const PdfWord &w : words)
+            if (fabs(w.y0 - words[0].y0) < 0.5)
+            {
+                x0 = std::min(x0, w.x0);
+                x1 = std::max(x1, w.x1);
+                line += w.text;
+            }
+        EXPECT_EQ("abc", line) << "page " << pg + 1;
+        width[pg] = x1 - x0;
+    }
+    // "abc" at 10 points is about 16 wide; the spacing after each character adds 5
+    EXPECT_NEAR(15.56, width[0], 1);
+    EXPECT_NEAR(width[0] + 10, width[1], 5.5) << "the charspacing of the second page";
+    EXPECT_NEAR(width[0], width[2], 0.01) << "no charspacing on the third page";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <regex>
+#include <set>
 #include <vector>
 
 #include "../document/doc_test_util.h"
@@ -122,6 +123,149 @@ const char *RaisingOpts(int font, const char *rest)
     static char buf[256];
     snprintf(buf, sizeof buf, "font=%d kerning=false %s", font, rest);
     return buf;
+}
+
+// Position values: keyword codes map to their side whichever place they stand in, numbers
+// stay as they are; one beyond what a PDF number holds (and int, which the keyword test
+// used to truncate to) is refused before anything is written.
+TEST_F(TextTest, PositionValuesAndTheirKeywords)
+{
+    struct Row
+    {
+        const char *what;
+        const char *position;
+        std::vector<const char *> cm; // the line's matrix, or the error number and message
+    } rows[] = {
+        {"one keyword: both sides", "left", {"1 0 0 1 100 700 cm"}},
+        {"right top", "{right top}", {"1 0 0 1 88.33 692.82 cm"}},
+        {"top right: each to its own side", "{top right}", {"1 0 0 1 88.33 692.82 cm"}},
+        {"one number: both sides", "50", {"1 0 0 1 94.165 696.41 cm"}},
+        {"far beyond int", "{1e18}",
+         {"1418", "Value 1e+18 for option 'position' is too large (maximum 2.14748e+09)"}},
+        {"far below int", "{0 -1e18}",
+         {"1416", "Value -1e+18 for option 'position' is too small (minimum -2.14748e+09)"}},
+    };
+    for (const Row &r : rows)
+    {
+        std::string opts = std::string("fontsize=10 position=") + r.position;
+        if (r.cm.size() == 1)
+        {
+            std::string content = Content([&] {
+                PDF_fit_textline(p, "far", 0, 100, 700, Opts(font, opts).c_str());
+            });
+            EXPECT_NE(std::string::npos, content.find(r.cm[0])) << r.what << "\n" << content;
+            continue;
+        }
+        std::string msg;
+        EXPECT_EQ(atoi(r.cm[0]), PageErr([&] {
+                      PDF_fit_textline(p, "far", 0, 100, 700, RaisingOpts(font, opts.c_str()));
+                  }, &msg))
+            << r.what;
+        EXPECT_EQ(r.cm[1], msg) << r.what;
+    }
+}
+
+// What is wrong with the nesting of a content stream: "cross" where a Q ends inside a
+// marked-content sequence begun after its q (or an EMC inside a q begun after its BDC),
+// "empty" for a sequence that paints nothing; "" when it is sound.
+std::string NestingFault(const std::string &content)
+{
+    static const std::set<std::string> paint = {"Tj", "TJ", "'", "\"", "S", "s", "f", "F",
+                                                "f*", "B", "B*", "b", "b*", "sh", "Do", "EI"};
+    std::vector<std::pair<char, bool>> open; // 'q' or 'm', and whether it painted
+    std::string fault;
+    size_t i = 0;
+    while (i < content.size())
+    {
+        char c = content[i];
+        if (c == '(')
+        {
+            // a string: skip it with its escapes and nested parentheses
+            int depth = 0;
+            for (; i < content.size(); ++i)
+            {
+                if (content[i] == '\\')
+                    ++i;
+                else if (content[i] == '(')
+                    ++depth;
+                else if (content[i] == ')' && --depth == 0)
+                    break;
+            }
+            ++i;
+            continue;
+        }
+        if (isspace((unsigned char) c) || strchr("[]<>/", c) != nullptr)
+        {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < content.size() && !isspace((unsigned char) content[j]) &&
+               strchr("[]<>/()", content[j]) == nullptr)
+            ++j;
+        std::string tok = content.substr(i, j - i);
+        // a name's characters are no operator
+        bool name = i > 0 && content[i - 1] == '/';
+        i = j;
+        if (name)
+            continue;
+        if (tok == "q" || tok == "BDC" || tok == "BMC")
+            open.push_back({tok == "q" ? 'q' : 'm', false});
+        else if (tok == "Q" || tok == "EMC")
+        {
+            char want = tok == "Q" ? 'q' : 'm';
+            if (open.empty() || open.back().first != want)
+                return "cross";
+            bool painted = open.back().second;
+            open.pop_back();
+            if (want == 'm' && !painted)
+                return "empty";
+            if (painted)
+                for (auto &o : open)
+                    o.second = true;
+        }
+        else if (paint.count(tok))
+            for (auto &o : open)
+                o.second = true;
+    }
+    return open.empty() ? "" : "unbalanced";
+}
+
+// A tagged line nests its save level and its marked content, the artifacts drawn with it
+// (border, matchbox, shadow, leaders) included, and writes no empty sequence.
+TEST_F(TextTest, TaggedLineNestsStateAndMarkedContent)
+{
+    EXPECT_EQ("cross", NestingFault("q /P BDC Q EMC"));
+    EXPECT_EQ("empty", NestingFault("/P BDC 1 0 0 1 0 0 cm EMC"));
+    EXPECT_EQ("", NestingFault("q /P BDC (a\\) Q EMC) Tj EMC Q"));
+    const char *rows[] = {
+        "",
+        "shadow={}",
+        "boxsize={100 20} showborder",
+        "boxsize={100 20} matchbox={fillcolor=red}",
+        "boxsize={100 20} matchbox={fillcolor=red borderwidth=1} showborder shadow={}",
+        "boxsize={200 20} leader={}",
+        "boxsize={200 20} leader={} shadow={} showborder",
+        "boxsize={20 20} fitmethod=clip underline",
+        "boxsize={100 20} matchbox={fillcolor=red tag={tagname=Span}}",
+        "textrendering=7",
+    };
+    for (const char *r : rows)
+    {
+        std::string content = Content(
+            [&] {
+                std::string o = Opts(font, std::string("fontsize=12 tag={tagname=P} ") + r);
+                PDF_fit_textline(p, "Hello", 0, 100, 700, o.c_str());
+            },
+            "tagged=true");
+        EXPECT_EQ("", NestingFault(content)) << r << "\n" << content;
+        std::string out;
+        vtest::RunCommand("pdfinfo -struct-text '" + path + "' 2>&1", &out);
+        EXPECT_NE(std::string::npos, out.find("  P (block)\n")) << r << "\n" << out;
+        // (poppler reads no text after an untagged inline sequence inside the item)
+        if (strstr(r, "tagname=Span") == nullptr)
+            EXPECT_NE(std::string::npos, out.find("\"Hello\"")) << r << "\n" << out;
+    }
 }
 
 // Dots after the text on a grid of half the dot width (5.56 at size 20): "Hello" ends at 45.56,

@@ -491,7 +491,7 @@ TEST_F(TextlineInfo, TagOptionMakesAStructureItem)
     EXPECT_NE(std::string::npos,
               out.find("Document\n  P (block)\n    \"Tagged line\"\n  H1 (block)\n"))
         << out;
-    EXPECT_NE(std::string::npos, content.find("q\n/P<</MCID 0>>BDC\n1 0 0 1 50 700 cm\n"))
+    EXPECT_NE(std::string::npos, content.find("q\n1 0 0 1 50 700 cm\n/P<</MCID 0>>BDC\nBT\n"))
         << content;
 }
 

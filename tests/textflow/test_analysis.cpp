@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,20 @@ struct AnalysisTest : vtest::DocTest
         PDF_end_document(p, "");
         ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
         EXPECT_QPDF_OK(path);
+    }
+
+    // Ends the document and opens a tagged one with autospace, its page and Helvetica in
+    // `name`; returns the document item.
+    int TaggedAutospace(const char *name)
+    {
+        Close();
+        path = Path(name);
+        EXPECT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "tagged=true lang=en"));
+        PDF_set_option(p, "autospace=true");
+        int doc = PDF_begin_item(p, "Document", "");
+        PDF_begin_page_ext(p, 595, 842, "");
+        helv = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+        return doc;
     }
 
     std::string FontOpts(int font, double size = 12)
@@ -163,6 +178,39 @@ TEST_F(AnalysisTest, DelimitersAreCharactersOfTheTextsEncoding)
     o = FontOpts(helv) + "substitute";
     EXPECT_EQ(2287, Errnum([&] { PDF_create_textflow(p, "a", 0, o.c_str()); }, &msg));
     EXPECT_EQ(rows[3].msg, msg);
+}
+
+// Substitution changes the text's length, so a length given with it is dropped with a
+// warning and the whole text flows, whatever the length said.
+TEST_F(AnalysisTest, TextlenIsDroppedWithSubstitution)
+{
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "x", 0, "EX", 0, ""));
+    std::string log = Path("textlen-warnings.log");
+    remove(log.c_str());
+    PDF_set_option(p, ("logging={filename={" + log + "} classes={warning=1}}").c_str());
+    const char *lens[] = {"textlen=0", "textlen=3", "textlen=1000"};
+    double y = 800;
+    for (const char *len : lens)
+    {
+        int tf = Flow("a $(x) b", std::string("textformat=utf8 substitute ") + len);
+        ASSERT_GE(tf, 0) << len << ": " << PDF_get_errnum(p) << " " << PDF_get_errmsg(p);
+        EXPECT_STREQ("_stop", PDF_fit_textflow(p, tf, 50, y - 40, 500, y, "")) << len;
+        y -= 50;
+    }
+    // an added text drops it the same way
+    int tf = Flow("c", "textformat=utf8");
+    ASSERT_EQ(tf, PDF_add_textflow(p, tf, " $(x) d", 0, "substitute textlen=2"))
+        << PDF_get_errnum(p) << " " << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_textflow(p, tf, 50, y - 40, 500, y, ""));
+    PDF_set_option(p, "logging={disable}");
+    Close();
+    std::string warnings = vtest::ReadFile(log);
+    size_t n = 0;
+    for (size_t at = 0; (at = warnings.find("Option 'textlen' ignored", at)) != std::string::npos;
+         ++at)
+        ++n;
+    EXPECT_EQ(4u, n) << warnings;
+    EXPECT_EQ("a EX b a EX b a EX b c EX d", Words());
 }
 
 // ---- variables in added text ---------------------------------------------------------------
@@ -356,13 +404,7 @@ TEST_F(AnalysisTest, FallbackFontsGiveTheCharactersTheFontLacks)
 // gets none.
 TEST_F(AnalysisTest, AutospaceSeparatesTheWordsOfConsecutiveLines)
 {
-    Close();
-    path = Path("autospace.pdf");
-    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "tagged=true lang=en"));
-    PDF_set_option(p, "autospace=true");
-    int doc = PDF_begin_item(p, "Document", "");
-    PDF_begin_page_ext(p, 595, 842, "");
-    helv = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    int doc = TaggedAutospace("autospace.pdf");
     int tf = Flow("alpha beta gamma\ndelta epsilon zeta\teta Donaudampfschifffahrt", "");
     ASSERT_GE(tf, 0) << PDF_get_errmsg(p);
     EXPECT_STREQ("_stop", PDF_fit_textflow(p, tf, 50, 500, 150, 800, "tag={tagname=P}"));
@@ -374,12 +416,37 @@ TEST_F(AnalysisTest, AutospaceSeparatesTheWordsOfConsecutiveLines)
             words += ch;
     for (const char *w : {"alpha beta gamma delta", "epsilon zeta eta"})
         EXPECT_NE(std::string::npos, words.find(w)) << w << "\n" << tree;
-    // the split word is one word with its hyphen
-    size_t at = words.find("Donaudampf");
-    ASSERT_NE(std::string::npos, at) << tree;
-    std::string word = words.substr(at, words.find(' ', at) - at);
-    EXPECT_EQ(std::string("Donaudampfschifffahrt").size() + 1, word.size()) << tree;
-    EXPECT_NE(std::string::npos, word.find('-')) << tree;
+    // the split word gets no space: its hyphen is a Span of its own (tagged as a soft
+    // hyphen, which readers drop), and the word goes on after it
+    std::smatch m;
+    std::regex split("Donaudampf(\\w*)\"\n +Span \\(inline\\)\n +\"-\"\n +\"(\\w+)");
+    ASSERT_TRUE(std::regex_search(tree, m, split)) << tree;
+    EXPECT_EQ("schifffahrt", m[1].str() + m[2].str()) << tree;
+}
+
+// With autospace a tab inside a line is a space to readers, and the hyphen a line adds at a
+// soft hyphen is tagged as that soft hyphen (ActualText U+00AD, which readers drop), so both
+// words read whole.
+TEST_F(AnalysisTest, AutospaceTabsAndSoftHyphensReadAsWords)
+{
+    int doc = TaggedAutospace("autospace-tab-shy.pdf");
+    int tab = Flow("alpha\tbeta gamma", "");
+    ASSERT_GE(tab, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_textflow(p, tab, 50, 700, 450, 800, "tag={tagname=P}"));
+    int shy = Flow("a few extra\xAD" "ordinarily long words", "");
+    ASSERT_GE(shy, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_textflow(p, shy, 50, 500, 130, 700, "tag={tagname=P}"));
+    Close(doc);
+    std::string tree = vtest::ToolOutput("pdfinfo -struct-text", path);
+    EXPECT_NE(std::string::npos, tree.find("\"alpha beta gamma")) << tree;
+    // the hyphen is the one glyph of a Span whose ActualText is the soft hyphen
+    std::string qdf = vtest::QdfText(path);
+    std::regex span("/Span<</MCID (\\d+)>>BDC\n(\\[<ad>\\]TJ|\\(\\\\255\\)Tj|<ad>Tj)\n");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(qdf, m, span)) << qdf;
+    std::regex elem("/ActualText <feff00ad>\n  /K " + m[1].str() + "\n");
+    EXPECT_TRUE(std::regex_search(qdf, elem)) << qdf;
+    EXPECT_NE(std::string::npos, tree.find("\"a few extra\"\n    Span (inline)\n")) << tree;
 }
 
 // Allocation failures while a fallback run switches fonts and while an added text takes a

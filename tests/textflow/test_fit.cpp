@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <functional>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -690,6 +692,50 @@ TEST_F(FitTest, WrapPolygonInsideOneLine)
         double top = 842 - w.y0, bottom = 842 - w.y1;
         EXPECT_FALSE(w.x1 > 200 && w.x0 < 210 && top > 770 && bottom < 772) << w.text;
     }
+}
+
+// Beside a wrap shape a word that fits a line of the box moves there whole, whatever the
+// alignment: a strip too narrow for it stays empty, and a justified line that cannot spread
+// its spaces ends before the word instead of splitting it. A word no line holds still splits.
+TEST_F(FitTest, WrapStripsKeepWordsWhole)
+{
+    const std::string text = "Every client of the library sets its options once and gets what "
+                             "it asked for on each page of the document.";
+    struct Row
+    {
+        const char *what, *align, *wrap;
+    } rows[] = {
+        {"a strip of 35 points, justified", "justify", "{85 650 249.9 790}"},
+        {"a strip of 35 points, left", "left", "{85 650 249.9 790}"},
+        {"strips of 35 and 10 points, justified", "justify", "{85 650 240 790}"},
+        {"strips of 35 and 10 points, left", "left", "{85 650 240 790}"},
+    };
+    std::multiset<std::string> source;
+    std::istringstream in(text);
+    for (std::string w; in >> w;)
+        source.insert(w);
+    for (const Row &r : rows)
+    {
+        Begin();
+        int tf = Create(text, std::string("alignment=") + r.align, 10);
+        EXPECT_EQ("_stop", Fit(tf, 50, 500, 250, 800, std::string("wrap={boxes={") + r.wrap + "}}"))
+            << r.what;
+        End();
+        // every word whole (the reader takes a strip's words in its own order)
+        std::multiset<std::string> got;
+        for (const Word &w : Words(path))
+        {
+            EXPECT_TRUE(source.count(w.text)) << r.what << ": '" << w.text << "'";
+            got.insert(w.text);
+        }
+        EXPECT_EQ(source, got) << r.what;
+    }
+    // a word wider than the box is split all the same
+    Begin();
+    int tf = Create("Donaudampfschifffahrtsgesellschaft", "alignment=justify", 10);
+    EXPECT_EQ("_stop", Fit(tf, 50, 500, 150, 800, "wrap={boxes={{85 650 149.9 790}}}"));
+    End();
+    EXPECT_NE(std::string::npos, Layout(path).find("-")) << Layout(path);
 }
 
 TEST_F(FitTest, WrapShapesWarnWhenFixedLeadingIsTurnedOff)

@@ -240,11 +240,44 @@ TEST_F(TextflowTest, BadInputGivesItsNumberedError)
     EXPECT_EQ("End character '>' for inline option list not found", msg);
 }
 
-TEST_F(TextflowTest, FontAndSizeAreRequiredForText)
+// A flow that names no font starts in Helvetica, one font for all such flows, written only
+// when text uses it; the font size has no default.
+TEST_F(TextflowTest, WithoutAFontTheFlowStartsInHelvetica)
 {
-    EXPECT_EQ(-1, PDF_create_textflow(p, "abc", 0, "errorpolicy=return"));
-    EXPECT_EQ(2294, PDF_get_errnum(p)) << PDF_get_errmsg(p);
-    EXPECT_EQ("Font not specified for Textflow", std::string(PDF_get_errmsg(p)));
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    PDF_begin_page_ext(p, 595, 842, "");
+    int courier = PDF_load_font(p, "Courier", 0, "winansi", "");
+    ASSERT_GE(courier, 0) << PDF_get_errmsg(p);
+    // a font given inline takes over: the default font stays unused
+    std::string inl = "<font=" + std::to_string(courier) + ">mono";
+    int c = PDF_create_textflow(p, inl.c_str(), 0, "fontsize=12");
+    ASSERT_GE(c, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_textflow(p, c, 50, 760, 300, 800, ""));
+    PDF_end_page_ext(p, "");
+    PDF_begin_page_ext(p, 595, 842, "");
+    int a = PDF_create_textflow(p, "first flow", 0, "fontsize=12");
+    ASSERT_GE(a, 0) << PDF_get_errnum(p) << " " << PDF_get_errmsg(p);
+    int b = PDF_create_textflow(p, "second flow", 0, "fontsize=10 fillcolor=red");
+    ASSERT_GE(b, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_stop", PDF_fit_textflow(p, a, 50, 700, 300, 800, ""));
+    EXPECT_STREQ("_stop", PDF_fit_textflow(p, b, 50, 600, 300, 700, ""));
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    EXPECT_QPDF_OK(path);
+    std::string fonts = vtest::ToolOutput("pdffonts", path);
+    std::istringstream lines(fonts);
+    std::vector<std::string> names;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Helvetica", 0) == 0 || line.rfind("Courier", 0) == 0)
+            names.push_back(line.substr(0, line.find(' ')));
+    EXPECT_EQ((std::vector<std::string>{"Courier", "Helvetica"}), names) << fonts;
+    std::string text = vtest::PdfToText(path);
+    EXPECT_NE(std::string::npos, text.find("first flow")) << text;
+    EXPECT_NE(std::string::npos, text.find("second flow")) << text;
+    Begin();
     std::string o = "errorpolicy=return font=" + std::to_string(helv);
     EXPECT_EQ(-1, PDF_create_textflow(p, "abc", 0, o.c_str()));
     EXPECT_EQ(2237, PDF_get_errnum(p)) << PDF_get_errmsg(p);
@@ -308,6 +341,13 @@ TEST_F(TextflowTest, BreakpointsOfSpacesControlsAndClasses)
          "0:32:0 1:8:4 2:0:0"},
         {"removed character", "axxb", "charmapping={x {x 0}}", "0:32:0 2:0:0"},
         {"reduced run", "a---b", "charmapping={- {- -1}}", "0:32:0 2:8:0 3:0:0"},
+        // copies are stored at once once one made no breakpoint: the same as one by one
+        {"multiplied letter", "axb", "charmapping={x {x 5}}", "0:32:0 7:0:0"},
+        {"multiplied hyphen", "a-b", "charmapping={- {- 4}}", "0:32:0 5:8:0 6:0:0"},
+        {"multiplied slash after a space", "a /b", "charmapping={/ {/ 4}}",
+         "0:32:0 1:8:1 5:8:0 6:0:0"},
+        {"multiplied quote", "a\"b", "charmapping={U+0022 {U+0022 3}}",
+         "0:32:0 1:8:0 3:8:0 5:0:0"},
     };
     for (const BreakRow &r : rows)
     {
@@ -613,10 +653,10 @@ TEST_F(TextflowTest, OptionsWithoutTheirSubsystemAreRefused)
     EXPECT_EQ(-1, Create(std::string("\0a", 2), "errorpolicy=return substitute=true "
                                                 "textformat=bytes2 textlen=2"));
     EXPECT_EQ(2287, PDF_get_errnum(p)) << PDF_get_errmsg(p);
-    // fragment lengths given in bytes would not fit the substituted text
-    EXPECT_EQ(-1, Create(std::string("\0a", 2), "errorpolicy=return substitute=true "
-                                                "textformat=utf16be textlen=2"));
-    EXPECT_EQ(1439, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    // a fragment length given with substitution is dropped (warned), not an error
+    EXPECT_LE(0, Create(std::string("\0a", 2), "errorpolicy=return substitute=true "
+                                               "textformat=utf16be textlen=2"))
+        << PDF_get_errmsg(p);
     // mapping counts that would multiply a text beyond the unit limit stop with 1117
     std::string many(3000, 'x');
     EXPECT_EQ(-1, Create(many, "errorpolicy=return charmapping={x {x 32767}}"));
