@@ -254,6 +254,7 @@ OVERRIDES = {
     "PDF_add_pdflink": [("", "destination_options")],
     "PDF_create_fieldgroup": [("", "create_field_options")],
     "PDF_open_wex": [("", "pdf_open_wex_options")],
+    "PDF_fit_textline": [("", "pdf_fit_textline_options")],
 }
 
 PARSE = re.compile(r"pdc_parse_optionlist(?:_ext)?\s*\([^,]*,[^,]*,\s*(\w+)")
