@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../text/shaping_test_util.h"
 #include "vg_shapes_pixels.h"
 
 namespace
@@ -320,9 +321,10 @@ TEST_F(VgText, RotateAndTextPathPixels)
     }
 }
 
-// Right-to-left text: Hebrew and Arabic in DejaVu Sans, shaped and reordered. With direction
-// rtl the start of the text is its right end; pdftotext reads the characters back in their
-// logical order, and the pixels match rsvg-convert's.
+// Right-to-left text: Hebrew and Arabic in DejaVu Sans, shaped and reordered: the glyphs
+// HarfBuzz gives, in visual order. With direction rtl the start of the text is its right end;
+// pdftotext reads the characters back in their logical order, and the pixels match
+// rsvg-convert's.
 TEST_F(VgText, BidiRightToLeft)
 {
     struct bidi_case
@@ -345,10 +347,17 @@ TEST_F(VgText, BidiRightToLeft)
     {
         SCOPED_TRACE(c.what);
         std::string svg = Svg(c.body);
-        std::string ours = Ours(svg);
-        ASSERT_FALSE(ours.empty());
-        vtest::PdfWord w;
-        ASSERT_TRUE(Find(ours, c.word, &w));
+        std::string content, msg;
+        ASSERT_EQ(0, Place(svg, 300, 100, "", &content, &msg)) << msg;
+        std::string ours = pdf;
+        // the glyphs themselves: in visual order, and joined (lam-alef is one glyph)
+        EXPECT_EQ(vtest::HbShape(kSans, c.word, "rtl"), vtest::ShownGlyphs(content)) << content;
+        // the word list gives the characters left to right as drawn; the text reader puts
+        // them back in their logical order
+        std::vector<vtest::PdfWord> words = vtest::PdfToTextWords(ours);
+        ASSERT_EQ(1u, words.size()) << Describe(words);
+        vtest::PdfWord w = words[0];
+        EXPECT_NE(std::string::npos, vtest::PdfToText(ours).find(c.word)) << vtest::PdfToText(ours);
         if (c.x0 >= 0)
         {
             EXPECT_NEAR(c.x0, w.x0, 1.0);
