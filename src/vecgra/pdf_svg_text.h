@@ -63,6 +63,8 @@ struct pdf_svg_textstate
     int chunkindex;     // of the last chunk added for the element, -1 none
     double textlength;  // user units, -1.0 absent
     int lengthadjust;   // PDF_SVG_KW_SPACING or PDF_SVG_KW_SPACINGANDGLYPHS
+    int lengthgroup;    // the innermost element with a textLength, numbered per text; -1 none
+    int outergroup;     // the group of the element with a textLength around that one, -1 none
     int textpath;       // path handle of an enclosing textPath, -1 none
     double startoffset; // a percentage keeps its number
     int startoffsetunit; // 1: startoffset is a percentage of the path length
@@ -89,8 +91,10 @@ struct pdf_svg_textchunk
 {
     pdf_svg_link *link;  // owned: the pending link of an enclosing `a`, or null
     pdc_vtr *placements; // owned: pdf_svg_glplace of the first characters, null for none
-    double textlength;   // user units, -1.0 absent
+    double textlength;   // user units, -1.0 absent: of all the characters of lengthgroup
     int lengthadjust;    // PDF_SVG_KW_SPACING or PDF_SVG_KW_SPACINGANDGLYPHS
+    int lengthgroup;     // as in pdf_svg_textstate
+    int outergroup;
     int textpath;        // path handle, -1 none
     double startoffset;
     int startoffsetunit; // 1: percentage of the path length
@@ -190,6 +194,7 @@ struct pdf_svg_textctx
     const svg_e_node *owner; // the text whose layout the lists hold, null none
     pdf_svg_layout_fn layout; // null: the layout is not built
     int fontdoc;         // the document (PDF::doc_count) whose fonts the cache holds
+    int lengthgroups;    // textLength groups numbered in the text in progress
 };
 static_assert(std::is_trivially_destructible_v<pdf_svg_textctx>);
 

@@ -282,6 +282,63 @@ TEST_F(VgText, TextLengthBothWays)
     }
 }
 
+// textLength is the advance of all the element's characters, its tspans' included; a tspan's
+// own textLength governs its characters, and the element stretches the rest to fit around it.
+TEST_F(VgText, TextLengthCoversTheTspans)
+{
+    struct span_case
+    {
+        const char *what;
+        const char *body;
+        double length;    // of the whole line, from x = 20
+        const char *word; // a word whose width is checked, or null
+        double wordlength;
+    };
+    const span_case cases[] = {
+        {"spacing over a text with a tspan",
+         R"~(<text x="20" y="50" textLength="260">Hello <tspan fill="red">bold</tspan>)~"
+         R"~( world</text>)~",
+         260, nullptr, 0},
+        {"spacingAndGlyphs over a text with a tspan",
+         R"~(<text x="20" y="50" textLength="260" lengthAdjust="spacingAndGlyphs">Hello )~"
+         R"~(<tspan fill="red">bold</tspan> world</text>)~",
+         260, nullptr, 0},
+        {"squeezing a text with two tspans",
+         R"~(<text x="20" y="50" textLength="150"><tspan>Hello</tspan> <tspan fill="red">)~"
+         R"~(world</tspan> again</text>)~",
+         150, nullptr, 0},
+        {"a tspan's own length inside the text's",
+         R"~(<text x="20" y="50" textLength="260" lengthAdjust="spacingAndGlyphs">Hello )~"
+         R"~(<tspan fill="red" textLength="120" lengthAdjust="spacingAndGlyphs">bold</tspan>)~"
+         R"~( world</text>)~",
+         260, "bold", 120},
+        {"a tspan's length in a text without one",
+         R"~(<text x="20" y="50">Hello <tspan fill="red" textLength="120")~"
+         R"~( lengthAdjust="spacingAndGlyphs">bold</tspan></text>)~",
+         0, "bold", 120},
+    };
+    for (const span_case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string ours = Ours(Svg(c.body));
+        ASSERT_FALSE(ours.empty());
+        std::vector<vtest::PdfWord> words = vtest::PdfToTextWords(ours);
+        ASSERT_FALSE(words.empty());
+        vtest::PdfWord w = Extent(words);
+        EXPECT_NEAR(20, w.x0, 1.0) << Describe(words);
+        if (c.length > 0)
+        {
+            EXPECT_NEAR(c.length, w.x1 - w.x0, 1.0) << Describe(words);
+        }
+        if (c.word != nullptr)
+        {
+            vtest::PdfWord x = Word(words, c.word);
+            ASSERT_EQ(c.word, x.text) << Describe(words);
+            EXPECT_NEAR(c.wordlength, x.x1 - x.x0, 3.0) << Describe(words);
+        }
+    }
+}
+
 // Rotated characters and text along a curve, as pixels against cairosvg's page drawn by
 // pdftoppm (rsvg-convert draws neither rotate nor textPath).
 TEST_F(VgText, RotateAndTextPathPixels)

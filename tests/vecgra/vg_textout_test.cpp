@@ -126,12 +126,12 @@ TEST_F(VgTextOut, OptionListOfAChunk)
          {" features={ smcp}"},
          {}},
         {"textLength with spacing fits through character spacing",
-         R"~(<text x="1" y="50" textLength="100">A</text>)~",
-         {" boxsize={100 20} fitmethod=auto justifymethod=charspacing"},
-         {}},
+         R"~(<text x="1" y="50" textLength="100">AB</text>)~",
+         {" charspacing="},
+         {"boxsize"}},
         {"textLength with spacingAndGlyphs fits through horizontal scaling",
          R"~(<text x="1" y="50" textLength="100" lengthAdjust="spacingAndGlyphs">A</text>)~",
-         {" justifymethod=horizscaling"},
+         {" boxsize={100 20} fitmethod=auto justifymethod=horizscaling"},
          {}},
         {"a negative textLength is no length", R"~(<text x="1" y="50" textLength="-5">A</text>)~",
          {},
@@ -154,7 +154,8 @@ TEST_F(VgTextOut, OptionListOfAChunk)
         SCOPED_TRACE(c.what);
         std::string log;
         Draw(c.body, &log);
-        size_t at = log.find("optlist=\"");
+        // the last list: a chunk with a length is measured once without it first
+        size_t at = log.rfind("optlist=\"");
         ASSERT_NE(std::string::npos, at) << log;
         std::string list = log.substr(at, log.find('\n', at) - at);
         for (const char *s : c.present)
@@ -248,8 +249,13 @@ TEST_F(VgTextOut, MeasurementFailuresAreRaised)
         {"a letter spacing beyond the option's range", R"~(letter-spacing="1e300")~", 1418,
          "fit_textline(blind): Value 1e+300 for option 'charspacing' is too large (maximum "
          "1e+18)"},
-        {"a text length beyond the option's range", R"~(textLength="1e300")~", 1418,
+        {"a text length beyond the option's range",
+         R"~(textLength="1e300" lengthAdjust="spacingAndGlyphs")~", 1418,
          "fit_textline(blind): Value 1e+300 for option 'boxsize' is too large (maximum 1e+18)"},
+        {"a text length that needs spacing beyond the option's range", R"~(textLength="1e300")~",
+         1418,
+         "fit_textline(blind): Value 1e+300 for option 'charspacing' is too large (maximum "
+         "1e+18)"},
         {"a font size too close to 0", R"~(font-size="1e-5")~", 1101,
          "fit_textline(blind): Floating point parameter 'fontsize' has bad value "
          "0.000010000000000 (too close to 0)"},
