@@ -39,6 +39,7 @@ struct pdf_vecgra_state
     int count;
     int current;
     int pending;
+    pdc_vtr *imagekeys; // what SVG image elements loaded or made in the current document
 };
 
 struct PDF

@@ -229,6 +229,8 @@ void pdf_cleanup_vecgra(PDF *p)
 {
     pdc_hvtr_delete(p->vecgra.graphics);
     p->vecgra.graphics = nullptr;
+    pdc_vtr_delete(p->vecgra.imagekeys);
+    p->vecgra.imagekeys = nullptr;
 }
 
 int pdf_find_vecgra_by_digest(PDF *p, const unsigned char *digest)
