@@ -17,6 +17,7 @@
 #include "core/pdc_util.h"
 #include "core/pdc_vector.h"
 #include "document/pdf_matchbox.h"
+#include "font/pdf_font.h"
 #include "image/pdf_image.h"
 #include "image/pdf_template.h"
 #include "options/pdc_file.h"
@@ -457,6 +458,32 @@ static char *take_text_tmp(pdc_core *pdc, pdc_option_result *r, const char *name
     return pdc_get_optvalues(name, r, nullptr, &s) > 0 ? pdc_strdup_tmp(pdc, s[0]) : nullptr;
 }
 
+// The family SVG text falls back to when the client names none: "Arial Unicode MS" when a
+// font of that name loads, with the default font options or from the cache, so that text of
+// any script finds glyphs; null (Helvetica) when it does not, or when the name is an alias,
+// which stands for some other font. A font loaded only to see that it exists is closed again.
+// The failed loads leave no error behind.
+static char *default_font_family(PDF *p, const char *fontoptions)
+{
+    pdc_core *pdc = p->pdc;
+    static const char name[] = "Arial Unicode MS";
+    if (pdc_find_resource(pdc, pdc_FontnameAlias, name) != nullptr)
+        return nullptr;
+    char *opts = pdc_join_tmp(pdc, {fontoptions, " errorpolicy=return"}, "apply_options");
+    int font = pdf__load_font(p, name, "unicode", opts);
+    pdc_free_tmp(pdc, opts);
+    if (font == -1)
+        font = pdf__load_font(p, name, "unicode", "forcecache errorpolicy=return");
+    if (font == -1)
+    {
+        pdc_reset_errnum(pdc);
+        return nullptr;
+    }
+    if (pdf__info_font(p, font, "numusedglyphs", "") == 0)
+        pdf__close_font(p, font);
+    return pdc_strdup(pdc, name);
+}
+
 // The options into the record, in the order they apply.
 static void apply_options(PDF *p, pdf_vecgra *vg, pdc_option_result *r)
 {
@@ -467,6 +494,8 @@ static void apply_options(PDF *p, pdf_vecgra *vg, pdc_option_result *r)
             pdc_strdup(pdc, "embedding subsetting forcecache "
                             "skipembedding={fstype latincore standardcjk}");
     vg->defaultfontfamily = take_text(pdc, r, "defaultfontfamily");
+    if (vg->defaultfontfamily == nullptr)
+        vg->defaultfontfamily = default_font_family(p, vg->defaultfontoptions);
     char *ec = take_text_tmp(pdc, r, "errorconditions");
     if (ec != nullptr)
         parse_errorconditions(p, vg, ec);

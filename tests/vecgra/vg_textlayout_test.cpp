@@ -339,6 +339,47 @@ TEST_F(VgText, TextLengthCoversTheTspans)
     }
 }
 
+// Text in a family that does not load falls back to "Arial Unicode MS" when that font loads,
+// so that Cyrillic still shows; without it, or when the name is only an alias, to Helvetica.
+TEST_F(VgText, DefaultFamilyIsArialUnicodeWhenItLoads)
+{
+    struct family_case
+    {
+        const char *what;
+        const char *resource; // set before the graphic is loaded, or null
+        const char *font;     // pdffonts' name of the text's font
+        bool cyrillic;        // the text reads back
+    };
+    const family_case cases[] = {
+        {"the font loads", "FontOutline={{Arial Unicode MS} {%s}}", "DejaVuSans", true},
+        {"an alias of the name is not the font", "FontnameAlias={{Arial Unicode MS} Courier}",
+         "Helvetica", false},
+        {"no such font", nullptr, "Helvetica", false},
+    };
+    const std::string text = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"; // Privet
+    for (const family_case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PDF_delete(p);
+        p = env.New();
+        UseDejaVu();
+        if (c.resource != nullptr)
+        {
+            char opt[512];
+            snprintf(opt, sizeof opt, c.resource, kSans);
+            PDF_set_option(p, opt);
+        }
+        std::string ours = Ours(Svg("<text x=\"20\" y=\"50\" font-family=\"NoSuchFamily\">" +
+                                    text + "</text>"));
+        ASSERT_FALSE(ours.empty());
+        std::string fonts;
+        ASSERT_EQ(0, vtest::RunCommand("pdffonts " + vtest::ShellQuote(ours), &fonts)) << fonts;
+        EXPECT_NE(std::string::npos, fonts.find(c.font)) << fonts;
+        EXPECT_EQ(c.cyrillic, vtest::PdfToText(ours).find(text) != std::string::npos)
+            << vtest::PdfToText(ours);
+    }
+}
+
 // Rotated characters and text along a curve, as pixels against cairosvg's page drawn by
 // pdftoppm (rsvg-convert draws neither rotate nor textPath).
 TEST_F(VgText, RotateAndTextPathPixels)
