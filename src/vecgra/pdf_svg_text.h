@@ -25,6 +25,7 @@
 #include "core/pdc_geom.h"
 
 struct pdc_vtr;
+struct pdc_avl;
 struct pdc_bstr;
 struct pdc_ustr;
 struct pdf_svg_context;
@@ -38,8 +39,10 @@ struct text_deco;
 // The result of a font lookup that found nothing (cache and loaders): try further.
 #define PDF_SVG_FONT_NOTFOUND ((int32_t) 0x80000001)
 
-// Fallback fonts a master font gets from the family list at most.
+// Fallback fonts a master font gets from the family list at most, and the names of a list a
+// text tries at most: a master and that many fallback fonts.
 #define PDF_SVG_MAX_FALLBACKFONTS 128
+#define PDF_SVG_MAX_FONTFAMILIES (PDF_SVG_MAX_FALLBACKFONTS + 1)
 
 // lengthAdjust keywords.
 #define PDF_SVG_KW_SPACING 96
@@ -186,6 +189,8 @@ struct pdf_svg_textctx
 {
     pdc_vtr *textchunks; // pdf_svg_textchunk of the `text` element in progress, or null
     pdc_vtr *fontcache;  // pdf_svg_fontentry, null until the first font is chosen
+    pdc_avl *fontindex;  // the entries of fontcache by name
+    int familiescut;     // a font-family list was cut to its first names (warned once)
     int fontmapped;      // the generic families are registered as aliases
     int pendingspace;    // 1: leading white space of the next character data is dropped
     pdc_matrix textpathmatrix;

@@ -288,6 +288,8 @@ void pdf_svg_text_init(pdf_svg_context *ctx)
     pdf_svg_textctx *t = &ctx->tx;
     t->textchunks = nullptr;
     t->fontcache = nullptr;
+    t->fontindex = nullptr;
+    t->familiescut = 0;
     t->fontmapped = 0;
     t->lengthgroups = 0;
     t->pendingspace = 1;
