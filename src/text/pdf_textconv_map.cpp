@@ -165,8 +165,6 @@ static bool replace_missing(map_job *job, int u, int pos)
     int n = 0;
     if (u != 0)
     {
-        pdc_append_errmsg(pdc, PDF_E_FONT_UNICODE_REPLACED_TEXT);
-        pdc_warning(pdc, -1, nullptr, nullptr, nullptr, nullptr);
         pdc_ushort g = 0;
         int k = find_fallback_glyph(p, job->master, u, &g);
         if (k >= 0)
@@ -174,6 +172,9 @@ static bool replace_missing(map_job *job, int u, int pos)
             put_fallback_glyph(job, k, g, u, "\t\tUnicode U+%04X found in font %d\n");
             return true;
         }
+        // only a character no font of the chain has is replaced: the warning is for those
+        pdc_append_errmsg(pdc, PDF_E_FONT_UNICODE_REPLACED_TEXT);
+        pdc_warning(pdc, -1, nullptr, nullptr, nullptr, nullptr);
         n = pdf_get_alternative_codes(p, job->master, u, uvs, gids);
         if (n > 0 && job->stats != nullptr)
             job->stats->replacedchars++;

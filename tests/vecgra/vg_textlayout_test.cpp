@@ -380,6 +380,26 @@ TEST_F(VgText, DefaultFamilyIsArialUnicodeWhenItLoads)
     }
 }
 
+// A character the master font lacks is warned about only when no font of the chain has it:
+// the fallback font's Cyrillic draws without a word, a character of neither font is named
+// once, with one prefix.
+TEST_F(VgText, MissingGlyphWarningsOnlyWhereNoFontHasTheGlyph)
+{
+    std::string log = vtest::TempPath("missing-glyphs.log");
+    PDF_set_option(p, ("logging={filename={" + log + "} flush classes={warning=1}}").c_str());
+    std::string ours = Ours(Svg("<text x=\"20\" y=\"50\" font-family=\"Helvetica, DejaVu Sans\">"
+                                "A\xD0\x96\xE4\xB8\x80</text>"));
+    PDF_set_option(p, "logging={disable}");
+    ASSERT_FALSE(ours.empty());
+    std::string text = vtest::ReadFile(log);
+    EXPECT_EQ(0, vtest::Count(text, "U+0416")) << text;
+    EXPECT_EQ(1, vtest::Count(text, "[Warning message 2592: \"fit_textline(blind): Glyph for "
+                                    "Unicode value U+4E00 not found in font 'Helvetica' (Unicode "
+                                    "will be replaced in text)\"]"))
+        << text;
+    EXPECT_NE(std::string::npos, vtest::PdfToText(ours).find("A\xD0\x96")) << vtest::PdfToText(ours);
+}
+
 // Rotated characters and text along a curve, as pixels against cairosvg's page drawn by
 // pdftoppm (rsvg-convert draws neither rotate nor textPath).
 TEST_F(VgText, RotateAndTextPathPixels)
