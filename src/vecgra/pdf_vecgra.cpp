@@ -13,6 +13,7 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_params.h"
 #include "color/pdf_color.h"
+#include "core/pdc_hash.h"
 #include "core/pdc_logg.h"
 #include "core/pdc_util.h"
 #include "core/pdc_vector.h"
@@ -462,12 +463,25 @@ static char *take_text_tmp(pdc_core *pdc, pdc_option_result *r, const char *name
 // font of that name loads, with the default font options or from the cache, so that text of
 // any script finds glyphs; null (Helvetica) when it does not, or when the name is an alias,
 // which stands for some other font. A font loaded only to see that it exists is closed again.
-// The failed loads leave no error behind.
+// The failed loads leave no error behind; they are not repeated while the font resources stay
+// as they were, for each costs a search of the font files.
 static char *default_font_family(PDF *p, const char *fontoptions)
 {
     pdc_core *pdc = p->pdc;
     static const char name[] = "Arial Unicode MS";
     if (pdc_find_resource(pdc, pdc_FontnameAlias, name) != nullptr)
+        return nullptr;
+    // the resources a font search reads, entry by entry: one replaced counts as a change
+    uint32_t hash = PDC_HASH_SEED;
+    for (int cat : {pdc_SearchPath, pdc_FontAFM, pdc_FontPFM, pdc_FontOutline, pdc_HostFont})
+    {
+        int n = pdc_get_resource_count(pdc, cat);
+        hash = pdc_hash_step(hash, static_cast<unsigned char>(n));
+        for (int i = 1; i <= n; ++i)
+            hash = pdc_hash_text(pdc_find_resource_nr(pdc, cat, i), hash);
+    }
+    unsigned long resources = hash;
+    if (p->vecgra.nodefaultfont == resources + 1)
         return nullptr;
     char *opts = pdc_join_tmp(pdc, {fontoptions, " errorpolicy=return"}, "apply_options");
     int font = pdf__load_font(p, name, "unicode", opts);
@@ -477,8 +491,10 @@ static char *default_font_family(PDF *p, const char *fontoptions)
     if (font == -1)
     {
         pdc_reset_errnum(pdc);
+        p->vecgra.nodefaultfont = resources + 1;
         return nullptr;
     }
+    p->vecgra.nodefaultfont = 0;
     if (pdf__info_font(p, font, "numusedglyphs", "") == 0)
         pdf__close_font(p, font);
     return pdc_strdup(pdc, name);

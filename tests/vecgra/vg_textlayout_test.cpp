@@ -380,6 +380,35 @@ TEST_F(VgText, DefaultFamilyIsArialUnicodeWhenItLoads)
     }
 }
 
+// Looking for the default font costs a search of the font files: a graphic loaded after one
+// that did not find it does not search again, until the font resources change.
+TEST_F(VgText, DefaultFontIsNotSearchedForAgainWhileResourcesStay)
+{
+    std::string log = vtest::TempPath("default-font.log");
+    PDF_set_option(p, ("logging={filename={" + log + "} flush classes={font=1}}").c_str());
+    std::string svg = Svg("<text x=\"20\" y=\"50\">A</text>");
+    std::vector<std::string> families;
+    std::vector<int> searches;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (i == 2)
+            PDF_set_option(p, (std::string("FontOutline={{Arial Unicode MS} {") + kSans + "}}").c_str());
+        size_t before = vtest::Count(vtest::ReadFile(log), "Font apiname: \"Arial Unicode MS\"");
+        int h = PDF_load_graphics(p, "svg", svg.c_str(), 0, "");
+        ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+        const char *family = pdf_get_vecgra(p, h)->defaultfontfamily;
+        families.push_back(family != nullptr ? family : "");
+        searches.push_back(vtest::Count(vtest::ReadFile(log), "Font apiname: \"Arial Unicode MS\"") -
+                           (int) before);
+        PDF_close_graphics(p, h);
+    }
+    PDF_set_option(p, "logging={disable}");
+    EXPECT_EQ((std::vector<std::string>{"", "", "Arial Unicode MS"}), families);
+    EXPECT_GT(searches[0], 0);
+    EXPECT_EQ(0, searches[1]);
+    EXPECT_GT(searches[2], 0);
+}
+
 // A character the master font lacks is warned about only when no font of the chain has it:
 // the fallback font's Cyrillic draws without a word, a character of neither font is named
 // once, with one prefix.
