@@ -573,6 +573,7 @@ constexpr pdc_error_info pdf_errors[] = {
     {1, PDF_E_SVG_NO_REQUESTED_FONT, "No requested font found; assuming default font '$1'", nullptr},
     {1, PDF_E_SVG_INFINITE_LOOP_THREATENS, "Infinite loop threatens (about $1 save levels)", nullptr},
     {1, PDF_E_SVG_GRAPHICS_FILE_NOT, "Graphics file '$1' will not be imported (infinite loop threatens)", nullptr},
+    {2, PDF_E_SVG_FONTFAMILY_TOO_MANY, "Font family list with $1 names: only the first $2 are tried", nullptr},
     {1, PDF_E_CONT_INVALID_HANDLE, "Invalid container handle $1", nullptr},
     {2, PDF_E_CONT_INSERTION_HANDLE_HANDLE, "Insertion of container with handle $1 into container with handle $2 creates forbidden cycle of direct objects", nullptr},
     {2, PDF_E_CONT_CANNOT_INSERT_VALUE, "Can't insert value into frozen $1 container with handle $2 since it has already been used", nullptr},

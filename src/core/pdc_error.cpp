@@ -156,8 +156,11 @@ static size_t append(char *buf, size_t pos, const char *text, size_t len)
     return pos + len;
 }
 
+// A piece (a text pushed in front of later messages, or one joined to the message) is made
+// without the call's prefix: the message it becomes part of has it once.
 static void make_errmsg(pdc_core *pdc, const pdc_error_info *ei, const char *parm1,
-                        const char *parm2, const char *parm3, const char *parm4, pdc_bool popmsg)
+                        const char *parm2, const char *parm3, const char *parm4, pdc_bool popmsg,
+                        bool piece = false)
 {
     pdc_core_priv *pr = pdc->pr;
     const char *tmpl = ei->ce_msg ? ei->ce_msg : ei->errmsg;
@@ -166,7 +169,7 @@ static void make_errmsg(pdc_core *pdc, const pdc_error_info *ei, const char *par
     char out[PDC_ERRBUF_SIZE];
     size_t pos = 0;
 
-    if (pr->prefix[0])
+    if (pr->prefix[0] && !piece)
     {
         pos = append(out, pos, pr->prefix, strlen(pr->prefix));
         pos = append(out, pos, ": ", 2);
@@ -328,7 +331,7 @@ void pdc_push_errmsg(pdc_core *pdc, int errnum, const char *parm1, const char *p
 {
     pdc_core_priv *pr = pdc->pr;
     pdc_pop_errmsg(pdc);
-    make_errmsg(pdc, get_error_info(pdc, errnum), parm1, parm2, parm3, parm4, pdc_false);
+    make_errmsg(pdc, get_error_info(pdc, errnum), parm1, parm2, parm3, parm4, pdc_false, true);
     size_t n = strlen(pr->errbuf) + 1;
     pr->premsg = static_cast<char *>(pdc_malloc(pdc, n, "pdc_push_errmsg"));
     memcpy(pr->premsg, pr->errbuf, n);
@@ -341,7 +344,7 @@ void pdc_push2_errmsg(pdc_core *pdc, int errnum, const char *parm1, const char *
     pdc_core_priv *pr = pdc->pr;
     char old[PDC_ERRBUF_SIZE];
     strcpy(old, pr->errbuf);
-    make_errmsg(pdc, get_error_info(pdc, errnum), parm1, parm2, parm3, parm4, pdc_false);
+    make_errmsg(pdc, get_error_info(pdc, errnum), parm1, parm2, parm3, parm4, pdc_false, true);
     char joined[PDC_ERRBUF_SIZE];
     size_t a = strlen(old);
     size_t b = strlen(pr->errbuf);

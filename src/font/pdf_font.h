@@ -631,6 +631,8 @@ struct pdf_t3font
 {
     int svghandle;            // SVG source the definition was made from, -1 none
     pdc_uint32 svggeneration; // generation of that source: a reused handle is not a match
+    int svgmissing;           // glyph 0 is the SVG font's missing-glyph, drawn for characters
+                              // the font has no glyph for
     pdf_t3glyph *glyphs;
     int capacity;
     int numglyphs;
@@ -706,6 +708,8 @@ int pdf_add_t3font_ligature(PDF *p, pdf_font *font, const pdc_byte *text, int re
 
 // Services for fonts made from SVG fonts; they address the font being defined.
 void pdf_set_t3font_svgsource(PDF *p, int handle, pdc_uint32 generation);
+// Marks glyph 0 of the font being defined as its missing-glyph. Does not raise.
+void pdf_set_t3font_svgmissing(PDF *p);
 int pdf_find_svgfont_slot(PDF *p, int handle, pdc_uint32 generation);
 void pdf_set_svgfont_metrics(PDF *p, const char *familyname, double italicangle,
                              double underlineposition, double underlinethickness,

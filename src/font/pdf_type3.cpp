@@ -82,6 +82,7 @@ static void init_t3font(PDF *p, pdf_t3font *t3, int capacity)
 {
     memset(t3, 0, sizeof *t3);
     t3->svghandle = -1;
+    t3->svgmissing = 0;
     t3->curglyph = -1;
     t3->charprocs_id = -1;
     t3->res_id = -1;

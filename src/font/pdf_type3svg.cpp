@@ -32,6 +32,13 @@ void pdf_set_t3font_svgsource(PDF *p, int handle, pdc_uint32 generation)
     font->t3font->svggeneration = generation;
 }
 
+void pdf_set_t3font_svgmissing(PDF *p)
+{
+    pdf_font *font = defined_font(p);
+    if (font != nullptr)
+        font->t3font->svgmissing = 1;
+}
+
 int pdf_find_svgfont_slot(PDF *p, int handle, pdc_uint32 generation)
 {
     if (handle < 0)

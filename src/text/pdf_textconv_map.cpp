@@ -9,6 +9,7 @@
 #include "api/pdf_lib.h"
 #include "core/pdc_logg.h"
 #include "core/pdc_string.h"
+#include "core/pdc_vector.h"
 #include "font/pdf_font.h"
 #include "options/pdc_convert.h"
 #include "options/pdc_unicode.h"
@@ -165,13 +166,25 @@ static bool replace_missing(map_job *job, int u, int pos)
     int n = 0;
     if (u != 0)
     {
-        pdc_append_errmsg(pdc, PDF_E_FONT_UNICODE_REPLACED_TEXT);
-        pdc_warning(pdc, -1, nullptr, nullptr, nullptr, nullptr);
         pdc_ushort g = 0;
         int k = find_fallback_glyph(p, job->master, u, &g);
         if (k >= 0)
         {
             put_fallback_glyph(job, k, g, u, "\t\tUnicode U+%04X found in font %d\n");
+            return true;
+        }
+        // only a character no font of the chain has is replaced: the warning is for those
+        pdc_append_errmsg(pdc, PDF_E_FONT_UNICODE_REPLACED_TEXT);
+        pdc_warning(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+        // an SVG font draws its missing-glyph for them, where the document allows glyph 0
+        const pdf_t3font *t3 = job->master->t3font;
+        if (t3 != nullptr && t3->svgmissing && !notdef_forbidden(p))
+        {
+            if (job->stats != nullptr)
+                job->stats->unknownchars++;
+            put(job, 0);
+            if (is_printable(u))
+                job->flags |= PDF_TF_ACTUALTEXT;
             return true;
         }
         n = pdf_get_alternative_codes(p, job->master, u, uvs, gids);
@@ -310,6 +323,9 @@ int pdf_convert_unicode_text(PDF *p, pdc_ushort *utext, int nunits, pdf_text_opt
     memo_slot memo[256];
     for (memo_slot &m : memo)
         m.u = -1;
+    const pdf_t3font *t3 = job.master->t3font;
+    bool t3ligatures =
+        t3 != nullptr && t3->ligatures != nullptr && pdc_vtr_size(t3->ligatures) > 0;
     int last = -1;
     for (int i = 0; i < (int)n; ++i)
     {
@@ -340,6 +356,26 @@ int pdf_convert_unicode_text(PDF *p, pdc_ushort *utext, int nunits, pdf_text_opt
                 pdc_logg_cond(pdc, 2, trc_text, "\t\tcontrol character U+%04X found\n", u);
                 put(&job, nglyphs);
                 put(&job, static_cast<pdc_ushort>(u));
+                continue;
+            }
+        }
+        // a ligature of a Type 3 font takes the characters it stands for
+        if (t3ligatures && u < 0x10000)
+        {
+            pdc_byte be[2 * PDC_GLYPH_SEQ_LIMIT];
+            int units = 0;
+            for (int k = i; k < (int) n && units < PDC_GLYPH_SEQ_LIMIT; ++k, ++units)
+            {
+                be[2 * units] = static_cast<pdc_byte>(t[k] >> 8);
+                be[2 * units + 1] = static_cast<pdc_byte>(t[k] & 0xFF);
+            }
+            int matched = 0;
+            int g = pdf_add_t3font_ligature(p, job.master, be, 2 * units, &matched);
+            if (g > 0 && matched >= 4)
+            {
+                put(&job, static_cast<pdc_ushort>(g));
+                i += matched / 2 - 1;
+                last = t[i];
                 continue;
             }
         }

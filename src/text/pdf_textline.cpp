@@ -118,9 +118,6 @@ pdc_option_result *pdf_parse_textline_optlist(PDF *p, pdf_text_options *to,
     if (optlist != nullptr && *optlist != 0)
     {
         res = pdc_parse_optionlist(pdc, optlist, pdf_fit_textline_options, pdc_true);
-        pdc_bool shaping = pdc_false;
-        if (pdc_get_optvalues("shaping", res, &shaping, nullptr))
-            to->shaping = shaping ? 1 : 0;
         pdf_parse_text_optlist(p, to, res, PDF_TOPT_LINKS);
         double sl = 0;
         pdf_get_fit_options(p, 0, 0, fit, res);
@@ -745,8 +742,10 @@ int pdf_fit_textline_internal(PDF *p, pdf_fitres *fr, pdf_text_options *to,
     if (to->shaping && !empty)
     {
         int rtl = -1, direction = -1, actualtext = 0;
-        // a line that is only measured leaves the font's glyph texts alone
-        bool placed = !(flags & (PDF_TF_MEASURE | PDF_TF_LOGICAL));
+        // a line that is only measured leaves the font's glyph texts alone; one measured to
+        // have its glyphs drawn later (SVG text keeps its advances) gives them their texts
+        bool placed = !(flags & (PDF_TF_MEASURE | PDF_TF_LOGICAL)) ||
+                      (flags & PDF_TF_KEEPADVANCES) != 0;
         if (!pdf_shape_textline(p, to, &g, &n, &rtl, &direction, placed ? &actualtext : nullptr))
         {
             if (raise)

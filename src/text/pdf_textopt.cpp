@@ -240,6 +240,8 @@ void pdf_parse_text_optlist(PDF *p, pdf_text_options *to, pdc_option_result *res
     get_bool("fakebold", res, &to->fakebold, to, to_fakebold);
     get_bool("decorationabove", res, &to->decorationabove, to, to_decorationabove);
     get_bool("kerning", res, &to->kerning, to, to_kerning);
+    // after inittextstate like every other option, or the reset drops it
+    get_bool("shaping", res, &to->shaping, to, to_shaping);
     char **features = nullptr;
     n = pdc_get_optvalues("features", res, nullptr, &features);
     if (n > 0)

@@ -327,12 +327,6 @@ bool take_text_options(PDF *p, pdc_option_result *res, pdf_text_options *to)
 {
     pdc_core *pdc = p->pdc;
     int oldfont = to->font;
-    pdc_bool shaping = pdc_false;
-    if (pdc_get_optvalues("shaping", res, &shaping, nullptr))
-    {
-        to->shaping = shaping ? 1 : 0;
-        to->mask |= PDF_TO_BIT(to_shaping);
-    }
     pdf_parse_text_optlist(p, to, res, 0);
 
     // fontname and encoding load a font; one of them alone is an error

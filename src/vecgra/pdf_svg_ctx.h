@@ -217,16 +217,11 @@ struct pdf_svg_context
     // `clipfill`, into the template `cliptemplate` (-1 none)
     int clipfill;
     int cliptemplate;
-    // markers and images: the marker templates made (pdf_marker), the marker element a
-    // shape asks for and its stroke width, and the images image elements loaded
-    // (pdf_svg_imagekey), both for one document at a time; the checkerboard of failed images
-    // with its document
+    // markers: the marker templates made (pdf_marker) for one document at a time, the marker
+    // element a shape asks for and its stroke width (images are the document's: PDF::vecgra)
     pdc_vtr *markers;
     const svg_e_node *markerwanted;
     double markerstrokewidth;
-    pdc_vtr *imagekeys;
-    int fallbackpattern;
-    int fallbackpatterndoc;
 };
 static_assert(std::is_trivially_destructible_v<pdf_svg_context>);
 

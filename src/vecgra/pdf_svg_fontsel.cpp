@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "api/pdf_errtab.h"
+#include "core/pdc_avl.h"
 #include "core/pdc_logg.h"
 #include "core/pdc_util.h"
 #include "core/pdc_vector.h"
@@ -109,6 +110,12 @@ void fontentry_release(void *context, void *item)
 constexpr pdc_ced pdf_font_ced = {sizeof(pdf_svg_fontentry), nullptr, fontentry_release,
                                   nullptr};
 
+int fontentry_cmp(const void *a, const void *b)
+{
+    return strcmp(static_cast<const pdf_svg_fontentry *>(a)->name,
+                  static_cast<const pdf_svg_fontentry *>(b)->name);
+}
+
 // The family that stands in when none of an element's families loads.
 const char *default_family(const pdf_vecgra *vg)
 {
@@ -158,29 +165,55 @@ void pdf_svg_add_fontentry(pdf_svg_context *ctx, const char *name, int handle)
 {
     if (ctx->tx.fontcache == nullptr)
         ctx->tx.fontcache = pdc_vtr_new(ctx->core, &pdf_font_ced, ctx->core, nullptr);
+    if (ctx->tx.fontindex == nullptr)
+        ctx->tx.fontindex = pdc_avl_new(ctx->core, fontentry_cmp, nullptr);
     // the entry first: its release frees the copy when the copy is made and the push fails
     pdf_svg_fontentry *e = pdc_vtr_push<pdf_svg_fontentry>(ctx->tx.fontcache);
     e->name = nullptr;
     e->handle = handle;
     e->name = pdc_strdup(ctx->core, name);
+    // entries never move; an equal name keeps the entry made first
+    pdc_avl_insert(ctx->tx.fontindex, e);
 }
 
 int pdf_svg_find_fontentry(pdf_svg_context *ctx, const char *name)
 {
-    int n = ctx->tx.fontcache != nullptr ? pdc_vtr_size(ctx->tx.fontcache) : 0;
-    for (int i = 0; i < n; ++i)
-    {
-        const pdf_svg_fontentry *e = pdc_vtr_at<pdf_svg_fontentry>(ctx->tx.fontcache, i);
-        if (e->name != nullptr && strcmp(e->name, name) == 0)
-            return e->handle;
-    }
-    return PDF_SVG_FONT_NOTFOUND;
+    if (ctx->tx.fontindex == nullptr)
+        return PDF_SVG_FONT_NOTFOUND;
+    pdf_svg_fontentry key = {const_cast<char *>(name), 0};
+    const pdf_svg_fontentry *e =
+        static_cast<const pdf_svg_fontentry *>(pdc_avl_find(ctx->tx.fontindex, &key));
+    return e != nullptr ? e->handle : PDF_SVG_FONT_NOTFOUND;
 }
 
 void pdf_svg_delete_fontcache(pdf_svg_context *ctx)
 {
+    pdc_avl_delete(ctx->tx.fontindex);
+    ctx->tx.fontindex = nullptr;
     pdc_vtr_delete(ctx->tx.fontcache);
     ctx->tx.fontcache = nullptr;
+}
+
+// The font of one name form with `opts` as the loader gives it, or -1, each form looked up
+// once per graphic: a weight step comes back to forms tried before, and every unknown name
+// costs a search of the font files. The loader's temporary memory goes at once, so that many
+// names do not pile it up.
+static int load_form(pdf_vecgra *vg, const char *name, const char *opts, int attempt)
+{
+    pdf_svg_context *ctx = vg->context;
+    pdc_core *pdc = ctx->core;
+    // a key no name form has: the requests' own entries are plain names
+    char *key = pdc_join_tmp(pdc, {"\n", name, "\n", opts}, "pdf_svg_font_name");
+    int font = pdf_svg_find_fontentry(ctx, key);
+    if (font == PDF_SVG_FONT_NOTFOUND)
+    {
+        int mark = pdc_tmlist_mark(pdc);
+        font = pdf_svg_load_font(vg, name, opts, attempt);
+        pdc_tmlist_release(pdc, mark);
+        pdf_svg_add_fontentry(ctx, key, font);
+    }
+    pdc_free_tmp(pdc, key);
+    return font;
 }
 
 // Caches what the request's first name form gave, and ends the request's hold on that name.
@@ -251,7 +284,7 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
     const char *base = vg->defaultfontoptions != nullptr ? vg->defaultfontoptions : "";
     char *opts = join(pdc, {base, " errorpolicy=return "});
 
-    int font = pdf_svg_load_font(vg, key, opts, 1);
+    int font = load_form(vg, key, opts, 1);
     if (!svgfont)
     {
         if (font == -1)
@@ -264,7 +297,7 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
             else
                 full = join(pdc, {name, req->weightname, req->style});
             pdc_free_tmp(pdc, name);
-            font = pdf_svg_load_font(vg, full, opts, 3);
+            font = load_form(vg, full, opts, 3);
             pdc_free_tmp(pdc, full);
         }
         int wn = fnt_weightname2weight(req->weightname);
@@ -277,7 +310,7 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
             if (font == -1 && strcmp(req->style, "Italic") != 0)
             {
                 char *k = join(pdc, {{key, L1}, ",Italic"});
-                font = pdf_svg_load_font(vg, k, opts, 4);
+                font = load_form(vg, k, opts, 4);
                 pdc_free_tmp(pdc, k);
             }
         }
@@ -293,11 +326,11 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
             k = add_part(pdc, k, B);
             char *kw = join(pdc, {k});
             k = add_part(pdc, k, req->style);
-            font = pdf_svg_load_font(vg, k, opts, 5);
+            font = load_form(vg, k, opts, 5);
             if (font == -1 && strcmp(I, req->style) != 0)
             {
                 kw = add_part(pdc, kw, "Italic");
-                font = pdf_svg_load_font(vg, kw, opts, 6);
+                font = load_form(vg, kw, opts, 6);
             }
             pdc_free_tmp(pdc, k);
             pdc_free_tmp(pdc, kw);
@@ -307,7 +340,7 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
             char *o2 =
                 join(pdc, {opts, " fontstyle=", pdc_get_keyword(s, pdf_fontstyle_pdfkeylist)});
             char *n = join(pdc, {{N, L0}});
-            font = pdf_svg_load_font(vg, n, o2, 7);
+            font = load_form(vg, n, o2, 7);
             pdc_free_tmp(pdc, n);
             pdc_free_tmp(pdc, o2);
         }
@@ -445,6 +478,16 @@ void pdf_svg_find_font(pdf_svg_context *ctx, node_pe *st)
 
     pdf_svg_fontrequest req = {};
     req.count = pr.fontfamilycount;
+    // names beyond a master and its fallback fonts could serve no text; each unknown one
+    // costs a search of the font files
+    if (req.count > PDF_SVG_MAX_FONTFAMILIES)
+    {
+        if (!ctx->tx.familiescut)
+            pdc_warning(pdc, PDF_E_SVG_FONTFAMILY_TOO_MANY, pdc_errprintf(pdc, "%d", req.count),
+                        pdc_errprintf(pdc, "%d", PDF_SVG_MAX_FONTFAMILIES), nullptr, nullptr);
+        ctx->tx.familiescut = 1;
+        req.count = PDF_SVG_MAX_FONTFAMILIES;
+    }
     req.fontsize = pr.fontsize;
     req.fontsizeadjust = pr.fontsizeadjust;
     bool generic = false;

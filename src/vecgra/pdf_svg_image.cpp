@@ -76,35 +76,39 @@ void make_key(const char *kind, const char *opts, const unsigned char data[16],
     pdc_MD5_Final(key, &md5);
 }
 
-// The image loaded before under `key` in this document, -1 none. An image closed since
-// does not count, nor another one its handle was given to (its XObject differs).
-int find_image(pdf_svg_context *ctx, const unsigned char key[16])
+// The image loaded before under `key` in this document by any graphic, -1 none. An image
+// closed since does not count, nor another one its handle was given to (its XObject differs).
+// A checkerboard (no XObject) lives as long as the document.
+int find_image(PDF *p, const unsigned char key[16])
 {
-    pdc_vtr *v = ctx->imagekeys;
-    PDF *p = ctx->p;
+    pdc_vtr *v = p->vecgra.imagekeys;
     int n = v != nullptr ? pdc_vtr_size(v) : 0;
     for (int i = 0; i < n; ++i)
     {
         pdf_svg_imagekey *k = pdc_vtr_at<pdf_svg_imagekey>(v, i);
-        if (k->doc == p->doc_count && memcmp(k->key, key, 16) == 0 &&
-            pdf_image_is_valid(p, k->image, -1) && pdf_get_image(p, k->image)->no == k->xobject)
+        if (k->doc != p->doc_count || memcmp(k->key, key, 16) != 0)
+            continue;
+        if (k->xobject == -1)
+            return k->image;
+        if (pdf_image_is_valid(p, k->image, -1) && pdf_get_image(p, k->image)->no == k->xobject)
             return k->image;
     }
     return -1;
 }
 
-void remember_image(pdf_svg_context *ctx, const unsigned char key[16], int image)
+// Keeps `image` (or a checkerboard's pattern, `xobject` -1) under `key` for the document.
+void remember_image(PDF *p, const unsigned char key[16], int image, int xobject)
 {
-    PDF *p = ctx->p;
-    if (ctx->imagekeys != nullptr && pdc_vtr_size(ctx->imagekeys) > 0 &&
-        pdc_vtr_at<pdf_svg_imagekey>(ctx->imagekeys, 0)->doc != p->doc_count)
-        pdc_vtr_resize(ctx->imagekeys, 0);
-    if (ctx->imagekeys == nullptr)
-        ctx->imagekeys = pdc_vtr_new(ctx->core, &imagekey_ced, ctx, nullptr);
-    pdf_svg_imagekey *k = pdc_vtr_push<pdf_svg_imagekey>(ctx->imagekeys);
+    pdc_vtr *&v = p->vecgra.imagekeys;
+    if (v != nullptr && pdc_vtr_size(v) > 0 &&
+        pdc_vtr_at<pdf_svg_imagekey>(v, 0)->doc != p->doc_count)
+        pdc_vtr_resize(v, 0);
+    if (v == nullptr)
+        v = pdc_vtr_new(p->pdc, &imagekey_ced, p, nullptr);
+    pdf_svg_imagekey *k = pdc_vtr_push<pdf_svg_imagekey>(v);
     memcpy(k->key, key, 16);
     k->image = image;
-    k->xobject = pdf_get_image(p, image)->no;
+    k->xobject = xobject;
     k->doc = p->doc_count;
 }
 
@@ -344,7 +348,7 @@ void pdf_svg_epr_image(pdf_svg_context *ctx, node_pe *st)
         unsigned char ikey[16], gkey[16];
         make_key("image", lopts, data, ikey);
         make_key("graphics", gbase, data, gkey);
-        image = find_image(ctx, ikey);
+        image = find_image(p, ikey);
         if (image < 0)
             graphics = pdf_find_vecgra_by_digest(p, gkey);
         if (ctx->loglevel >= 3)
@@ -364,7 +368,7 @@ void pdf_svg_epr_image(pdf_svg_context *ctx, node_pe *st)
         {
             image = pdf_svg_load_image(vg, "auto", name, lopts);
             if (image >= 0)
-                remember_image(ctx, ikey, image);
+                remember_image(p, ikey, image, pdf_get_image(p, image)->no);
             else if (includes_itself(vg, name, data))
             {
                 report_loop(vg, name);
@@ -414,16 +418,21 @@ void pdf_svg_draw_fallback_image(pdf_vecgra *vg, double x, double y, double widt
         int pattern = -1;
         if (fb->gridsize > 0)
         {
-            // one checkerboard serves every failing image of the document
-            if (ctx->fallbackpatterndoc != p->doc_count)
+            // one checkerboard serves every failing image of the document that asks for the
+            // same one, whichever graphic it is in
+            unsigned char key[16], none[16] = {0};
+            make_key("checkerboard",
+                     pdc_errprintf(p->pdc, "%.17g %d %d", fb->gridsize, fb->fillcolor, colortype),
+                     none, key);
+            pattern = find_image(p, key);
+            if (pattern < 0)
             {
                 pdc_matrix I;
                 pdc_identity_matrix(&I);
-                ctx->fallbackpattern =
-                    make_checkerboard(vg, fb->gridsize, &I, colortype, fb->fillcolor);
-                ctx->fallbackpatterndoc = p->doc_count;
+                pattern = make_checkerboard(vg, fb->gridsize, &I, colortype, fb->fillcolor);
+                if (pattern >= 0)
+                    remember_image(p, key, pattern, -1);
             }
-            pattern = ctx->fallbackpattern;
         }
         else if (fb->gridcount >= 1)
         {

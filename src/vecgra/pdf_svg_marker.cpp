@@ -461,6 +461,4 @@ void pdf_svg_cleanup_markimg(pdf_svg_context *ctx)
 {
     pdc_vtr_delete(ctx->markers);
     ctx->markers = nullptr;
-    pdc_vtr_delete(ctx->imagekeys);
-    ctx->imagekeys = nullptr;
 }

@@ -39,8 +39,8 @@ struct pdf_svg_markslot
 struct pdf_svg_imagekey
 {
     unsigned char key[16];
-    int image;
-    int xobject; // of the image when it was loaded
+    int image;   // image handle, or the pattern handle of a checkerboard
+    int xobject; // of the image when it was loaded; -1 for a checkerboard
     int doc;
 };
 static_assert(std::is_trivially_destructible_v<pdf_svg_imagekey>);

@@ -199,6 +199,9 @@ void finish_font(pdf_svg_context *ctx)
         pdf_begin_glyph_internal(p, "space", " ", -1, fd->missingadvx, 0, 0, 0, 0, pdc_false))
         pdf__end_glyph(p);
     pdf_set_t3font_svgsource(p, ctx->vecgra->serial, static_cast<pdc_uint32>(fd->fontindex));
+    // characters without a glyph take the missing-glyph, not the replacement character
+    if (fd->hasmissing)
+        pdf_set_t3font_svgmissing(p);
     pdf_set_svgfont_metrics(p, fd->familyname, fd->slope, fd->underlineposition,
                             fd->underlinethickness, fd->ascent, fd->capheight, fd->xheight,
                             fd->descent);

@@ -25,6 +25,7 @@
 #include "core/pdc_geom.h"
 
 struct pdc_vtr;
+struct pdc_avl;
 struct pdc_bstr;
 struct pdc_ustr;
 struct pdf_svg_context;
@@ -38,8 +39,10 @@ struct text_deco;
 // The result of a font lookup that found nothing (cache and loaders): try further.
 #define PDF_SVG_FONT_NOTFOUND ((int32_t) 0x80000001)
 
-// Fallback fonts a master font gets from the family list at most.
+// Fallback fonts a master font gets from the family list at most, and the names of a list a
+// text tries at most: a master and that many fallback fonts.
 #define PDF_SVG_MAX_FALLBACKFONTS 128
+#define PDF_SVG_MAX_FONTFAMILIES (PDF_SVG_MAX_FALLBACKFONTS + 1)
 
 // lengthAdjust keywords.
 #define PDF_SVG_KW_SPACING 96
@@ -63,6 +66,8 @@ struct pdf_svg_textstate
     int chunkindex;     // of the last chunk added for the element, -1 none
     double textlength;  // user units, -1.0 absent
     int lengthadjust;   // PDF_SVG_KW_SPACING or PDF_SVG_KW_SPACINGANDGLYPHS
+    int lengthgroup;    // the innermost element with a textLength, numbered per text; -1 none
+    int outergroup;     // the group of the element with a textLength around that one, -1 none
     int textpath;       // path handle of an enclosing textPath, -1 none
     double startoffset; // a percentage keeps its number
     int startoffsetunit; // 1: startoffset is a percentage of the path length
@@ -90,8 +95,10 @@ struct pdf_svg_textchunk
 {
     pdf_svg_link *link;  // owned: the pending link of an enclosing `a`, or null
     pdc_vtr *placements; // owned: pdf_svg_glplace of the first characters, null for none
-    double textlength;   // user units, -1.0 absent
+    double textlength;   // user units, -1.0 absent: of all the characters of lengthgroup
     int lengthadjust;    // PDF_SVG_KW_SPACING or PDF_SVG_KW_SPACINGANDGLYPHS
+    int lengthgroup;     // as in pdf_svg_textstate
+    int outergroup;
     int textpath;        // path handle, -1 none
     double startoffset;
     int startoffsetunit; // 1: percentage of the path length
@@ -183,6 +190,8 @@ struct pdf_svg_textctx
 {
     pdc_vtr *textchunks; // pdf_svg_textchunk of the `text` element in progress, or null
     pdc_vtr *fontcache;  // pdf_svg_fontentry, null until the first font is chosen
+    pdc_avl *fontindex;  // the entries of fontcache by name
+    int familiescut;     // a font-family list was cut to its first names (warned once)
     int fontmapped;      // the generic families are registered as aliases
     int pendingspace;    // 1: leading white space of the next character data is dropped
     pdc_matrix textpathmatrix;
@@ -191,6 +200,7 @@ struct pdf_svg_textctx
     const svg_e_node *owner; // the text whose layout the lists hold, null none
     pdf_svg_layout_fn layout; // null: the layout is not built
     int fontdoc;         // the document (PDF::doc_count) whose fonts the cache holds
+    int lengthgroups;    // textLength groups numbered in the text in progress
 };
 static_assert(std::is_trivially_destructible_v<pdf_svg_textctx>);
 

@@ -94,10 +94,19 @@ struct chunk_metrics
     double shift;      // the baseline shift
 };
 
-// Writes the chunk's option list into its optlist and puts the bidi control character in
-// front of its text when the font shapes.
+// How a chunk meets the textLength of its group: extra spacing after every glyph, or a box
+// its glyphs are scaled to (0 none).
+struct chunk_fit
+{
+    double spacing;
+    double box;
+};
+
+// Writes the chunk's option list into its optlist, the chunk fitted as `fit` says (null: not
+// at all), and puts the bidi control character in front of its text when the font shapes.
 static void build_optlist(pdf_svg_context *ctx, pdf_svg_textchunk *c, int index,
-                          double startoffset, int startpc, const chunk_metrics *m)
+                          double startoffset, int startpc, const chunk_metrics *m,
+                          const chunk_fit *fit)
 {
     pdc_core *pdc = ctx->core;
     PDF *p = ctx->p;
@@ -116,8 +125,9 @@ static void build_optlist(pdf_svg_context *ctx, pdf_svg_textchunk *c, int index,
         pdc_bs_puts(o, " nokerning");
     // a kerning length is extra spacing between the characters
     double kernextra = kernauto ? 0 : c->kerning;
-    if (c->letterspacing != 0 || kernextra != 0)
-        put_number(pdc, o, " charspacing=%g", c->letterspacing + kernextra);
+    double spacing = c->letterspacing + kernextra + (fit != nullptr ? fit->spacing : 0);
+    if (spacing != 0)
+        put_number(pdc, o, " charspacing=%g", spacing);
     if (c->wordspacing != 0)
         put_number(pdc, o, " wordspacing=%g", c->wordspacing);
     if (c->textpath != -1)
@@ -142,13 +152,11 @@ static void build_optlist(pdf_svg_context *ctx, pdf_svg_textchunk *c, int index,
     pdc_bs_puts(o, "}");
     if (!fontvertical && m->shift != 0)
         put_number(pdc, o, " textrise=%g", m->shift);
-    if (!fontvertical && c->textlength > 0)
+    if (!fontvertical && fit != nullptr && fit->box > 0)
     {
-        put_number(pdc, o, " boxsize={%g", c->textlength);
+        put_number(pdc, o, " boxsize={%g", fit->box);
         put_number(pdc, o, " %g}", m->fontsize);
-        pdc_bs_puts(o, c->lengthadjust == PDF_SVG_KW_SPACING
-                           ? " fitmethod=auto justifymethod=charspacing"
-                           : " fitmethod=auto justifymethod=horizscaling");
+        pdc_bs_puts(o, " fitmethod=auto justifymethod=horizscaling");
     }
     pdc_bs_puts(o, " normalize=nfc");
     if (m->font->icufont != nullptr)
@@ -657,6 +665,136 @@ static bool chunk_metrics_of(pdf_svg_context *ctx, const pdf_svg_textchunk *c, c
     return isfinite(m->fontsize) && m->fontsize < 1e9;
 }
 
+// ---- textLength over several chunks ------------------------------------------------------------
+
+// The advance of chunk ci without a textLength, and its glyph count; 0 when it places nothing.
+// Measures a copy: the chunk's own text and option list are the layout's.
+static double natural_width(pdf_svg_context *ctx, int ci, const chunk_metrics *m, int *glyphs)
+{
+    pdc_core *pdc = ctx->core;
+    const pdf_svg_textchunk *c = pdc_vtr_at<pdf_svg_textchunk>(ctx->tx.textchunks, ci);
+    pdf_svg_textchunk *t = static_cast<pdf_svg_textchunk *>(
+        pdc_malloc_tmp(pdc, sizeof *t, "pdf_svg_layout_text", nullptr, nullptr));
+    chunk_line *L = static_cast<chunk_line *>(
+        pdc_calloc_tmp(pdc, sizeof *L, "pdf_svg_layout_text", nullptr, nullptr));
+    *t = *c;
+    t->link = nullptr;
+    t->placements = nullptr;
+    t->optlist = nullptr;
+    t->text = nullptr;
+    t->result = nullptr;
+    t->buffer1 = t->buffer2 = nullptr;
+    volatile double w = 0;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        t->text = pdc_us_new(pdc, pdc_us_get_cptr(c->text), pdc_us_length(c->text));
+        chunk_metrics mm = *m;
+        mm.shift = 0;
+        build_optlist(ctx, t, ci, 0, 0, &mm, nullptr);
+        if (measure_chunk(ctx, t, &mm, L))
+        {
+            w = L->fr.width;
+            *glyphs = pdf_count_text_glyphs(m->font, pdc_us_get_cptr(t->result),
+                                            (int) pdc_us_length(t->result));
+        }
+    }
+    bool failed = pdc_catch_intern(pdc);
+    pdc_bs_delete(t->optlist);
+    pdc_us_delete(t->text);
+    pdc_us_delete(t->result);
+    pdc_free(pdc, t->buffer1);
+    pdc_free(pdc, t->buffer2);
+    pdc_free_tmp(pdc, t);
+    pdc_free_tmp(pdc, L);
+    if (failed)
+    {
+        pdc_rethrow(pdc);
+        return 0;
+    }
+    return isfinite(w) && w > 0 ? w : 0;
+}
+
+// What the chunks of one textLength group hold: the group's length, the natural advance and
+// the glyphs of its own chunks, and the lengths of the groups inside it.
+struct length_group
+{
+    double length;
+    double natural;
+    int glyphs;
+    double inner;
+    int adjust;
+};
+static_assert(std::is_trivially_destructible_v<length_group>);
+
+// A zeroed temporary array of n > 0 items. Raises 1000.
+template <typename T> static T *tmp_array(pdc_core *pdc, int n)
+{
+    size_t size = pdc_mul_size(pdc, (size_t) n, sizeof(T), "pdf_svg_layout_text");
+    return static_cast<T *>(pdc_calloc_tmp(pdc, size, "pdf_svg_layout_text", nullptr, nullptr));
+}
+
+// How each chunk is fitted, in temporary memory, or null when no element of the text has a
+// textLength. A group's length less the lengths of the groups inside it is shared by its own
+// chunks: spacing adds the same amount after every glyph, so that the last glyph of the group
+// ends at the length; spacingAndGlyphs scales them all alike.
+static chunk_fit *chunk_fits(pdf_svg_context *ctx, int nchunks)
+{
+    pdc_core *pdc = ctx->core;
+    int ngroups = ctx->tx.lengthgroups;
+    if (ngroups <= 0)
+        return nullptr;
+    chunk_fit *fits = tmp_array<chunk_fit>(pdc, nchunks);
+    double *natural = tmp_array<double>(pdc, nchunks);
+    length_group *g = tmp_array<length_group>(pdc, ngroups);
+    // a group inside another counts there once with its length
+    int *outer = tmp_array<int>(pdc, ngroups);
+    int *glyphs = tmp_array<int>(pdc, nchunks);
+    for (int k = 0; k < ngroups; ++k)
+    {
+        g[k].length = -1;
+        outer[k] = -1;
+    }
+    for (int ci = 0; ci < nchunks; ++ci)
+    {
+        natural[ci] = -1;
+        const pdf_svg_textchunk *c = chunk_at(ctx, ci);
+        int k = c->lengthgroup;
+        chunk_metrics m;
+        if (k < 0 || k >= ngroups || !(c->textlength > 0) || !chunk_metrics_of(ctx, c, &m) ||
+            m.font->ft.vertical || m.vertical)
+            continue;
+        natural[ci] = natural_width(ctx, ci, &m, &glyphs[ci]);
+        g[k].length = c->textlength;
+        g[k].adjust = c->lengthadjust;
+        g[k].natural += natural[ci];
+        g[k].glyphs += glyphs[ci];
+        if (c->outergroup >= 0 && c->outergroup < ngroups)
+            outer[k] = c->outergroup;
+    }
+    for (int k = 0; k < ngroups; ++k)
+        if (outer[k] >= 0 && g[k].length > 0)
+            g[outer[k]].inner += g[k].length;
+    for (int ci = 0; ci < nchunks; ++ci)
+    {
+        double w = natural[ci];
+        if (!(w > 0))
+            continue;
+        const length_group &G = g[chunk_at(ctx, ci)->lengthgroup];
+        double own = G.length - G.inner;
+        if (!(own > 0) || !(G.natural > 0))
+            continue;
+        if (G.adjust != PDF_SVG_KW_SPACING)
+            fits[ci].box = w * own / G.natural;
+        else if (G.glyphs > 1)
+            fits[ci].spacing = (own - G.natural) / (G.glyphs - 1);
+    }
+    pdc_free_tmp(pdc, glyphs);
+    pdc_free_tmp(pdc, outer);
+    pdc_free_tmp(pdc, natural);
+    pdc_free_tmp(pdc, g);
+    return fits;
+}
+
 void pdf_svg_layout_text(pdf_svg_context *ctx, node_pe *st, int modes)
 {
     pdc_core *pdc = ctx->core;
@@ -684,6 +822,7 @@ void pdf_svg_layout_text(pdf_svg_context *ctx, node_pe *st, int modes)
     double shift = 0;
     chunk_line *L = static_cast<chunk_line *>(
         pdc_malloc_tmp(pdc, sizeof *L, "pdf_svg_layout_text", nullptr, nullptr));
+    const chunk_fit *fits = chunk_fits(ctx, nchunks);
     for (int ci = 0; ci < nchunks; ++ci)
     {
         pdf_svg_textchunk *c = chunk_at(ctx, ci);
@@ -708,7 +847,8 @@ void pdf_svg_layout_text(pdf_svg_context *ctx, node_pe *st, int modes)
             shift = m.shift;
         chunk_metrics mm = m;
         mm.shift = fontvertical ? 0 : m.shift;
-        build_optlist(ctx, c, ci, startoffset, startpc, &mm);
+        build_optlist(ctx, c, ci, startoffset, startpc, &mm,
+                      fits != nullptr ? &fits[ci] : nullptr);
         mm.shift = shift;
         memset(L, 0, sizeof *L);
         if (!measure_chunk(ctx, c, &mm, L))

@@ -2,6 +2,7 @@
 // turn character data into chunks with the explicit placements of their characters.
 #include "vecgra/pdf_svg_text.h"
 
+#include <limits.h>
 #include <string.h>
 
 #include "api/pdf_errtab.h"
@@ -140,15 +141,30 @@ constexpr int pos_ids[5] = {PDF_SVG_TP_X, PDF_SVG_TP_Y, PDF_SVG_TP_DX, PDF_SVG_T
                             PDF_SVG_TP_ROTATE};
 
 // textLength and lengthAdjust of text, tspan and tref, after the font is known (ex units).
+// An element's length covers the characters of its descendants too: one without a length of
+// its own keeps the group it is in; one with a length starts a group inside that one.
 void set_text_length(pdf_svg_context *ctx, node_pe *st)
 {
+    pdf_svg_textstate *tx = &st->tx;
+    if (st->node != nullptr && st->node->type == SVG_T_TEXT && !(ctx->flags & PDF_SVG_RF_IN_TREF))
+    {
+        ctx->tx.lengthgroups = 0;
+        tx->textlength = -1.0;
+        tx->lengthgroup = tx->outergroup = -1;
+        tx->lengthadjust = PDF_SVG_KW_SPACING;
+    }
     const svg_an *tl = pdf_svg_elem_attr(st, "textLength");
-    st->tx.textlength =
-        tl != nullptr ? pdf_svg_convert_length(ctx, st, tl->u.len.num, tl->unit, PDF_SVG_OTHER,
-                                               nullptr)
-                      : -1.0;
+    if (tl == nullptr)
+        return;
+    tx->textlength =
+        pdf_svg_convert_length(ctx, st, tl->u.len.num, tl->unit, PDF_SVG_OTHER, nullptr);
+    tx->outergroup = tx->lengthgroup;
+    // more groups than a text can number share the last one
+    if (ctx->tx.lengthgroups < INT_MAX)
+        ++ctx->tx.lengthgroups;
+    tx->lengthgroup = ctx->tx.lengthgroups - 1;
     const svg_an *la = pdf_svg_elem_attr(st, "lengthAdjust");
-    st->tx.lengthadjust = la != nullptr && la->u.key != 0 ? la->u.key : PDF_SVG_KW_SPACING;
+    tx->lengthadjust = la != nullptr && la->u.key != 0 ? la->u.key : PDF_SVG_KW_SPACING;
 }
 
 // Steps shared by text, tspan and tref: positions, font, textLength and lengthAdjust.
@@ -272,7 +288,10 @@ void pdf_svg_text_init(pdf_svg_context *ctx)
     pdf_svg_textctx *t = &ctx->tx;
     t->textchunks = nullptr;
     t->fontcache = nullptr;
+    t->fontindex = nullptr;
+    t->familiescut = 0;
     t->fontmapped = 0;
+    t->lengthgroups = 0;
     t->pendingspace = 1;
     pdc_identity_matrix(&t->textpathmatrix);
     t->paths = nullptr;
@@ -286,6 +305,7 @@ void pdf_svg_textstate_init(pdf_svg_textstate *tx)
     tx->chunkindex = -1;
     tx->textlength = -1.0;
     tx->lengthadjust = PDF_SVG_KW_SPACING;
+    tx->lengthgroup = tx->outergroup = -1;
     tx->textpath = -1;
 }
 
@@ -375,6 +395,8 @@ pdf_svg_textchunk *pdf_svg_add_textchunk(pdf_svg_context *ctx, node_pe *st)
     const pdf_svg_props &pr = st->pr;
     c->textlength = st->tx.textlength;
     c->lengthadjust = st->tx.lengthadjust;
+    c->lengthgroup = st->tx.lengthgroup;
+    c->outergroup = st->tx.outergroup;
     c->textpath = st->tx.textpath;
     c->startoffset = st->tx.startoffset;
     c->startoffsetunit = st->tx.startoffsetunit;

@@ -13,6 +13,7 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_params.h"
 #include "color/pdf_color.h"
+#include "core/pdc_hash.h"
 #include "core/pdc_logg.h"
 #include "core/pdc_util.h"
 #include "core/pdc_vector.h"
@@ -232,6 +233,8 @@ void pdf_cleanup_vecgra(PDF *p)
 {
     pdc_hvtr_delete(p->vecgra.graphics);
     p->vecgra.graphics = nullptr;
+    pdc_vtr_delete(p->vecgra.imagekeys);
+    p->vecgra.imagekeys = nullptr;
 }
 
 int pdf_find_vecgra_by_digest(PDF *p, const unsigned char *digest)
@@ -515,6 +518,47 @@ static char *take_text_tmp(pdc_core *pdc, pdc_option_result *r, const char *name
     return pdc_get_optvalues(name, r, nullptr, &s) > 0 ? pdc_strdup_tmp(pdc, s[0]) : nullptr;
 }
 
+// The family SVG text falls back to when the client names none: "Arial Unicode MS" when a
+// font of that name loads, with the default font options or from the cache, so that text of
+// any script finds glyphs; null (Helvetica) when it does not, or when the name is an alias,
+// which stands for some other font. A font loaded only to see that it exists is closed again.
+// The failed loads leave no error behind; they are not repeated while the font resources stay
+// as they were, for each costs a search of the font files.
+static char *default_font_family(PDF *p, const char *fontoptions)
+{
+    pdc_core *pdc = p->pdc;
+    static const char name[] = "Arial Unicode MS";
+    if (pdc_find_resource(pdc, pdc_FontnameAlias, name) != nullptr)
+        return nullptr;
+    // the resources a font search reads, entry by entry: one replaced counts as a change
+    uint32_t hash = PDC_HASH_SEED;
+    for (int cat : {pdc_SearchPath, pdc_FontAFM, pdc_FontPFM, pdc_FontOutline, pdc_HostFont})
+    {
+        int n = pdc_get_resource_count(pdc, cat);
+        hash = pdc_hash_step(hash, static_cast<unsigned char>(n));
+        for (int i = 1; i <= n; ++i)
+            hash = pdc_hash_text(pdc_find_resource_nr(pdc, cat, i), hash);
+    }
+    unsigned long resources = hash;
+    if (p->vecgra.nodefaultfont == resources + 1)
+        return nullptr;
+    char *opts = pdc_join_tmp(pdc, {fontoptions, " errorpolicy=return"}, "apply_options");
+    int font = pdf__load_font(p, name, "unicode", opts);
+    pdc_free_tmp(pdc, opts);
+    if (font == -1)
+        font = pdf__load_font(p, name, "unicode", "forcecache errorpolicy=return");
+    if (font == -1)
+    {
+        pdc_reset_errnum(pdc);
+        p->vecgra.nodefaultfont = resources + 1;
+        return nullptr;
+    }
+    p->vecgra.nodefaultfont = 0;
+    if (pdf__info_font(p, font, "numusedglyphs", "") == 0)
+        pdf__close_font(p, font);
+    return pdc_strdup(pdc, name);
+}
+
 // The options into the record, in the order they apply.
 static void apply_options(PDF *p, pdf_vecgra *vg, pdc_option_result *r)
 {
@@ -525,6 +569,8 @@ static void apply_options(PDF *p, pdf_vecgra *vg, pdc_option_result *r)
             pdc_strdup(pdc, "embedding subsetting forcecache "
                             "skipembedding={fstype latincore standardcjk}");
     vg->defaultfontfamily = take_text(pdc, r, "defaultfontfamily");
+    if (vg->defaultfontfamily == nullptr)
+        vg->defaultfontfamily = default_font_family(p, vg->defaultfontoptions);
     char *ec = take_text_tmp(pdc, r, "errorconditions");
     if (ec != nullptr)
         parse_errorconditions(p, vg, ec);

@@ -71,6 +71,19 @@ TEST_F(ErrorsTest, PrefixAndPushedMessages)
                  "Illegal call to free_tmp()Tried to allocate 0 bytes in function f");
     EXPECT_EQ(pdc_get_errnum(pdc), 1918);
 
+    // a pushed text and the text joined to a message take no prefix of their own: the
+    // message has the call's prefix once
+    pdc_set_errmsg_prefix(pdc, "load_font");
+    pdc_push_errmsg(pdc, 1910, "inner", nullptr, nullptr, nullptr);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_error(pdc, 1918, nullptr, nullptr, nullptr, nullptr)), 1918);
+    EXPECT_STREQ(pdc_get_errmsg(pdc),
+                 "load_font: Tried to allocate 0 bytes in function innerIllegal call to free_tmp()");
+    pdc_set_errmsg(pdc, 1918, nullptr, nullptr, nullptr, nullptr);
+    pdc_push2_errmsg(pdc, 1910, "f", nullptr, nullptr, nullptr);
+    EXPECT_STREQ(pdc_get_errmsg(pdc),
+                 "load_font: Illegal call to free_tmp()Tried to allocate 0 bytes in function f");
+    pdc_reset_errmsg_prefix(pdc);
+
     pdc_append_errmsg(pdc, 1916);
     EXPECT_EQ(pdc_get_errnum(pdc), 1916);
     EXPECT_NE(strstr(pdc_get_errmsg(pdc), "realloc_tmp() in function $1"), nullptr);

@@ -213,16 +213,20 @@ struct ShapedLine : Shaping
 
 TEST_F(ShapedLine, WrittenGlyphsMatchHarfBuzzAndShowContextualForms)
 {
+    // inittextstate resets the record before the list's other options apply, shaping too
+    for (const char *shaping : {"shaping=true script=_auto", "inittextstate shaping script=_auto",
+                                "shaping script=_auto inittextstate"})
     for (const ScriptCase &c : kScriptCases)
     {
+        SCOPED_TRACE(shaping);
         if (!HaveFile(c.font))
             GTEST_SKIP() << c.font << " missing (fonts-dejavu-core, fonts-noto-core)";
         double rtl = -1;
         std::string content = Content([&] {
             PDF_set_option(p, (std::string("FontOutline={Shaped {") + c.font + "}}").c_str());
             PDF_set_option(p, "textformat=utf8");
-            std::string opts = "fontname=Shaped encoding=unicode embedding fontsize=24 "
-                               "shaping=true script=_auto";
+            std::string opts = std::string("fontname=Shaped encoding=unicode embedding "
+                                           "fontsize=24 ") + shaping;
             PDF_fit_textline(p, c.text, 0, 50, 700, opts.c_str());
             rtl = PDF_info_textline(p, c.text, 0, "righttoleft", opts.c_str());
         });

@@ -189,6 +189,34 @@ TEST_F(VgFontSel, ChoicesAreCachedAndInherited)
     EXPECT_EQ(std::vector<std::string>{"Times-Roman"}, PdfFonts());
 }
 
+// Unknown names cost a search of the font files each: every name form is looked up once per
+// graphic, however many texts and weight steps ask for it, and a text tries the first names of
+// its list only (one warning per graphic for the names left out).
+TEST_F(VgFontSel, UnknownFamiliesAreLookedUpOnceAndCapped)
+{
+    std::string many;
+    for (int i = 0; i < 200; ++i)
+        many += (i > 0 ? ", " : "") + std::string("Unknown") + std::to_string(i);
+    StartLog(3);
+    Place("<text font-family=\"Nope, Nope, Nada\" x=\"1\" y=\"20\">a<tspan>b</tspan></text>"
+          "<text font-family=\"Nada, Nope\" x=\"1\" y=\"40\">c</text>"
+          "<text font-family=\"" + many + "\" x=\"1\" y=\"60\">d</text>"
+          "<text font-family=\"" + many + ", serif\" x=\"1\" y=\"80\">e</text>",
+          "", ShowFonts());
+    std::string log = Log();
+    // the plain name, then the light and medium weights come back to it
+    EXPECT_EQ(1, Count(log, "load_font(p, \"Nope\"")) << log;
+    EXPECT_EQ(1, Count(log, "load_font(p, \"Nope-Regular\"")) << log;
+    EXPECT_EQ(1, Count(log, "load_font(p, \"Nada\"")) << log;
+    EXPECT_EQ(1, Count(log, "load_font(p, \"Unknown128\"")) << log;
+    EXPECT_EQ(0, Count(log, "load_font(p, \"Unknown129\"")) << log;
+    EXPECT_EQ(0, Count(log, "load_font(p, \"serif\"")) << log;
+    EXPECT_EQ(1, Count(log, "[Warning message 3805: \"Font family list with 200 names: only the "
+                            "first 129 are tried\"]"))
+        << log;
+    EXPECT_EQ(std::vector<std::string>{"Helvetica"}, PdfFonts());
+}
+
 // Fonts belong to their document, the graphic outlives it: placed again in a new document,
 // the graphic chooses its fonts there, not from the handles of the first one.
 TEST_F(VgFontSel, CacheDoesNotOutliveTheDocument)

@@ -239,6 +239,41 @@ TEST_F(VgImage, FallbackCheckerboards)
     }
 }
 
+// Images and checkerboards belong to the document: graphics that name one image file share
+// its XObject, graphics with the same fallback share one checkerboard, one with another
+// fallback colour gets its own; the next document makes them again.
+TEST_F(VgImage, ImagesAndCheckerboardsAreSharedByTheDocument)
+{
+    std::string ref = TestName() + ".png";
+    Picture(ref);
+    std::string svg = Doc("shared.svg", "<image width=\"40\" height=\"20\" xlink:href=\"" + ref +
+                                            "\"/><image x=\"50\" width=\"40\" height=\"20\""
+                                            " xlink:href=\"gone.png\"/>");
+    for (int doc = 0; doc < 2; ++doc)
+    {
+        SCOPED_TRACE(doc);
+        pdf = TempPath(TestName() + std::to_string(doc) + ".pdf");
+        int errnum = VTEST_PDF_ERRNUM(p, {
+            PDF_begin_document(p, pdf.c_str(), 0, "");
+            PDF_begin_page_ext(p, 240, 120, "");
+            for (const char *color : {"blue", "blue", "blue", "red"})
+            {
+                std::string opts = std::string("fallbackimage={fillcolor=") + color +
+                                   " gridsize=5}";
+                int g = PDF_load_graphics(p, "auto", svg.c_str(), 0, opts.c_str());
+                PDF_fit_graphics(p, g, 0, 0, "");
+                PDF_close_graphics(p, g);
+            }
+            PDF_end_page_ext(p, "");
+            PDF_end_document(p, "");
+        });
+        ASSERT_EQ(0, errnum) << PDF_get_errmsg(p);
+        EXPECT_QPDF_OK(pdf);
+        EXPECT_EQ(ImageObjects(), 1u);
+        EXPECT_EQ(Occurrences(Flat(QdfText(pdf)), "/PatternType 1"), 2);
+    }
+}
+
 TEST_F(VgImage, HiddenImageDrawsNothing)
 {
     Picture(TestName() + ".png");

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
+#include <sstream>
 
 #include "options/pdc_resource.h"
 #include "vecgra/pdf_svg_svgfont.h"
@@ -210,6 +212,43 @@ TEST_F(VgSvgFont, GlyphOriginAndMissingSpace)
     ASSERT_EQ(2u, words.size());
     EXPECT_NEAR((1400 + 300) * 40 / 2048.0, words[1].x0 - words[0].x0, 0.3);
     EXPECT_EQ(std::string::npos, vtest::QdfText(pdf).find("/space"));
+}
+
+// A glyph whose unicode has several characters is their ligature; a character without a glyph
+// is drawn with the missing-glyph, not with the space added for the font.
+TEST_F(VgSvgFont, LigaturesAndTheMissingGlyph)
+{
+    const std::string glyphs =
+        std::string(kGlyphs) +
+        "<glyph unicode=\"f\" glyph-name=\"f\" horiz-adv-x=\"600\" d=\"M0 0H600V1500H0Z\"/>"
+        "<glyph unicode=\"i\" glyph-name=\"i\" horiz-adv-x=\"400\" d=\"M0 0H400V1000H0Z\"/>"
+        "<glyph unicode=\"fi\" glyph-name=\"f_i\" horiz-adv-x=\"1500\" d=\"M0 0H1500V900H0Z\"/>";
+    std::string pdf = ShowText("ligature", FontSvg("", kFace, glyphs), "AfiZ");
+    std::string qdf = vtest::QdfText(pdf);
+    std::vector<vtest::PdfWord> words = vtest::PdfToTextWords(pdf);
+    ASSERT_EQ(1u, words.size()) << qdf;
+    // A, the ligature and the missing-glyph; f and i apart would give 1400 + 1000 + 1024
+    EXPECT_NEAR((1400 + 1500 + 1024) * 40 / 2048.0, words[0].x1 - words[0].x0, 0.3);
+    // the glyphs shown, by the names the font's encoding gives their codes
+    std::map<int, std::string> names;
+    size_t at = qdf.find("/Differences [");
+    ASSERT_NE(std::string::npos, at) << qdf;
+    std::istringstream diffs(qdf.substr(at + 14, qdf.find(']', at) - at - 14));
+    int code = 0;
+    for (std::string w; diffs >> w;)
+        if (w[0] == '/')
+            names[code++] = w.substr(1);
+        else
+            code = std::stoi(w);
+    size_t tj = qdf.find(">Tj");
+    ASSERT_NE(std::string::npos, tj) << qdf;
+    std::string hex = qdf.substr(qdf.rfind('<', tj) + 1, tj - qdf.rfind('<', tj) - 1);
+    std::vector<std::string> shown;
+    for (size_t i = 0; i + 2 <= hex.size(); i += 2)
+        shown.push_back(names[std::stoi(hex.substr(i, 2), nullptr, 16)]);
+    EXPECT_EQ((std::vector<std::string>{"A", "f_i", ".notdef"}), shown) << qdf;
+    // the ligature reads back as its letters
+    EXPECT_NE(std::string::npos, vtest::PdfToText(pdf).find("Afi")) << vtest::PdfToText(pdf);
 }
 
 TEST_F(VgSvgFont, GlyphsKeepTheirOwnPaint)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../text/shaping_test_util.h"
 #include "vg_shapes_pixels.h"
 
 namespace
@@ -281,6 +282,153 @@ TEST_F(VgText, TextLengthBothWays)
     }
 }
 
+// textLength is the advance of all the element's characters, its tspans' included; a tspan's
+// own textLength governs its characters, and the element stretches the rest to fit around it.
+TEST_F(VgText, TextLengthCoversTheTspans)
+{
+    struct span_case
+    {
+        const char *what;
+        const char *body;
+        double length;    // of the whole line, from x = 20
+        const char *word; // a word whose width is checked, or null
+        double wordlength;
+    };
+    const span_case cases[] = {
+        {"spacing over a text with a tspan",
+         R"~(<text x="20" y="50" textLength="260">Hello <tspan fill="red">bold</tspan>)~"
+         R"~( world</text>)~",
+         260, nullptr, 0},
+        {"spacingAndGlyphs over a text with a tspan",
+         R"~(<text x="20" y="50" textLength="260" lengthAdjust="spacingAndGlyphs">Hello )~"
+         R"~(<tspan fill="red">bold</tspan> world</text>)~",
+         260, nullptr, 0},
+        {"squeezing a text with two tspans",
+         R"~(<text x="20" y="50" textLength="150"><tspan>Hello</tspan> <tspan fill="red">)~"
+         R"~(world</tspan> again</text>)~",
+         150, nullptr, 0},
+        {"a tspan's own length inside the text's",
+         R"~(<text x="20" y="50" textLength="260" lengthAdjust="spacingAndGlyphs">Hello )~"
+         R"~(<tspan fill="red" textLength="120" lengthAdjust="spacingAndGlyphs">bold</tspan>)~"
+         R"~( world</text>)~",
+         260, "bold", 120},
+        {"a tspan's length in a text without one",
+         R"~(<text x="20" y="50">Hello <tspan fill="red" textLength="120")~"
+         R"~( lengthAdjust="spacingAndGlyphs">bold</tspan></text>)~",
+         0, "bold", 120},
+    };
+    for (const span_case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string ours = Ours(Svg(c.body));
+        ASSERT_FALSE(ours.empty());
+        std::vector<vtest::PdfWord> words = vtest::PdfToTextWords(ours);
+        ASSERT_FALSE(words.empty());
+        vtest::PdfWord w = Extent(words);
+        EXPECT_NEAR(20, w.x0, 1.0) << Describe(words);
+        if (c.length > 0)
+        {
+            EXPECT_NEAR(c.length, w.x1 - w.x0, 1.0) << Describe(words);
+        }
+        if (c.word != nullptr)
+        {
+            vtest::PdfWord x = Word(words, c.word);
+            ASSERT_EQ(c.word, x.text) << Describe(words);
+            EXPECT_NEAR(c.wordlength, x.x1 - x.x0, 3.0) << Describe(words);
+        }
+    }
+}
+
+// Text in a family that does not load falls back to "Arial Unicode MS" when that font loads,
+// so that Cyrillic still shows; without it, or when the name is only an alias, to Helvetica.
+TEST_F(VgText, DefaultFamilyIsArialUnicodeWhenItLoads)
+{
+    struct family_case
+    {
+        const char *what;
+        const char *resource; // set before the graphic is loaded, or null
+        const char *font;     // pdffonts' name of the text's font
+        bool cyrillic;        // the text reads back
+    };
+    const family_case cases[] = {
+        {"the font loads", "FontOutline={{Arial Unicode MS} {%s}}", "DejaVuSans", true},
+        {"an alias of the name is not the font", "FontnameAlias={{Arial Unicode MS} Courier}",
+         "Helvetica", false},
+        {"no such font", nullptr, "Helvetica", false},
+    };
+    const std::string text = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"; // Privet
+    for (const family_case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PDF_delete(p);
+        p = env.New();
+        UseDejaVu();
+        if (c.resource != nullptr)
+        {
+            char opt[512];
+            snprintf(opt, sizeof opt, c.resource, kSans);
+            PDF_set_option(p, opt);
+        }
+        std::string ours = Ours(Svg("<text x=\"20\" y=\"50\" font-family=\"NoSuchFamily\">" +
+                                    text + "</text>"));
+        ASSERT_FALSE(ours.empty());
+        std::string fonts;
+        ASSERT_EQ(0, vtest::RunCommand("pdffonts " + vtest::ShellQuote(ours), &fonts)) << fonts;
+        EXPECT_NE(std::string::npos, fonts.find(c.font)) << fonts;
+        EXPECT_EQ(c.cyrillic, vtest::PdfToText(ours).find(text) != std::string::npos)
+            << vtest::PdfToText(ours);
+    }
+}
+
+// Looking for the default font costs a search of the font files: a graphic loaded after one
+// that did not find it does not search again, until the font resources change.
+TEST_F(VgText, DefaultFontIsNotSearchedForAgainWhileResourcesStay)
+{
+    std::string log = vtest::TempPath("default-font.log");
+    PDF_set_option(p, ("logging={filename={" + log + "} flush classes={font=1}}").c_str());
+    std::string svg = Svg("<text x=\"20\" y=\"50\">A</text>");
+    std::vector<std::string> families;
+    std::vector<int> searches;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (i == 2)
+            PDF_set_option(p, (std::string("FontOutline={{Arial Unicode MS} {") + kSans + "}}").c_str());
+        size_t before = vtest::Count(vtest::ReadFile(log), "Font apiname: \"Arial Unicode MS\"");
+        int h = PDF_load_graphics(p, "svg", svg.c_str(), 0, "");
+        ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+        const char *family = pdf_get_vecgra(p, h)->defaultfontfamily;
+        families.push_back(family != nullptr ? family : "");
+        searches.push_back(vtest::Count(vtest::ReadFile(log), "Font apiname: \"Arial Unicode MS\"") -
+                           (int) before);
+        PDF_close_graphics(p, h);
+    }
+    PDF_set_option(p, "logging={disable}");
+    EXPECT_EQ((std::vector<std::string>{"", "", "Arial Unicode MS"}), families);
+    EXPECT_GT(searches[0], 0);
+    EXPECT_EQ(0, searches[1]);
+    EXPECT_GT(searches[2], 0);
+}
+
+// A character the master font lacks is warned about only when no font of the chain has it:
+// the fallback font's Cyrillic draws without a word, a character of neither font is named
+// once, with one prefix.
+TEST_F(VgText, MissingGlyphWarningsOnlyWhereNoFontHasTheGlyph)
+{
+    std::string log = vtest::TempPath("missing-glyphs.log");
+    PDF_set_option(p, ("logging={filename={" + log + "} flush classes={warning=1}}").c_str());
+    std::string ours = Ours(Svg("<text x=\"20\" y=\"50\" font-family=\"Helvetica, DejaVu Sans\">"
+                                "A\xD0\x96\xE4\xB8\x80</text>"));
+    PDF_set_option(p, "logging={disable}");
+    ASSERT_FALSE(ours.empty());
+    std::string text = vtest::ReadFile(log);
+    EXPECT_EQ(0, vtest::Count(text, "U+0416")) << text;
+    EXPECT_EQ(1, vtest::Count(text, "[Warning message 2592: \"fit_textline(blind): Glyph for "
+                                    "Unicode value U+4E00 not found in font 'Helvetica' (Unicode "
+                                    "will be replaced in text)\"]"))
+        << text;
+    EXPECT_NE(std::string::npos, vtest::PdfToText(ours).find("A\xD0\x96")) << vtest::PdfToText(ours);
+}
+
 // Rotated characters and text along a curve, as pixels against cairosvg's page drawn by
 // pdftoppm (rsvg-convert draws neither rotate nor textPath).
 TEST_F(VgText, RotateAndTextPathPixels)
@@ -348,9 +496,10 @@ TEST_F(VgText, TextPathWithoutAPathDrawsNothing)
     }
 }
 
-// Right-to-left text: Hebrew and Arabic in DejaVu Sans, shaped and reordered. With direction
-// rtl the start of the text is its right end; pdftotext reads the characters back in their
-// logical order, and the pixels match rsvg-convert's.
+// Right-to-left text: Hebrew and Arabic in DejaVu Sans, shaped and reordered: the glyphs
+// HarfBuzz gives, in visual order. With direction rtl the start of the text is its right end;
+// pdftotext reads the characters back in their logical order, and the pixels match
+// rsvg-convert's.
 TEST_F(VgText, BidiRightToLeft)
 {
     struct bidi_case
@@ -373,10 +522,17 @@ TEST_F(VgText, BidiRightToLeft)
     {
         SCOPED_TRACE(c.what);
         std::string svg = Svg(c.body);
-        std::string ours = Ours(svg);
-        ASSERT_FALSE(ours.empty());
-        vtest::PdfWord w;
-        ASSERT_TRUE(Find(ours, c.word, &w));
+        std::string content, msg;
+        ASSERT_EQ(0, Place(svg, 300, 100, "", &content, &msg)) << msg;
+        std::string ours = pdf;
+        // the glyphs themselves: in visual order, and joined (lam-alef is one glyph)
+        EXPECT_EQ(vtest::HbShape(kSans, c.word, "rtl"), vtest::ShownGlyphs(content)) << content;
+        // the word list gives the characters left to right as drawn; the text reader puts
+        // them back in their logical order
+        std::vector<vtest::PdfWord> words = vtest::PdfToTextWords(ours);
+        ASSERT_EQ(1u, words.size()) << Describe(words);
+        vtest::PdfWord w = words[0];
+        EXPECT_NE(std::string::npos, vtest::PdfToText(ours).find(c.word)) << vtest::PdfToText(ours);
         if (c.x0 >= 0)
         {
             EXPECT_NEAR(c.x0, w.x0, 1.0);

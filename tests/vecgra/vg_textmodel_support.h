@@ -25,6 +25,7 @@ struct ChunkDump
     int fillrgb;
     double textlength;
     int lengthadjust;
+    int lengthgroup, outergroup; // -1 none
     int textpath;   // -1 none
     int pathpoints; // of the path object, 0 without one
     double startoffset;
@@ -99,6 +100,8 @@ inline void RecordLayout(pdf_svg_context *ctx, node_pe *, int)
         d.fillrgb = c->fillrgb;
         d.textlength = c->textlength;
         d.lengthadjust = c->lengthadjust;
+        d.lengthgroup = c->lengthgroup;
+        d.outergroup = c->outergroup;
         d.textpath = c->textpath;
         d.pathpoints = pathpoints;
         d.startoffset = c->startoffset;

@@ -96,19 +96,35 @@ TEST_F(VgTextModel, WhiteSpaceHandling)
     }
 }
 
-// textLength and lengthAdjust belong to the element that gives them; a tspan without them has
-// none.
-TEST_F(VgTextModel, TextLengthIsNotInherited)
+// textLength and lengthAdjust cover the characters of the element's tspans: a tspan without
+// them is in its parent's group; one with a length of its own starts a group inside it, and a
+// later text starts numbering again.
+TEST_F(VgTextModel, TextLengthGroupsTheTspans)
 {
     auto texts = Place(R"(<text textLength="100" lengthAdjust="spacingAndGlyphs">a)"
-                       R"(<tspan>b</tspan><tspan textLength="2em">c</tspan></text>)");
-    ASSERT_EQ(1u, texts.size());
-    ASSERT_EQ(3u, texts[0].size());
-    EXPECT_EQ(100, texts[0][0].textlength);
-    EXPECT_EQ(PDF_SVG_KW_SPACINGANDGLYPHS, texts[0][0].lengthadjust);
-    EXPECT_EQ(-1.0, texts[0][1].textlength);
-    EXPECT_EQ(PDF_SVG_KW_SPACING, texts[0][1].lengthadjust);
-    EXPECT_EQ(24, texts[0][2].textlength); // em of the inherited 12
+                       R"(<tspan>b</tspan><tspan textLength="2em">c</tspan>d</text>)"
+                       R"(<text>e<tspan textLength="5">f</tspan></text>)");
+    ASSERT_EQ(2u, texts.size());
+    ASSERT_EQ(4u, texts[0].size());
+    const vtest::ChunkDump &a = texts[0][0], &b = texts[0][1], &c = texts[0][2], &d = texts[0][3];
+    EXPECT_EQ(100, a.textlength);
+    EXPECT_EQ(PDF_SVG_KW_SPACINGANDGLYPHS, a.lengthadjust);
+    EXPECT_EQ(0, a.lengthgroup);
+    EXPECT_EQ(-1, a.outergroup);
+    EXPECT_EQ(100, b.textlength);
+    EXPECT_EQ(PDF_SVG_KW_SPACINGANDGLYPHS, b.lengthadjust);
+    EXPECT_EQ(0, b.lengthgroup);
+    EXPECT_EQ(24, c.textlength); // em of the inherited 12
+    EXPECT_EQ(PDF_SVG_KW_SPACING, c.lengthadjust);
+    EXPECT_EQ(1, c.lengthgroup);
+    EXPECT_EQ(0, c.outergroup);
+    EXPECT_EQ(100, d.textlength);
+    EXPECT_EQ(0, d.lengthgroup);
+    ASSERT_EQ(2u, texts[1].size());
+    EXPECT_EQ(-1, texts[1][0].lengthgroup);
+    EXPECT_EQ(-1.0, texts[1][0].textlength);
+    EXPECT_EQ(0, texts[1][1].lengthgroup);
+    EXPECT_EQ(-1, texts[1][1].outergroup);
 }
 
 // A tref adds an empty chunk of its own; the target's characters follow with the tref's

@@ -126,12 +126,12 @@ TEST_F(VgTextOut, OptionListOfAChunk)
          {" features={ smcp}"},
          {}},
         {"textLength with spacing fits through character spacing",
-         R"~(<text x="1" y="50" textLength="100">A</text>)~",
-         {" boxsize={100 20} fitmethod=auto justifymethod=charspacing"},
-         {}},
+         R"~(<text x="1" y="50" textLength="100">AB</text>)~",
+         {" charspacing="},
+         {"boxsize"}},
         {"textLength with spacingAndGlyphs fits through horizontal scaling",
          R"~(<text x="1" y="50" textLength="100" lengthAdjust="spacingAndGlyphs">A</text>)~",
-         {" justifymethod=horizscaling"},
+         {" boxsize={100 20} fitmethod=auto justifymethod=horizscaling"},
          {}},
         {"a negative textLength is no length", R"~(<text x="1" y="50" textLength="-5">A</text>)~",
          {},
@@ -154,7 +154,8 @@ TEST_F(VgTextOut, OptionListOfAChunk)
         SCOPED_TRACE(c.what);
         std::string log;
         Draw(c.body, &log);
-        size_t at = log.find("optlist=\"");
+        // the last list: a chunk with a length is measured once without it first
+        size_t at = log.rfind("optlist=\"");
         ASSERT_NE(std::string::npos, at) << log;
         std::string list = log.substr(at, log.find('\n', at) - at);
         for (const char *s : c.present)
