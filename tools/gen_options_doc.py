@@ -262,6 +262,41 @@ OVERRIDES = {
     "PDF_open_wex": [("", "pdf_open_wex_options")],
 }
 
+# What a Block fill hands the options of its list to, by the kind of the callee.
+CALLEE_KINDS = {
+    "pdf_bl_font": "loading the font", "pdf_bl_textline": "placing a text line",
+    "pdf_bl_tfcreate": "creating a textflow", "pdf_bl_tffit": "fitting the textflow",
+    "pdf_bl_xobject": "placing the content", "pdf_bl_imageload": "loading a default image",
+}
+
+
+def block_callees(funcs):
+    """Fill table -> [(callee kind, table)]: the tables whose options a Block fill call also
+    takes, from the fill records (pdf_block_fill) and their callee lists in the sources."""
+    def resolve(expr):
+        m = re.fullmatch(r"(\w+)\s*\(\s*\)", expr.strip())
+        if not m:
+            return expr.strip()
+        r = re.search(r"return\s+(\w+)\s*;", funcs.get(m.group(1), ""))
+        return r.group(1) if r else expr.strip()
+    out = {}
+    for path in sources():
+        text = code_only(open(path, encoding="utf-8", errors="replace").read())
+        arrays = {m.group(1): [(k, resolve(t)) for k, t in
+                               re.findall(r"\{\s*(pdf_bl_\w+)\s*,\s*([\w()]+)\s*\}", braced(text, m.end() - 1))]
+                  for m in re.finditer(r"pdf_block_callee\s+(\w+)\s*\[\s*\]\s*=\s*\{", text)}
+        assigned = [(k, resolve(t)) for k, t in
+                    re.findall(r"callees\s*\[\s*\d+\s*\]\s*=\s*\{\s*(pdf_bl_\w+)\s*,\s*([\w()]+)\s*\}", text)]
+        for table, callees in re.findall(r"\{\s*pdf_block_\w+\s*,\s*\"[^\"]*\"\s*,\s*(\w+)\s*,\s*(\w+)\s*,", text):
+            out[table] = arrays[callees] if callees in arrays else assigned
+    for table, callees in out.items():
+        for kind, t in callees:
+            if kind not in CALLEE_KINDS:
+                sys.exit(f"gen_options_doc: the Block fill of {table} hands options to {kind}, "
+                         "which CALLEE_KINDS does not name")
+    return out
+
+
 PARSE = re.compile(r"pdc_parse_optionlist(?:_ext)?\s*\([^,]*,[^,]*,\s*(\w+)")
 
 
@@ -386,7 +421,8 @@ def generate(cxx, notes_path):
            "as a string; the lists that such options take follow the calls. The default is",
            "what holds when the option is not given; where none is shown, the option has no",
            "effect unless given, or its default depends on other options (see the meaning).", ""]
-    listed = set()
+    listed, own, calls = set(), {}, []
+    callees = block_callees(funcs)
     for call in api_calls():
         if call in OVERRIDES:
             parts = OVERRIDES[call]
@@ -396,8 +432,15 @@ def generate(cxx, notes_path):
         else:
             found = tables_of(call, funcs, alias, options)
             parts = [("", found[0])] if found else []
-        if not parts:
-            continue
+        if parts:
+            own.setdefault(parts[0][1], []).append(call)
+            calls.append((call, list(parts)))
+    for call, parts in calls:
+        # a Block fill also takes the options it hands on: the lists of other calls are
+        # named, the slices that no call has of its own are listed here
+        handed = callees.get(parts[0][1], [])
+        parts += [(f"also takes, for {CALLEE_KINDS[k]}, these options", t)
+                  for k, t in handed if t in options and t not in own]
         doc += [f"## {call}", ""]
         for label, t in parts:
             listed.add(t)
@@ -405,6 +448,11 @@ def generate(cxx, notes_path):
                 doc += [f"{call} {label}:", ""]
             owners.setdefault(call, set()).update(r["name"].lower() for r in options[t])
             doc += [table_md(call, options[t], keywords, notes, used)]
+        # a list that a query shares with a placing call is named by the placing call
+        names = [f"{' or '.join([c for c in own[t] if not c.startswith('PDF_info_')] or own[t])}"
+                 f" ({CALLEE_KINDS[k]})" for k, t in handed if t in own]
+        if names:
+            doc += [f"{call} also takes the options of " + ", ".join(names) + ".", ""]
     # slices of a fill call's list that the Block code hands its callees, and the list of the
     # trial placement, which no client writes
     internal = re.compile(r"_callee_options$|^pdf_simulate_options$")
