@@ -9,7 +9,13 @@ read from the sources after the C preprocessor has expanded their macros. Which 
 which table is found in the sources too: from the call's internal entry pdf__<call>, through
 the functions it calls (a few levels deep), to the first option-list parse. Tables parsed
 from the value of an option are listed once, after the calls. With --check nothing is
-written; the exit status is 1 when OUTPUT differs from what would be written."""
+written; the exit status is 1 when OUTPUT differs from what would be written.
+
+The default and the meaning of each option come from docs/option-notes.tsv (--notes), one
+line per option: call<TAB>option<TAB>default<TAB>meaning; the call is * for a note that
+holds wherever the option exists and no note of the call itself is given, and a list of
+"Option lists inside options" is named by its heading. A note naming a call, list or option
+that the tables do not have stops the run, so notes cannot outlive their options."""
 import argparse
 import os
 import re
@@ -257,6 +263,41 @@ OVERRIDES = {
     "PDF_fit_textline": [("", "pdf_fit_textline_options")],
 }
 
+# What a Block fill hands the options of its list to, by the kind of the callee.
+CALLEE_KINDS = {
+    "pdf_bl_font": "loading the font", "pdf_bl_textline": "placing a text line",
+    "pdf_bl_tfcreate": "creating a textflow", "pdf_bl_tffit": "fitting the textflow",
+    "pdf_bl_xobject": "placing the content", "pdf_bl_imageload": "loading a default image",
+}
+
+
+def block_callees(funcs):
+    """Fill table -> [(callee kind, table)]: the tables whose options a Block fill call also
+    takes, from the fill records (pdf_block_fill) and their callee lists in the sources."""
+    def resolve(expr):
+        m = re.fullmatch(r"(\w+)\s*\(\s*\)", expr.strip())
+        if not m:
+            return expr.strip()
+        r = re.search(r"return\s+(\w+)\s*;", funcs.get(m.group(1), ""))
+        return r.group(1) if r else expr.strip()
+    out = {}
+    for path in sources():
+        text = code_only(open(path, encoding="utf-8", errors="replace").read())
+        arrays = {m.group(1): [(k, resolve(t)) for k, t in
+                               re.findall(r"\{\s*(pdf_bl_\w+)\s*,\s*([\w()]+)\s*\}", braced(text, m.end() - 1))]
+                  for m in re.finditer(r"pdf_block_callee\s+(\w+)\s*\[\s*\]\s*=\s*\{", text)}
+        assigned = [(k, resolve(t)) for k, t in
+                    re.findall(r"callees\s*\[\s*\d+\s*\]\s*=\s*\{\s*(pdf_bl_\w+)\s*,\s*([\w()]+)\s*\}", text)]
+        for table, callees in re.findall(r"\{\s*pdf_block_\w+\s*,\s*\"[^\"]*\"\s*,\s*(\w+)\s*,\s*(\w+)\s*,", text):
+            out[table] = arrays[callees] if callees in arrays else assigned
+    for table, callees in out.items():
+        for kind, t in callees:
+            if kind not in CALLEE_KINDS:
+                sys.exit(f"gen_options_doc: the Block fill of {table} hands options to {kind}, "
+                         "which CALLEE_KINDS does not name")
+    return out
+
+
 PARSE = re.compile(r"pdc_parse_optionlist(?:_ext)?\s*\([^,]*,[^,]*,\s*(\w+)")
 
 
@@ -312,16 +353,63 @@ def describe(row, keywords):
     return kind, count, rng, words, "; ".join(dict.fromkeys(notes))
 
 
-def table_md(rows, keywords):
-    out = ["| option | type | values | range | keywords | notes |", "|---|---|---|---|---|---|"]
+def read_notes(path):
+    """(call, option) -> (default, meaning), the option in lower case."""
+    notes = {}
+    with open(path, encoding="utf-8") as f:
+        for n, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if not line.strip() or line.startswith("#"):
+                continue
+            f4 = line.split("\t")
+            if len(f4) != 4 or not f4[0] or not f4[1]:
+                sys.exit(f"gen_options_doc: {path}:{n}: want call<TAB>option<TAB>default<TAB>meaning")
+            key = (f4[0], f4[1].lower())
+            if key in notes:
+                sys.exit(f"gen_options_doc: {path}:{n}: a second note for {f4[0]} {f4[1]}")
+            notes[key] = (f4[2].strip(), f4[3].strip())
+    return notes
+
+
+def cell(text):
+    return text.replace("|", "\\|")
+
+
+def table_md(owner, rows, keywords, notes, used):
+    out = ["| option | type | values | range | keywords | notes | default | meaning |",
+           "|---|---|---|---|---|---|---|---|"]
     for row in rows:  # in the table's order: some notes speak of the row above
-        kind, count, rng, words, notes = describe(row, keywords)
-        out.append(f"| `{row['name']}` | {kind} | {count} | {rng} | {words} | {notes} |")
+        kind, count, rng, words, flags = describe(row, keywords)
+        name = row["name"].lower()
+        key = (owner, name) if (owner, name) in notes else ("*", name)
+        default, meaning = notes.get(key, ("", ""))
+        if key in notes:
+            used.add(key)
+        out.append(f"| `{row['name']}` | {kind} | {count} | {rng} | {words} | {flags} | "
+                   f"{cell(default)} | {cell(meaning)} |")
     return "\n".join(out) + "\n"
 
 
-def generate(cxx):
+def check_notes(notes, owners, used, path):
+    """Every note must name an option of the tables; a * note must be used somewhere."""
+    stale = []
+    for (owner, option) in sorted(notes):
+        if owner == "*":
+            if ("*", option) not in used:
+                stale.append(f"* {option}: no call takes this option without a note of its own")
+        elif owner not in owners:
+            stale.append(f"{owner} {option}: no call or list of this name")
+        elif option not in owners[owner]:
+            stale.append(f"{owner} {option}: {owner} has no such option")
+    if stale:
+        sys.exit(f"gen_options_doc: {path} has notes the tables do not match:\n  "
+                 + "\n  ".join(stale))
+
+
+def generate(cxx, notes_path):
     options, keywords = read_tables(cxx)
+    notes = read_notes(notes_path)
+    owners, used = {}, set()
     funcs, alias = functions(), aliases()
     doc = ["# Options of the Vellox calls", "",
            "Generated by `tools/gen_options_doc.py` from the library's own option tables;",
@@ -331,8 +419,11 @@ def generate(cxx):
            "range of numbers or the length of strings, the keywords it accepts and what else",
            "holds for it. Option names and keywords are matched without regard to case unless",
            "the notes say otherwise. An option whose value is itself an option list appears",
-           "as a string; the lists that such options take follow the calls.", ""]
-    listed = set()
+           "as a string; the lists that such options take follow the calls. The default is",
+           "what holds when the option is not given; where none is shown, the option has no",
+           "effect unless given, or its default depends on other options (see the meaning).", ""]
+    listed, own, calls = set(), {}, []
+    callees = block_callees(funcs)
     for call in api_calls():
         if call in OVERRIDES:
             parts = OVERRIDES[call]
@@ -342,14 +433,27 @@ def generate(cxx):
         else:
             found = tables_of(call, funcs, alias, options)
             parts = [("", found[0])] if found else []
-        if not parts:
-            continue
+        if parts:
+            own.setdefault(parts[0][1], []).append(call)
+            calls.append((call, list(parts)))
+    for call, parts in calls:
+        # a Block fill also takes the options it hands on: the lists of other calls are
+        # named, the slices that no call has of its own are listed here
+        handed = callees.get(parts[0][1], [])
+        parts += [(f"also takes, for {CALLEE_KINDS[k]}, these options", t)
+                  for k, t in handed if t in options and t not in own]
         doc += [f"## {call}", ""]
         for label, t in parts:
             listed.add(t)
             if label:
                 doc += [f"{call} {label}:", ""]
-            doc += [table_md(options[t], keywords)]
+            owners.setdefault(call, set()).update(r["name"].lower() for r in options[t])
+            doc += [table_md(call, options[t], keywords, notes, used)]
+        # a list that a query shares with a placing call is named by the placing call
+        names = [f"{' or '.join([c for c in own[t] if not c.startswith('PDF_info_')] or own[t])}"
+                 f" ({CALLEE_KINDS[k]})" for k, t in handed if t in own]
+        if names:
+            doc += [f"{call} also takes the options of " + ", ".join(names) + ".", ""]
     # slices of a fill call's list that the Block code hands its callees, and the list of the
     # trial placement, which no client writes
     internal = re.compile(r"_callee_options$|^pdf_simulate_options$")
@@ -360,7 +464,9 @@ def generate(cxx):
     for t in rest:
         name = re.sub(r"^(pdf|pdc|tf|tb)_", "", t)
         name = re.sub(r"_(options|optdefs|events)$", "", name)
-        doc += [f"### {name}", "", table_md(options[t], keywords)]
+        owners.setdefault(name, set()).update(r["name"].lower() for r in options[t])
+        doc += [f"### {name}", "", table_md(name, options[t], keywords, notes, used)]
+    check_notes(notes, owners, used, notes_path)
     return "\n".join(doc).rstrip() + "\n"
 
 
@@ -368,9 +474,10 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--cxx", default=shutil.which("c++") or "g++")
     ap.add_argument("--check", action="store_true")
+    ap.add_argument("--notes", default=os.path.join(ROOT, "docs", "option-notes.tsv"))
     ap.add_argument("output", nargs="?", default=os.path.join(ROOT, "docs", "options.md"))
     a = ap.parse_args()
-    text = generate(a.cxx)
+    text = generate(a.cxx, a.notes)
     if a.check:
         old = open(a.output, encoding="utf-8").read() if os.path.exists(a.output) else ""
         if old != text:
