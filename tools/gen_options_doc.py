@@ -284,10 +284,10 @@ def block_callees(funcs):
     for path in sources():
         text = code_only(open(path, encoding="utf-8", errors="replace").read())
         arrays = {m.group(1): [(k, resolve(t)) for k, t in
-                               re.findall(r"\{\s*(pdf_bl_\w+)\s*,\s*([\w()]+)\s*\}", braced(text, m.end() - 1))]
+                               re.findall(r"\{\s*(pdf_bl_\w+)\s*,\s*([\w()]+)\s*(?:,[^{}]*)?\}", braced(text, m.end() - 1))]
                   for m in re.finditer(r"pdf_block_callee\s+(\w+)\s*\[\s*\]\s*=\s*\{", text)}
         assigned = [(k, resolve(t)) for k, t in
-                    re.findall(r"callees\s*\[\s*\d+\s*\]\s*=\s*\{\s*(pdf_bl_\w+)\s*,\s*([\w()]+)\s*\}", text)]
+                    re.findall(r"callees\s*\[\s*\d+\s*\]\s*=\s*\{\s*(pdf_bl_\w+)\s*,\s*([\w()]+)\s*(?:,[^{}]*)?\}", text)]
         for table, callees in re.findall(r"\{\s*pdf_block_\w+\s*,\s*\"[^\"]*\"\s*,\s*(\w+)\s*,\s*(\w+)\s*,", text):
             out[table] = arrays[callees] if callees in arrays else assigned
     for table, callees in out.items():
