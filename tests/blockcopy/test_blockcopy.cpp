@@ -423,7 +423,7 @@ TEST_F(BlockCopy, OptionsWithoutEffectAreWarned)
         << err;
     PDF_set_option(p, "logging={disable}");
     std::string warnings = vtest::ReadFile(log);
-    EXPECT_EQ(2u, Count(warnings, "1430")) << warnings;
+    EXPECT_EQ(2u, Count(warnings, "Warning message 1430:")) << warnings;
     EXPECT_NE(std::string::npos, warnings.find("'blockname'"));
     EXPECT_NE(std::string::npos, warnings.find("'outputblockname'"));
     EXPECT_QPDF_OK(out);
@@ -513,7 +513,8 @@ TEST_F(BlockCopy, HostileBlockDictionariesAreBoundedAndCopiedWholeOrNotAtAll)
     }
     PDF_set_option(p, "logging={disable}");
     std::string warnings = vtest::ReadFile(log);
-    EXPECT_EQ(4u, Count(warnings, "3220")) << warnings;
+    // by the warning line: the bare number can also stand in an address of the trace
+    EXPECT_EQ(4u, Count(warnings, "Warning message 3220:")) << warnings;
     for (const Row &row : rows)
         if (*row.warning != 0)
         {
