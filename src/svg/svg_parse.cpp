@@ -629,15 +629,12 @@ int run(svg_parser *sp, pdc_file *fp, gz_stream **gz, bool first_run, int *errli
     {
         size_t want = SVG_CHUNK;
         XML_Index done = XML_GetCurrentByteIndex(sp->xp);
-        if (!first && done >= 0 && (pdc_off_t)done < fed)
-            sp->rescanned += fed - (pdc_off_t)done;
-        if (!first && done >= 0 && (pdc_off_t)done < fed &&
-            (pdc_off_t)(fed - done) > (pdc_off_t)SVG_CHUNK)
-        {
-            // expat's length argument is an int; past that the chunks stop growing
-            pdc_off_t held = fed - (pdc_off_t)done;
+        // the bytes of an unfinished token that expat will scan again
+        pdc_off_t held = !first && done >= 0 && (pdc_off_t)done < fed ? fed - (pdc_off_t)done : 0;
+        sp->rescanned += held;
+        // expat's length argument is an int; past that the chunks stop growing
+        if (held > (pdc_off_t)SVG_CHUNK)
             want = held < (pdc_off_t)(INT_MAX / 2) ? (size_t)held : (size_t)(INT_MAX / 2);
-        }
         if (want > cap)
         {
             buf = (char *)pdc_realloc_tmp(pdc, buf, want, "svg_xml_parse");

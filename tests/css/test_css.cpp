@@ -5,7 +5,6 @@
 
 #include <expat.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
