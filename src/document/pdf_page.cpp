@@ -12,7 +12,8 @@
 #include "document/pdf_docparts.h"
 #include "document/pdf_legacy.h"
 #include "color/pdf_tgroup.h"
-#include "layers/pdf_attach.h"
+#include "attach/pdf_attach.h"
+#include "document/pdf_georef.h"
 #include "textflow/pdf_textflow.h"
 #include "xmp/pdf_metadata.h"
 

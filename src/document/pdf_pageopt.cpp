@@ -8,7 +8,8 @@
 #include "api/pdf_errtab.h"
 #include "color/pdf_tgroup.h"
 #include "color/pdf_color.h"
-#include "layers/pdf_attach.h"
+#include "attach/pdf_attach.h"
+#include "document/pdf_georef.h"
 #include "xmp/pdf_metadata.h"
 
 namespace

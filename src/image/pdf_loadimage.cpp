@@ -6,7 +6,7 @@
 #include "image/pdf_raster.h"
 #include "image/pdf_template.h"
 #include "image/pdf_tiff.h"
-#include "layers/pdf_attach.h"
+#include "attach/pdf_attach.h"
 
 #include <stdlib.h>
 #include <string.h>

@@ -11,7 +11,8 @@
 #include "core/pdc_logg.h"
 #include "document/pdf_document.h"
 #include "graphics/pdf_gstate.h"
-#include "layers/pdf_attach.h"
+#include "attach/pdf_attach.h"
+#include "document/pdf_georef.h"
 #include "layers/pdf_layer.h"
 #include "xmp/pdf_metadata.h"
 
