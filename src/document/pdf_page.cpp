@@ -15,7 +15,7 @@
 #include "attach/pdf_attach.h"
 #include "document/pdf_georef.h"
 #include "textflow/pdf_textflow.h"
-#include "xmp/pdf_metadata.h"
+#include "metadata/pdf_metadata.h"
 
 const char *const pdf_box_names[pdf_box_count] = {"ArtBox", "BleedBox", "CropBox", "MediaBox",
                                                   "TrimBox"};

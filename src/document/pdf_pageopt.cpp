@@ -10,7 +10,7 @@
 #include "color/pdf_color.h"
 #include "attach/pdf_attach.h"
 #include "document/pdf_georef.h"
-#include "xmp/pdf_metadata.h"
+#include "metadata/pdf_metadata.h"
 
 namespace
 {

@@ -14,7 +14,7 @@
 #include "attach/pdf_attach.h"
 #include "document/pdf_georef.h"
 #include "layers/pdf_layer.h"
-#include "xmp/pdf_metadata.h"
+#include "metadata/pdf_metadata.h"
 
 void pdf_reverse_bit_order(pdc_byte *buf, size_t len)
 {

@@ -28,7 +28,7 @@
 #include "options/pdc_resource.h"
 #include "pdfimport/pdf_wex.h"
 #include "text/pdf_text.h"
-#include "xmp/pdf_metadata.h"
+#include "metadata/pdf_metadata.h"
 
 static constexpr pdc_option_def pdf_begin_template_options[] = {
     {"hypertextencoding", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},

@@ -21,7 +21,7 @@
 #include "options/pdc_optlist.h"
 #include "pdfimport/wex_form.h"
 #include "xmp/pdc_xmp.h"
-#include "xmp/pdf_metadata.h"
+#include "metadata/pdf_metadata.h"
 
 namespace
 {
