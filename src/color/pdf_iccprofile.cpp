@@ -15,7 +15,7 @@
 #include "output/pdc_output.h"
 #include "api/pdf_hypertext.h"
 #include "core/pdc_logg.h"
-#include "xmp/pdf_metadata.h"
+#include "metadata/pdf_metadata.h"
 
 // Profiles above this size are refused: no profile the library can use comes near it.
 #define PDF_ICC_MAX_FILE_SIZE ((pdc_off_t)64 * 1024 * 1024)

@@ -8,7 +8,7 @@
 
 #include "api/pdf_errtab.h"
 #include "document/pdf_document.h"
-#include "layers/pdf_attach.h"
+#include "attach/pdf_attach.h"
 #include "nubo/pdf_nubo.h"
 #include "options/pdc_optlist.h"
 #include "output/pdc_output.h"

@@ -13,7 +13,7 @@
 #include "document/pdf_linearize.h"
 #include "document/pdf_viewerprefs.h"
 #include "interactive/pdf_interactive.h"
-#include "layers/pdf_attach.h"
+#include "attach/pdf_attach.h"
 #include "options/pdc_file.h"
 #include "output/pdc_crypt.h"
 #include "output/pdc_encrypt.h"

@@ -6,7 +6,7 @@
 #include "document/pdf_doc_priv.h"
 #include "document/pdf_docinfo.h"
 #include "options/pdc_optlist.h"
-#include "xmp/pdf_metadata.h"
+#include "metadata/pdf_metadata.h"
 
 namespace
 {

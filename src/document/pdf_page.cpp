@@ -12,9 +12,10 @@
 #include "document/pdf_docparts.h"
 #include "document/pdf_legacy.h"
 #include "color/pdf_tgroup.h"
-#include "layers/pdf_attach.h"
+#include "attach/pdf_attach.h"
+#include "document/pdf_georef.h"
 #include "textflow/pdf_textflow.h"
-#include "xmp/pdf_metadata.h"
+#include "metadata/pdf_metadata.h"
 
 const char *const pdf_box_names[pdf_box_count] = {"ArtBox", "BleedBox", "CropBox", "MediaBox",
                                                   "TrimBox"};

@@ -8,8 +8,9 @@
 #include "api/pdf_errtab.h"
 #include "color/pdf_tgroup.h"
 #include "color/pdf_color.h"
-#include "layers/pdf_attach.h"
-#include "xmp/pdf_metadata.h"
+#include "attach/pdf_attach.h"
+#include "document/pdf_georef.h"
+#include "metadata/pdf_metadata.h"
 
 namespace
 {

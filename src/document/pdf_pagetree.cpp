@@ -7,7 +7,8 @@
 #include "api/pdf_hypertext.h"
 #include "color/pdf_color.h"
 #include "core/pdc_print.h"
-#include "layers/pdf_attach.h"
+#include "attach/pdf_attach.h"
+#include "document/pdf_georef.h"
 
 
 namespace

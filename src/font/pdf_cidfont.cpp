@@ -8,7 +8,7 @@
 #include "fontfile/fnt_cmap.h"
 #include "options/pdc_encoding.h"
 #include "output/pdc_output.h"
-#include "xmp/pdf_metadata.h"
+#include "metadata/pdf_metadata.h"
 
 // A CMap newer than the document: 0 with 2104 recorded, else 1.
 int pdf_check_cmap_version(PDF *p, const fnt_cmap_info *info)

@@ -3,7 +3,7 @@
 #include "font/pdf_font.h"
 
 #include "api/pdf_errtab.h"
-#include "xmp/pdf_metadata.h"
+#include "metadata/pdf_metadata.h"
 
 #include <string.h>
 

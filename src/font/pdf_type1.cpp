@@ -9,7 +9,7 @@
 #include "options/pdc_filename.h"
 #include "options/pdc_resource.h"
 #include "output/pdc_output.h"
-#include "xmp/pdf_metadata.h"
+#include "metadata/pdf_metadata.h"
 
 // Placeholder of a font without a program file.
 static const char pdf_missing_filename[] = "__missing__filename__";

@@ -2,7 +2,8 @@
 // options a type does not use.
 #include "image/pdf_image_priv.h"
 #include "image/pdf_raster.h"
-#include "layers/pdf_attach.h"
+#include "attach/pdf_attach.h"
+#include "document/pdf_georef.h"
 
 #include <stdlib.h>
 

@@ -15,7 +15,8 @@
 #include "document/pdf_dpxobj.h"
 #include "graphics/pdf_gstate.h"
 #include "image/pdf_template.h"
-#include "layers/pdf_attach.h"
+#include "attach/pdf_attach.h"
+#include "document/pdf_georef.h"
 #include "pdfimport/pdf_wex.h"
 #include "xmp/pdc_xmp.h"
 

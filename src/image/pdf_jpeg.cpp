@@ -12,7 +12,7 @@
 #include "core/pdc_logg.h"
 #include "image/pdf_exif.h"
 #include "image/pdf_photoshop.h"
-#include "xmp/pdf_metadata.h"
+#include "metadata/pdf_metadata.h"
 
 struct pdf_jpeg_segment
 {

@@ -11,7 +11,7 @@
 #include "color/pdf_color.h"
 #include "core/pdc_logg.h"
 #include "document/pdf_document.h"
-#include "xmp/pdf_metadata.h"
+#include "metadata/pdf_metadata.h"
 
 namespace
 {

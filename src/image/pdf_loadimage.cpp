@@ -6,7 +6,7 @@
 #include "image/pdf_raster.h"
 #include "image/pdf_template.h"
 #include "image/pdf_tiff.h"
-#include "layers/pdf_attach.h"
+#include "attach/pdf_attach.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -25,7 +25,7 @@
 #include "options/pdc_filename.h"
 #include "options/pdc_optlist.h"
 #include "options/pdc_resource.h"
-#include "xmp/pdf_metadata.h"
+#include "metadata/pdf_metadata.h"
 
 // ---- detection -------------------------------------------------------------------------------
 

@@ -11,9 +11,10 @@
 #include "core/pdc_logg.h"
 #include "document/pdf_document.h"
 #include "graphics/pdf_gstate.h"
-#include "layers/pdf_attach.h"
+#include "attach/pdf_attach.h"
+#include "document/pdf_georef.h"
 #include "layers/pdf_layer.h"
-#include "xmp/pdf_metadata.h"
+#include "metadata/pdf_metadata.h"
 
 void pdf_reverse_bit_order(pdc_byte *buf, size_t len)
 {

@@ -20,14 +20,15 @@
 #include "document/pdf_nametree.h"
 #include "graphics/pdf_gstate.h"
 #include "image/pdf_image_priv.h"
-#include "layers/pdf_attach.h"
+#include "attach/pdf_attach.h"
+#include "document/pdf_georef.h"
 #include "layers/pdf_layer.h"
 #include "options/pdc_file.h"
 #include "options/pdc_optlist.h"
 #include "options/pdc_resource.h"
 #include "pdfimport/pdf_wex.h"
 #include "text/pdf_text.h"
-#include "xmp/pdf_metadata.h"
+#include "metadata/pdf_metadata.h"
 
 static constexpr pdc_option_def pdf_begin_template_options[] = {
     {"hypertextencoding", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},

@@ -17,7 +17,7 @@
 #include "image/pdf_jpeg.h"
 #include "image/pdf_photoshop.h"
 #include "image/pdf_png.h"
-#include "xmp/pdf_metadata.h"
+#include "metadata/pdf_metadata.h"
 
 // More strips than this are decoded rather than drawn one XObject each, when the image is
 // small enough to decode.

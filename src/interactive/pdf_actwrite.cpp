@@ -9,7 +9,7 @@
 #include "document/pdf_dest.h"
 #include "document/pdf_doc_priv.h"
 #include "layers/pdf_layer.h"
-#include "layers/pdf_media.h"
+#include "media/pdf_media.h"
 #include "options/pdc_convert.h"
 #include "output/pdc_output.h"
 

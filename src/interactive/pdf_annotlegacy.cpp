@@ -8,7 +8,7 @@
 #include "api/pdf_params.h"
 #include "document/pdf_dest.h"
 #include "document/pdf_document.h"
-#include "layers/pdf_attach.h"
+#include "attach/pdf_attach.h"
 #include "options/pdc_optlist.h"
 
 namespace

@@ -13,9 +13,9 @@
 #include "document/pdf_document.h"
 #include "font/pdf_font.h"
 #include "image/pdf_image.h"
-#include "layers/pdf_attach.h"
+#include "attach/pdf_attach.h"
 #include "layers/pdf_layer.h"
-#include "layers/pdf_media.h"
+#include "media/pdf_media.h"
 #include "options/pdc_optlist.h"
 #include "output/pdc_output.h"
 

@@ -15,12 +15,13 @@
 #include "document/pdf_nametree.h"
 #include "image/pdf_image_priv.h"
 #include "korb/korb.h"
-#include "layers/pdf_attach.h"
+#include "attach/pdf_attach.h"
+#include "document/pdf_georef.h"
 #include "layers/pdf_layer.h"
 #include "options/pdc_optlist.h"
 #include "pdfimport/wex_form.h"
 #include "xmp/pdc_xmp.h"
-#include "xmp/pdf_metadata.h"
+#include "metadata/pdf_metadata.h"
 
 namespace
 {

@@ -50,6 +50,7 @@ static constexpr pdf_module pdf_modules[] = {
     {"pdfread", nullptr},
     {"svg", nullptr},
     {"xmp", nullptr},
+    {"metadata", nullptr},
 };
 
 namespace

@@ -1,12 +1,13 @@
-// The hooks of layers, attachments, portfolios, assets and 3D: their handles, their writers
-// of document-level objects, and the optional content of imported pages.
+// The hooks of layers, attachments, portfolios, assets and 3D (the folders layers, attach
+// and media): their handles, their writers of document-level objects, and the optional
+// content of imported pages. One row registers the hooks of all three.
 #include "top/pdf_modules.h"
 
+#include "attach/pdf_attach.h"
 #include "document/pdf_document.h"
-#include "layers/pdf_attach.h"
 #include "layers/pdf_layer.h"
 #include "layers/pdf_layerimport.h"
-#include "layers/pdf_media.h"
+#include "media/pdf_media.h"
 
 static int layer_is_valid(PDF *p, int handle)
 {

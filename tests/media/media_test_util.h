@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../interactive/inter_test_util.h"
-#include "../layers/attach_test_util.h"
+#include "../attach/attach_test_util.h"
 #include "api/pdf_lib.h"
 
 namespace vtest

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "attach_test_util.h"
-#include "layers/pdf_attach.h"
+#include "attach/pdf_attach.h"
 
 namespace
 {

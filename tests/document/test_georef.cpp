@@ -2,7 +2,7 @@
 // qpdf.
 #include <string>
 
-#include "attach_test_util.h"
+#include "../attach/attach_test_util.h"
 
 namespace
 {

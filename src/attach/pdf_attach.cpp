@@ -1,6 +1,6 @@
 // File attachments: the attachment record and its options, collection items, the Filespec
 // and embedded-file writers, and the document's attachment list.
-#include "layers/pdf_attach_priv.h"
+#include "attach/pdf_attach_priv.h"
 
 #include <string.h>
 #include <sys/stat.h>

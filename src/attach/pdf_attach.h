@@ -1,6 +1,6 @@
 // File attachments as other subsystems see them: the attachment record, the writers of
 // Filespec dictionaries and embedded-file streams, the document's attachment list, assets
-// loaded with PDF_load_asset, associated files (/AF), portfolios and georeferences.
+// loaded with PDF_load_asset, associated files (/AF) and portfolios.
 //
 // Annotations build on this header: a file-attachment annotation either takes an asset of
 // type Attachment (pdf_get_asset_attachment, then pdf_write_attachment_filespec after
@@ -61,6 +61,12 @@ void pdf_delete_attachment(PDF *p, pdf_attachment *att);
 // record). Only regular files and virtual files are accepted. Warns 1062 for an empty
 // file; raises the file search's open errors (1010 family).
 void pdf_read_attachment_file(PDF *p, pdf_attachment *att, const char *filename);
+
+// Opens an attachment or asset file by the file search; only virtual and regular files.
+// Null with the open error recorded (1010 family), not raised; `fullname` receives the
+// name found (PDC_FILENAMELEN bytes).
+struct pdc_file *pdf_open_attachment_file(PDF *p, const char *filename, const char *qualifier,
+                                          char *fullname);
 
 // Fills `att` from a parsed attachment option list (which tables have which options is
 // the caller's). `filename` is the call's file name (null: the option "filename" names
@@ -190,29 +196,14 @@ int pdf__add_portfolio_file(PDF *p, int folder, const char *filename, const char
 // Highest folder handle, -1 without folders. Does not raise.
 int pdf_get_max_folder_handle(PDF *p);
 
-// ---- georeferences and viewports -----------------------------------------------------------------
+// ---- objects written in page scope ---------------------------------------------------------------
 
-struct pdf_georeference;
-// A georeference record from a "georeference" option list, owned by the caller
-// (pdf_delete_georeference). Raises 1428, 1442, 2216 and the option errors.
-pdf_georeference *pdf_parse_georeference(PDF *p, const char *optlist);
-// Writes the measure dictionary and returns its object number; -1 for null. Raises the
-// output's errors.
-long pdf_write_georeference(PDF *p, const pdf_georeference *geo);
-// Null-safe. Does not raise.
-void pdf_delete_georeference(PDF *p, pdf_georeference *geo);
-
-// The viewports of one page.
-struct pdf_viewports;
-// From the values of the page option "viewports"; null for none. Raises what the
-// georeference raises and the option errors.
-pdf_viewports *pdf_parse_viewports(PDF *p, char **optlists, int n);
-// Writes each viewport's measure and viewport object (at the end of the page).
-void pdf_write_viewports(PDF *p, pdf_viewports *vp);
-// "/VP[...]" for the page dictionary; nothing for null.
-void pdf_write_page_viewports(PDF *p, const pdf_viewports *vp);
-// Null-safe. Does not raise.
-void pdf_delete_viewports(PDF *p, pdf_viewports *vp);
+// Objects written while a page is open go around its content: an open content section
+// is closed (and path scope left) and the document's output channel pushed before them;
+// the channel is popped and the content resumed after them. Returns what was suspended,
+// for pdf_content_after_objects. Raise the output's errors.
+int pdf_objects_around_content(PDF *p);
+void pdf_content_after_objects(PDF *p, int suspended);
 
 // ---- document module hooks -----------------------------------------------------------------------
 

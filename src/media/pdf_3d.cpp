@@ -1,8 +1,8 @@
 // 3D artwork: U3D and PRC data written at once as 3D streams with their views and default
 // view, 3D view dictionaries with camera, background, render mode and lighting, and the
 // shared /3DRef of a stream. Only object numbers and types stay in memory afterwards.
-#include "layers/pdf_media.h"
-#include "layers/pdf_attach_priv.h"
+#include "media/pdf_media.h"
+#include "attach/pdf_attach.h"
 
 #include <string.h>
 

@@ -1,6 +1,6 @@
 // Geospatial measures (/Measure /Subtype/GEO) of images, templates and page viewports, and
 // the viewports of a page (/VP).
-#include "layers/pdf_attach_priv.h"
+#include "document/pdf_georef.h"
 
 #include <string.h>
 

@@ -1,6 +1,6 @@
 // Assets: files loaded once per document with PDF_load_asset and written at once as
 // embedded-file streams; and the associated-files lists (/AF) that name attachment assets.
-#include "layers/pdf_attach_priv.h"
+#include "attach/pdf_attach_priv.h"
 
 #include <string.h>
 

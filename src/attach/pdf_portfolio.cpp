@@ -1,6 +1,6 @@
 // Portfolios: the package state of a document, its folders and files, the presentation
 // options of "portfolio" and the /Collection dictionary with the folder tree.
-#include "layers/pdf_attach_priv.h"
+#include "attach/pdf_attach_priv.h"
 
 #include <stdio.h>
 #include <stdlib.h>

@@ -1,8 +1,8 @@
-// What the attachment, asset, portfolio and georeference files share among themselves.
+// What the attachment, asset and portfolio files share among themselves.
 #ifndef VELLOX_PDF_ATTACH_PRIV_H
 #define VELLOX_PDF_ATTACH_PRIV_H
 
-#include "layers/pdf_attach.h"
+#include "attach/pdf_attach.h"
 #include "options/pdc_optlist.h"
 
 // ---- collection items ----------------------------------------------------------------------------
@@ -41,23 +41,11 @@ void pdf_add_assocfile(PDF *p, pdf_assocfiles **af, int asset);
 extern const pdc_option_def pdf_attachment_options[];
 extern const pdc_option_def pdf_portfolio_file_options[];
 
-// Opens an attachment or asset file by the file search; only virtual and regular files.
-// Null with the open error recorded (1010 family), not raised; `fullname` receives the
-// name found (PDC_FILENAMELEN bytes).
-struct pdc_file *pdf_open_attachment_file(PDF *p, const char *filename, const char *qualifier,
-                                          char *fullname);
 // The embedded-file stream under `objid` from a data source. Raises the output's errors
 // and the source's.
 struct pdf_data_source;
 void pdf_write_embeddedfile(PDF *p, long objid, pdf_data_source *src, const char *mimetype,
                             pdc_off_t size, const char *credate, const char *moddate);
-
-// Objects written while a page is open go around its content: an open content section
-// is closed (and path scope left) and the document's output channel pushed before them;
-// the channel is popped and the content resumed after them. Returns what was suspended,
-// for pdf_content_after_objects. Raise the output's errors.
-int pdf_objects_around_content(PDF *p);
-void pdf_content_after_objects(PDF *p, int suspended);
 
 // ---- assets --------------------------------------------------------------------------------------
 

@@ -2,8 +2,8 @@
 // name, one configuration with its instances, 3D views, activation and deactivation), the
 // entries /RichMediaContent and /RichMediaSettings of the annotation, and the objects they
 // refer to: filespec dictionaries, the Assets name tree, configuration, instances, scripts.
-#include "layers/pdf_media.h"
-#include "layers/pdf_attach_priv.h"
+#include "media/pdf_media.h"
+#include "attach/pdf_attach.h"
 
 #include <string.h>
 

@@ -1,6 +1,6 @@
 // The "metadata" option: an XMP file (or a packet found in an object's source) parsed into
 // the object's XMP state, and the metadata streams written from the states.
-#include "xmp/pdf_metadata.h"
+#include "metadata/pdf_metadata.h"
 
 #include <limits.h>
 #include <string.h>
