@@ -1,7 +1,8 @@
-// Blocks of imported pages: named rectangles with properties that a page of a source document
-// carries in /PieceInfo/Vellox/Private/Blocks, looked up on a placed imported page, read into
-// a Block record and option lists for the calls that fill them, and the frame every fill runs
-// in (placement in the page's coordinates, background, border, graphics state).
+// Inside the Blocks part. Blocks of imported pages: named rectangles with properties that a
+// page of a source document carries in /PieceInfo/Vellox/Private/Blocks, looked up on a
+// placed imported page, read into a Block record and option lists for the calls that fill
+// them, and the frame every fill runs in (placement in the page's coordinates, background,
+// border, graphics state).
 //
 // A fill goes:
 //     pdf_block *b = pdf_block_new(p, &pdf_textblock_fill);      // before the try level
