@@ -194,6 +194,8 @@ static_assert(std::is_trivially_destructible_v<pdf_xobject>);
 
 // The record of a live handle; raises 1118 for a handle that is not one.
 pdf_image *pdf_get_image(PDF *p, int handle);
+// The record of a handle without checking it.
+pdf_image *pdf_image_at(PDF *p, int handle);
 // Whether `handle` is live and its XObject (if any) is of one of `kinds`. Does not raise.
 int pdf_image_is_valid(PDF *p, int handle, int kinds);
 // The object number of the image's XObject, -1 without. Does not raise.
@@ -223,6 +225,9 @@ void pdf__fit_image(PDF *p, int image, double x, double y, const char *optlist);
 // The option table of pdf__fit_image, for callers that check a list before they hand it on.
 // Does not raise.
 const pdc_option_def *pdf_fit_xobject_optdefs();
+// The value of PDF_info_image keyword `keyword` for the image as placed with the fitting
+// options `optlist`. Raises 1100, 1110, 1118 and the option errors.
+double pdf__info_image(PDF *p, int image, const char *keyword, const char *optlist);
 
 // ---- the document's XObjects ---------------------------------------------------------------
 

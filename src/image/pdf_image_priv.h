@@ -69,8 +69,6 @@ extern const int pdf_image_probe_order[];
 
 // A new live handle with a fresh record. Raises 1000.
 int pdf_new_image(PDF *p);
-// The record of a handle without checking it.
-pdf_image *pdf_image_at(PDF *p, int handle);
 // The handle of a live record, -1 if none holds it; a linear search, for error messages.
 int pdf_image_handle_of(PDF *p, const pdf_image *img);
 // Appends an XObject entry; objid 0 reserves a new number. Returns its index. Raises 1000.
@@ -111,7 +109,6 @@ double pdf_info_xobject_placement(PDF *p, int im, int code, const char *optlist)
 // Places the XObject of a handle the caller has checked (imported pages). Raises as
 // pdf__fit_image.
 void pdf_fit_xobject(PDF *p, int im, double x, double y, const char *optlist);
-double pdf__info_image(PDF *p, int image, const char *keyword, const char *optlist);
 
 // ---- writers -----------------------------------------------------------------------------
 

@@ -15,7 +15,7 @@
 #include "api/pdf_params.h"
 #include "document/pdf_matchbox.h"
 #include "fontfile/fnt_cmap.h"
-#include "image/pdf_image_priv.h"
+#include "image/pdf_image.h"
 #include "options/pdc_convert.h"
 #include "options/pdc_optlist.h"
 #include "options/pdc_unicode.h"
