@@ -219,6 +219,12 @@ struct PDF
     struct pdc_cosbuf *objstm_buffer; // object stream being collected, set by the document part
     /* end of parameter and option settings */
 
+    // Blocks services of the document, the import and the textflow variables, each owned by
+    // its consumer and filled by the top floor; null while none is registered
+    const struct pdf_page_blocks_ops *page_blocks;
+    const struct pdf_source_blocks_ops *source_blocks;
+    const struct pdf_variable_blocks_ops *variable_blocks;
+
     // filled by the subsystems when the object is created; the ground floor walks them
     pdf_hooks hooks;
 };

@@ -63,11 +63,7 @@ struct pdf_page
     pdf_annot_list *annots; // annotations until the page ends
     char *action;       // event list of the page, null none
     int action_ids[PDF_MAX_EVENTS]; // its actions once the page ended
-    int blocks;                     // client's Blocks container, -1 none
-    int blocks_id;                  // its object once the page ended, -1 none
-    int imported_blocks;            // Blocks copied from source pages, -1 none
-    int ignore_ids;                 // the written Blocks hold copied ones
-    char blocks_date[PDC_TIMESTR_SIZE]; // when the Blocks were written
+    pdf_page_blocks blk;            // its Blocks
 };
 static_assert(std::is_trivially_destructible_v<pdf_page>);
 
@@ -139,12 +135,6 @@ pdf_page_group *pdf_get_pagenumber_option(PDF *p, pdc_option_result *resopts, in
 // Applies the options shared by begin and end page to the current page. Raises the
 // option errors of the page.
 void pdf_set_page_options(PDF *p, pdc_option_result *resopts, int end);
-// The Blocks dictionary of a page (option "blocks"): checks a client's handle (3920, 3922
-// and the Block checks 3932-3936), writes it when the page ends, and writes the page's
-// piece-info entries that refer to it. Raise those errors and the output's.
-void pdf_check_page_blocks(PDF *p, int handle);
-void pdf_write_page_blocks_object(PDF *p, pdf_page *pg);
-void pdf_write_page_blocks(PDF *p, const pdf_page *pg);
 
 // ---- page tree and labels (pdf_pagetree.cpp) ------------------------------------------------
 

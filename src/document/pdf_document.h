@@ -324,4 +324,36 @@ void pdf_end_contents_section(PDF *p);
 int pdf_get_page_thumb(PDF *p);
 void pdf_set_page_thumb(PDF *p, int objid);
 
+// ---- the Blocks of pages ----------------------------------------------------------------------
+
+// What a page holds of its Blocks: the client's Blocks dictionary and the Blocks copied from
+// source pages until the page ends, then the object written for them.
+struct pdf_page_blocks
+{
+    int blocks;                         // client's Blocks container, -1 none
+    int blocks_id;                      // its object once the page ended, -1 none
+    int imported_blocks;                // Blocks copied from source pages, -1 none
+    int ignore_ids;                     // the written Blocks hold copied ones
+    char blocks_date[PDC_TIMESTR_SIZE]; // when the Blocks were written
+};
+static_assert(std::is_trivially_destructible_v<pdf_page_blocks>);
+
+// The Blocks of the open page. Does not raise.
+pdf_page_blocks *pdf_current_page_blocks(PDF *p);
+
+// The writer of pages' Blocks, a service the page code uses and the top floor fills
+// (p->page_blocks). The operations raise as the Blocks functions they stand for
+// (blocks/pdf_blocks.h).
+struct pdf_page_blocks_ops
+{
+    // checks the client's Blocks container of the option "blocks"
+    void (*check)(PDF *p, int handle);
+    // when the page ends: writes its Blocks as an object
+    void (*write_object)(PDF *p, pdf_page_blocks *pb);
+    // inside the page dictionary: the piece-info entries that refer to that object
+    void (*write_refs)(PDF *p, const pdf_page_blocks *pb);
+};
+// The registered service. Raises 1439 while there is none.
+const pdf_page_blocks_ops *pdf_page_blocks_service(PDF *p);
+
 #endif

@@ -40,9 +40,9 @@ static void init_page_record(pdf_page *pg)
     pg->res_id = -1;
     pg->thumb_id = -1;
     pg->dpart_id = -1;
-    pg->blocks = -1;
-    pg->blocks_id = -1;
-    pg->imported_blocks = -1;
+    pg->blk.blocks = -1;
+    pg->blk.blocks_id = -1;
+    pg->blk.imported_blocks = -1;
     pg->meta_id = -1;
     pg->structparents = -1;
     pg->transition = -1;
@@ -136,6 +136,18 @@ void pdf_cleanup_pages(PDF *p)
     pdc_free(pdc, dp->pnodes);
     pdc_free(pdc, dp);
     p->document->pages = nullptr;
+}
+
+pdf_page_blocks *pdf_current_page_blocks(PDF *p)
+{
+    return &pdf_page_at(p, p->document->pages->current_page)->blk;
+}
+
+const pdf_page_blocks_ops *pdf_page_blocks_service(PDF *p)
+{
+    if (p->page_blocks == nullptr)
+        pdc_error(p->pdc, 1439, "Blocks", nullptr, nullptr, nullptr);
+    return p->page_blocks;
 }
 
 pdf_page *pdf_page_at(PDF *p, int n)
@@ -700,8 +712,8 @@ void pdf__end_page_ext(PDF *p, const char *optlist)
     }
     pg->res_id = pdf_write_resource_dict(p, 0, ps->default_cs);
     pdf_write_viewports(p, pg->viewports);
-    if (pg->blocks != -1 || pg->imported_blocks != -1)
-        pdf_write_page_blocks_object(p, pg);
+    if (pg->blk.blocks != -1 || pg->blk.imported_blocks != -1)
+        pdf_page_blocks_service(p)->write_object(p, &pg->blk);
     // the structure elements complete with this page are written now
     pg->structparents = pdf_tagged_write_page_structure(p);
 

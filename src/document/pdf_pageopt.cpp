@@ -229,8 +229,8 @@ void pdf_set_page_options(PDF *p, pdc_option_result *r, int end)
     int blocks;
     if (pdc_get_optvalues("blocks", r, &blocks, nullptr))
     {
-        pdf_check_page_blocks(p, blocks);
-        pg->blocks = blocks;
+        pdf_page_blocks_service(p)->check(p, blocks);
+        pg->blk.blocks = blocks;
     }
 
     char **text = nullptr;

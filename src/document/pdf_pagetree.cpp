@@ -254,8 +254,8 @@ static void write_page(PDF *p, int n)
         pdc_objref(out, "/Thumb", pg->thumb_id);
     if (pg->dpart_id != -1)
         pdc_objref(out, "/DPart", pg->dpart_id);
-    if (pg->blocks_id != -1)
-        pdf_write_page_blocks(p, pg);
+    if (pg->blk.blocks_id != -1)
+        pdf_page_blocks_service(p)->write_refs(p, &pg->blk);
     if (pg->duration > 0)
         pdc_printf(out, "/Dur %f", pg->duration);
     if (pg->taborder != 0)

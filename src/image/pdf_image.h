@@ -13,6 +13,7 @@
 struct PDF;
 struct pdf_image;
 struct pdf_jpeg_segment;
+struct pdc_option_def;
 
 // XObject kinds (a bit set in handle checks).
 #define PDF_XOBJ_IMAGE 1
@@ -193,6 +194,8 @@ static_assert(std::is_trivially_destructible_v<pdf_xobject>);
 
 // The record of a live handle; raises 1118 for a handle that is not one.
 pdf_image *pdf_get_image(PDF *p, int handle);
+// The record of a handle without checking it.
+pdf_image *pdf_image_at(PDF *p, int handle);
 // Whether `handle` is live and its XObject (if any) is of one of `kinds`. Does not raise.
 int pdf_image_is_valid(PDF *p, int handle, int kinds);
 // The object number of the image's XObject, -1 without. Does not raise.
@@ -209,6 +212,24 @@ void pdf_get_image_resolution(PDF *p, int handle, double *x, double *y);
 // image:iccprofile) for the image handle in `modifier`: 1 with the value set, 0 for other
 // keys. Raises 1118.
 int pdf_get_image_value(PDF *p, int row, double modifier, double *value);
+
+// ---- loading and placement -----------------------------------------------------------------
+
+// Releases a handle and what its record owns (and the mask it made, and the image a
+// template was made from). Does not raise.
+void pdf_release_image(PDF *p, int handle);
+// Returns the handle, -1 under error policy return, or raises.
+int pdf__load_image(PDF *p, const char *type, const char *filename, const char *optlist);
+// Raise 1118, the option errors and those of the placement.
+void pdf__fit_image(PDF *p, int image, double x, double y, const char *optlist);
+// The option table of pdf__fit_image, for callers that check a list before they hand it on.
+// Does not raise.
+const pdc_option_def *pdf_fit_xobject_optdefs();
+// The value of PDF_info_image keyword `keyword` for the image as placed with the fitting
+// options `optlist`. Raises 1100, 1110, 1118 and the option errors.
+double pdf__info_image(PDF *p, int image, const char *keyword, const char *optlist);
+
+// ---- the document's XObjects ---------------------------------------------------------------
 
 // Writes the /XObject resource entry of the current content state; nothing when it used
 // none. Raises the output's errors.

@@ -69,13 +69,8 @@ extern const int pdf_image_probe_order[];
 
 // A new live handle with a fresh record. Raises 1000.
 int pdf_new_image(PDF *p);
-// The record of a handle without checking it.
-pdf_image *pdf_image_at(PDF *p, int handle);
 // The handle of a live record, -1 if none holds it; a linear search, for error messages.
 int pdf_image_handle_of(PDF *p, const pdf_image *img);
-// Releases a handle and what its record owns (and the mask it made, and the image a
-// template was made from). Does not raise.
-void pdf_release_image(PDF *p, int handle);
 // Appends an XObject entry; objid 0 reserves a new number. Returns its index. Raises 1000.
 int pdf_new_xobject(PDF *p, int kind, int objid);
 pdf_xobject *pdf_get_xobject(PDF *p, int index);
@@ -97,8 +92,6 @@ void pdf_update_image_transparency(PDF *p, pdf_image *img);
 
 // ---- loading -----------------------------------------------------------------------------
 
-// Returns the handle, -1 under error policy return, or raises.
-int pdf__load_image(PDF *p, const char *type, const char *filename, const char *optlist);
 void pdf__close_image(PDF *p, int handle);
 // The same over `size` bytes of the caller's memory, named `name` in messages; no file and no
 // virtual file is involved, so no client name can meet it.
@@ -107,11 +100,6 @@ int pdf_load_image_from_memory(PDF *p, const char *type, const pdc_byte *data, s
 
 // ---- placement and queries -----------------------------------------------------------------
 
-// Raise 1118, the option errors and those of the placement.
-void pdf__fit_image(PDF *p, int image, double x, double y, const char *optlist);
-// The option table of pdf__fit_image, for callers that check a list before they hand it on.
-// Does not raise.
-const pdc_option_def *pdf_fit_xobject_optdefs();
 // Whether the record is an imported page (a form XObject whose placement folds its unit
 // square into the placement matrix). Does not raise.
 int pdf_image_is_imported_page(PDF *p, const pdf_image *img);
@@ -121,7 +109,6 @@ double pdf_info_xobject_placement(PDF *p, int im, int code, const char *optlist)
 // Places the XObject of a handle the caller has checked (imported pages). Raises as
 // pdf__fit_image.
 void pdf_fit_xobject(PDF *p, int im, double x, double y, const char *optlist);
-double pdf__info_image(PDF *p, int image, const char *keyword, const char *optlist);
 
 // ---- writers -----------------------------------------------------------------------------
 

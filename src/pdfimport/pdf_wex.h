@@ -84,15 +84,45 @@ int pdf_validate_wexpage(PDF *p, int page);
 // The record of a page handle and its document (1118 for a bad one).
 pdf_wexpage *pdf_wexpage_of(PDF *p, int page, int *doc);
 
+// ---- Blocks of imported pages ---------------------------------------------------------------
+
+// What the import tells a Block fill about the imported page of a page handle (the fills
+// know only this of the import's pages).
+struct pdf_block_page
+{
+    pdf_block_index *index; // the page's Blocks so far (the page record's)
+    int handle;       // the page handle, 0-based
+    wex_context *ctx; // the page's source document
+    int pageobj;      // object number of the source page
+    int pagenum;      // its page number
+    int placed;       // placed on a page: the matrices hold
+    pdc_matrix M;     // the placed page's coordinates to the page's default coordinates
+    pdc_matrix P;     // the source page's own coordinates to the placed page's
+};
+static_assert(std::is_trivially_destructible_v<pdf_block_page>);
+
 // What a Block fill needs of imported page `page`: its source, page object and number, and
 // the matrices of its last placement (the page XObject's coordinates to the page's default
-// coordinates, the source page's own to the XObject's). Raises 1118 for a bad handle.
-struct pdf_block_page;
+// coordinates, the source page's own to the XObject's). Raises 1118 for a bad handle and
+// 1439 without Blocks.
 void pdf_wex_block_page(PDF *p, int page, pdf_block_page *out);
-// The pages of PDF Blocks' default files as the contents of textflow variables: each page
-// owns the document opened for it, which goes when the page is closed. Does not raise.
-struct pdf_block_content;
-const pdf_block_content *pdf_wex_variable_pages(void);
+
+// The Blocks of source pages, a service the import uses and the top floor fills
+// (p->source_blocks): the index that a page record owns, whether a placed page has Blocks,
+// and the copies of a page's Blocks with the page. The operations raise as the Blocks
+// functions they stand for (blocks/pdf_blocks.h).
+struct pdf_source_blocks_ops
+{
+    pdf_block_index *(*index_new)(PDF *p);
+    void (*index_free)(PDF *p, pdf_block_index *ix); // null does nothing
+    int (*page_has_blocks)(PDF *p, wex_context *ctx, int pageobj);
+    int (*check_version)(PDF *p, wex_context *ctx, int pageobj, int pagenum);
+    int (*copy_all)(PDF *p, wex_context *ctx, int pageobj, int pagenum);
+    int (*copy_one)(PDF *p, wex_context *ctx, int pageobj, int pagenum, const char *name,
+                    const char *outname);
+};
+// The registered service. Raises 1439 while there is none.
+const pdf_source_blocks_ops *pdf_source_blocks(PDF *p);
 
 // ---- placements with cloneboxes ------------------------------------------------------------
 // Whether the imported page `handle` was opened with cloneboxes. Does not raise.

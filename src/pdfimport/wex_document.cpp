@@ -19,8 +19,6 @@
 #include "pdfimport/wex_import.h"
 #include "pdfimport/wex_intent.h"
 #include "korb/korb.h"
-#include "korb/pdf_block.h"
-#include "document/pdf_blockimport.h"
 #include "pdfimport/wex_form.h"
 #include "tagged/pdf_tagged.h"
 
@@ -511,14 +509,15 @@ int copy_blocks(PDF *p, int doc, int index, int strict, const char *name, const 
                        pdc_errprintf(pdc, "%.256s", wex_get_filename(ctx)), NULL, NULL, NULL);
         return -1;
     }
+    const pdf_source_blocks_ops *blocks = pdf_source_blocks(p);
     volatile int result = -1;
     pdc_try_room(pdc);
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         int pageobj = wex_try_find_page(ctx, index + 1, strict);
-        if (pageobj >= 0 && pdf_check_block_version(p, ctx, pageobj, index + 1))
-            result = name != NULL ? pdf_import_page_block(p, ctx, pageobj, index + 1, name, outname)
-                                  : pdf_import_page_blocks(p, ctx, pageobj, index + 1);
+        if (pageobj >= 0 && blocks->check_version(p, ctx, pageobj, index + 1))
+            result = name != NULL ? blocks->copy_one(p, ctx, pageobj, index + 1, name, outname)
+                                  : blocks->copy_all(p, ctx, pageobj, index + 1);
     }
     if (pdc_catch_intern(pdc))
     {

@@ -17,7 +17,6 @@
 
 #include "api/pdf_api.h"
 #include "image/pdf_image_priv.h"
-#include "korb/pdf_block.h"
 #include "layers/pdf_layerimport.h"
 #include "options/pdc_optlist.h"
 
@@ -73,6 +72,15 @@ constexpr pdc_option_def pdf_open_wex_page_options[] = {
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_open_wex_page_options));
 
+// Frees a page record's Block index; only the Blocks service makes one, so a record with an
+// index has the service. Does not raise.
+void free_block_index(PDF *p, pdf_block_index **ix)
+{
+    if (*ix != NULL)
+        p->source_blocks->index_free(p, *ix);
+    *ix = NULL;
+}
+
 pdf_wexpage *add_page(PDF *p, pdf_wex *d)
 {
     pdc_core *pdc = p->pdc;
@@ -82,7 +90,7 @@ pdf_wexpage *add_page(PDF *p, pdf_wex *d)
     pdc_grow(pdc, &d->pages, &d->pagecap, (size_t)d->npages + 1, "pdf_open_wex_page");
     pdf_wexpage *wp = &d->pages[d->npages++];
     // a record dropped at the end of an output document may still own its index
-    pdf_block_index_free(p, wp->blocks);
+    free_block_index(p, &wp->blocks);
     memset(wp, 0, sizeof *wp);
     wp->handle = -1;
     return wp;
@@ -614,7 +622,7 @@ void pdf__fit_wex_page(PDF *p, int page, double x, double y, const char *optlist
     }
     wp->placed = 1;
     // most pages have no /PieceInfo: the page dictionary is not searched again for them
-    if (!wp->pieceinfo || !pdf_page_has_blocks(p, d->ctx, wp->srcpage))
+    if (!wp->pieceinfo || !pdf_source_blocks(p)->page_has_blocks(p, d->ctx, wp->srcpage))
         return;
     // for the page's Blocks: the same placement measured at the origin, moved to x y (the
     // placement keeps its matrix only where it needs it); the measured matrix maps the unit
@@ -647,7 +655,7 @@ void pdf_wex_block_page(PDF *p, int page, pdf_block_page *out)
     pdf_wexpage *wp = pdf_wexpage_of(p, page, &doc);
     wex_context *ctx = p->wexdocs[doc]->ctx;
     if (wp->blocks == NULL)
-        wp->blocks = pdf_block_index_new(p);
+        wp->blocks = pdf_source_blocks(p)->index_new(p);
     out->index = wp->blocks;
     out->handle = page;
     out->ctx = ctx;
@@ -661,6 +669,13 @@ void pdf_wex_block_page(PDF *p, int page, pdf_block_page *out)
         wex_pg_matrix(ctx, &out->P, pg, wp->boxcode, NULL, 0);
 }
 
+const pdf_source_blocks_ops *pdf_source_blocks(PDF *p)
+{
+    if (p->source_blocks == NULL)
+        pdc_error(p->pdc, 1439, "Blocks", NULL, NULL, NULL);
+    return p->source_blocks;
+}
+
 void pdf__close_wex_page(PDF *p, int page)
 {
     pdf_wexpage *wp = pdf_wexpage_of(p, page, NULL);
@@ -668,8 +683,7 @@ void pdf__close_wex_page(PDF *p, int page)
     wp->owndoc = -1;
     pdf_image_vt_release(p, page);
     pdf_release_image(p, page);
-    pdf_block_index_free(p, wp->blocks);
-    wp->blocks = NULL;
+    free_block_index(p, &wp->blocks);
     wp->handle = -1;
     // a Block's default document was opened for this page alone
     if (owndoc != -1 && pdf_validate_wexdoc(p, owndoc) == 0)
@@ -737,28 +751,13 @@ void pdf_wex_close_pages(PDF *p, int doc)
         int h = d->pages[k].handle;
         if (h >= 0 && pdf_image_is_valid(p, h, PDF_XOBJ_IMPORTED))
             pdf_release_image(p, h);
-        pdf_block_index_free(p, d->pages[k].blocks);
-        d->pages[k].blocks = NULL;
+        free_block_index(p, &d->pages[k].blocks);
         d->pages[k].handle = -1;
     }
     // records dropped at the end of an output document: their indexes are still theirs
     for (int k = d->npages; k < d->pagecap; ++k)
     {
-        pdf_block_index_free(p, d->pages[k].blocks);
-        d->pages[k].blocks = NULL;
+        free_block_index(p, &d->pages[k].blocks);
     }
     d->npages = 0;
-}
-
-extern "C" int PDF_fill_textblock(PDF *p, int page, const char *blockname, const char *text,
-                                  int len, const char *optlist)
-{
-    if (!pdf_enter_api(p, pdf_fn_PDF_fill_textblock,
-                       "(p_%p, %d, \"%T\", \"%T\", /*c*/%d, \"%T\")\n", (void *)p, page,
-                       blockname, 0, text, len, len, optlist, 0))
-        return pdf_refused_int(p, pdf_fn_PDF_fill_textblock);
-    pdf_block_page pg;
-    pdf_wex_block_page(p, pdf_handle_arg(p, page), &pg);
-    int result = pdf__fill_textblock(p, &pg, blockname, text, len, optlist);
-    return pdf_exit_int_api(p, pdf_fn_PDF_fill_textblock, result);
 }

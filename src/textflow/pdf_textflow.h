@@ -216,6 +216,29 @@ void pdf_cleanup_varmaps(PDF *p);
 // 1439 and the option errors.
 int pdf__set_textflow_variable(PDF *p, const char *name, const char *text, int len,
                                const char *optlist);
+
+// Block kinds as the textflow variables count them.
+#define PDF_TFVAR_IMAGE 2
+#define PDF_TFVAR_TEXTLINE 8
+#define PDF_TFVAR_TEXTFLOW 16
+#define PDF_TFVAR_PDF 64
+#define PDF_TFVAR_GRAPHICS 128
+
+// The Blocks of an imported page named like variables, which give them contents: a service
+// the variables use and the top floor fills (p->variable_blocks). The operations raise as
+// the Blocks functions they stand for (blocks/pdf_blocks.h).
+struct pdf_block_page;
+struct pdf_variable_blocks_ops
+{
+    // the kind of the Block (PDF_TFVAR_*), 0 none, -1 with the error recorded
+    int (*kind)(PDF *p, const pdf_block_page *pg, const char *name);
+    // a text Block: its list before *own, its default text into *utf8 and *len
+    void (*take_text)(PDF *p, const pdf_block_page *pg, const char *name, const char **own,
+                      char **utf8, int *len);
+    // an image or PDF Block: its list before *own, its default file loaded into *content
+    void (*take_xobject)(PDF *p, const pdf_block_page *pg, const char *name, int pdfpage,
+                         const char **own, int *content, int *loaded);
+};
 // One value of the state the last fit left. Raises 1100, 1110, 1118, 1914.
 double pdf__info_textflow(PDF *p, int handle, const char *keyword);
 // Whether a fit option list asks for fitmethod=auto, which shrinks the text to fit. Raises

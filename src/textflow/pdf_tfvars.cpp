@@ -15,8 +15,7 @@
 #include "api/pdf_params.h"
 #include "document/pdf_matchbox.h"
 #include "fontfile/fnt_cmap.h"
-#include "image/pdf_image_priv.h"
-#include "korb/pdf_blockxobj.h"
+#include "image/pdf_image.h"
 #include "options/pdc_convert.h"
 #include "options/pdc_optlist.h"
 #include "options/pdc_unicode.h"
@@ -434,48 +433,33 @@ bool store_variable(PDF *p, const char *name, const char *utf8, const var_reques
     return true;
 }
 
-// The Block's list `list` before the call's own list *own, in temporary memory. Raises 1000.
-void put_first(pdc_core *pdc, const char **own, const char *list)
+// The registered Blocks of variables. Raises 1439 while there is none.
+const pdf_variable_blocks_ops *variable_blocks(PDF *p)
 {
-    *own = *own != nullptr ? tmp_join(pdc, {list, " ", *own}) : list;
+    if (p->variable_blocks == nullptr)
+        pdc_error(p->pdc, 1439, "Blocks", nullptr, nullptr, nullptr);
+    return p->variable_blocks;
 }
 
 // The text Block named like the variable: its formatting goes before the call's own list of
 // the kind the Block is (textflow or text line), and its default text replaces the variable's
-// where it applies. Nothing for a Block whose status is ignore. Raises the Block's error.
+// where it applies. Raises the Block's error.
 void take_text_block(PDF *p, const pdf_block_page *pg, const char *name, var_request *rq,
                      char **utf8, int *len)
 {
-    pdc_core *pdc = p->pdc;
-    const char *text = *utf8, *list = nullptr;
-    int n = *len;
-    int r = pdf_fill_textblock_tfvar(p, pg, name, &text, &n, &list);
-    if (r < 0)
-        pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
-    if (r <= 0)
-        return;
-    put_first(pdc, rq->blockkind == PDF_TFVAR_TEXTFLOW ? &rq->textflow : &rq->fitline, list);
-    *utf8 = const_cast<char *>(text);
-    *len = n;
+    variable_blocks(p)->take_text(
+        p, pg, name, rq->blockkind == PDF_TFVAR_TEXTFLOW ? &rq->textflow : &rq->fitline, utf8, len);
 }
 
 // The image or PDF Block named like the variable: its fitting options go before the call's,
 // and its default file is loaded where it applies (the variable owns what is loaded).
-// Nothing for a Block whose status is ignore. Raises the Block's error.
+// Raises the Block's error.
 void take_xobject_block(PDF *p, const pdf_block_page *pg, const char *name, var_request *rq)
 {
-    pdc_core *pdc = p->pdc;
     bool page = rq->blockkind == PDF_TFVAR_PDF;
     int loaded = 0;
-    const char *list = nullptr;
-    int r = pdf_fill_xobjblock_tfvar(p, pg, name, page ? pdf_block_pdf : pdf_block_image,
-                                     page ? &rq->page : &rq->image, &loaded, &list,
-                                     pdf_wex_variable_pages());
-    if (r < 0)
-        pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
-    if (r <= 0)
-        return;
-    put_first(pdc, page ? &rq->fitpage : &rq->fitimage, list);
+    variable_blocks(p)->take_xobject(p, pg, name, page, page ? &rq->fitpage : &rq->fitimage,
+                                     page ? &rq->page : &rq->image, &loaded);
     (page ? rq->ownpage : rq->ownimage) = loaded;
     if (page && loaded)
         rq->owndoc = pdf_wexpage_of(p, rq->page, nullptr)->owndoc;
@@ -503,7 +487,7 @@ int set_variable(PDF *p, const char *name, const char *text, int len, const char
     if (rq.blockpage >= 0)
     {
         pdf_wex_block_page(p, rq.blockpage, &pg);
-        rq.blockkind = pdf_get_block_type(p, &pg, name);
+        rq.blockkind = variable_blocks(p)->kind(p, &pg, name);
         if (rq.blockkind < 0)
         {
             pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);

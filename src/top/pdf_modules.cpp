@@ -46,6 +46,8 @@ static constexpr pdf_module pdf_modules[] = {
     {"nubo", pdf_nubo_register},
     // graphics handles; the documents' templates of graphics; graphics
     {"vecgra", pdf_vecgra_register},
+    // the Blocks of generated pages, of source pages and of textflow variables
+    {"blocks", pdf_blocks_register},
     {"korb", nullptr},
     {"pdfread", nullptr},
     {"svg", nullptr},

@@ -32,6 +32,7 @@ void pdf_interactive_register(PDF *p);
 void pdf_tables_register(PDF *p);
 void pdf_nubo_register(PDF *p);
 void pdf_vecgra_register(PDF *p);
+void pdf_blocks_register(PDF *p);
 
 // A validator from a predicate of the subsystem: 0 when it holds, else 1118.
 template <auto valid> int pdf_valid_if(PDF *p, int handle)

@@ -1,9 +1,12 @@
-// The entries of the image, PDF and graphics Block fills: the imported page of the handle
-// described for the fill, and the pages of other documents as the content of PDF Blocks.
-#include "korb/pdf_blockxobj.h"
+// The entries of the Block fills: the imported page of the handle described for the fill,
+// and the pages of other documents as the content of PDF Blocks; and the Blocks that give
+// textflow variables their contents.
+#include "blocks/pdf_blocks_priv.h"
 
 #include "api/pdf_api.h"
+#include "core/pdc_util.h"
 #include "pdfimport/pdf_wex.h"
+#include "textflow/pdf_textflow.h"
 
 namespace
 {
@@ -87,11 +90,44 @@ int fill_entry(PDF *p, pdf_function fn, int kind, int page, const char *blocknam
     return pdf_exit_int_api(p, fn, result);
 }
 
+// The Block's list `list` before the variable's own list *own, in temporary memory. Raises
+// 1000.
+void put_first(pdc_core *pdc, const char **own, const char *list)
+{
+    *own = *own != nullptr ? pdc_join_tmp(pdc, {list, " ", *own}, "pdf_textflow variable")
+                           : list;
+}
+
 } // namespace
 
-const pdf_block_content *pdf_wex_variable_pages(void)
+void pdf_take_variable_textblock(PDF *p, const pdf_block_page *pg, const char *name,
+                                 const char **own, char **utf8, int *len)
 {
-    return &variable_pages;
+    pdc_core *pdc = p->pdc;
+    const char *text = *utf8, *list = nullptr;
+    int n = *len;
+    int r = pdf_fill_textblock_tfvar(p, pg, name, &text, &n, &list);
+    if (r < 0)
+        pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+    if (r <= 0)
+        return;
+    put_first(pdc, own, list);
+    *utf8 = const_cast<char *>(text);
+    *len = n;
+}
+
+void pdf_take_variable_xobjblock(PDF *p, const pdf_block_page *pg, const char *name, int pdfpage,
+                                 const char **own, int *content, int *loaded)
+{
+    pdc_core *pdc = p->pdc;
+    const char *list = nullptr;
+    int r = pdf_fill_xobjblock_tfvar(p, pg, name, pdfpage ? pdf_block_pdf : pdf_block_image,
+                                     content, loaded, &list, &variable_pages);
+    if (r < 0)
+        pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+    if (r <= 0)
+        return;
+    put_first(pdc, own, list);
 }
 
 extern "C" int PDF_fill_imageblock(PDF *p, int page, const char *blockname, int image,
@@ -110,4 +146,17 @@ extern "C" int PDF_fill_graphicsblock(PDF *p, int page, const char *blockname, i
                                       const char *optlist)
 {
     return fill_entry(p, pdf_fn_PDF_fill_graphicsblock, 2, page, blockname, graphics, optlist);
+}
+
+extern "C" int PDF_fill_textblock(PDF *p, int page, const char *blockname, const char *text,
+                                  int len, const char *optlist)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_fill_textblock,
+                       "(p_%p, %d, \"%T\", \"%T\", /*c*/%d, \"%T\")\n", (void *)p, page,
+                       blockname, 0, text, len, len, optlist, 0))
+        return pdf_refused_int(p, pdf_fn_PDF_fill_textblock);
+    pdf_block_page pg;
+    pdf_wex_block_page(p, pdf_handle_arg(p, page), &pg);
+    int result = pdf__fill_textblock(p, &pg, blockname, text, len, optlist);
+    return pdf_exit_int_api(p, pdf_fn_PDF_fill_textblock, result);
 }

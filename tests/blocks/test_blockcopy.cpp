@@ -1,7 +1,7 @@
 // Blocks of source pages copied onto output pages by PDF_process_wex: what the copy holds,
 // its merge with the client's Blocks, the copied Block filled again, the errors with their
 // texts, and Block data of files the library did not write.
-#include "../blocks/block_pages.h"
+#include "block_pages.h"
 #include "../pdfread/reader_test_util.h"
 
 #include <stdio.h>

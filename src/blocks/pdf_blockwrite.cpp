@@ -1,15 +1,14 @@
 // The Block definitions of generated pages: the client's Blocks dictionary, written as an
 // object when the page ends and referred to from the page's piece-info dictionary.
-#include "document/pdf_doc_priv.h"
+#include "blocks/pdf_blocks_priv.h"
 
 #include "api/pdf_errtab.h"
+#include "core/pdc_util.h"
 #include "document/pdf_docinfo.h"
+#include "document/pdf_document.h"
 #include "document/pdf_navtext.h"
-#include "nubo/pdf_nubo_priv.h"
+#include "nubo/pdf_nubo.h"
 #include "output/pdc_output.h"
-
-// The Block format version that the Block readers accept up to.
-#define PDF_BLOCK_VERSION 10
 
 void pdf_check_page_blocks(PDF *p, int handle)
 {
@@ -19,7 +18,7 @@ void pdf_check_page_blocks(PDF *p, int handle)
 
 // The Blocks to write: the client's, the imported ones, or both merged (3217 for a name in
 // both).
-static int merge_page_blocks(PDF *p, const pdf_page *pg)
+static int merge_page_blocks(PDF *p, const pdf_page_blocks *pg)
 {
     if (pg->imported_blocks == -1)
         return pg->blocks;
@@ -35,7 +34,7 @@ static int merge_page_blocks(PDF *p, const pdf_page *pg)
     return merged;
 }
 
-void pdf_write_page_blocks_object(PDF *p, pdf_page *pg)
+void pdf_write_page_blocks_object(PDF *p, pdf_page_blocks *pg)
 {
     // the client may have changed or deleted the dictionary since the option named it
     if (pg->blocks != -1)
@@ -60,7 +59,7 @@ void pdf_write_page_blocks_object(PDF *p, pdf_page *pg)
     pdf_nubo_dump(p, "pdf_write_page_blocks");
 }
 
-void pdf_write_page_blocks(PDF *p, const pdf_page *pg)
+void pdf_write_page_blocks(PDF *p, const pdf_page_blocks *pg)
 {
     pdc_output *out = p->out;
     pdc_puts(out, "/LastModified ");

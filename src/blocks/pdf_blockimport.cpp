@@ -2,7 +2,7 @@
 // source's tokens and builds object-creation containers directly: the values of a file no one
 // here wrote go in as they are (no option text to quote), with bounds on depth and size, since
 // references can make a few bytes reach the whole file, or the same array many times over.
-#include "document/pdf_blockimport.h"
+#include "blocks/pdf_blocks_priv.h"
 
 #include <stdio.h>
 #include <initializer_list>
@@ -11,9 +11,8 @@
 
 #include "api/pdf_errtab.h"
 #include "core/pdc_logg.h"
-#include "document/pdf_doc_priv.h"
-#include "korb/pdf_block.h"
-#include "nubo/pdf_nubo_priv.h"
+#include "document/pdf_document.h"
+#include "nubo/pdf_nubo.h"
 
 // Containers nested below a Block dictionary, values and bytes copied for one Block (keys
 // are looked up among their siblings: the value count keeps that cheap), Blocks of a page.
@@ -35,11 +34,6 @@ struct block_copy
     size_t pathlen;
 };
 static_assert(std::is_trivially_destructible_v<block_copy>);
-
-pdf_page *current_page(PDF *p)
-{
-    return pdf_page_at(p, p->document->pages->current_page);
-}
 
 void charge(block_copy *bc, size_t bytes)
 {
@@ -349,7 +343,7 @@ int goto_blocks(wex_context *ctx, int pageobj)
 }
 
 // The page's container of imported Blocks, made on the first import.
-pdf_nubo_cntnr *imported_cntnr(PDF *p, pdf_page *pg)
+pdf_nubo_cntnr *imported_cntnr(PDF *p, pdf_page_blocks *pg)
 {
     pdf_nubo_cntnr *c =
         pg->imported_blocks < 0 ? nullptr : pdf_nubo_get_cntnr(p, pg->imported_blocks);
@@ -362,7 +356,7 @@ pdf_nubo_cntnr *imported_cntnr(PDF *p, pdf_page *pg)
 }
 
 // 3216 recorded when the client's or the imported Blocks of the page hold `name` already.
-int name_taken(block_copy *bc, const pdf_page *pg, const char *name, int pagenum)
+int name_taken(block_copy *bc, const pdf_page_blocks *pg, const char *name, int pagenum)
 {
     PDF *p = bc->p;
     for (int h : {pg->blocks, pg->imported_blocks})
@@ -400,7 +394,7 @@ int pdf_import_page_blocks(PDF *p, wex_context *ctx, int pageobj, int pagenum)
     pdc_try_room(pdc);
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        pdf_page *pg = current_page(p);
+        pdf_page_blocks *pg = pdf_current_page_blocks(p);
         pdf_nubo_cntnr *target = imported_cntnr(p, pg);
         // a name the page holds already stops the import before anything is copied
         for (int pass = 0; pass < 2 && result == 1 && goto_blocks(ctx, pageobj); ++pass)
@@ -453,7 +447,7 @@ static int import_block(PDF *p, wex_context *ctx, int pageobj, int pagenum, cons
     pdc_try_room(pdc);
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        pdf_page *pg = current_page(p);
+        pdf_page_blocks *pg = pdf_current_page_blocks(p);
         pdf_nubo_cntnr *target = imported_cntnr(p, pg);
         // the name is a key as it stands, never a path; the plain key wins over the marked one
         fileloc at;

@@ -1,7 +1,8 @@
-// Blocks of imported pages: named rectangles with properties that a page of a source document
-// carries in /PieceInfo/Vellox/Private/Blocks, looked up on a placed imported page, read into
-// a Block record and option lists for the calls that fill them, and the frame every fill runs
-// in (placement in the page's coordinates, background, border, graphics state).
+// Inside the Blocks part. Blocks of imported pages: named rectangles with properties that a
+// page of a source document carries in /PieceInfo/Vellox/Private/Blocks, looked up on a
+// placed imported page, read into a Block record and option lists for the calls that fill
+// them, and the frame every fill runs in (placement in the page's coordinates, background,
+// border, graphics state).
 //
 // A fill goes:
 //     pdf_block *b = pdf_block_new(p, &pdf_textblock_fill);      // before the try level
@@ -17,20 +18,20 @@
 //         return pdf_block_fail(p, b);                           // -1 or the error again
 // Everything a record holds is temporary memory of the call or freed by pdf_block_end and
 // pdf_block_fail, so no cleanup is left to the caller.
-#ifndef VELLOX_PDF_BLOCK_H
-#define VELLOX_PDF_BLOCK_H
+#ifndef VELLOX_PDF_BLOCKS_PRIV_H
+#define VELLOX_PDF_BLOCKS_PRIV_H
+
+#include "blocks/pdf_blocks.h"
 
 #include "api/pdf_lib.h"
 #include "api/pdf_params.h"
 #include "color/pdf_color.h"
 #include "core/pdc_geom.h"
 #include "options/pdc_optlist.h"
+#include "pdfimport/pdf_wex.h"
 #include "pdfread/pdp_reader.h"
 
 struct pdc_bstr;
-
-// The highest Block format version read (its integer part).
-#define PDF_BLOCK_VERSION_MAX 10
 
 // Block kinds (the Subtype keywords Graphics, Image, PDF, Text).
 enum pdf_block_kind
@@ -153,26 +154,6 @@ struct pdf_block_index
     fileloc blocks; // then its "<<"
 };
 static_assert(std::is_trivially_destructible_v<pdf_block_index>);
-
-// A new empty index. Raises 1000.
-pdf_block_index *pdf_block_index_new(PDF *p);
-// Null does nothing. Does not raise.
-void pdf_block_index_free(PDF *p, pdf_block_index *ix);
-
-// What the import tells a fill about the imported page of a page handle (the API entries of
-// the fills live with the import, which knows its pages; the fills know only this).
-struct pdf_block_page
-{
-    pdf_block_index *index; // the page's Blocks so far (the page record's)
-    int handle;       // the page handle, 0-based
-    wex_context *ctx; // the page's source document
-    int pageobj;      // object number of the source page
-    int pagenum;      // its page number
-    int placed;       // placed on a page: the matrices hold
-    pdc_matrix M;     // the placed page's coordinates to the page's default coordinates
-    pdc_matrix P;     // the source page's own coordinates to the placed page's
-};
-static_assert(std::is_trivially_destructible_v<pdf_block_page>);
 
 // The Block-level options every fill call accepts; a fill's own table starts with these rows.
 // refpoint, boxsize and rotate are taken by the placement; blind and margin are handed to the
@@ -310,15 +291,6 @@ void pdf_read_block_props(PDF *p, pdf_block *b);
 // alone). Raises what pdf_read_block_props raises and 1000.
 void pdf_read_block_props_kept(PDF *p, pdf_block *b);
 
-// 1 when the source page `pageobj` has a Blocks dictionary, else 0; a damaged one counts as
-// none here (the fill reports it). Raises only 1000.
-int pdf_page_has_blocks(PDF *p, wex_context *ctx, int pageobj);
-
-// 1 when the page's Block format version is a number whose integer part is at most 10, else
-// 0 with 2280 or 2260 recorded. For the import of Blocks with a page. Raises the reader's
-// errors.
-int pdf_check_block_version(PDF *p, wex_context *ctx, int pageobj, int pagenum);
-
 // The option list for callee `list`: the Block's properties, then the call's options, then
 // `extra` (null for none), which the fill adds last so that it wins. Temporary memory.
 // Raises 1000.
@@ -386,18 +358,6 @@ int pdf_block_tfvar_caught(PDF *p, pdf_block *b);
 // properties without the own-list mark, then `extra` (null for none). Raises 1000.
 const char *pdf_block_tfvar_list(PDF *p, pdf_block *b, int list, const char *extra);
 
-// Block kinds as the textflow variables count them.
-#define PDF_TFVAR_IMAGE 2
-#define PDF_TFVAR_TEXTLINE 8
-#define PDF_TFVAR_TEXTFLOW 16
-#define PDF_TFVAR_PDF 64
-#define PDF_TFVAR_GRAPHICS 128
-
-// The kind of Block `name` of the page for a textflow variable (PDF_TFVAR_*, whatever its
-// status), 0 when the page has no Block of that name, -1 with the error recorded (the page
-// not placed, a damaged Block). Raises only 1000.
-int pdf_get_block_type(PDF *p, const pdf_block_page *pg, const char *name);
-
 // Text Block `name` as the contents of a textflow variable: 1 with *list the Block's
 // formatting (its textflow options for a textflow Block, else its text-line options, each
 // with the font the Block names, loaded) in temporary memory, and *text and *len the Block's
@@ -411,5 +371,43 @@ int pdf_fill_textblock_tfvar(PDF *p, const pdf_block_page *pg, const char *name,
 // under errorpolicy=return.
 int pdf__fill_textblock(PDF *p, const pdf_block_page *pg, const char *blockname,
                         const char *text, int len, const char *optlist);
+
+// ---- image, PDF and graphics Blocks (pdf_blockxobj.cpp) ----------------------------------------
+
+// How a fill loads, places and closes one kind of content.
+struct pdf_block_content
+{
+    // Opens `file` (page `pagenum` of a document) with `optlist`: the handle, or -1 with the
+    // error recorded; *doc receives a document opened for it (-1 none).
+    int (*load)(PDF *p, const char *file, int pagenum, const char *optlist, int *doc);
+    void (*place)(PDF *p, int content, double x, double y, const char *optlist);
+    // Closes what load opened (either may be -1). Does not raise.
+    void (*close)(PDF *p, int content, int doc);
+};
+
+// The fills (handles 0-based, -1: the default file): 1, also when the Block's status places
+// nothing, or -1 on failure under errorpolicy=return. Raise 1118 for a bad content handle and
+// every error from the placement of the Block on.
+int pdf__fill_imageblock(PDF *p, const pdf_block_page *pg, const char *blockname, int image,
+                         const char *optlist);
+int pdf__fill_pdfblock(PDF *p, const pdf_block_page *pg, const char *blockname, int contents,
+                       const pdf_block_content *pages, const char *optlist);
+// The graphics fill: an SVG handle or the Block's default SVG file, placed in the Block's box.
+int pdf__fill_graphicsblock(PDF *p, const pdf_block_page *pg, const char *blockname,
+                            int graphics, const char *optlist);
+
+// Image or PDF Block `name` (kind pdf_block_image or pdf_block_pdf) as the contents of a
+// textflow variable: 1 with *list the Block's fitting options (temporary memory); when the
+// Block's default file applies (the variable brings no content, *content -1, or the Block is
+// static) it is loaded, its handle put into *content and *loaded set, and the variable owns
+// it (a document opened for a PDF Block goes with its page, as `pages` arranges). 0 when
+// the Block's status is ignore, -1 with the error recorded. Raises only 1000.
+int pdf_fill_xobjblock_tfvar(PDF *p, const pdf_block_page *pg, const char *name, int kind,
+                             int *content, int *loaded, const char **list,
+                             const pdf_block_content *pages);
+
+// The file a Block names as its default content, as the name to open: a virtual file, else a
+// regular file below a SearchPath directory. Temporary memory. Raises 1008, 1016 and 1068.
+const char *pdf_block_default_file(PDF *p, const char *name, const char *qualifier);
 
 #endif

@@ -1,7 +1,7 @@
 // The frame of every Block fill: the call's options split among the calls that do the work,
 // the Block-level options, the placement of the Block in the coordinates of the placed page
 // (background, border, graphics state) and the end of the fill.
-#include "korb/pdf_block.h"
+#include "blocks/pdf_blocks_priv.h"
 
 #include <math.h>
 #include <string.h>
@@ -15,6 +15,7 @@
 #include "document/pdf_document.h"
 #include "graphics/pdf_gstate.h"
 #include "tagged/pdf_tagged.h"
+#include "textflow/pdf_textflow.h"
 
 // ---- option routing ----------------------------------------------------------------------------
 

@@ -2,7 +2,7 @@
 // Block record and into the option lists of the calls that fill the Block. Texts from the
 // file reach a list only in the length-prefixed form, colours only as components and spot
 // colour handles, so that nothing a file holds can end a value or add an option.
-#include "korb/pdf_block.h"
+#include "blocks/pdf_blocks_priv.h"
 
 #include <math.h>
 #include <string.h>

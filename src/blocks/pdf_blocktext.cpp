@@ -1,6 +1,6 @@
 // Filling text Blocks: one text line fitted into the Block, or a textflow (new, or one the
 // client continues from another Block) fitted into the Block's box less its margin.
-#include "korb/pdf_block.h"
+#include "blocks/pdf_blocks_priv.h"
 
 #include <math.h>
 #include <string.h>

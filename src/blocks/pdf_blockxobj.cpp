@@ -1,7 +1,7 @@
 // Image and PDF Blocks: a placed imported page's Block filled with an image or a page of
 // another document, from the client's handle or the Block's default file, which the fill
 // loads, places and closes again.
-#include "korb/pdf_blockxobj.h"
+#include "blocks/pdf_blocks_priv.h"
 
 #include <string.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
 #include "core/pdc_string.h"
-#include "image/pdf_image_priv.h"
+#include "image/pdf_image.h"
 #include "options/pdc_filename.h"
 #include "options/pdc_resource.h"
 #include "options/pdc_virtfile.h"

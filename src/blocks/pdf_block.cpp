@@ -1,6 +1,6 @@
 // Blocks of imported pages: the record of one fill, the lookup of a Block by its name on a
 // placed page, the format version check and the option-list writers of Block properties.
-#include "korb/pdf_block.h"
+#include "blocks/pdf_blocks_priv.h"
 
 #include <math.h>
 #include <string.h>
@@ -129,7 +129,7 @@ static int version_error(PDF *p, wex_context *ctx, const char **vtext)
     if (t != wex_t_integer && t != wex_t_real)
         return PDF_E_BLOCK_MISSING_INVALID_FORMAT;
     double v = wex_tok_real(ctx);
-    if (!(floor(v) <= PDF_BLOCK_VERSION_MAX))
+    if (!(floor(v) <= PDF_BLOCK_VERSION))
     {
         *vtext = pdc_errprintf(p->pdc, "%g", v);
         return PDF_E_BLOCK_FORMAT_VERSION_NOT;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../blockfill/blockfill_test_util.h"
+#include "blockfill_test_util.h"
 
 namespace
 {

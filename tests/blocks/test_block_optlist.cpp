@@ -4,7 +4,7 @@
 
 #include "blockfill_test_util.h"
 #include "core/pdc_string.h"
-#include "korb/pdf_block.h"
+#include "blocks/pdf_blocks_priv.h"
 
 namespace
 {
