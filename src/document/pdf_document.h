@@ -193,6 +193,7 @@ pdc_bool pdf_doc_module_registered(PDF *p, pdf_doc_module_id id);
 // ---- the document record -------------------------------------------------------------------------
 
 struct pdf_pages;
+struct pdf_annot_list;
 
 struct pdf_document
 {
@@ -323,5 +324,12 @@ void pdf_end_contents_section(PDF *p);
 // The thumbnail image object of the open page, -1 none; and setting it. Do not raise.
 int pdf_get_page_thumb(PDF *p);
 void pdf_set_page_thumb(PDF *p, int objid);
+// The page's default colour space for 1 gray, 3 RGB or 4 CMYK components, -1 when not set.
+// Does not raise.
+int pdf_get_page_default_colorspace(PDF *p, int components);
+// The annotation list of the current page, null none (the interactive part owns it). Do not
+// raise.
+pdf_annot_list *pdf_get_page_annots(PDF *p);
+void pdf_set_page_annots(PDF *p, pdf_annot_list *list);
 
 #endif

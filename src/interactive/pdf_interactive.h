@@ -96,9 +96,6 @@ void pdf_set_document_action(PDF *p, const char *optlist);
 
 struct pdf_annot_list;
 
-// The annotation list of the current page, null none; defined by the page part. Do not raise.
-pdf_annot_list *pdf_get_page_annots(PDF *p);
-void pdf_set_page_annots(PDF *p, pdf_annot_list *list);
 // At page end: writes the /Annots array and the annotation objects; returns the array's
 // object number. Raises 2706 in PDF/X and the errors of actions and destinations.
 int pdf_write_page_annots(PDF *p, pdf_annot_list *list);
