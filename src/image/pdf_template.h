@@ -2,7 +2,7 @@
 #ifndef VELLOX_PDF_TEMPLATE_H
 #define VELLOX_PDF_TEMPLATE_H
 
-#include "image/pdf_image_priv.h"
+#include "image/pdf_image.h"
 
 // What a graphic gives the template made of it, kept in p->template_graphics by the top floor
 // when the library object is created: the error policy of its load call (0 return,
