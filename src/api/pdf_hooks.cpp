@@ -123,29 +123,6 @@ static int missing_template_without_content(PDF *p)
     return 0;
 }
 
-// Without vector graphics an SVG file is no font source: the search goes on.
-static int missing_svg_font(PDF *, const char *, pdf_font *, int, int *)
-{
-    return -1;
-}
-
-static int missing_graphics_errorpolicy(PDF *p, int)
-{
-    raise_missing(p, "graphics");
-    return 1;
-}
-
-static char *missing_graphics_metadata(PDF *p, int)
-{
-    raise_missing(p, "graphics");
-    return nullptr;
-}
-
-static void missing_graphics_digest(PDF *p, int, pdc_MD5_CTX *)
-{
-    raise_missing(p, "graphics");
-}
-
 static int missing_hypertext_cmap(PDF *p, const char *, pdc_bool)
 {
     raise_missing(p, "CMap");
@@ -247,10 +224,6 @@ void pdf_init_hooks(PDF *p)
     h.cmap_to_utf16 = missing_cmap_to_utf16;
     h.cmap_name = missing_cmap_name;
     h.font_convert_record = missing_font_convert_record;
-    h.svg_font = missing_svg_font;
-    h.graphics_errorpolicy = missing_graphics_errorpolicy;
-    h.graphics_metadata = missing_graphics_metadata;
-    h.graphics_digest = missing_graphics_digest;
 }
 
 // ---- registration ------------------------------------------------------------------------------

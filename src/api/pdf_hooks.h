@@ -117,16 +117,6 @@ struct pdf_hooks
     const char *(*cmap_name)(PDF *p, int slot);
     // The conversion record of the font in a valid slot, in temporary memory.
     pdc_convert_record *(*font_convert_record)(PDF *p, int font);
-    // The font loader's SVG files (vector graphics): the Type 3 font made from the SVG font
-    // in `filename` for the request `font` with encoding `enc`: 1 with its slot in *slot, 0
-    // failed (error recorded), -1 when there is no such file or it holds no SVG font.
-    int (*svg_font)(PDF *p, const char *filename, pdf_font *font, int enc, int *slot);
-    // What a graphic (vector graphics) gives the template made of it: the error policy of
-    // its load call (0 return, 1 exception); a new copy of its XMP text (the caller frees
-    // it) or null; its file and load settings fed into an XObject identifier's digest.
-    int (*graphics_errorpolicy)(PDF *p, int graphics);
-    char *(*graphics_metadata)(PDF *p, int graphics);
-    void (*graphics_digest)(PDF *p, int graphics, pdc_MD5_CTX *md5);
 };
 
 // Fills every slot with its starting function. Does not raise.

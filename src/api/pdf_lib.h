@@ -227,6 +227,10 @@ struct PDF
 
     // filled by the subsystems when the object is created; the ground floor walks them
     pdf_hooks hooks;
+    // services a feature part asks of a later one, set by the top floor when the object is
+    // created; null: none (see their consumers' headers)
+    const struct pdf_font_sources *font_sources;             // font/pdf_font.h
+    const struct pdf_template_graphics *template_graphics;  // image/pdf_template.h
 };
 
 static_assert(std::is_trivially_destructible_v<PDF>);

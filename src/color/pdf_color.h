@@ -159,8 +159,6 @@ struct pdf_colortable_entry
 const pdf_colortable_entry *pdf_find_colortable_entry(const char *name,
                                                       const pdf_colortable_entry *table,
                                                       int count);
-extern const pdf_colortable_entry pdf_svg_colortable[];
-extern const int pdf_svg_colortable_count;
 
 double pdf_colorbyte_to_double(int v);
 void pdf_rgb24_to_doubles(unsigned long rgb, double *r, double *g, double *b);

@@ -12,6 +12,7 @@
 #include "options/pdc_keyword.h"
 #include "output/pdc_output.h"
 #include "options/pdc_optlist.h"
+#include "svg/svg_values.h"
 
 constexpr pdc_keyword_entry pdf_colortype_keylist[] = {
     {"none", color_none},
@@ -111,13 +112,10 @@ int pdf_parse_colortype(const char *word, int mode, int *type, double *c1, doubl
     for (; i < PDF_MAX_COLORNAME && word[i] != 0; ++i)
         name[i] = (char) pdc_tolower((unsigned char) word[i]);
     name[i] = 0;
-    const pdf_colortable_entry *e =
-        pdf_find_colortable_entry(name, pdf_svg_colortable, pdf_svg_colortable_count);
-    if (e == nullptr)
+    int rgb = svg_keyword_color(name);
+    if (rgb < 0)
         return 2307;
-    *c1 = pdf_colorbyte_to_double(e->v[0]);
-    *c2 = pdf_colorbyte_to_double(e->v[1]);
-    *c3 = pdf_colorbyte_to_double(e->v[2]);
+    pdf_rgb24_to_doubles((unsigned long) rgb, c1, c2, c3);
     *type = color_rgb;
     return 0;
 }

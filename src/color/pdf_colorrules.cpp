@@ -3,6 +3,7 @@
 #include "color/pdf_color_priv.h"
 
 #include "color/pdf_tgroup.h"
+#include "document/pdf_document.h"
 
 namespace
 {

@@ -5,6 +5,7 @@
 #include "api/pdf_errtab.h"
 #include "color/pdf_color.h"
 #include "core/pdc_util.h"
+#include "document/pdf_document.h"
 #include "options/pdc_optlist.h"
 #include "output/pdc_output.h"
 

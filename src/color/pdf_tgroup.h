@@ -41,10 +41,6 @@ void pdf_parse_transgroup(PDF *p, const char *text, pdc_transgroup *tg);
 // Components of the group's blending space: 1, 3 or 4; 0 without one.
 int pdf_transgroup_components(const pdc_transgroup *tg);
 
-// The page's default colour space for 1 gray, 3 RGB or 4 CMYK components, -1 when not set;
-// defined by the page part. Does not raise.
-int pdf_get_page_default_colorspace(PDF *p, int components);
-
 // After a stream object: the following objects go to the object stream being collected
 // when the document collects more than the cross-reference stream, else to the file.
 // Raises 1926 when object streams are on but none is being collected.

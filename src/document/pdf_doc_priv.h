@@ -181,26 +181,9 @@ void pdf_run_module_cleanup(PDF *p);
 
 // ---- keyword tables shared by option tables and writers (one copy per file) ------------------
 
-// The PDF versions a generated document can have.
-constexpr pdc_keyword_entry pdf_compatibility_keylist[] = {
-    {"1.3", 130},     {"1.4", 140},     {"1.5", 150}, {"1.6", 160},   {"1.7", 170},
-    {"1.7ext3", 173}, {"1.7ext8", 178}, {"2.0", 200}, {nullptr, 0},
-};
 constexpr pdc_keyword_entry pdf_flush_keylist[] = {
     {"none", 0}, {"page", 1}, {"content", 2}, {"heavy", 3}, {nullptr, 0},
 };
-constexpr pdc_keyword_entry pdf_pdfa_keylist[] = {
-    {"none", 0},     {"PDF/A-1a:2005", 1}, {"PDF/A-1b:2005", 2}, {"PDF/A-2a", 3}, {"PDF/A-2b", 4},
-    {"PDF/A-2u", 5}, {"PDF/A-3a", 6},      {"PDF/A-3b", 7},      {"PDF/A-3u", 8}, {nullptr, 0},
-};
-constexpr pdc_keyword_entry pdf_pdfx_keylist[] = {
-    {"none", 0},          {"PDF/X-1a:2001", 1}, {"PDF/X-1a:2003", 2}, {"PDF/X-2:2003", 3},
-    {"PDF/X-3:2002", 4},  {"PDF/X-3:2003", 5},  {"PDF/X-4", 6},       {"PDF/X-4p", 7},
-    {"PDF/X-5g", 8},      {"PDF/X-5pg", 9},     {nullptr, 0},
-};
-constexpr pdc_keyword_entry pdf_pdfua_keylist[] = {{"none", 0}, {"PDF/UA-1", 1}, {nullptr, 0}};
-constexpr pdc_keyword_entry pdf_pdfvt_keylist[] = {
-    {"none", 0}, {"PDF/VT-1", 1}, {"PDF/VT-2", 2}, {nullptr, 0}};
 constexpr pdc_keyword_entry pdf_openmode_pdfkeylist[] = {
     {"UseNone", 0},  {"UseNone", 1},        {"UseOutlines", 2}, {"UseThumbs", 3},
     {"FullScreen", 4}, {"UseAttachments", 5}, {"UseOC", 6},     {nullptr, 0},
@@ -208,16 +191,6 @@ constexpr pdc_keyword_entry pdf_openmode_pdfkeylist[] = {
 constexpr pdc_keyword_entry pdf_pagelayout_pdfkeylist[] = {
     {"Default", 0},       {"SinglePage", 1},  {"OneColumn", 2},    {"TwoColumnLeft", 3},
     {"TwoColumnRight", 4}, {"TwoPageLeft", 5}, {"TwoPageRight", 6}, {nullptr, 0},
-};
-constexpr pdc_keyword_entry pdf_transition_keylist[] = {
-    {"none", 0},    {"split", 1}, {"blinds", 2}, {"box", 3},    {"wipe", 4},
-    {"dissolve", 5}, {"glitter", 6}, {"replace", 7}, {"fly", 8}, {"push", 9},
-    {"cover", 10},  {"uncover", 11}, {"fade", 12}, {nullptr, 0},
-};
-constexpr pdc_keyword_entry pdf_transition_pdfkeylist[] = {
-    {"R", 0},        {"Split", 1}, {"Blinds", 2}, {"Box", 3},  {"Wipe", 4},
-    {"Dissolve", 5}, {"Glitter", 6}, {"R", 7},    {"Fly", 8},  {"Push", 9},
-    {"Cover", 10},   {"Uncover", 11}, {"Fade", 12}, {nullptr, 0},
 };
 
 #endif

@@ -7,6 +7,7 @@
 #include "api/pdf_api.h"
 #include "color/pdf_cstate.h"
 #include "graphics/pdf_gstate.h"
+#include "options/pdc_keyword.h"
 #include "output/pdc_output.h"
 #include "text/pdf_tstate.h"
 
@@ -193,6 +194,7 @@ pdc_bool pdf_doc_module_registered(PDF *p, pdf_doc_module_id id);
 // ---- the document record -------------------------------------------------------------------------
 
 struct pdf_pages;
+struct pdf_annot_list;
 
 struct pdf_document
 {
@@ -323,6 +325,43 @@ void pdf_end_contents_section(PDF *p);
 // The thumbnail image object of the open page, -1 none; and setting it. Do not raise.
 int pdf_get_page_thumb(PDF *p);
 void pdf_set_page_thumb(PDF *p, int objid);
+// The page's default colour space for 1 gray, 3 RGB or 4 CMYK components, -1 when not set.
+// Does not raise.
+int pdf_get_page_default_colorspace(PDF *p, int components);
+// The annotation list of the current page, null none (the interactive part owns it). Do not
+// raise.
+pdf_annot_list *pdf_get_page_annots(PDF *p);
+void pdf_set_page_annots(PDF *p, pdf_annot_list *list);
+
+// ---- keyword tables of option tables in other parts (one copy per file) ---------------------
+
+// The PDF versions a generated document can have.
+constexpr pdc_keyword_entry pdf_compatibility_keylist[] = {
+    {"1.3", 130},     {"1.4", 140},     {"1.5", 150}, {"1.6", 160},   {"1.7", 170},
+    {"1.7ext3", 173}, {"1.7ext8", 178}, {"2.0", 200}, {nullptr, 0},
+};
+constexpr pdc_keyword_entry pdf_pdfa_keylist[] = {
+    {"none", 0},     {"PDF/A-1a:2005", 1}, {"PDF/A-1b:2005", 2}, {"PDF/A-2a", 3}, {"PDF/A-2b", 4},
+    {"PDF/A-2u", 5}, {"PDF/A-3a", 6},      {"PDF/A-3b", 7},      {"PDF/A-3u", 8}, {nullptr, 0},
+};
+constexpr pdc_keyword_entry pdf_pdfx_keylist[] = {
+    {"none", 0},          {"PDF/X-1a:2001", 1}, {"PDF/X-1a:2003", 2}, {"PDF/X-2:2003", 3},
+    {"PDF/X-3:2002", 4},  {"PDF/X-3:2003", 5},  {"PDF/X-4", 6},       {"PDF/X-4p", 7},
+    {"PDF/X-5g", 8},      {"PDF/X-5pg", 9},     {nullptr, 0},
+};
+constexpr pdc_keyword_entry pdf_pdfua_keylist[] = {{"none", 0}, {"PDF/UA-1", 1}, {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_pdfvt_keylist[] = {
+    {"none", 0}, {"PDF/VT-1", 1}, {"PDF/VT-2", 2}, {nullptr, 0}};
+constexpr pdc_keyword_entry pdf_transition_keylist[] = {
+    {"none", 0},    {"split", 1}, {"blinds", 2}, {"box", 3},    {"wipe", 4},
+    {"dissolve", 5}, {"glitter", 6}, {"replace", 7}, {"fly", 8}, {"push", 9},
+    {"cover", 10},  {"uncover", 11}, {"fade", 12}, {nullptr, 0},
+};
+constexpr pdc_keyword_entry pdf_transition_pdfkeylist[] = {
+    {"R", 0},        {"Split", 1}, {"Blinds", 2}, {"Box", 3},  {"Wipe", 4},
+    {"Dissolve", 5}, {"Glitter", 6}, {"R", 7},    {"Fly", 8},  {"Push", 9},
+    {"Cover", 10},   {"Uncover", 11}, {"Fade", 12}, {nullptr, 0},
+};
 
 // ---- the Blocks of pages ----------------------------------------------------------------------
 

@@ -706,19 +706,17 @@ pdc_bool pdf_get_t3font_colorized(PDF *p);
 int pdf_add_t3font_ligature(PDF *p, pdf_font *font, const pdc_byte *text, int remaining,
                             int *matchlen);
 
-// Services for fonts made from SVG fonts; they address the font being defined.
-void pdf_set_t3font_svgsource(PDF *p, int handle, pdc_uint32 generation);
-// Marks glyph 0 of the font being defined as its missing-glyph. Does not raise.
-void pdf_set_t3font_svgmissing(PDF *p);
-int pdf_find_svgfont_slot(PDF *p, int handle, pdc_uint32 generation);
-void pdf_set_svgfont_metrics(PDF *p, const char *familyname, double italicangle,
-                             double underlineposition, double underlinethickness,
-                             double ascender, double capheight, double xheight,
-                             double descender);
-void pdf_add_svgfont_kernpair(PDF *p, const char *name1, const char *unicode1,
-                              const char *name2, const char *unicode2, double kern);
-// value x 1000 x a, rounded half away from zero, within +-2147483647.
-int pdf_scale_t3font_metric(const pdf_font *font, double value);
+// Font sources the font part does not read itself, kept in p->font_sources by the top floor
+// when the library object is created. Without them an SVG file is no font source.
+struct pdf_font_sources
+{
+    // The Type 3 font made from the SVG font in `filename` for the request `font` with
+    // encoding `enc`: 1 with its slot in *slot, 0 failed (error recorded), -1 when there is
+    // no such file or it holds no SVG font.
+    int (*svg_font)(PDF *p, const char *filename, pdf_font *font, int enc, int *slot);
+};
+// The font sources that are set, else ones that find nothing. Does not raise.
+const pdf_font_sources *pdf_get_font_sources(PDF *p);
 
 // ---- OpenType substitution and variation sequences ----------------------------------------------
 // They work on the master font (pdf_get_masterfont), whose state its subsequent fonts share.

@@ -101,6 +101,19 @@ static bool svg_scope(PDF *p)
     return (pdf_get_state(p) & mask) != 0;
 }
 
+// Without a source of SVG fonts an SVG file is none: the search goes on.
+static int no_svg_font(PDF *, const char *, pdf_font *, int, int *)
+{
+    return -1;
+}
+
+static const pdf_font_sources no_font_sources = {no_svg_font};
+
+const pdf_font_sources *pdf_get_font_sources(PDF *p)
+{
+    return p->font_sources != nullptr ? p->font_sources : &no_font_sources;
+}
+
 static int search_svg_font(PDF *p, pdf_font *tmp, const char *fontname, int enc, int *slot)
 {
     char base[PDC_FILENAMELEN];
@@ -110,7 +123,7 @@ static int search_svg_font(PDF *p, pdf_font *tmp, const char *fontname, int enc,
     {
         char file[PDC_FILENAMELEN];
         snprintf(file, sizeof file, "%s%s", base, suffix);
-        int rc = (*p->hooks.svg_font)(p, file, tmp, enc, slot);
+        int rc = pdf_get_font_sources(p)->svg_font(p, file, tmp, enc, slot);
         if (rc != -1)
             return rc;
     }
@@ -137,7 +150,7 @@ static int find_font_data(PDF *p, pdf_font *tmp, const char *fontname, const cha
         if (len > n && strcmp(svg + len - n, suffix) == 0 && svg_scope(p))
         {
             // -1 leaves the reason recorded: no such file, or no SVG font in it
-            return (*p->hooks.svg_font)(p, svg, tmp, enc, svgslot) == 1 ? 1 : 0;
+            return pdf_get_font_sources(p)->svg_font(p, svg, tmp, enc, svgslot) == 1 ? 1 : 0;
         }
     }
     // a TrueType or OpenType file named by a FontOutline resource

@@ -11,6 +11,7 @@
 #include "output/pdc_output.h"
 
 struct PDF;
+struct pdc_option_def;
 struct pdf_image;
 struct pdf_jpeg_segment;
 struct pdc_option_def;
@@ -192,6 +193,16 @@ static_assert(std::is_trivially_destructible_v<pdf_xobject>);
 
 // ---- records -----------------------------------------------------------------------------
 
+// A new live handle with a fresh record. Raises 1000.
+int pdf_new_image(PDF *p);
+// The record of a handle without checking it.
+pdf_image *pdf_image_at(PDF *p, int handle);
+// Releases a handle and what its record owns (and the mask it made, and the image a
+// template was made from). Does not raise.
+void pdf_release_image(PDF *p, int handle);
+// Appends an XObject entry; objid 0 reserves a new number. Returns its index. Raises 1000.
+int pdf_new_xobject(PDF *p, int kind, int objid);
+
 // The record of a live handle; raises 1118 for a handle that is not one.
 pdf_image *pdf_get_image(PDF *p, int handle);
 // The record of a handle without checking it.
@@ -236,6 +247,29 @@ double pdf__info_image(PDF *p, int image, const char *keyword, const char *optli
 void pdf_write_xobject_resources(PDF *p);
 // Draws XObject `index` ("/I<n> Do") and marks it used. Raises 1000.
 void pdf_draw_xobject(PDF *p, int index);
+
+// ---- loading, placement and queries --------------------------------------------------------
+
+// Returns the handle, -1 under error policy return, or raises.
+int pdf__load_image(PDF *p, const char *type, const char *filename, const char *optlist);
+void pdf__close_image(PDF *p, int handle);
+// Raise 1118, the option errors and those of the placement.
+void pdf__fit_image(PDF *p, int image, double x, double y, const char *optlist);
+// The option table of pdf__fit_image, for callers that check a list before they hand it on.
+// Does not raise.
+const pdc_option_def *pdf_fit_xobject_optdefs();
+// The placement keywords 20 to 38 of PDF_info_image ("objectwidth" to "clippingpath") for a
+// handle the caller has checked, as a blind placement with the fitting options computes them.
+double pdf_info_xobject_placement(PDF *p, int im, int code, const char *optlist);
+// Places the XObject of a handle the caller has checked (imported pages). Raises as
+// pdf__fit_image.
+void pdf_fit_xobject(PDF *p, int im, double x, double y, const char *optlist);
+double pdf__info_image(PDF *p, int image, const char *keyword, const char *optlist);
+
+// PDF/VT. At PDF_close_image: the declared scope against the use (3716 … 3726).
+void pdf_image_vt_release(PDF *p, int handle);
+// The identifier as a new copy (pdc_free), null without one.
+char *pdf_image_vt_xid(PDF *p, const pdf_image *img);
 
 // The document module: writes what the end of a document owes to images (info-mode images
 // with a reserved number) and frees every record. The writer raises what loading raises.

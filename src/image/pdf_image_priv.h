@@ -67,12 +67,8 @@ extern const int pdf_image_probe_order[];
 
 // ---- records -----------------------------------------------------------------------------
 
-// A new live handle with a fresh record. Raises 1000.
-int pdf_new_image(PDF *p);
 // The handle of a live record, -1 if none holds it; a linear search, for error messages.
 int pdf_image_handle_of(PDF *p, const pdf_image *img);
-// Appends an XObject entry; objid 0 reserves a new number. Returns its index. Raises 1000.
-int pdf_new_xobject(PDF *p, int kind, int objid);
 pdf_xobject *pdf_get_xobject(PDF *p, int index);
 // The index of the entry with that object number, -1 none. Does not raise.
 int pdf_find_xobject(PDF *p, int objid);
@@ -92,7 +88,6 @@ void pdf_update_image_transparency(PDF *p, pdf_image *img);
 
 // ---- loading -----------------------------------------------------------------------------
 
-void pdf__close_image(PDF *p, int handle);
 // The same over `size` bytes of the caller's memory, named `name` in messages; no file and no
 // virtual file is involved, so no client name can meet it.
 int pdf_load_image_from_memory(PDF *p, const char *type, const pdc_byte *data, size_t size,
@@ -103,12 +98,6 @@ int pdf_load_image_from_memory(PDF *p, const char *type, const pdc_byte *data, s
 // Whether the record is an imported page (a form XObject whose placement folds its unit
 // square into the placement matrix). Does not raise.
 int pdf_image_is_imported_page(PDF *p, const pdf_image *img);
-// The placement keywords 20 to 38 of PDF_info_image ("objectwidth" to "clippingpath") for a
-// handle the caller has checked, as a blind placement with the fitting options computes them.
-double pdf_info_xobject_placement(PDF *p, int im, int code, const char *optlist);
-// Places the XObject of a handle the caller has checked (imported pages). Raises as
-// pdf__fit_image.
-void pdf_fit_xobject(PDF *p, int im, double x, double y, const char *optlist);
 
 // ---- writers -----------------------------------------------------------------------------
 
@@ -125,10 +114,6 @@ void pdf_image_vt_begin(PDF *p, pdf_image *img, pdc_option_result *res, int crea
 // Inside the image dictionary: completes the identifier digest and writes the entries; warns
 // 3634 for an image that takes the page's rendering intent where encapsulation was asked for.
 void pdf_image_vt_write(PDF *p, pdf_image *img, bool is_mask);
-// At PDF_close_image: the declared scope against the use (3716 … 3726).
-void pdf_image_vt_release(PDF *p, int handle);
-// The identifier as a new copy (pdc_free), null without one.
-char *pdf_image_vt_xid(PDF *p, const pdf_image *img);
 // Writes a loaded record inline or as an XObject, as its options say: the handle, or -1
 // with 2400 recorded when its data source met damaged or short data. Raises as the writers.
 int pdf_write_loaded_image(PDF *p, int handle);

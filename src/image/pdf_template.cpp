@@ -146,6 +146,31 @@ static void begin_reference_content(PDF *p, pdf_image *img)
     pdc_rect_init(&img->fmt.tmpl.box, 0, 0, w, h);
 }
 
+// Without graphics no template is made of one.
+static int no_graphics_errorpolicy(PDF *p, int)
+{
+    pdc_error(p->pdc, 1439, "graphics", nullptr, nullptr, nullptr);
+    return 1;
+}
+
+static char *no_graphics_metadata(PDF *p, int)
+{
+    pdc_error(p->pdc, 1439, "graphics", nullptr, nullptr, nullptr);
+    return nullptr;
+}
+
+static void no_graphics_digest(PDF *p, int, pdc_MD5_CTX *)
+{
+    pdc_error(p->pdc, 1439, "graphics", nullptr, nullptr, nullptr);
+}
+
+static const pdf_template_graphics no_template_graphics = {
+    no_graphics_errorpolicy, no_graphics_metadata, no_graphics_digest};
+
+const pdf_template_graphics *pdf_get_template_graphics(PDF *p)
+{
+    return p->template_graphics != nullptr ? p->template_graphics : &no_template_graphics;
+}
 
 // What the size and the options of a begin ask for.
 struct template_request
@@ -198,7 +223,7 @@ static bool template_records(PDF *p, int handle, const template_request *rq)
                 // the same file loaded and templated the same way is the same XObject
                 pdc_logg_cond(pdc, 2, trc_image,
                               "\tGTS_XID for graphics file will be calculated...\n");
-                p->hooks.graphics_digest(p, rq->graphics, md5);
+                pdf_get_template_graphics(p)->digest(p, rq->graphics, md5);
                 if (rq->r != nullptr)
                     pdc_MD5_Update_string(pdc, rq->optlist, md5);
                 pdc_MD5_CTX final = *md5;
@@ -218,7 +243,7 @@ static bool template_records(PDF *p, int handle, const template_request *rq)
         ok = pdf_parse_opi_optlist(p, img) != 0;
         if (ok && rq->graphicxmp)
         {
-            packet = p->hooks.graphics_metadata(p, rq->graphics);
+            packet = pdf_get_template_graphics(p)->metadata(p, rq->graphics);
             if (packet == nullptr)
                 pdc_warning(pdc, 1430, "keepxmp", nullptr, nullptr, nullptr);
             else
@@ -281,7 +306,7 @@ static bool read_template_options(PDF *p, double width, double height, const cha
     rq->ydir = p->ydirection;
     rq->iconname = nullptr;
     // a graphic's template fails as the graphic's load call says
-    rq->policy = graphics != -1 ? p->hooks.graphics_errorpolicy(p, graphics)
+    rq->policy = graphics != -1 ? pdf_get_template_graphics(p)->errorpolicy(p, graphics)
                                 : pdf_get_errorpolicy(p, nullptr, 0);
     pdc_init_transgroup(&rq->tgroup);
     rq->pdfvt = nullptr;

@@ -2,7 +2,20 @@
 #ifndef VELLOX_PDF_TEMPLATE_H
 #define VELLOX_PDF_TEMPLATE_H
 
-#include "image/pdf_image_priv.h"
+#include "image/pdf_image.h"
+
+// What a graphic gives the template made of it, kept in p->template_graphics by the top floor
+// when the library object is created: the error policy of its load call (0 return,
+// 1 exception); a new copy of its XMP text (the caller frees it) or null; its file and load
+// settings fed into an XObject identifier's digest. Without them each raises 1439.
+struct pdf_template_graphics
+{
+    int (*errorpolicy)(PDF *p, int graphics);
+    char *(*metadata)(PDF *p, int graphics);
+    void (*digest)(PDF *p, int graphics, pdc_MD5_CTX *md5);
+};
+// The graphics service that is set, else one whose functions raise 1439. Does not raise.
+const pdf_template_graphics *pdf_get_template_graphics(PDF *p);
 
 // Begins a template of the given size (0: given at the end or by the bounding box); its
 // handle, or -1 under the error policy "return". The template of a graphic (else -1) takes

@@ -9,7 +9,7 @@
 #include "api/pdf_params.h"
 #include "color/pdf_tgroup.h"
 #include "document/pdf_dest.h"
-#include "document/pdf_doc_priv.h"
+#include "document/pdf_document.h"
 #include "document/pdf_nametree.h"
 #include "nubo/pdf_nubo.h"
 #include "options/pdc_optlist.h"

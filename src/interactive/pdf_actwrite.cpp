@@ -7,7 +7,7 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
 #include "document/pdf_dest.h"
-#include "document/pdf_doc_priv.h"
+#include "document/pdf_document.h"
 #include "layers/pdf_layer.h"
 #include "media/pdf_media.h"
 #include "options/pdc_convert.h"

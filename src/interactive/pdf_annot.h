@@ -132,9 +132,6 @@ pdf_annot *pdf_new_annot(PDF *p, int type);
 // Sets the rectangle and its outline (transformed in user coordinates). Raises 1108.
 void pdf_init_rectangle(PDF *p, pdf_annot *a, double llx, double lly, double urx, double ury);
 
-// In PDF/X: 2706 when the rectangle reaches into the box the page is cut to.
-void pdf_check_pdfx_annot_rect(PDF *p, const pdc_rectangle *r);
-
 // Checks (write 0) or writes (write 1) the entries of the "custom" option. Raises 2888,
 // 1408 and the option errors.
 void pdf_annot_custom_entries(PDF *p, pdf_annot *a, int write);

@@ -31,6 +31,8 @@ int pdf__create_action(PDF *p, const char *type, const char *optlist);
 // 2100, 2880-2894, 3096, 3301-3311, 12036, 12040 and the option errors.
 void pdf__create_annotation(PDF *p, double llx, double lly, double urx, double ury,
                             const char *type, const char *optlist);
+// In PDF/X: 2706 when the rectangle reaches into the box the page is cut to.
+void pdf_check_pdfx_annot_rect(PDF *p, const pdc_rectangle *r);
 
 // Places a form field of `type` (or a group) named by `len` bytes of `name` (0: up to the
 // NUL) on the current page; the group call passes a zero rectangle and "group". Raise
@@ -96,9 +98,6 @@ void pdf_set_document_action(PDF *p, const char *optlist);
 
 struct pdf_annot_list;
 
-// The annotation list of the current page, null none; defined by the page part. Do not raise.
-pdf_annot_list *pdf_get_page_annots(PDF *p);
-void pdf_set_page_annots(PDF *p, pdf_annot_list *list);
 // At page end: writes the /Annots array and the annotation objects; returns the array's
 // object number. Raises 2706 in PDF/X and the errors of actions and destinations.
 int pdf_write_page_annots(PDF *p, pdf_annot_list *list);

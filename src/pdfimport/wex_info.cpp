@@ -8,7 +8,7 @@
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
-#include "image/pdf_image_priv.h"
+#include "image/pdf_image.h"
 #include "korb/korb.h"
 #include "options/pdc_keyword.h"
 #include "core/pdc_util.h"

@@ -16,7 +16,7 @@
 #include "xmp/pdc_xmp.h"
 
 #include "api/pdf_api.h"
-#include "image/pdf_image_priv.h"
+#include "image/pdf_image.h"
 #include "layers/pdf_layerimport.h"
 #include "options/pdc_optlist.h"
 

@@ -13,7 +13,7 @@
 #include "document/pdf_document.h"
 #include "document/pdf_dpxobj.h"
 #include "document/pdf_nametree.h"
-#include "image/pdf_image_priv.h"
+#include "image/pdf_image.h"
 #include "korb/korb.h"
 #include "attach/pdf_attach.h"
 #include "document/pdf_georef.h"

@@ -351,6 +351,16 @@ double svg_get_number_sep(svg_parser *sp);
 // "style" attribute. With `keep` the error ends the document; without, the value is dropped.
 void svg_value_error(svg_parser *sp, int keep);
 
+// ---- the colour keywords (svg_color_data.cpp, generated)
+// One colour keyword and its sRGB bytes; the table is sorted by name in byte order.
+struct svg_color_entry
+{
+    const char *name;
+    pdc_byte v[4];
+};
+extern const svg_color_entry svg_color_table[];
+extern const int svg_color_table_count;
+
 // ---- typed values (svg_typed.cpp)
 // Builds the typed value of v->index from v->text into `v` (zeroed but for index, link, mime
 // and text). A wrong value is a warning with the location of element `elem`: false, and `v`

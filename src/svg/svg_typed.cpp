@@ -4,7 +4,6 @@
 #include <setjmp.h>
 #include <string.h>
 
-#include "color/pdf_color.h"
 #include "core/pdc_util.h"
 #include "options/pdc_unicode.h"
 #include "svg/svg_parser_priv.h"
@@ -142,11 +141,8 @@ int read_rgbcolor(svg_parser *sp)
         for (size_t i = 0; i < n; ++i)
             name[i] = (char)pdc_tolower((unsigned char)t[i]);
         name[n] = 0;
-        const pdf_colortable_entry *e =
-            pdf_find_colortable_entry(name, pdf_svg_colortable, pdf_svg_colortable_count);
-        if (e != nullptr)
-            rgb = e->v[0] << 16 | e->v[1] << 8 | e->v[2];
-        else
+        rgb = svg_keyword_color(name);
+        if (rgb < 0)
         {
             int k = pdc_tab_search(sys_colors, (int)(sizeof sys_colors / sizeof sys_colors[0]),
                                    [&name](const auto &r) { return strcmp(name, r.name); });

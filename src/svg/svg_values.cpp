@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "core/pdc_util.h"
+#include "options/pdc_unicode.h"
 #include "options/pdc_virtfile.h"
 #include "svg/css_parser.h"
 #include "svg/svg_parser_priv.h"
@@ -123,6 +124,16 @@ double svg_length_to_points(double value, int unit)
     default:
         return value;
     }
+}
+
+int svg_keyword_color(const char *name)
+{
+    int k = pdc_tab_search(svg_color_table, svg_color_table_count,
+                           [name](const svg_color_entry &r) { return strcmp(name, r.name); });
+    if (k < 0)
+        return -1;
+    const pdc_byte *v = svg_color_table[k].v;
+    return v[0] << 16 | v[1] << 8 | v[2];
 }
 
 namespace

@@ -33,6 +33,9 @@ struct svg_path;
 // always come out at this size.
 double svg_length_to_points(double value, int unit);
 
+// The colour keyword `name` (lower case) as 0xRRGGBB, or -1 when it is none. Does not raise.
+int svg_keyword_color(const char *name);
+
 // Keyword numbers of the SVG reader (the word at svg_keywords[n - 1]) that the reader and the
 // renderer test or store by name; weight keywords "100" to "900" are 1 to 9.
 #define SVG_KW_100 1

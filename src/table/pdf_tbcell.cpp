@@ -14,7 +14,6 @@
 #include "document/pdf_document.h"
 #include "image/pdf_image.h"
 #include "vecgra/pdf_vecgra.h"
-#include "image/pdf_image_priv.h"
 #include "options/pdc_optlist.h"
 #include "pdfimport/pdf_wex.h"
 #include "text/pdf_textline.h"

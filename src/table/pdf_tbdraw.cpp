@@ -14,7 +14,6 @@
 #include "graphics/pdf_path.h"
 #include "image/pdf_image.h"
 #include "vecgra/pdf_vecgra.h"
-#include "image/pdf_image_priv.h"
 #include "interactive/pdf_interactive.h"
 #include "options/pdc_optlist.h"
 #include "pdfimport/pdf_wex.h"

@@ -12,7 +12,6 @@
 #include "graphics/pdf_gstate.h"
 #include "image/pdf_image.h"
 #include "image/pdf_template.h"
-#include "interactive/pdf_annot.h"
 #include "interactive/pdf_interactive.h"
 #include "tagged/pdf_tagged.h"
 #include "text/pdf_text.h"

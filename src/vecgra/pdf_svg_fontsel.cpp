@@ -1,7 +1,7 @@
 // Font selection for SVG text: each family of an element's font-family list is loaded under
 // the name forms its weight and style give; the first that loads is the master font, the
 // later ones its fallback fonts. Results are cached per graphic, failures included.
-#include "vecgra/pdf_svg_text.h"
+#include "vecgra/pdf_svg_svgfont.h"
 
 #include <math.h>
 #include <string.h>
@@ -18,7 +18,7 @@
 #include "options/pdc_keyword.h"
 #include "options/pdc_resource.h"
 #include "vecgra/pdf_svg_ctx.h"
-#include "vecgra/pdf_svg_svgfont.h"
+#include "vecgra/pdf_svg_text.h"
 
 namespace
 {

@@ -1,3 +1,7 @@
+// Fonts of SVG graphics: the fonts a graphic defines, which the SVG reader records and finds
+// (svg/svg_parser.h), the font chosen for each text content element, and SVG fonts made into
+// fonts of the document.
+//
 // SVG fonts: the font, font-face, glyph, missing-glyph, hkern and font-face-uri elements of a
 // graphic made into fonts of the document. A font with glyphs becomes a colorized Type 3 font;
 // a font-face-uri names a font file. These fonts stay private to their graphic: nothing is
@@ -7,11 +11,44 @@
 #ifndef VELLOX_PDF_SVG_SVGFONT_H
 #define VELLOX_PDF_SVG_SVGFONT_H
 
+#include <stdint.h>
+
 #include <type_traits>
 
 #include "vecgra/pdf_svg_ctx.h"
 
 struct pdf_font;
+
+// The result of a font lookup that found nothing (cache and loaders): try further.
+#define PDF_SVG_FONT_NOTFOUND ((int32_t) 0x80000001)
+
+// Fallback fonts a master font gets from the family list at most, and the names of a list a
+// text tries at most: a master and that many fallback fonts.
+#define PDF_SVG_MAX_FALLBACKFONTS 128
+#define PDF_SVG_MAX_FONTFAMILIES (PDF_SVG_MAX_FALLBACKFONTS + 1)
+
+// One entry of the font cache: a name form and what it loaded to (-1 failed).
+struct pdf_svg_fontentry
+{
+    char *name; // owned
+    int handle;
+};
+static_assert(std::is_trivially_destructible_v<pdf_svg_fontentry>);
+
+// What pdf_svg_find_font asks the loaders for. Names and arrays are temporary memory.
+struct pdf_svg_fontrequest
+{
+    int count;
+    char **names;     // the families, generics written out
+    char **svgnames;  // per family the name of a matching SVG font, or null; null without SVG fonts
+    const char *style;      // "", "Italic" or "Oblique"
+    const char *weightname; // "" for the normal weight
+    const char *stretch;    // "" or a stretch name
+    double fontsize;
+    double fontsizeadjust;
+    int weight; // 100..900
+    char *cachename; // temporary: the name the result is cached under
+};
 
 // Kerning pairs one SVG font may add; the rest are dropped with a warning.
 #define PDF_SVG_MAX_KERNPAIRS 100000
@@ -87,5 +124,43 @@ int pdf_vecgra_fetch_svgfont(PDF *p, int graphics, pdf_font *font, const char *f
 // The two in one for the font loader's hook: 1 with the font's slot in *slot, 0 failed
 // (error recorded), -1 when the file does not exist or holds no SVG font. Raises 1000.
 int pdf_vecgra_svg_font(PDF *p, const char *filename, pdf_font *font, int enc, int *slot);
+
+// ---- the Type 3 font being defined (pdf_svg_type3.cpp) ------------------------------------------
+// What the renderer sets and finds around a Type 3 font it makes from an SVG font: they
+// address the font being defined, and do nothing outside a definition.
+void pdf_set_t3font_svgsource(PDF *p, int handle, pdc_uint32 generation);
+// Marks glyph 0 of the font being defined as its missing-glyph. Does not raise.
+void pdf_set_t3font_svgmissing(PDF *p);
+int pdf_find_svgfont_slot(PDF *p, int handle, pdc_uint32 generation);
+void pdf_set_svgfont_metrics(PDF *p, const char *familyname, double italicangle,
+                             double underlineposition, double underlinethickness,
+                             double ascender, double capheight, double xheight,
+                             double descender);
+void pdf_add_svgfont_kernpair(PDF *p, const char *name1, const char *unicode1,
+                              const char *name2, const char *unicode2, double kern);
+// value x 1000 x a, rounded half away from zero, within +-2147483647.
+int pdf_scale_t3font_metric(const pdf_font *font, double value);
+
+// ---- font selection (pdf_svg_fontsel.cpp) -------------------------------------------------------
+
+// Chooses the font of a text content element: sets `pr.font` and `pr.xheight` of `st`.
+// Raises 3801 (when errorconditions name fontfamily) and, when not even the default family
+// loads, the loader's error; 1000.
+void pdf_svg_find_font(pdf_svg_context *ctx, node_pe *st);
+// The master font of the request, with the later families that load attached as its fallback
+// fonts. Raises as pdf_svg_find_font.
+int pdf_vgr_find_fonts(pdf_vecgra *vg, pdf_svg_fontrequest *req);
+// The font of family `index` (-1 the default family, -2 the user fallback family) with weight
+// neighbours, -1 when none loads (after 3801). Raises as pdf_svg_find_font.
+int pdf_vgr_find_family_font(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index);
+// One family at the request's current weight (mode 0; 1 and 2 a neighbour weight): a handle,
+// -1, or PDF_SVG_FONT_NOTFOUND. Raises the loader's errors other than "not found".
+int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int mode);
+// The font cache: append a copy of `name`; the handle of the first entry of exactly that
+// name, PDF_SVG_FONT_NOTFOUND when absent. Add raises 1000, find does not raise.
+void pdf_svg_add_fontentry(pdf_svg_context *ctx, const char *name, int handle);
+int pdf_svg_find_fontentry(pdf_svg_context *ctx, const char *name);
+// Deletes the font cache (the fonts stay with the document). Does not raise.
+void pdf_svg_delete_fontcache(pdf_svg_context *ctx);
 
 #endif

@@ -1,7 +1,7 @@
-// SVG text before layout: the font chosen for each text content element, the chunks of
-// character data of one `text` element with the explicit placements of their characters, and
-// the position lists that x, y, dx, dy and rotate give, consumed character by character across
-// the element tree.
+// SVG text before layout: the chunks of character data of one `text` element with the
+// explicit placements of their characters, and the position lists that x, y, dx, dy and
+// rotate give, consumed character by character across the element tree. The font of each
+// text content element is chosen in pdf_svg_svgfont.h.
 //
 // What the text layout relies on:
 // - The pre-pass of a `text` element fills `ctx->tx.textchunks` (pdf_svg_textchunk, document
@@ -35,14 +35,6 @@ struct node_pe;
 struct svg_e_node;
 struct svg_an;
 struct text_deco;
-
-// The result of a font lookup that found nothing (cache and loaders): try further.
-#define PDF_SVG_FONT_NOTFOUND ((int32_t) 0x80000001)
-
-// Fallback fonts a master font gets from the family list at most, and the names of a list a
-// text tries at most: a master and that many fallback fonts.
-#define PDF_SVG_MAX_FALLBACKFONTS 128
-#define PDF_SVG_MAX_FONTFAMILIES (PDF_SVG_MAX_FALLBACKFONTS + 1)
 
 // lengthAdjust keywords.
 #define PDF_SVG_KW_SPACING 96
@@ -145,29 +137,6 @@ struct pdf_svg_textchunk
 static_assert(std::is_trivially_destructible_v<pdf_svg_textchunk>);
 static_assert(std::is_trivially_destructible_v<pdf_svg_glplace>);
 
-// One entry of the font cache: a name form and what it loaded to (-1 failed).
-struct pdf_svg_fontentry
-{
-    char *name; // owned
-    int handle;
-};
-static_assert(std::is_trivially_destructible_v<pdf_svg_fontentry>);
-
-// What pdf_svg_find_font asks the loaders for. Names and arrays are temporary memory.
-struct pdf_svg_fontrequest
-{
-    int count;
-    char **names;     // the families, generics written out
-    char **svgnames;  // per family the name of a matching SVG font, or null; null without SVG fonts
-    const char *style;      // "", "Italic" or "Oblique"
-    const char *weightname; // "" for the normal weight
-    const char *stretch;    // "" or a stretch name
-    double fontsize;
-    double fontsizeadjust;
-    int weight; // 100..900
-    char *cachename; // temporary: the name the result is cached under
-};
-
 // The layout of one `text` element, called when its pre-pass subtree is finished; the
 // layout module sets the hook.
 typedef void (*pdf_svg_layout_fn)(pdf_svg_context *ctx, node_pe *st, int modes);
@@ -220,28 +189,6 @@ void pdf_svg_text_cleanup(pdf_svg_context *ctx);
 void pdf_svg_park_text(pdf_svg_context *ctx, int untildrawn);
 void pdf_svg_unpark_text(pdf_svg_context *ctx);
 bool pdf_svg_unpark_drawn_text(pdf_svg_context *ctx, const svg_e_node *node);
-
-// ---- font selection (pdf_svg_fontsel.cpp) -------------------------------------------------------
-
-// Chooses the font of a text content element: sets `pr.font` and `pr.xheight` of `st`.
-// Raises 3801 (when errorconditions name fontfamily) and, when not even the default family
-// loads, the loader's error; 1000.
-void pdf_svg_find_font(pdf_svg_context *ctx, node_pe *st);
-// The master font of the request, with the later families that load attached as its fallback
-// fonts. Raises as pdf_svg_find_font.
-int pdf_vgr_find_fonts(pdf_vecgra *vg, pdf_svg_fontrequest *req);
-// The font of family `index` (-1 the default family, -2 the user fallback family) with weight
-// neighbours, -1 when none loads (after 3801). Raises as pdf_svg_find_font.
-int pdf_vgr_find_family_font(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index);
-// One family at the request's current weight (mode 0; 1 and 2 a neighbour weight): a handle,
-// -1, or PDF_SVG_FONT_NOTFOUND. Raises the loader's errors other than "not found".
-int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int mode);
-// The font cache: append a copy of `name`; the handle of the first entry of exactly that
-// name, PDF_SVG_FONT_NOTFOUND when absent. Add raises 1000, find does not raise.
-void pdf_svg_add_fontentry(pdf_svg_context *ctx, const char *name, int handle);
-int pdf_svg_find_fontentry(pdf_svg_context *ctx, const char *name);
-// Deletes the font cache (the fonts stay with the document). Does not raise.
-void pdf_svg_delete_fontcache(pdf_svg_context *ctx);
 
 // ---- the text content model (pdf_svg_textmodel.cpp) ---------------------------------------------
 

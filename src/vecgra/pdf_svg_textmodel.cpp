@@ -16,6 +16,7 @@
 #include "vecgra/pdf_svg_ctx.h"
 #include "vecgra/pdf_svg_link.h"
 #include "vecgra/pdf_svg_paintsrv.h"
+#include "vecgra/pdf_svg_svgfont.h"
 
 namespace
 {

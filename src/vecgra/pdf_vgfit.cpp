@@ -20,7 +20,6 @@
 #include "graphics/pdf_gstate.h"
 #include "graphics/pdf_path.h"
 #include "image/pdf_image.h"
-#include "image/pdf_image_priv.h"
 #include "interactive/pdf_interactive.h"
 #include "options/pdc_optlist.h"
 #include "tagged/pdf_tagged.h"

@@ -11,7 +11,6 @@
 #include "color/pdf_color.h"
 #include "core/pdc_logg.h"
 #include "core/pdc_string.h"
-#include "document/pdf_doc_priv.h"
 #include "document/pdf_document.h"
 #include "options/pdc_keyword.h"
 #include "options/pdc_optlist.h"

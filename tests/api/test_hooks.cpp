@@ -9,6 +9,7 @@
 #include "api/pdf_hooks.h"
 #include "api/pdf_params.h"
 #include "document/pdf_document.h"
+#include "image/pdf_template.h"
 #include "top/pdf_modules.h"
 
 namespace
@@ -101,16 +102,16 @@ TEST(GroundFloorAlone, WhatOnlyALaterFloorAnswersRaises1439)
          [](PDF *p) { PDF_set_option(p, "iccprofilegray=1"); },
          "Option 'ICC profile handle' not supported in this configuration"},
         // what a template asks of the graphic it is made of
-        {"a graphic's error policy", [](PDF *p) { p->hooks.graphics_errorpolicy(p, 0); },
+        {"a graphic's error policy", [](PDF *p) { pdf_get_template_graphics(p)->errorpolicy(p, 0); },
          "Option 'graphics' not supported in this configuration"},
-        {"a graphic's XMP", [](PDF *p) { p->hooks.graphics_metadata(p, 0); },
+        {"a graphic's XMP", [](PDF *p) { pdf_get_template_graphics(p)->metadata(p, 0); },
          "Option 'graphics' not supported in this configuration"},
         {"a graphic's digest",
          [](PDF *p)
          {
              pdc_MD5_CTX md5;
              pdc_MD5_Init(&md5);
-             p->hooks.graphics_digest(p, 0, &md5);
+             pdf_get_template_graphics(p)->digest(p, 0, &md5);
          },
          "Option 'graphics' not supported in this configuration"},
     };

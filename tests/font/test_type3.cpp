@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "output/pdc_output.h"
+#include "vecgra/pdf_svg_svgfont.h"
 
 #include "../graphics/gfx_test_util.h"
 

@@ -1,12 +1,13 @@
 // What the SVG renderer needs around a Type 3 font it makes from an SVG font: the identity of
 // the SVG font a definition came from, the font-face metrics and names, and hkern pairs.
-#include "font/pdf_font.h"
+#include "vecgra/pdf_svg_svgfont.h"
 
 #include <math.h>
 
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
 #include "document/pdf_document.h"
+#include "font/pdf_font.h"
 
 // The font whose definition the current content state holds, or null.
 static pdf_font *defined_font(PDF *p)
