@@ -5,7 +5,7 @@
 #define VELLOX_PDF_PARAMS_H
 
 #include "core/pdc_core.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 
 // X(ident, key, nomodifier, getscope, deprecated, scope mask), in dispatch order.

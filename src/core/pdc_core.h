@@ -120,6 +120,24 @@ pdc_core *pdc_new_core(pdc_errorhandler errorhandler, pdc_alloc_fp allocproc,
 // Releases everything the core owns and the core itself; null does nothing.
 void pdc_delete_core(pdc_core *pdc);
 
+// Stores of later floors that live as long as the core: each floor fills its slot when it
+// creates the store, and the core deletion runs the filled slots in slot order, before the
+// core's own memory goes. A function must accept a core without its store. Does not raise.
+#define PDC_CLEANUP_SLOTS 4
+typedef void (*pdc_cleanup_fp)(pdc_core *pdc);
+void pdc_set_cleanup(pdc_core *pdc, int slot, pdc_cleanup_fp cleanup);
+
+// Codes of the file-name handling besides encoding codes.
+#define PDC_FNH_UNSET (-9)
+#define PDC_FNH_LEGACY (-11)
+#define PDC_FNH_HONORLANG (-10)
+#define PDC_FNH_UNICODE (-3)
+
+// The default handling: legacy for the product "Vellox", else honorlang. Does not raise.
+int pdc_default_filenamehandling(pdc_core *pdc);
+// Sets the default handling. Does not raise.
+void pdc_init_filenamehandling(pdc_core *pdc);
+
 // The error handler used when the client gives none: prints and exits with status 99.
 void pdc_default_errorhandler(void *opaque, int errortype, const char *msg);
 

@@ -66,6 +66,7 @@ struct pdc_core_priv
     int tm_capacity;
     int tm_count;
     int icu_started;
+    pdc_cleanup_fp cleanups[PDC_CLEANUP_SLOTS];
 };
 
 static_assert(std::is_trivially_destructible_v<pdc_core_priv>);

@@ -6,7 +6,7 @@
 
 #include "core/pdc_core_priv.h"
 #include "options/pdc_convert.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 namespace
 {

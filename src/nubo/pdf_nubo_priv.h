@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "color/pdf_color.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 // Item types, the codes of the keyword table of the option "type".
 enum pdf_nubo_item_type

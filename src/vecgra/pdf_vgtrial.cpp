@@ -13,7 +13,7 @@
 #include "core/pdc_string.h"
 #include "document/pdf_doc_priv.h"
 #include "document/pdf_document.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "options/pdc_optlist.h"
 #include "options/pdc_resource.h"
 #include "options/pdc_virtfile.h"

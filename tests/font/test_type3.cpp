@@ -10,6 +10,7 @@
 #include "output/pdc_output.h"
 
 #include "../graphics/gfx_test_util.h"
+#include "options/pdc_optlist.h"
 
 using vtest::FontTest;
 
