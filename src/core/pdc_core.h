@@ -255,6 +255,22 @@ void pdc_mt_fail_next_startup(int lockidx, int status);
 
 void pdc_register_errtab(pdc_core *pdc, int tabno, const pdc_error_info *ei, int n);
 
+// One block of a registered table: the records of one thousand numbers. Its size is what
+// a registration that could not store its table reports as missing.
+struct pdc_errblock
+{
+    int first;                // first number of the thousand
+    int count;                // records of the table in that thousand
+    const pdc_error_info *ei; // first of those records
+};
+
+// Whether table `tabno` is registered: a registration that could not store it leaves it
+// missing. Does not raise.
+pdc_bool pdc_errtab_registered(pdc_core *pdc, int tabno);
+// Drops table `tabno` when another table than `ei` is registered there (a stand-in that
+// gives way to the full table). Does not raise.
+void pdc_drop_other_errtab(pdc_core *pdc, int tabno, const pdc_error_info *ei);
+
 // Raises error `errnum` (-1: the stored error again). Returns only when the core is
 // already in the error state: callers put a failure return after it.
 void pdc_error(pdc_core *pdc, int errnum, const char *parm1, const char *parm2,

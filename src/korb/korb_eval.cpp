@@ -4,7 +4,6 @@
 
 #include <string.h>
 
-#include "core/pdc_core_priv.h"
 #include "options/pdc_convert.h"
 #include "core/pdc_keyword.h"
 
