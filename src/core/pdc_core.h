@@ -40,6 +40,7 @@ struct pdc_encodingstack;
 struct pdc_priv_glyphtab;
 struct pdc_mempool;
 struct pdc_bsrb;
+struct pdc_option_result; // the option floor's parse result, named by later headers
 
 // Client procedures; the opaque pointer given at creation comes first.
 typedef void *(*pdc_alloc_fp)(void *opaque, size_t size, const char *caller);
@@ -234,8 +235,6 @@ void pdc_init_icu(pdc_core *pdc);
 int pdc_mt_init_once(pdc_core *pdc, int lockidx, pdc_mt_init_fp initproc);
 // 1 when done or not needed, 0 on failure (logged). Does not raise.
 int pdc_mt_shutdown_once(pdc_core *pdc, int lockidx, pdc_mt_shutdown_fp shutdownproc);
-struct pdc_option_result;
-void pdc_set_shutdownstrategy(pdc_core *pdc, pdc_option_result *result);
 const char *pdc_mt_get_pid(pdc_core *pdc);
 const char *pdc_mt_get_tid(pdc_core *pdc);
 // References held on a once-only entry (for diagnostics and tests).
