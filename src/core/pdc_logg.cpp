@@ -1,5 +1,6 @@
-// Logging and API tracing: the logging object of a core, its option list, the log file,
-// entries with masked secrets, the API trace and the dump helpers.
+// Logging and API tracing: the log file of a core's logging object, entries with masked
+// secrets, the header, the API trace and the dump helpers. Creating the object and applying
+// logging option lists to it belong to the option floor.
 #include "core/pdc_logg.h"
 
 #include <errno.h>

@@ -1,6 +1,7 @@
 // Logging set-up of the option floor: the logging object with its file name from the
 // environment, the logging option list, the secret masking of "%T" texts (read with the
-// option parser's tokenizer) and the dump of Unicode texts.
+// option parser's tokenizer), the API trace entry that applies the environment's list and
+// the dump of Unicode texts.
 #include "options/pdc_optlist.h"
 
 #include <pthread.h>

@@ -82,7 +82,7 @@ template <size_t N> constexpr int has_hooks(const pdf_module (&rows)[N], const c
 }
 } // namespace
 
-static constexpr pdf_build_feature pdf_build_features[] = {
+static const pdf_build_feature pdf_build_features[] = {
     {"wex", has_hooks(pdf_modules, "pdfimport")},
     {nullptr, 0},
 };
