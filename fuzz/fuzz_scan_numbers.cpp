@@ -1,7 +1,7 @@
 // The token scanner, the strict number parsers and the Base64 decoder.
 #include "fuzz_core.h"
 #include "core/pdc_util.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 namespace
 {

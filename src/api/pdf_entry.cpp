@@ -7,11 +7,8 @@
 
 #include "api/pdf_errtab.h"
 #include "api/pdf_lib.h"
-#include "core/pdc_core_priv.h"
 #include "options/pdc_convert.h"
 
-// The client's jump buffer is the first member of the core's try record.
-static_assert(offsetof(pdc_jmpbuf, jbuf) == 0);
 static_assert(sizeof(pdf_jmpbuf) == sizeof(jmp_buf));
 static_assert(PDF_MAX_TRY_LEVELS == PDC_CLIENT_TRY_LEVELS);
 
@@ -166,7 +163,7 @@ static int convert_int(PDF *p, pdf_result_kind kind, int value)
 void pdf_exit_api(PDF *p, pdf_function fn)
 {
     // what pdc_logg_exit_api does without a result to trace
-    if (!pdf_functions[fn].keepmem && p->pdc->pr->tm_count > 0)
+    if (!pdf_functions[fn].keepmem && pdc_tmlist_mark(p->pdc) > 0)
         pdc_tmlist_cleanup(p->pdc);
 }
 

@@ -2,7 +2,6 @@
 // interface: later subsystems raise these rows, they never add their own.
 #include "api/pdf_errtab.h"
 
-#include "core/pdc_core_priv.h"
 #include "core/pdc_errcheck.h"
 
 // One row a line, so that a message is found by its text.
@@ -666,19 +665,11 @@ constexpr int count_blocks()
 
 void pdf_register_errtab(pdc_core *pdc)
 {
-    pdc_core_priv *pr = pdc->pr;
-    pdc_errtab *tab = &pr->err_tables[PDC_ERRTAB_GENERATOR];
-
     // A stand-in registered before (the option layer's few rows, all of them rows of this
     // table with the same texts) gives way to the full table.
-    if (tab->blocks != nullptr && tab->blocks[0].ei != pdf_errors)
-    {
-        (*pr->freeproc)(pr->opaque, tab->blocks);
-        tab->blocks = nullptr;
-        tab->nblocks = 0;
-    }
+    pdc_drop_other_errtab(pdc, PDC_ERRTAB_GENERATOR, pdf_errors);
     pdc_register_errtab(pdc, PDC_ERRTAB_GENERATOR, pdf_errors, pdf_errors_count);
-    if (tab->blocks == nullptr)
+    if (!pdc_errtab_registered(pdc, PDC_ERRTAB_GENERATOR))
         pdc_error(pdc, 1000, "pdf_register_errtab",
                   pdc_errprintf(pdc, "%zu", count_blocks() * sizeof(pdc_errblock)), nullptr,
                   nullptr);

@@ -2,7 +2,7 @@
 // its subsystem registered (api/pdf_hooks.h).
 #include "api/pdf_api.h"
 
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "options/pdc_optlist.h"
 
 // Codes of the library object's errorpolicy.

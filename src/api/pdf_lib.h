@@ -57,7 +57,6 @@ struct PDF
     int pdfvt;
     int pdfx;
     int pdfx_sublevel;
-    int reserved_2001; // set to 2001 at creation, read by nobody
 
     pdc_vtr *pdf_state_stack;      // scope codes, top is the current scope
     pdc_vtr *pdf_state_info_stack; // pdf_state_info records, owned by the document part
@@ -69,14 +68,10 @@ struct PDF
     int in_callback;        // a procedure of the client is running
     int callback_refused;   // a call from inside it was refused; raised once it returns
 
-    // words of the document being written
-    long docoutput[8];
     int objstm_flags;
 
     pdf_linearize *linearize;
     pdf_package *package;
-    int bookmark_doc_word;
-    int tagging_doc_word;
 
     pdf_errorproc errorhandler;
     pdf_allocproc allocproc;
@@ -89,7 +84,6 @@ struct PDF
     int wexdocs_capacity;
     int wexusebox;
     int wexstrict;
-    int wex_bookkeeping;
 
     int hypertextencoding; // encoding code, pdc_invalidenc until "auto" is resolved
     int hypertextformat;   // pdc_text_format
@@ -100,10 +94,8 @@ struct PDF
     pdc_hvtr *paths;
     pdf_vecgra_state vecgra;
     void *fields;
-    int pagefont_word;
 
     pdc_output *out;
-    int reserved_output;
     int flush; // 0 none, 1 page, 2 content, 3 heavy
 
     void *pages;
@@ -119,14 +111,11 @@ struct PDF
     int *fonthits;        // scratch of the cache lookup: the slots that can match
     int fonthits_size;
     int fontnames_stale;  // 1: a fallback list changed, the index is rebuilt before use
-    int font_pending;     // -1 none
     int encoding_id;      // the document's shared PDFDocEncoding dictionary, -1 none
     int encoding_written; // 1 once that dictionary is in the output
-    int fonts_word;
     fnt_cmapstack *cmapstack; // CMaps of CID fonts, created on first use
 
     pdc_hvtr *tables;
-    pdc_hvtr *textflows;
     void *tfvariables;
     void *xobjects;
 
@@ -159,14 +148,8 @@ struct PDF
     int outlines_capacity;
     int outlines_number;
 
-    int document_words[5];
-    int annotation_word;
 
     double ydirection; // 1.0, -1.0 for top-down coordinates
-
-    int default_gray;
-    int default_rgb;
-    int default_cmyk;
 
     int renderingintent;
     int preserveoldpantonenames;
@@ -195,11 +178,8 @@ struct PDF
     int autospace;
     pdf_tags *tags;
     pdf_layers *layers;
-    void *layer_import;
     int avoiddatestamp;
     pdf_nubo *nubo;
-    int annotation_words[2];
-    int legacy_bookmark;
 
     // owned texts, freed with the object
     char *launchlink_parameters;

@@ -83,7 +83,6 @@ static void init_library(PDF *p)
     pdc_core *pdc = p->pdc;
     p->compatibility = 170;
     p->errorpolicy = -1;
-    p->reserved_2001 = 2001;
     p->flush = 1;
     p->hypertextencoding = pdc_invalidenc;
     p->hypertextformat = pdc_tf_auto;
@@ -110,7 +109,6 @@ static void init_library(PDF *p)
 
     p->vecgra.current = -1;
     p->vecgra.pending = -1;
-    p->font_pending = -1;
     p->encoding_id = -1;
     p->utilstrlist_index = -1;
 

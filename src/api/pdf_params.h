@@ -5,7 +5,7 @@
 #define VELLOX_PDF_PARAMS_H
 
 #include "core/pdc_core.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 
 // X(ident, key, nomodifier, getscope, deprecated, scope mask), in dispatch order.
@@ -284,22 +284,6 @@ double pdf_get_value_by_index(PDF *p, const char *key, int row, double modifier)
 // Raises 1208 for a number outside int range.
 int pdf_int_value(PDF *p, const char *key, double value);
 
-// The features a build answers for without a library object ("wex": whether PDF pages can
-// be imported), one row per key, ended by a null key. The top floor fills the table from its
-// rows of subsystems when the library is built; the ground floor only looks keys up.
-struct pdf_build_feature
-{
-    const char *key;
-    int built;
-};
-extern const pdf_build_feature pdf_build_features[];
-
-// The fixed version answers that need no library object (with `withfeatures`, for
-// PDF_get_option, also the build features as 1 or 0); -1 for any other key (the library
-// object has to answer). The text answers of PDF_get_parameter, the features as "true" or
-// "false", "" for any other key. Do not raise.
-double pdf_version_value(const char *key, int withfeatures);
-const char *pdf_version_text(const char *key);
 
 // The global options.
 void pdf__set_option(PDF *p, const char *optlist);

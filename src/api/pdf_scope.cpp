@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "api/pdf_errtab.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 constexpr pdc_keyword_entry pdf_scope_keylist[] = {
     {"object", pdf_state_object},

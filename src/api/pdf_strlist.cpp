@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 void pdf_init_stringlists(PDF *p)
 {

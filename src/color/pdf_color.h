@@ -4,7 +4,7 @@
 #define VELLOX_PDF_COLOR_H
 
 #include "color/pdf_cstate.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 struct pdc_bstr;
 struct pdc_keyword_entry;

@@ -9,7 +9,7 @@
 #include "core/pdc_print.h"
 #include "core/pdc_string.h"
 #include "core/pdc_util.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "output/pdc_output.h"
 #include "options/pdc_optlist.h"
 #include "svg/svg_values.h"

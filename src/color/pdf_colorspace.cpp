@@ -47,7 +47,6 @@ void pdf_init_colorspaces(PDF *p)
 {
     p->colorspaces_number = 0;
     p->colorspaces_capacity = PDF_CS_INIT_CAPACITY;
-    p->default_gray = p->default_rgb = p->default_cmyk = -1;
     p->colorspaces = static_cast<pdf_colorspace *>(pdc_malloc(
         p->pdc, sizeof(pdf_colorspace) * PDF_CS_INIT_CAPACITY, "pdf_init_colorspaces"));
     pdf_colorspace cs;

@@ -4,7 +4,7 @@
 #include "color/pdf_color_priv.h"
 #include "font/pdf_font.h"
 #include "document/pdf_document.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 constexpr pdc_keyword_entry pdf_fstype_keylist[] = {
     {"fill", pdf_fill}, {"stroke", pdf_stroke}, {"fillstroke", pdf_fillstroke},

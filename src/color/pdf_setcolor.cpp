@@ -9,7 +9,7 @@
 #include "core/pdc_util.h"
 #include "document/pdf_document.h"
 #include "graphics/pdf_gstate.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "options/pdc_optlist.h"
 
 // A handle the client passed as a double: finite and within int range before it is

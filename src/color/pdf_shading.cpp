@@ -8,7 +8,7 @@
 #include "core/pdc_util.h"
 #include "document/pdf_document.h"
 #include "graphics/pdf_gstate.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "options/pdc_optlist.h"
 #include "text/pdf_tstate.h"
 

@@ -13,11 +13,6 @@
 #include <unicode/uclean.h>
 
 #include "core/pdc_core_priv.h"
-#include "options/pdc_encoding.h"
-#include "options/pdc_filename.h"
-#include "options/pdc_glyphname.h"
-#include "options/pdc_resource.h"
-#include "options/pdc_virtfile.h"
 
 // ---- default procedures ------------------------------------------------------------------
 
@@ -150,6 +145,22 @@ pdc_core *pdc_new_core(pdc_errorhandler errorhandler, pdc_alloc_fp allocproc,
     return pdc;
 }
 
+void pdc_set_cleanup(pdc_core *pdc, int slot, pdc_cleanup_fp cleanup)
+{
+    pdc->pr->cleanups[slot] = cleanup;
+}
+
+int pdc_default_filenamehandling(pdc_core *pdc)
+{
+    bool ours = pdc->prodname != nullptr && strcmp(pdc->prodname, PDC_PRODUCT_NAME) == 0;
+    return ours ? PDC_FNH_LEGACY : PDC_FNH_HONORLANG;
+}
+
+void pdc_init_filenamehandling(pdc_core *pdc)
+{
+    pdc->filenamehandling = pdc_default_filenamehandling(pdc);
+}
+
 static int icu_shutdown()
 {
     u_cleanup();
@@ -168,10 +179,9 @@ void pdc_delete_core(pdc_core *pdc)
     pdc_logg(pdc, "[%04d-%02d-%02d %02d:%02d:%02d]\n", lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday,
              lt.tm_hour, lt.tm_min, lt.tm_sec);
 
-    pdc_delete_reslist(pdc);
-    pdc_delete_filesystem(pdc);
-    pdc_delete_encodingstack(pdc);
-    pdc_delete_pglyphtab(pdc);
+    for (pdc_cleanup_fp cleanup : pr->cleanups)
+        if (cleanup != nullptr)
+            (*cleanup)(pdc);
 
     if (pr->icu_started)
         pdc_mt_shutdown_once(pdc, PDC_MT_ICU, icu_shutdown);

@@ -40,6 +40,7 @@ struct pdc_encodingstack;
 struct pdc_priv_glyphtab;
 struct pdc_mempool;
 struct pdc_bsrb;
+struct pdc_option_result; // the option floor's parse result, named by later headers
 
 // Client procedures; the opaque pointer given at creation comes first.
 typedef void *(*pdc_alloc_fp)(void *opaque, size_t size, const char *caller);
@@ -119,6 +120,24 @@ pdc_core *pdc_new_core(pdc_errorhandler errorhandler, pdc_alloc_fp allocproc,
 
 // Releases everything the core owns and the core itself; null does nothing.
 void pdc_delete_core(pdc_core *pdc);
+
+// Stores of later floors that live as long as the core: each floor fills its slot when it
+// creates the store, and the core deletion runs the filled slots in slot order, before the
+// core's own memory goes. A function must accept a core without its store. Does not raise.
+#define PDC_CLEANUP_SLOTS 4
+typedef void (*pdc_cleanup_fp)(pdc_core *pdc);
+void pdc_set_cleanup(pdc_core *pdc, int slot, pdc_cleanup_fp cleanup);
+
+// Codes of the file-name handling besides encoding codes.
+#define PDC_FNH_UNSET (-9)
+#define PDC_FNH_LEGACY (-11)
+#define PDC_FNH_HONORLANG (-10)
+#define PDC_FNH_UNICODE (-3)
+
+// The default handling: legacy for the product "Vellox", else honorlang. Does not raise.
+int pdc_default_filenamehandling(pdc_core *pdc);
+// Sets the default handling. Does not raise.
+void pdc_init_filenamehandling(pdc_core *pdc);
 
 // The error handler used when the client gives none: prints and exits with status 99.
 void pdc_default_errorhandler(void *opaque, int errortype, const char *msg);
@@ -216,8 +235,6 @@ void pdc_init_icu(pdc_core *pdc);
 int pdc_mt_init_once(pdc_core *pdc, int lockidx, pdc_mt_init_fp initproc);
 // 1 when done or not needed, 0 on failure (logged). Does not raise.
 int pdc_mt_shutdown_once(pdc_core *pdc, int lockidx, pdc_mt_shutdown_fp shutdownproc);
-struct pdc_option_result;
-void pdc_set_shutdownstrategy(pdc_core *pdc, pdc_option_result *result);
 const char *pdc_mt_get_pid(pdc_core *pdc);
 const char *pdc_mt_get_tid(pdc_core *pdc);
 // References held on a once-only entry (for diagnostics and tests).
@@ -236,6 +253,22 @@ void pdc_mt_fail_next_startup(int lockidx, int status);
 #define PDC_ERRTAB_COUNT 9
 
 void pdc_register_errtab(pdc_core *pdc, int tabno, const pdc_error_info *ei, int n);
+
+// One block of a registered table: the records of one thousand numbers. Its size is what
+// a registration that could not store its table reports as missing.
+struct pdc_errblock
+{
+    int first;                // first number of the thousand
+    int count;                // records of the table in that thousand
+    const pdc_error_info *ei; // first of those records
+};
+
+// Whether table `tabno` is registered: a registration that could not store it leaves it
+// missing. Does not raise.
+pdc_bool pdc_errtab_registered(pdc_core *pdc, int tabno);
+// Drops table `tabno` when another table than `ei` is registered there (a stand-in that
+// gives way to the full table). Does not raise.
+void pdc_drop_other_errtab(pdc_core *pdc, int tabno, const pdc_error_info *ei);
 
 // Raises error `errnum` (-1: the stored error again). Returns only when the core is
 // already in the error state: callers put a failure return after it.

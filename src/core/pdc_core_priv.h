@@ -17,13 +17,6 @@ struct pdc_jmpbuf
     int external;
 };
 
-struct pdc_errblock
-{
-    int first;                // first number of the thousand
-    int count;                // records of the table in that thousand
-    const pdc_error_info *ei; // first of those records
-};
-
 struct pdc_errtab
 {
     pdc_errblock *blocks;
@@ -36,6 +29,9 @@ struct pdc_tmpmem
     pdc_destructor destr;
     void *opaque;
 };
+
+// The client's jump buffer is the first member of the core's try record.
+static_assert(offsetof(pdc_jmpbuf, jbuf) == 0);
 
 struct pdc_core_priv
 {
@@ -66,6 +62,7 @@ struct pdc_core_priv
     int tm_capacity;
     int tm_count;
     int icu_started;
+    pdc_cleanup_fp cleanups[PDC_CLEANUP_SLOTS];
 };
 
 static_assert(std::is_trivially_destructible_v<pdc_core_priv>);

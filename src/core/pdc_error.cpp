@@ -46,6 +46,23 @@ static void check_template(pdc_core *pdc, const pdc_error_info *ei)
     }
 }
 
+pdc_bool pdc_errtab_registered(pdc_core *pdc, int tabno)
+{
+    return pdc->pr->err_tables[tabno].blocks != nullptr;
+}
+
+void pdc_drop_other_errtab(pdc_core *pdc, int tabno, const pdc_error_info *ei)
+{
+    pdc_core_priv *pr = pdc->pr;
+    pdc_errtab *tab = &pr->err_tables[tabno];
+    if (tab->blocks != nullptr && tab->blocks[0].ei != ei)
+    {
+        (*pr->freeproc)(pr->opaque, tab->blocks);
+        tab->blocks = nullptr;
+        tab->nblocks = 0;
+    }
+}
+
 void pdc_register_errtab(pdc_core *pdc, int tabno, const pdc_error_info *ei, int n)
 {
     pdc_core_priv *pr = pdc->pr;

@@ -56,17 +56,9 @@ extern const pdc_keyword_entry pdf_protoclass_keylist[];
 // What a secret value is written as.
 #define PDC_LOGG_SECRET "***"
 
-// The logging object of a core, created on the first application of logging options.
-// pdc_new_logg returns the new object (the core owns it); pdc_get_logg returns the object,
-// creating it when missing. Both raise 1000. pdc_delete_logg closes the log, removes it when
-// asked to and the library created it, and frees the object; it does not raise.
-pdc_loggdef *pdc_new_logg(pdc_core *pdc);
-pdc_loggdef *pdc_get_logg(pdc_core *pdc);
+// pdc_delete_logg closes the log of a core, removes it when asked to and the library created
+// it, and frees the logging object; it does not raise.
 void pdc_delete_logg(pdc_core *pdc);
-// Applies a logging option list (null or empty: logging on, to the current file or to
-// standard error). Raises the option errors, 1410 and 1414 for bad "classes" pairs, 1930 for
-// unbalanced "save" and "restore", 1012 when the log file cannot be opened, and 1000.
-void pdc_set_logg_options(pdc_core *pdc, const char *optlist);
 // The value of VELLOXLOGGING as temporary memory, or null; marks it as consulted. Raises 1000.
 const char *pdc_logg_getenv(pdc_core *pdc);
 
@@ -86,11 +78,8 @@ void pdc_logg(pdc_core *pdc, const char *fmt, ...);
 void pdc_logg_cond(pdc_core *pdc, int level, int pclass, const char *fmt, ...);
 void pdc_logg_output(pdc_core *pdc, const char *fmt, va_list ap);
 
-// API trace. The entry returns 0 when `enter_api` is set and the core refuses the call,
-// else 1. In the argument trace a quoted text that is a secret name (see
-// pdc_logg_is_secret_name) makes the next quoted text "***", whatever conversion wrote it.
-int pdc_enter_api_logg(pdc_core *pdc, const char *apiname, int enter_api, const char *fmt,
-                       va_list args);
+// API trace (the entry, pdc_enter_api_logg, is the option floor's: it applies the
+// environment's logging option list first).
 // pdc_enter_api_logg with `enter_api` set for a call that the API trace does not write:
 // -1 (nothing done) when it would write it or the trace settings are not read yet, else what
 // pdc_enter_api_logg returns.
@@ -108,10 +97,8 @@ void pdc_logg_time(pdc_core *pdc);
 const char *pdc_logg_strprint(pdc_core *pdc, const char *str, int len);
 
 // Dump helpers; `indent` is a number of tabs (at most 16). Raise what writing raises.
-// pdc_logg_unitext takes `len` UTF-16 units in host order, or a UTF-8 text when len is 0.
 void pdc_logg_bytes(pdc_core *pdc, const char *label, int indent, const char *bytes, int n);
 void pdc_logg_bitarr(pdc_core *pdc, const char *label, int indent, const char *bytes, int n);
 void pdc_logg_unichar(pdc_core *pdc, int unichar, int kfill, int newline);
-void pdc_logg_unitext(pdc_core *pdc, const unsigned short *ustext, int len, int flags, int newline);
 
 #endif

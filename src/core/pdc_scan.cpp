@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "core/pdc_core.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 static_assert(std::is_trivially_destructible_v<pdc_scanner>);
 

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "core/pdc_core.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 constexpr pdc_keyword_entry pdc_strform_keylist[] = {{"readable", strform_readable},
                                                      {"readable0", strform_readable0},

@@ -5,7 +5,7 @@
 
 #include "api/pdf_api.h"
 #include "font/pdf_font.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 struct pdc_option_result;
 

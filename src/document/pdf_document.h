@@ -7,7 +7,7 @@
 #include "api/pdf_api.h"
 #include "color/pdf_cstate.h"
 #include "graphics/pdf_gstate.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "output/pdc_output.h"
 #include "text/pdf_tstate.h"
 

@@ -15,7 +15,7 @@
 #include "document/pdf_document.h"
 #include "graphics/pdf_gstate.h"
 #include "graphics/pdf_path.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "options/pdc_optlist.h"
 #include "tagged/pdf_tagged.h"
 #include "text/pdf_textline.h"

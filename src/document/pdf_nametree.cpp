@@ -11,7 +11,7 @@
 #include "document/pdf_document.h"
 #include "options/pdc_convert.h"
 #include "options/pdc_encoding.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "output/pdc_output.h"
 
 constexpr pdc_keyword_entry pdf_treetype_keylist[] = {

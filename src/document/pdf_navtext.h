@@ -4,7 +4,7 @@
 #define VELLOX_PDF_NAVTEXT_H
 
 #include "api/pdf_api.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 struct pdc_option_result;
 

@@ -5,7 +5,7 @@
 #define VELLOX_FNT_CMAP_H
 
 #include "core/pdc_core.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "options/pdc_unicode.h"
 #include "options/pdc_userenc.h"
 

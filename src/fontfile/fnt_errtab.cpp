@@ -1,7 +1,6 @@
 // The font-file error table. The numbers and texts are part of the library's interface.
 #include "fontfile/fnt_errtab.h"
 
-#include "core/pdc_core_priv.h"
 #include "core/pdc_errcheck.h"
 #include "fontfile/fnt_font.h"
 
@@ -70,7 +69,7 @@ static_assert(pdc_errcheck::first_bad_count(fnt_errors) < 0,
 void fnt_register_errtab(pdc_core *pdc)
 {
     pdc_register_errtab(pdc, PDC_ERRTAB_FONT, fnt_errors, fnt_errors_count);
-    if (pdc->pr->err_tables[PDC_ERRTAB_FONT].blocks == nullptr)
+    if (!pdc_errtab_registered(pdc, PDC_ERRTAB_FONT))
         pdc_error(pdc, 1000, "fnt_register_errtab",
                   pdc_errprintf(pdc, "%zu", sizeof(pdc_errblock)), nullptr, nullptr);
 }

@@ -6,7 +6,7 @@
 
 #include "core/pdc_core.h"
 #include "options/pdc_file.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 // Marks a metric value the font did not supply.
 #define FNT_MISSING_WIDTH (-32767)

@@ -6,7 +6,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "core/pdc_core_priv.h"
 
 // ---- object query -------------------------------------------------------------------------
 
@@ -104,7 +103,7 @@ fnt_memdoc *fnt_new_memdoc(pdc_core *pdc)
 {
     pdc_register_errtab(pdc, PDC_ERRTAB_PARSER, pdfobj_errors,
                         (int) (sizeof pdfobj_errors / sizeof pdfobj_errors[0]));
-    if (pdc->pr->err_tables[PDC_ERRTAB_PARSER].blocks == nullptr)
+    if (!pdc_errtab_registered(pdc, PDC_ERRTAB_PARSER))
     {
         pdc_error(pdc, 1000, "fnt_new_memdoc", pdc_errprintf(pdc, "%zu", sizeof(pdc_errblock)),
                   nullptr, nullptr);

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "core/pdc_util.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 // Charstring operator names, for the log.
 static constexpr pdc_keyword_entry tt_charoper_list[] = {

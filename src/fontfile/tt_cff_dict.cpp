@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "core/pdc_util.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 // ---- DICT parser ----------------------------------------------------------------------------
 

@@ -6,7 +6,7 @@
 #define VELLOX_TT_TRUETYPE_H
 
 #include "core/pdc_core.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 struct fnt_font;
 struct pdc_file;

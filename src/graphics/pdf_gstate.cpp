@@ -8,7 +8,7 @@
 #include "api/pdf_errtab.h"
 #include "color/pdf_color.h"
 #include "document/pdf_document.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 void pdf_init_gstate(PDF *, pdf_ppt *ppt)
 {

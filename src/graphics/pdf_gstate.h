@@ -5,7 +5,7 @@
 #define VELLOX_PDF_GSTATE_H
 
 #include "core/pdc_core.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 struct PDF;
 struct pdf_ppt;

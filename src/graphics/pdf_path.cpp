@@ -11,7 +11,7 @@
 #include "core/pdc_core.h"
 #include "core/pdc_logg.h"
 #include "core/pdc_util.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "svg/svg_pathdata.h"
 #include "options/pdc_optlist.h"
 

@@ -14,7 +14,7 @@
 #include "document/pdf_document.h"
 #include "graphics/pdf_gstate.h"
 #include "tagged/pdf_tagged.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "options/pdc_optlist.h"
 
 int pdf_path_is_referenced(PDF *p, int handle);

@@ -5,7 +5,7 @@
 #include <math.h>
 
 #include "api/pdf_api.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 
 #include "api/pdf_api.h"
 #include "options/pdc_file.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 struct pdf_fit_options;
 

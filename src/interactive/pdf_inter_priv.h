@@ -6,7 +6,7 @@
 
 #include <string.h>
 
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "options/pdc_optlist.h"
 
 struct pdf_dest;

@@ -4,7 +4,6 @@
 
 #include <string.h>
 
-#include "core/pdc_core_priv.h"
 #include "options/pdc_file.h"
 #include "options/pdc_resource.h"
 #include "options/pdc_optlist.h"

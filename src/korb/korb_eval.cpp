@@ -4,9 +4,8 @@
 
 #include <string.h>
 
-#include "core/pdc_core_priv.h"
 #include "options/pdc_convert.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 namespace
 {

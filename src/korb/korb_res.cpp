@@ -4,7 +4,6 @@
 
 #include <string.h>
 
-#include "core/pdc_core_priv.h"
 #include "fontfile/fnt_font.h"
 
 namespace

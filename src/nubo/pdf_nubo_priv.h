@@ -4,7 +4,7 @@
 
 #include "nubo/pdf_nubo.h"
 
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 // The keyword tables of the options "containertype", "usage" and "type".
 constexpr pdc_keyword_entry pdf_nubo_new_type[] = {

@@ -6,7 +6,7 @@
 
 #include "core/pdc_core.h"
 #include "options/pdc_encoding.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "options/pdc_unicode.h"
 
 // ---- conversion flags -------------------------------------------------------------------------

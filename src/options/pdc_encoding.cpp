@@ -7,6 +7,7 @@
 #include "options/pdc_codepage.h"
 #include "options/pdc_glyphname.h"
 #include "options/pdc_resource.h"
+#include "options/pdc_stores.h"
 
 struct pdc_encodingstack
 {
@@ -320,6 +321,7 @@ pdc_encodingstack *pdc_get_encodingstack(pdc_core *pdc)
         return nullptr;
     }
     pdc->encstack = est;
+    pdc_set_cleanup(pdc, pdc_store_encodings, pdc_delete_encodingstack);
     return est;
 }
 

@@ -15,7 +15,7 @@
 #include "options/pdc_convert.h"
 #include "options/pdc_encoding.h"
 #include "options/pdc_file.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 #include "options/pdc_unicode.h"
 
@@ -36,17 +36,6 @@ static const char *handling_name(pdc_core *pdc, int code)
     if (word != nullptr)
         return word;
     return pdc_get_encoding_name(pdc, code, 0);
-}
-
-static int default_handling(pdc_core *pdc)
-{
-    bool ours = pdc->prodname != nullptr && strcmp(pdc->prodname, PDC_PRODUCT_NAME) == 0;
-    return ours ? PDC_FNH_LEGACY : PDC_FNH_HONORLANG;
-}
-
-void pdc_init_filenamehandling(pdc_core *pdc)
-{
-    pdc->filenamehandling = default_handling(pdc);
 }
 
 void pdc_set_filenamehandling(pdc_core *pdc, const char *name)
@@ -82,7 +71,7 @@ void pdc_set_filenamehandling(pdc_core *pdc, const char *name)
 const char *pdc_get_filenamehandling(pdc_core *pdc)
 {
     int code = pdc->filenamehandling;
-    return handling_name(pdc, code == PDC_FNH_UNSET ? default_handling(pdc) : code);
+    return handling_name(pdc, code == PDC_FNH_UNSET ? pdc_default_filenamehandling(pdc) : code);
 }
 
 void pdc_check_filenamehandling(pdc_core *pdc)

@@ -13,15 +13,6 @@
 // Directory separator written between a directory and a name.
 #define PDC_PATHSEP "/"
 
-// Codes of the file-name handling besides encoding codes (see pdc_encoding.h).
-#define PDC_FNH_UNSET (-9)
-#define PDC_FNH_LEGACY (-11)
-#define PDC_FNH_HONORLANG (-10)
-#define PDC_FNH_UNICODE (-3)
-
-// Sets the default handling: legacy for the product "Vellox", else honorlang. Does not raise.
-void pdc_init_filenamehandling(pdc_core *pdc);
-
 // The parameter "filenamehandling": a keyword (legacy, honorlang, unicode) or an encoding
 // name. Raises 1047 for anything else.
 void pdc_set_filenamehandling(pdc_core *pdc, const char *name);

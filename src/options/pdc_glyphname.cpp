@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+#include "options/pdc_stores.h"
+
 // ---- generic lookups ---------------------------------------------------------------------------
 
 namespace
@@ -527,6 +529,7 @@ pdc_priv_glyphtab *pdc_new_pglyphtab(pdc_core *pdc)
         (pdc_priv_glyphtab *)pdc_calloc(pdc, sizeof(pdc_priv_glyphtab), "pdc_new_pglyphtab");
     gt->nextcode = PDC_PUA_FIRST;
     pdc->pglyphtab = gt;
+    pdc_set_cleanup(pdc, pdc_store_glyphnames, pdc_delete_pglyphtab);
     return gt;
 }
 

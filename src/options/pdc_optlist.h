@@ -4,7 +4,7 @@
 #define VELLOX_PDC_OPTLIST_H
 
 #include "core/pdc_core.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 struct pdc_convert_record;
 
@@ -383,5 +383,23 @@ extern const pdc_keyword_entry pdc_compatibility_keylist[];
 // The text of a PDF version code ("1.7ext3"), or "Unknown PDF version". Static; does
 // not raise.
 const char *pdc_get_pdfversion(int compatibility);
+
+// ---- the logging option list -------------------------------------------------------------------
+
+// The logging object of a core, created on the first application of logging options.
+// pdc_new_logg returns the new object (the core owns it); pdc_get_logg returns the object,
+// creating it when missing. Both raise 1000.
+pdc_loggdef *pdc_new_logg(pdc_core *pdc);
+pdc_loggdef *pdc_get_logg(pdc_core *pdc);
+// Applies a logging option list (null or empty: logging on, to the current file or to
+// standard error). Raises the option errors, 1410 and 1414 for bad "classes" pairs, 1930 for
+// unbalanced "save" and "restore", 1012 when the log file cannot be opened, and 1000.
+void pdc_set_logg_options(pdc_core *pdc, const char *optlist);
+// The entry of the API trace, after the logging option list of the environment is applied
+// at the first call. It returns 0 when `enter_api` is set and the core refuses the call,
+// else 1. In the argument trace a quoted text that is a secret name (see
+// pdc_logg_is_secret_name) makes the next quoted text "***", whatever conversion wrote it.
+int pdc_enter_api_logg(pdc_core *pdc, const char *apiname, int enter_api, const char *fmt,
+                       va_list args);
 
 #endif

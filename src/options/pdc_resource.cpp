@@ -9,10 +9,11 @@
 
 #include "options/pdc_convert.h"
 #include "options/pdc_file.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 #include "options/pdc_unicode.h"
 #include "options/pdc_virtfile.h"
+#include "options/pdc_stores.h"
 
 // ---- categories
 // ----------------------------------------------------------------------------------
@@ -194,6 +195,7 @@ pdc_reslist *pdc_get_reslist(pdc_core *pdc)
             static_cast<pdc_reslist *>(pdc_calloc(pdc, sizeof(pdc_reslist), "pdc_get_reslist"));
         rl->read_pending = pdc_true;
         pdc->reslist = rl;
+        pdc_set_cleanup(pdc, pdc_store_resources, pdc_delete_reslist);
     }
     return pdc->reslist;
 }

@@ -3,7 +3,7 @@
 #define VELLOX_PDC_UNICODE_H
 
 #include "core/pdc_core.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 // ---- table rows shared by the character and glyph-name tables --------------------------------
 
@@ -236,5 +236,9 @@ extern const int pdc_cctable_rows;
 // Character-entity names with their values, by name (case-sensitive).
 extern const pdc_glyph_tab pdc_html_charnames[];
 extern const int pdc_html_charnames_rows;
+
+// Writes a Unicode text to the log: `len` UTF-16 units in host order, or a UTF-8 text when
+// len is 0. Raises what writing raises.
+void pdc_logg_unitext(pdc_core *pdc, const unsigned short *ustext, int len, int flags, int newline);
 
 #endif

@@ -4,7 +4,6 @@
 
 #include <string.h>
 
-#include "core/pdc_core_priv.h"
 #include "core/pdc_errcheck.h"
 #include "options/pdc_glyphname.h"
 
@@ -36,7 +35,7 @@ static_assert(pdc_errcheck::first_bad_number(pdf_userenc_errors, generator_range
 static void register_errors(pdc_core *pdc)
 {
     pdc_register_errtab(pdc, PDC_ERRTAB_GENERATOR, pdf_userenc_errors, pdf_userenc_errors_count);
-    if (pdc->pr->err_tables[PDC_ERRTAB_GENERATOR].blocks == nullptr)
+    if (!pdc_errtab_registered(pdc, PDC_ERRTAB_GENERATOR))
         pdc_error(pdc, 1000, "pdc_register_errtab", pdc_errprintf(pdc, "%zu", sizeof(pdc_errblock)),
                   nullptr, nullptr);
 }

@@ -3,14 +3,18 @@
 
 #include <string.h>
 
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "options/pdc_optlist.h"
+#include "options/pdc_stores.h"
 
 static pdc_virtfile *get_list(pdc_core *pdc)
 {
     if (pdc->filesystem == nullptr)
+    {
         pdc->filesystem =
             static_cast<pdc_virtfile *>(pdc_calloc(pdc, sizeof(pdc_virtfile), "pdc__create_lorv"));
+        pdc_set_cleanup(pdc, pdc_store_filesystem, pdc_delete_filesystem);
+    }
     return pdc->filesystem;
 }
 

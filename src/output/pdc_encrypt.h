@@ -6,7 +6,7 @@
 #define VELLOX_PDC_ENCRYPT_H
 
 #include "core/pdc_core.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "output/pdc_outcrypt.h"
 #include "output/pdc_security.h"
 

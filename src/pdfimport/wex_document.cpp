@@ -11,7 +11,7 @@
 #include "core/pdc_logg.h"
 #include "options/pdc_file.h"
 #include "options/pdc_filename.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "options/pdc_optlist.h"
 #include "options/pdc_resource.h"
 #include "options/pdc_virtfile.h"

@@ -10,7 +10,7 @@
 #include "api/pdf_hypertext.h"
 #include "image/pdf_image.h"
 #include "korb/korb.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "core/pdc_util.h"
 #include "options/pdc_optlist.h"
 #include "pdfimport/wex_import.h"

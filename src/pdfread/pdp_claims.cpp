@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "core/pdc_logg.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "xmp/pdc_xmp.h"
 
 namespace

@@ -4,7 +4,6 @@
 
 #include <string.h>
 
-#include "core/pdc_core_priv.h"
 #include "core/pdc_errcheck.h"
 #include "pdfread/pdp_priv.h"
 
@@ -131,13 +130,12 @@ void wex_text_free(pdc_core *pdc, wex_text *t)
 
 wex_context *wex_new(pdc_core *pdc)
 {
-    pdc_errtab *tab = &pdc->pr->err_tables[PDC_ERRTAB_IMPORT];
-    if (tab->blocks == nullptr)
+    if (!pdc_errtab_registered(pdc, PDC_ERRTAB_IMPORT))
     {
         pdc_register_errtab(pdc, PDC_ERRTAB_IMPORT, wex_errors,
                             (int)(sizeof wex_errors / sizeof wex_errors[0]));
         // the registration cannot raise; a table it could not store is out of memory
-        if (tab->blocks == nullptr)
+        if (!pdc_errtab_registered(pdc, PDC_ERRTAB_IMPORT))
             pdc_error(pdc, 1000, "wex_new", pdc_errprintf(pdc, "%zu", sizeof(pdc_errblock)),
                       nullptr, nullptr);
     }

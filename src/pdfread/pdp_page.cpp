@@ -6,7 +6,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/pdc_core_priv.h"
 
 namespace
 {

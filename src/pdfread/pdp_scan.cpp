@@ -3,7 +3,6 @@
 
 #include <string.h>
 
-#include "core/pdc_core_priv.h"
 #include "core/pdc_errcheck.h"
 #include "core/pdc_util.h"
 
@@ -129,7 +128,7 @@ void pdp_register_errtab(pdc_core *pdc)
     pdc_register_errtab(pdc, PDC_ERRTAB_PAGEPARSER, pdp_errors,
                         (int)(sizeof pdp_errors / sizeof pdp_errors[0]));
     // the registration cannot raise: a failed allocation shows as a missing table
-    if (pdc->pr->err_tables[PDC_ERRTAB_PAGEPARSER].blocks == nullptr)
+    if (!pdc_errtab_registered(pdc, PDC_ERRTAB_PAGEPARSER))
         pdc_error(pdc, 1000, "pdp_register_errtab", pdc_errprintf(pdc, "%zu", sizeof(pdc_errblock)),
                   nullptr, nullptr);
 }

@@ -5,7 +5,6 @@
 #include <setjmp.h>
 #include <string.h>
 
-#include "core/pdc_core_priv.h"
 #include "core/pdc_util.h"
 #include "svg/svg_parser_priv.h"
 
@@ -35,7 +34,7 @@ void svg_init_errors(pdc_core *pdc)
 {
     pdc_register_errtab(pdc, PDC_ERRTAB_SVG, svg_errors,
                         (int)(sizeof svg_errors / sizeof svg_errors[0]));
-    if (pdc->pr->err_tables[PDC_ERRTAB_SVG].blocks == nullptr)
+    if (!pdc_errtab_registered(pdc, PDC_ERRTAB_SVG))
         pdc_error(pdc, 1000, "svg_init_errors", pdc_errprintf(pdc, "%zu", sizeof(pdc_errblock)),
                   nullptr, nullptr);
 }

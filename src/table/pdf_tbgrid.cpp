@@ -11,7 +11,7 @@
 #include "color/pdf_color.h"
 #include "graphics/pdf_gstate.h"
 #include "graphics/pdf_path.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "options/pdc_optlist.h"
 #include "tagged/pdf_tagged.h"
 

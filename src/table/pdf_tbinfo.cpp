@@ -10,7 +10,7 @@
 #include "api/pdf_lib.h"
 #include "api/pdf_strlist.h"
 #include "graphics/pdf_path.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "options/pdc_optlist.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include "api/pdf_hypertext.h"
 #include "core/pdc_print.h"
 #include "document/pdf_document.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "output/pdc_output.h"
 
 namespace

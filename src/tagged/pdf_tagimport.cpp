@@ -13,7 +13,7 @@
 #include "api/pdf_errtab.h"
 #include "core/pdc_logg.h"
 #include "korb/korb.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "pdfimport/pdf_wex.h"
 #include "pdfimport/wex_import.h"
 #include "pdfread/pdp_reader.h"

@@ -11,7 +11,7 @@
 #include "core/pdc_logg.h"
 #include "document/pdf_document.h"
 #include "korb/korb.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "pdfimport/pdf_wex.h"
 #include "pdfimport/wex_import.h"
 #include "pdfread/pdp_reader.h"

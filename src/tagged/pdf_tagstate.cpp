@@ -6,7 +6,7 @@
 
 #include "api/pdf_errtab.h"
 #include "document/pdf_document.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 namespace
 {

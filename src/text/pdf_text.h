@@ -8,7 +8,7 @@
 
 #include "color/pdf_color.h"
 #include "core/pdc_core.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 struct PDF;
 struct pdf_ppt;

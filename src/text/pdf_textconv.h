@@ -18,7 +18,7 @@
 
 #include "core/pdc_core.h"
 #include "core/pdc_geom.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 struct PDF;
 struct pdf_font;

@@ -6,7 +6,7 @@
 #include "color/pdf_color.h"
 #include "core/pdc_core.h"
 #include "core/pdc_geom.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "options/pdc_optlist.h"
 #include "api/pdf_params.h"
 #include "font/pdf_font.h"

@@ -10,7 +10,7 @@
 #include "core/pdc_logg.h"
 #include "font/pdf_font.h"
 #include "options/pdc_convert.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "options/pdc_optlist.h"
 #include "options/pdc_unicode.h"
 #include "text/pdf_textconv.h"

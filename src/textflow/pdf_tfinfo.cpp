@@ -13,7 +13,7 @@
 #include "document/pdf_document.h"
 #include "graphics/pdf_path.h"
 #include "options/pdc_convert.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 namespace
 {

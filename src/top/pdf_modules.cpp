@@ -5,7 +5,8 @@
 // (PDF_DOC_MODULES), whatever the order of the rows here.
 #include "top/pdf_modules.h"
 
-#include "api/pdf_params.h"
+#include "vellox.h"
+
 
 static constexpr pdf_module pdf_modules[] = {
     // document, page and viewer parameters, content states, bookmark and container handles;
@@ -84,7 +85,7 @@ template <size_t N> constexpr int has_hooks(const pdf_module (&rows)[N], const c
 }
 } // namespace
 
-extern const pdf_build_feature pdf_build_features[] = {
+static const pdf_build_feature pdf_build_features[] = {
     {"wex", has_hooks(pdf_modules, "pdfimport")},
     {nullptr, 0},
 };
@@ -94,4 +95,46 @@ void pdf_register_modules(PDF *p)
     for (const pdf_module &m : pdf_modules)
         if (m.register_hooks != nullptr)
             (*m.register_hooks)(p);
+}
+
+// ---- version answers -------------------------------------------------------------------------
+
+namespace
+{
+// The row of a feature, null for any other key.
+const pdf_build_feature *build_feature(const char *key)
+{
+    for (const pdf_build_feature *f = pdf_build_features; f->key != nullptr; ++f)
+        if (pdc_stricmp_a(key, f->key) == 0)
+            return f;
+    return nullptr;
+}
+} // namespace
+
+double pdf_version_value(const char *key, int withfeatures)
+{
+    if (key == nullptr)
+        key = "";
+    if (pdc_stricmp_a(key, "major") == 0)
+        return PDF_MAJORVERSION;
+    if (pdc_stricmp_a(key, "minor") == 0)
+        return PDF_MINORVERSION;
+    if (pdc_stricmp_a(key, "revision") == 0)
+        return PDF_REVISION;
+    const pdf_build_feature *f = withfeatures ? build_feature(key) : nullptr;
+    if (f != nullptr)
+        return f->built ? 1 : 0;
+    return -1;
+}
+
+const char *pdf_version_text(const char *key)
+{
+    if (key == nullptr)
+        return "";
+    if (pdc_stricmp_a(key, "version") == 0)
+        return PDF_VERSIONSTRING;
+    const pdf_build_feature *f = build_feature(key);
+    if (f != nullptr)
+        return f->built ? "true" : "false";
+    return "";
 }

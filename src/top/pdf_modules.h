@@ -77,6 +77,21 @@ inline void pdf_register_rows(PDF *p, const int (&rows)[N], const pdf_param_ops 
         pdf_register_param(p, row, ops);
 }
 
+// The features a build answers for without a library object ("wex": whether PDF pages can
+// be imported), one row per key, ended by a null key, filled from the rows of subsystems.
+struct pdf_build_feature
+{
+    const char *key;
+    int built;
+};
+
+// The fixed version answers that need no library object (with `withfeatures`, for
+// PDF_get_option, also the build features as 1 or 0); -1 for any other key (the library
+// object has to answer). The text answers of PDF_get_parameter, the features as "true" or
+// "false", "" for any other key. Do not raise.
+double pdf_version_value(const char *key, int withfeatures);
+const char *pdf_version_text(const char *key);
+
 // Lets every subsystem register, in row order (which is the order of their cleanups at
 // deletion). Raises what the register functions raise.
 void pdf_register_modules(PDF *p);

@@ -15,7 +15,7 @@
 #include "core/pdc_vector.h"
 #include "font/pdf_font.h"
 #include "fontfile/fnt_font.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "options/pdc_resource.h"
 #include "vecgra/pdf_svg_ctx.h"
 #include "vecgra/pdf_svg_text.h"

@@ -18,7 +18,7 @@
 #include "graphics/pdf_gstate.h"
 #include "image/pdf_image.h"
 #include "image/pdf_template.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "options/pdc_optlist.h"
 #include "options/pdc_resource.h"
 

@@ -12,7 +12,7 @@
 #include "core/pdc_logg.h"
 #include "core/pdc_string.h"
 #include "document/pdf_document.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "options/pdc_optlist.h"
 #include "options/pdc_resource.h"
 #include "options/pdc_virtfile.h"

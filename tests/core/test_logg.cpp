@@ -16,6 +16,7 @@
 #include "core_test_util.h"
 #include "fault_test_util.h"
 #include "options/pdc_optlist.h"
+#include "options/pdc_unicode.h"
 #include "support/pdf_check.h"
 
 namespace

@@ -7,7 +7,7 @@
 
 #include "core/pdc_core.h"
 #include "core_test_util.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "core_test_util.h"
 
 namespace

@@ -13,6 +13,7 @@
 #include "core/pdc_vector.h"
 #include "options/pdc_codepage.h"
 #include "options/pdc_encoding.h"
+#include "options/pdc_optlist.h"
 #include "core_test_util.h"
 #include "try_test_util.h"
 #include "support/pdf_check.h"

@@ -16,6 +16,7 @@
 #include "subset_test_util.h"
 #include "api/pdf_errtab.h"
 #include "core/pdc_logg.h"
+#include "options/pdc_optlist.h"
 #include "font/pdf_subset.h"
 #include "options/pdc_encoding.h"
 

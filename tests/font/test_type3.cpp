@@ -11,6 +11,7 @@
 #include "vecgra/pdf_svg_svgfont.h"
 
 #include "../graphics/gfx_test_util.h"
+#include "options/pdc_optlist.h"
 
 using vtest::FontTest;
 

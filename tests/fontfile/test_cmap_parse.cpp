@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "cmap_test_util.h"
+#include "options/pdc_optlist.h"
 
 namespace
 {

@@ -16,6 +16,7 @@
 #include "fontfile/fnt_errtab.h"
 #include "options/pdc_resource.h"
 #include "core/pdc_logg.h"
+#include "options/pdc_optlist.h"
 
 namespace
 {

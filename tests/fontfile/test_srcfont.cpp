@@ -6,8 +6,9 @@
 #include "fontfile/fnt_corefont.h"
 #include "fontfile/srcfont_test_util.h"
 #include "options/pdc_glyphname.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 #include "support/fault_sweep.h"
+#include "options/pdc_optlist.h"
 
 namespace
 {

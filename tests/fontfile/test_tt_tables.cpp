@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/pdc_logg.h"
+#include "options/pdc_optlist.h"
 #include "support/warning_log.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "fontfile/fnt_font.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 namespace
 {

@@ -12,6 +12,7 @@
 #include "options/pdc_file.h"
 #include "options/pdc_filename.h"
 #include "core/pdc_logg.h"
+#include "options/pdc_optlist.h"
 
 namespace
 {

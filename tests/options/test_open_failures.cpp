@@ -16,6 +16,7 @@
 #include "options/pdc_filename.h"
 #include "options/pdc_resource.h"
 #include "options/pdc_virtfile.h"
+#include "options/pdc_optlist.h"
 
 namespace
 {

@@ -10,6 +10,7 @@
 #include "options/pdc_glyphname.h"
 #include "options/pdc_userenc.h"
 #include "support/pdf_check.h"
+#include "options/pdc_optlist.h"
 
 namespace
 {

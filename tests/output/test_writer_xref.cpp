@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include "writer_test_util.h"
+#include "options/pdc_optlist.h"
 
 namespace
 {

@@ -13,6 +13,7 @@
 
 #include "core/core_test_util.h"
 #include "core/pdc_logg.h"
+#include "options/pdc_optlist.h"
 #include "support/pdf_check.h"
 
 namespace vtest

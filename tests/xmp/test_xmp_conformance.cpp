@@ -1,6 +1,7 @@
 // Conformance identification and PDF/A extension schemas: the descriptions the library
 // embeds, the records built from client descriptions and the check of custom properties.
 #include "xmp_test_util.h"
+#include "options/pdc_optlist.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,7 @@
 // Parsing packets from outside: RDF repairs, errors with their texts, limits on nesting
 // and declarations, and feeding from buffers and streams.
 #include "xmp_test_util.h"
+#include "options/pdc_optlist.h"
 
 #include <unistd.h>
 

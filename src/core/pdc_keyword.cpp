@@ -1,5 +1,5 @@
 // Keyword tables: lookups by word, by prefix, by code, bit masks and words with numbers.
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 #include <string.h>
 

@@ -5,7 +5,7 @@
 #include "../core/core_test_util.h"
 #include "../core/core_test_util.h"
 #include "core/pdc_core.h"
-#include "options/pdc_keyword.h"
+#include "core/pdc_keyword.h"
 
 namespace
 {

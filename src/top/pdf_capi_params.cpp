@@ -3,6 +3,7 @@
 #include "api/pdf_api.h"
 
 #include "api/pdf_params.h"
+#include "top/pdf_modules.h"
 
 extern "C" void PDF_set_parameter(PDF *p, const char *key, const char *value)
 {
