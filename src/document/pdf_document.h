@@ -337,7 +337,8 @@ void pdf_set_page_annots(PDF *p, pdf_annot_list *list);
 
 // A second library object for a trial, made with the allocators of `p` (null when memory is
 // short); it is driven as a client drives one: each call checks its scope, runs under the
-// object's error policy and raises to its error frame (pdf_jbuf). A document begun with
+// object's error policy and raises to the client try level opened with `jbuf`. A document
+// begun with
 // "createoutput=false" writes nothing. Kept in p->throwaway_document by the top floor when the
 // library object is created.
 struct pdf_throwaway_document
@@ -345,6 +346,10 @@ struct pdf_throwaway_document
     PDF *(*create)(PDF *p);
     // Deletes the object with everything made in it. Does not raise.
     void (*destroy)(PDF *q);
+    // Opens a client try level of q, whose buffer the caller gives to setjmp; closes it: 1
+    // when q raised inside it.
+    pdf_jmpbuf *(*jbuf)(PDF *q);
+    int (*caught)(PDF *q);
     void (*set_option)(PDF *q, const char *optlist);
     void (*set_info)(PDF *q, const char *key, const char *value);
     int (*begin_document)(PDF *q, const char *filename, int len, const char *optlist);

@@ -122,9 +122,10 @@ static void throwaway_take_error(PDF *p, PDF *q)
 }
 
 static constexpr pdf_throwaway_document throwaway_document = {
-    throwaway_create, PDF_delete,   PDF_set_option,     PDF_set_info,   PDF_begin_document,
-    PDF_end_document, PDF_begin_dpart, PDF_end_dpart,   PDF_begin_page_ext, PDF_end_page_ext,
-    PDF_begin_item,   PDF_end_item, PDF_fit_graphics,   throwaway_take_error};
+    throwaway_create,   PDF_delete,       pdf_jbuf,         pdf_catch,
+    PDF_set_option,     PDF_set_info,     PDF_begin_document, PDF_end_document,
+    PDF_begin_dpart,    PDF_end_dpart,    PDF_begin_page_ext, PDF_end_page_ext,
+    PDF_begin_item,     PDF_end_item,     PDF_fit_graphics,   throwaway_take_error};
 
 void pdf_document_register(PDF *p)
 {

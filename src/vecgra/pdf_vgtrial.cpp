@@ -193,9 +193,9 @@ int run_trial(PDF *p, const pdf_throwaway_document *td, pdf_vecgra *vg, const tr
         return 0;
     }
     int result = 1;
-    if (setjmp(pdf_jbuf(q)->jbuf) == 0)
+    if (setjmp(td->jbuf(q)->jbuf) == 0)
         place_copy(p, q, td, vg, o, doclist, globals, fitopts);
-    if (pdf_catch(q))
+    if (td->caught(q))
     {
         td->take_error(p, q);
         result = 0;
