@@ -211,6 +211,7 @@ struct PDF
     // created; null: none (see their consumers' headers)
     const struct pdf_font_sources *font_sources;             // font/pdf_font.h
     const struct pdf_template_graphics *template_graphics;  // image/pdf_template.h
+    const struct pdf_throwaway_document *throwaway_document; // document/pdf_document.h
 };
 
 static_assert(std::is_trivially_destructible_v<PDF>);

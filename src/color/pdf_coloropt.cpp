@@ -12,6 +12,7 @@
 #include "core/pdc_keyword.h"
 #include "output/pdc_output.h"
 #include "options/pdc_optlist.h"
+#include "options/pdc_unicode.h"
 #include "svg/svg_values.h"
 
 constexpr pdc_keyword_entry pdf_colortype_keylist[] = {
@@ -47,19 +48,9 @@ const pdf_colortable_entry *pdf_find_colortable_entry(const char *name,
 {
     if (count < 1 || table == nullptr)
         return nullptr;
-    int lo = 0, hi = count;
-    while (lo < hi)
-    {
-        int mid = lo + (hi - lo) / 2;
-        int c = strcmp(name, table[mid].name);
-        if (c == 0)
-            return &table[mid];
-        if (c < 0)
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    return nullptr;
+    int k = pdc_tab_search(table, count,
+                           [name](const pdf_colortable_entry &r) { return strcmp(name, r.name); });
+    return k >= 0 ? &table[k] : nullptr;
 }
 
 double pdf_colorbyte_to_double(int v)

@@ -247,6 +247,13 @@ const char *pdf_get_doc_lang(PDF *p)
     return p->document != nullptr ? p->document->lang : "";
 }
 
+const pdf_throwaway_document *pdf_get_throwaway_document(PDF *p)
+{
+    if (p->throwaway_document == nullptr)
+        pdc_error(p->pdc, 1439, "throw-away document", nullptr, nullptr, nullptr);
+    return p->throwaway_document;
+}
+
 // ---- object streams -------------------------------------------------------------------------------
 
 // The mask of a list of kind words; false (with *bad the word) for an unknown word.

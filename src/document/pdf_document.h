@@ -333,6 +333,40 @@ int pdf_get_page_default_colorspace(PDF *p, int components);
 pdf_annot_list *pdf_get_page_annots(PDF *p);
 void pdf_set_page_annots(PDF *p, pdf_annot_list *list);
 
+// ---- the throw-away document --------------------------------------------------------------------
+
+// A second library object for a trial, made with the allocators of `p` (null when memory is
+// short); it is driven as a client drives one: each call checks its scope, runs under the
+// object's error policy and raises to the client try level opened with `jbuf`. A document
+// begun with
+// "createoutput=false" writes nothing. Kept in p->throwaway_document by the top floor when the
+// library object is created.
+struct pdf_throwaway_document
+{
+    PDF *(*create)(PDF *p);
+    // Deletes the object with everything made in it. Does not raise.
+    void (*destroy)(PDF *q);
+    // Opens a client try level of q, whose buffer the caller gives to setjmp; closes it: 1
+    // when q raised inside it.
+    pdf_jmpbuf *(*jbuf)(PDF *q);
+    int (*caught)(PDF *q);
+    void (*set_option)(PDF *q, const char *optlist);
+    void (*set_info)(PDF *q, const char *key, const char *value);
+    int (*begin_document)(PDF *q, const char *filename, int len, const char *optlist);
+    void (*end_document)(PDF *q, const char *optlist);
+    void (*begin_dpart)(PDF *q, const char *optlist);
+    void (*end_dpart)(PDF *q, const char *optlist);
+    void (*begin_page)(PDF *q, double width, double height, const char *optlist);
+    void (*end_page)(PDF *q, const char *optlist);
+    int (*begin_item)(PDF *q, const char *tagname, const char *optlist);
+    void (*end_item)(PDF *q, int id);
+    void (*fit_graphics)(PDF *q, int graphics, double x, double y, const char *optlist);
+    // Records the error of q (its call, number and message) in p, not raised.
+    void (*take_error)(PDF *p, PDF *q);
+};
+// The throw-away document that is set; raises 1439 when there is none.
+const pdf_throwaway_document *pdf_get_throwaway_document(PDF *p);
+
 // ---- keyword tables of option tables in other parts (one copy per file) ---------------------
 
 // The PDF versions a generated document can have.

@@ -3,6 +3,7 @@
 #define VELLOX_PDF_TEMPLATE_H
 
 #include "image/pdf_image.h"
+#include "output/pdc_digest.h"
 
 // What a graphic gives the template made of it, kept in p->template_graphics by the top floor
 // when the library object is created: the error policy of its load call (0 return,

@@ -1,6 +1,7 @@
 // The document part's hooks: the parameters of documents, pages and viewer settings, the
 // release of content states, its handle kinds without handles, its writers of
-// document-level objects and the document left open when the library object is deleted.
+// document-level objects and the document left open when the library object is deleted;
+// and its throw-away document, driven through the entries a client calls.
 #include "top/pdf_modules.h"
 
 #include "document/pdf_bookmark.h"
@@ -107,6 +108,25 @@ static void cleanup_linearization(PDF *p)
     pdf_cleanup_linearization(p, 1);
 }
 
+// ---- the throw-away document
+// ---------------------------------------------------------------------
+
+static PDF *throwaway_create(PDF *p)
+{
+    return PDF_new2(nullptr, p->allocproc, p->reallocproc, p->freeproc, nullptr);
+}
+
+static void throwaway_take_error(PDF *p, PDF *q)
+{
+    pdc_set_errstate(p->pdc, PDF_get_apiname(q), PDF_get_errnum(q), PDF_get_errmsg(q));
+}
+
+static constexpr pdf_throwaway_document throwaway_document = {
+    throwaway_create,   PDF_delete,       pdf_jbuf,         pdf_catch,
+    PDF_set_option,     PDF_set_info,     PDF_begin_document, PDF_end_document,
+    PDF_begin_dpart,    PDF_end_dpart,    PDF_begin_page_ext, PDF_end_page_ext,
+    PDF_begin_item,     PDF_end_item,     PDF_fit_graphics,   throwaway_take_error};
+
 void pdf_document_register(PDF *p)
 {
     pdf_register_rows(p, document_rows, &document_ops);
@@ -126,4 +146,5 @@ void pdf_document_register(PDF *p)
     pdf_register_cleanup(p, close_document_output, pdf_cleanup_first);
     pdf_register_cleanup(p, pdf_cleanup_document, pdf_cleanup_first);
     pdf_register_cleanup(p, cleanup_linearization, pdf_cleanup_first);
+    p->throwaway_document = &throwaway_document;
 }

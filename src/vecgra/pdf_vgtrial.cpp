@@ -1,7 +1,8 @@
 // The trial placement behind "fittingpossible": a copy of the graphic placed on a page of a
-// document that writes nothing, in a second library object that mirrors what the current
-// document demands (its version, PDF/A, PDF/X, PDF/UA, PDF/VT, tagging). An error there is
-// the answer; it reaches the client's object recorded, never raised.
+// document that writes nothing, in the document part's throw-away library object, which
+// mirrors what the current document demands (its version, PDF/A, PDF/X, PDF/UA, PDF/VT,
+// tagging). An error there is the answer; it reaches the client's object recorded, never
+// raised.
 #include "vecgra/pdf_vgtrial.h"
 
 #include <stdio.h>
@@ -130,19 +131,20 @@ void trial_lists(PDF *p, const trial_options &o, pdc_bstr *doclist, pdc_bstr *gl
 }
 
 // The placement in q. Raises in q whatever the placement meets.
-void place_copy(PDF *p, PDF *q, pdf_vecgra *vg, const trial_options &o, const char *doclist,
-                const char *globals, const char *fitopts)
+void place_copy(PDF *p, PDF *q, const pdf_throwaway_document *td, pdf_vecgra *vg,
+                const trial_options &o, const char *doclist, const char *globals,
+                const char *fitopts)
 {
     pdc_core *qdc = q->pdc;
     // the copy shares the parsed document: the reader's messages are not registered in q
     svg_init_errors(qdc);
     pdc_clone_filesystem(qdc, p->pdc);
     pdc_clone_reslist(qdc, p->pdc);
-    PDF_set_option(q, "errorpolicy=exception");
-    PDF_begin_document(q, "", 0, doclist);
-    PDF_set_info(q, "Creator", "Vellox simulator");
-    PDF_set_info(q, "Title", "Graphics file");
-    PDF_set_option(q, globals);
+    td->set_option(q, "errorpolicy=exception");
+    td->begin_document(q, "", 0, doclist);
+    td->set_info(q, "Creator", "Vellox simulator");
+    td->set_info(q, "Title", "Graphics file");
+    td->set_option(q, globals);
     pdf_clone_iccprofiles(q, p);
     // an output intent of the trial's own is not built
     if (o.profilename != nullptr && o.begindocument == nullptr)
@@ -150,7 +152,7 @@ void place_copy(PDF *p, PDF *q, pdf_vecgra *vg, const trial_options &o, const ch
 
     pdf_document *qdoc = q->document;
     bool tagged = qdoc->tagged != 0;
-    int docitem = tagged ? PDF_begin_item(q, "Document", "") : -1;
+    int docitem = tagged ? td->begin_item(q, "Document", "") : -1;
     int copy = clone_vecgra(q, vg);
     pdf_vecgra *cvg = pdf_get_vecgra(q, copy);
     if (cvg->loglevel >= 1)
@@ -159,31 +161,31 @@ void place_copy(PDF *p, PDF *q, pdf_vecgra *vg, const trial_options &o, const ch
         pdc_error(qdc, -1, nullptr, nullptr, nullptr, nullptr);
     bool vt = qdoc->pdfvt != 0;
     if (vt)
-        PDF_begin_dpart(q, "");
-    PDF_begin_page_ext(q, 1000, 1000, o.beginpage != nullptr ? o.beginpage : "");
+        td->begin_dpart(q, "");
+    td->begin_page(q, 1000, 1000, o.beginpage != nullptr ? o.beginpage : "");
     if (tagged)
         pdf_clone_tagged_hierarchy(p, q);
-    PDF_fit_graphics(q, copy, 0, 0, fitopts);
+    td->fit_graphics(q, copy, 0, 0, fitopts);
     if (tagged)
         pdf_tagged_end_cloned_items(q);
-    PDF_end_page_ext(q, "");
+    td->end_page(q, "");
     if (vt)
-        PDF_end_dpart(q, "");
+        td->end_dpart(q, "");
     if (tagged)
-        PDF_end_item(q, docitem);
+        td->end_item(q, docitem);
     // a deferred template is made when the document ends
     if (pdf_get_vecgra(q, copy)->templatedeferred)
-        PDF_end_document(q, "");
+        td->end_document(q, "");
 }
 
 // The nested object's run: 1, or 0 with its error copied into the client's object. q owns
 // everything the trial makes, the copy of the graphic included, and is deleted outside its
 // try level.
-int run_trial(PDF *p, pdf_vecgra *vg, const trial_options &o, const char *doclist,
-              const char *globals, const char *fitopts)
+int run_trial(PDF *p, const pdf_throwaway_document *td, pdf_vecgra *vg, const trial_options &o,
+              const char *doclist, const char *globals, const char *fitopts)
 {
     pdc_core *pdc = p->pdc;
-    PDF *q = PDF_new2(nullptr, p->allocproc, p->reallocproc, p->freeproc, nullptr);
+    PDF *q = td->create(p);
     if (q == nullptr)
     {
         pdc_set_errmsg(pdc, 1000, "PDF_new", pdc_errprintf(pdc, "%d", (int) sizeof(PDF)),
@@ -191,14 +193,14 @@ int run_trial(PDF *p, pdf_vecgra *vg, const trial_options &o, const char *doclis
         return 0;
     }
     int result = 1;
-    if (setjmp(pdf_jbuf(q)->jbuf) == 0)
-        place_copy(p, q, vg, o, doclist, globals, fitopts);
-    if (pdf_catch(q))
+    if (setjmp(td->jbuf(q)->jbuf) == 0)
+        place_copy(p, q, td, vg, o, doclist, globals, fitopts);
+    if (td->caught(q))
     {
-        pdc_set_errstate(pdc, PDF_get_apiname(q), PDF_get_errnum(q), PDF_get_errmsg(q));
+        td->take_error(p, q);
         result = 0;
     }
-    PDF_delete(q);
+    td->destroy(q);
     return result;
 }
 
@@ -216,6 +218,7 @@ int pdf_simulate_vecgra(pdf_vecgra *vg, const char *simopts, const char *fitopts
              text_option(r, "profilename"), text_option(r, "beginpage"),
              text_option(r, "fitgraphics")};
     }
+    const pdf_throwaway_document *td = pdf_get_throwaway_document(p);
     if (vg->loglevel >= 1)
         pdc_logg(pdc, "\n\tSimulation runs ...\n");
 
@@ -235,7 +238,7 @@ int pdf_simulate_vecgra(pdf_vecgra *vg, const char *simopts, const char *fitopts
     }
 
     const char *fit = o.fitgraphics != nullptr ? o.fitgraphics : fitopts;
-    int result = run_trial(p, vg, o, pdc_bs_get_cptr(doclist), pdc_bs_get_cptr(globals),
+    int result = run_trial(p, td, vg, o, pdc_bs_get_cptr(doclist), pdc_bs_get_cptr(globals),
                            fit != nullptr ? fit : "");
     pdc_bs_delete(doclist);
     pdc_bs_delete(globals);

@@ -114,6 +114,9 @@ TEST(GroundFloorAlone, WhatOnlyALaterFloorAnswersRaises1439)
              pdf_get_template_graphics(p)->digest(p, 0, &md5);
          },
          "Option 'graphics' not supported in this configuration"},
+        // the trial placement's second library object
+        {"the throw-away document", [](PDF *p) { pdf_get_throwaway_document(p); },
+         "Option 'throw-away document' not supported in this configuration"},
     };
     for (const MissingCase &c : cases)
     {
