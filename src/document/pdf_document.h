@@ -338,9 +338,8 @@ void pdf_set_page_annots(PDF *p, pdf_annot_list *list);
 // A second library object for a trial, made with the allocators of `p` (null when memory is
 // short); it is driven as a client drives one: each call checks its scope, runs under the
 // object's error policy and raises to the client try level opened with `jbuf`. A document
-// begun with
-// "createoutput=false" writes nothing. Kept in p->throwaway_document by the top floor when the
-// library object is created.
+// begun with "createoutput=false" writes nothing. Kept in p->throwaway_document by the top
+// floor when the library object is created.
 struct pdf_throwaway_document
 {
     PDF *(*create)(PDF *p);
