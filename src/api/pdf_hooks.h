@@ -13,13 +13,11 @@
 #include "api/pdf_params.h"
 #include "core/pdc_core.h"
 #include "options/pdc_optlist.h"
-#include "output/pdc_digest.h"
 
 struct pdc_convert_record;
 struct pdc_option_result;
 struct pdf_ppt;
 struct pdf_doc_module;
-struct pdf_font;
 
 // ---- handle kinds
 // --------------------------------------------------------------------------------
