@@ -4,6 +4,7 @@
 
 #include <limits.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "api/pdf_api.h"
 #include "../support/pdf_check.h"
@@ -226,6 +227,16 @@ TEST(UnhandledErrors, ClientHandlerGetsTheMessageThenExit)
         },
         ::testing::ExitedWithCode(99),
         "handler 12: \\[1100\\] PDF_utf8_to_utf16: Parameter 'size' is empty");
+}
+
+// The child of a death test runs the exit handlers of the process it copies: the scratch
+// directory stays for the tests the parent runs after it.
+TEST(UnhandledErrors, ADeathTestLeavesTheScratchDirectoryToItsParent)
+{
+    const std::string dir = vtest::TestTmpDir();
+    EXPECT_EXIT(exit(0), ::testing::ExitedWithCode(0), "");
+    struct stat st;
+    EXPECT_EQ(stat(dir.c_str(), &st), 0) << dir;
 }
 
 TEST(TryMacros, CatchReportsTheError)

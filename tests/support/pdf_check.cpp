@@ -20,12 +20,20 @@ static std::string &OwnDir()
     return dir;
 }
 
+// The process that made the directory: a death test's child runs the exit handlers too, and
+// must leave the directory to the tests its parent runs next.
+static pid_t &OwnDirMaker()
+{
+    static pid_t pid;
+    return pid;
+}
+
 // Every test leaves a directory of its own: a passing run takes it away again, a failing one
 // keeps it for a look at what the test wrote.
 static void RemoveOwnDir()
 {
     const ::testing::UnitTest *unit = ::testing::UnitTest::GetInstance();
-    if (unit != nullptr && unit->Passed())
+    if (getpid() == OwnDirMaker() && unit != nullptr && unit->Passed())
     {
         std::error_code ignored;
         std::filesystem::remove_all(OwnDir(), ignored);
@@ -45,7 +53,10 @@ std::string TempDir()
         if (mkdtemp(&buf[0]) == nullptr)
             buf = parent;
         else
+        {
+            OwnDirMaker() = getpid();
             atexit(RemoveOwnDir);
+        }
         dir = buf;
     }
     return dir;
