@@ -335,8 +335,9 @@ const vtest::SystemFont kDejaVu = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.
 // Glyph ids hb-shape gives for a UTF-8 text, in logical order; empty when it cannot run.
 std::vector<int> HbShape(const char *font, const std::string &text, const char *features)
 {
-    std::string cmd = std::string("hb-shape --no-glyph-names --no-positions --no-clusters ") +
-                      "--features='" + features + "' '" + font + "' '" + text + "' 2>/dev/null";
+    std::string cmd = std::string("LC_ALL=C.UTF-8 hb-shape --no-glyph-names --no-positions ") +
+                      "--no-clusters --features='" + features + "' '" + font + "' '" + text +
+                      "' 2>/dev/null";
     FILE *fp = popen(cmd.c_str(), "r");
     std::vector<int> gids;
     if (fp == nullptr)

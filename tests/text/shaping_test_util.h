@@ -13,12 +13,13 @@ namespace vtest
 {
 
 // Glyph ids hb-shape gives for `text` (one direction, no bidi), kerning and ligatures off
-// as in the library; `options` go to hb-shape as they are.
+// as in the library; `options` go to hb-shape as they are. The text is UTF-8 whatever locale
+// the test left behind.
 inline std::vector<int> HbShape(const char *font, const std::string &text, const char *direction,
                                 const char *options = "")
 {
-    std::string cmd = std::string("hb-shape --features=-kern,-liga,-clig --no-glyph-names "
-                                  "--no-positions --no-clusters ") +
+    std::string cmd = std::string("LC_ALL=C.UTF-8 hb-shape --features=-kern,-liga,-clig "
+                                  "--no-glyph-names --no-positions --no-clusters ") +
                       options + " --direction=" + direction + " '" + font + "' '" + text + "'";
     FILE *f = popen(cmd.c_str(), "r");
     std::string out;

@@ -21,8 +21,8 @@ const char kBayt[] = "\xD8\xA8\xD9\x8E\xD9\x8A\xD9\x92\xD8\xAA\xD9\x8C"; // with
 double HbAdvance(const std::string &font, const std::string &text, const char *options = "")
 {
     std::string out;
-    vtest::RunCommand(std::string("hb-shape --features=-kern,-liga,-clig --font-size=1000 "
-                                  "--output-format=json ") +
+    vtest::RunCommand(std::string("LC_ALL=C.UTF-8 hb-shape --features=-kern,-liga,-clig "
+                                  "--font-size=1000 --output-format=json ") +
                           options + " " +
                           vtest::ShellQuote(font) + " " + vtest::ShellQuote(text),
                       &out);

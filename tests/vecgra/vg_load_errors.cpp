@@ -230,12 +230,10 @@ TEST_F(VgLoad, LanguageFromTheEnvironment)
         const char *lang;
         const char *want;
     } rows[] = {{"de_DE.UTF-8", "de_DE"}, {"abcdefghijklmnopqrstuv", "abcdefg"}, {nullptr, ""}};
+    ScopedLang lang(nullptr);
     for (const Row &r : rows)
     {
-        if (r.lang != nullptr)
-            setenv("LANG", r.lang, 1);
-        else
-            unsetenv("LANG");
+        ScopedLang::Set(r.lang);
         int h = LoadSvg(plain);
         EXPECT_STREQ(r.want, Record(h)->lang) << (r.lang ? r.lang : "unset");
     }

@@ -139,10 +139,9 @@ TEST_F(VgPasses, SwitchCasesAndSystemLanguage)
     for (const Row &r : rows)
         EXPECT_EQ(r.trace, Render(r.body, std::string("lang=") + r.lang)) << r.why;
     // the language of the environment: LANG=de_DE.UTF-8 picks "de"
-    setenv("LANG", "de_DE.UTF-8", 1);
+    ScopedLang lang("de_DE.UTF-8");
     EXPECT_EQ("svg switch g#de ", Render("<switch><g id=\"de\" systemLanguage=\"de\"/>"
                                          "<g id=\"en\" systemLanguage=\"en\"/></switch>"));
-    unsetenv("LANG");
 }
 
 TEST_F(VgPasses, DisplayNoneAndBalancedStates)

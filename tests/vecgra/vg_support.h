@@ -5,6 +5,7 @@
 #define VELLOX_TESTS_VG_SUPPORT_H
 
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -35,6 +36,30 @@ std::string PngBytes(int w, int h);
 // The transformation in effect at every XObject drawn by a content stream ("Do"), following
 // q, Q and cm.
 std::vector<pdc_matrix> XObjectMatrices(const std::string &content);
+
+// LANG set to `lang` (unset for null) while it lives; the value before comes back after, so
+// the tests run next in the same process (and the tools they start) see the same locale.
+struct ScopedLang
+{
+    explicit ScopedLang(const char *lang)
+    {
+        const char *old = getenv("LANG");
+        had = old != nullptr;
+        if (had)
+            saved = old;
+        Set(lang);
+    }
+    ~ScopedLang() { Set(had ? saved.c_str() : nullptr); }
+    static void Set(const char *lang)
+    {
+        if (lang != nullptr)
+            setenv("LANG", lang, 1);
+        else
+            unsetenv("LANG");
+    }
+    bool had;
+    std::string saved;
+};
 
 // The number of occurrences of `what` in `text`.
 inline int Count(const std::string &text, const std::string &what)

@@ -58,14 +58,8 @@ TEST_F(VgViewportPixels, CentimetreSizeIsPlacedAtItsSizeInPoints)
 
 TEST_F(VgViewportPixels, SwitchTakesTheCaseOfTheLanguage)
 {
-    const char *old = getenv("LANG");
-    std::string saved = old ? old : "";
-    setenv("LANG", "de_DE.UTF-8", 1);
+    ScopedLang lang("de_DE.UTF-8");
     Compare("switch-system-language.svg", 100, 100, 72, 100, 100);
-    if (old)
-        setenv("LANG", saved.c_str(), 1);
-    else
-        unsetenv("LANG");
 }
 
 } // namespace

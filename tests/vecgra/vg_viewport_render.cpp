@@ -79,16 +79,10 @@ TEST_F(VgViewportRender, SwitchDrawsTheCaseOfTheDocumentLanguage)
                        "<rect id=\"en\" systemLanguage=\"en\"/></switch>"
                        "<switch><rect id=\"fr\" systemLanguage=\"fr\"/><rect id=\"other\"/>"
                        "</switch>";
-    const char *old = getenv("LANG");
-    std::string saved = old ? old : "";
-    setenv("LANG", "de_DE.UTF-8", 1);
+    ScopedLang lang("de_DE.UTF-8");
     std::string de = Render(SvgDoc("width=\"100\" height=\"100\"", body), nullptr);
-    setenv("LANG", "en_GB.UTF-8", 1);
+    ScopedLang::Set("en_GB.UTF-8");
     std::string en = Render(SvgDoc("width=\"100\" height=\"100\"", body), nullptr);
-    if (old)
-        setenv("LANG", saved.c_str(), 1);
-    else
-        unsetenv("LANG");
     EXPECT_EQ(de, "rect#de rect#other ");
     EXPECT_EQ(en, "rect#en rect#other ");
 }
