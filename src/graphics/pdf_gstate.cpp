@@ -8,6 +8,7 @@
 #include "api/pdf_errtab.h"
 #include "color/pdf_color.h"
 #include "document/pdf_document.h"
+#include "tagged/pdf_tagged.h"
 #include "core/pdc_keyword.h"
 
 void pdf_init_gstate(PDF *, pdf_ppt *ppt)
@@ -78,6 +79,7 @@ void pdf__restore(PDF *p)
         pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
         return;
     }
+    pdf_tagged_before_restore(p);
     pdf_end_text(p);
     pdc_puts(p->out, "Q\n");
     ppt->sl--;

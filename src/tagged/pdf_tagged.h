@@ -46,6 +46,9 @@ void pdf_tagged_check_content(PDF *p, int kind, const char *caller);
 // stand outside it instead of ending and reopening it; the item's next content opens a new
 // one. Raises the output's errors.
 void pdf_tagged_close_item_mc(PDF *p);
+// Before Q: ends the active item's marked-content sequence where it began at the save level
+// that the restore leaves. Raises as PDF_end_mc.
+void pdf_tagged_before_restore(PDF *p);
 
 // 1 when tagged output is active (tagged document, tagging enabled). Does not raise.
 int pdf_tagged_is_active(PDF *p);

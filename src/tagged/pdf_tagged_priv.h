@@ -153,12 +153,17 @@ void pdf_tagged_set_item_bbox(PDF *p, int id, const pdc_rectangle *r);
 
 // ---- items ---------------------------------------------------------------------------------------
 
+struct pdf_ppt;
+
 struct pdf_mc_sequence
 {
     int page;
     int stream; // -1: page content
     int mcid;   // -1: none
     int closed;
+    // the content stream and save level it began in: it ends before that level is restored
+    const pdf_ppt *ppt;
+    int level;
 };
 
 enum

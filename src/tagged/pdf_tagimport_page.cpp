@@ -551,7 +551,7 @@ void place_elements(PDF *p, pdf_tag_import *imp, int pageid, int xobject, int pt
                 pdf_struct_item *cur = pdf_item_at(p, f->cur);
                 pdf_tagged_grow_t(p, &cur->mc, &cur->mc_capacity, cur->mc_count, 4,
                                   "pdf_tagged_import_page_item");
-                cur->mc[cur->mc_count++] = {page, stream, mc.mcid, 1};
+                cur->mc[cur->mc_count++] = {page, stream, mc.mcid, 1, nullptr, 0};
                 pdf_add_child_category(p, f->cur, kid_mc);
                 pdc_logg_cond(pdc, 4, trc_tagging, "\t Add MC %d for imported item %s\n", mc.mcid,
                               pdf_tagged_import_item_name(imp, f->item));

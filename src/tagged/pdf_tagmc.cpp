@@ -217,6 +217,8 @@ void pdf_tagged_item_begin_mc(PDF *p)
     s->stream = -1;
     s->mcid = mcid ? pdf_get_page_mcid(p, 1) : -1;
     s->closed = 0;
+    s->ppt = pdf_current_ppt(p);
+    s->level = s->ppt->sl;
     it->mc_count++;
     if (code == tc_ASpan || code == tc_VloxASpan)
         tag = "Span";
@@ -333,6 +335,21 @@ int pdf_tagged_check_annot_parent(PDF *p, int kind)
 void pdf_tagged_close_item_mc(PDF *p)
 {
     if (pdf_tagged_is_active(p) && pdf_tagged_is_mc_open(p))
+        pdf_tagged_item_end_mc(p);
+}
+
+void pdf_tagged_before_restore(PDF *p)
+{
+    if (!pdf_tagged_is_active(p) || !pdf_tagged_items_enabled(p))
+        return;
+    pdf_struct_item *it = pdf_item_at(p, p->tags->active);
+    if (it == nullptr || it->mc_count == 0)
+        return;
+    const pdf_mc_sequence *s = &it->mc[it->mc_count - 1];
+    // a sequence begun inside the level ends with it: q, Q, BDC and EMC must nest; the item's
+    // next content opens a sequence of its own
+    const pdf_ppt *ppt = pdf_current_ppt(p);
+    if (!s->closed && s->ppt == ppt && s->level >= ppt->sl)
         pdf_tagged_item_end_mc(p);
 }
 

@@ -4,6 +4,7 @@
 #include "tag_test_util.h"
 
 #include <functional>
+#include <regex>
 
 namespace
 {
@@ -70,6 +71,62 @@ TEST_F(TagTest, PathBordersAreLayoutArtifacts)
     EXPECT_EQ("ok pages=1 mcids=1\n", ParentTreeCheck(path));
     // the figure's box holds the path, not the border around it
     EXPECT_EQ("Document\n  Figure:\n     /BBox [50 50 90 90]\n    \"\"\n", StructText(path));
+}
+
+// The operators q, Q, BDC, BMC and EMC of a content stream in order, strings and hex strings
+// left out, as one line ("q BDC Q EMC"), and whether they nest.
+bool Nests(const std::string &qdf, std::string *ops)
+{
+    std::string body = std::regex_replace(qdf, std::regex(R"(\((\\.|[^\\)])*\)|<[0-9A-Fa-f\s]*>)"), "");
+    std::regex op(R"((^|[\s>\]])(q|Q|BDC|BMC|EMC)(?=\s))");
+    std::string open;
+    bool nests = true;
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), op); it != std::sregex_iterator();
+         ++it)
+    {
+        std::string o = (*it)[2].str();
+        *ops += o + " ";
+        if (o == "q" || o == "BDC" || o == "BMC")
+            open += o == "q" ? 'q' : 'm';
+        else if (open.empty() || open.back() != (o == "Q" ? 'q' : 'm'))
+            nests = false;
+        else
+            open.pop_back();
+    }
+    return nests && open.empty();
+}
+
+// Text lines and textflows draw inside a save level of their own, and a client may put one
+// around them: an item's marked content that began inside a level ends before its Q, and
+// the item's next content opens a sequence of its own.
+TEST_F(TagTest, MarkedContentNestsWithSaveLevels)
+{
+    const char *font = "fontname=Helvetica encoding=unicode fontsize=12";
+    std::string path = WriteTagged(*this, "nesting.pdf", [&] {
+        PDF_set_option(p, "textformat=utf8");
+        int para = PDF_begin_item(p, "P", "");
+        PDF_fit_textline(p, "First line", 0, 50, 700, font);
+        PDF_fit_textline(p, "second line", 0, 50, 680, font);
+        PDF_end_item(p, para);
+        para = PDF_begin_item(p, "P", "");
+        PDF_save(p);
+        PDF_fit_textline(p, "Saved line", 0, 50, 640, font);
+        PDF_restore(p);
+        PDF_end_item(p, para);
+        int tf = PDF_create_textflow(p, "Flowing text", 0, font);
+        PDF_fit_textflow(p, tf, 50, 400, 300, 600, "tag={tagname=P}");
+        PDF_delete_textflow(p, tf);
+    });
+    std::string qdf = vtest::QdfText(path), ops;
+    size_t at = qdf.find("%% Contents for page 1");
+    ASSERT_NE(at, std::string::npos);
+    std::string page = qdf.substr(at, qdf.find("endstream", at) - at);
+    EXPECT_TRUE(Nests(page, &ops)) << ops << "\n" << page;
+    // the first element holds the sequences of its two lines, in their order
+    EXPECT_EQ("Document\n  P (block)\n    \"First line\"\n    \"second line\"\n  P (block)\n"
+              "    \"Saved line\"\n  P (block)\n    \"Flowing text\"\n",
+              StructText(path));
+    EXPECT_EQ("ok pages=1 mcids=4\n", ParentTreeCheck(path));
 }
 
 // Page 1 is suspended while an element begun there ends on page 2: the parent tree of page 1
