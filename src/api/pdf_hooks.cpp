@@ -9,14 +9,14 @@
 // ---- starting functions
 // ----------------------------------------------------------------------------
 
-static void raise_missing(PDF *p, const char *what)
+void pdf_raise_missing(PDF *p, const char *what)
 {
     pdc_error(p->pdc, 1439, what, nullptr, nullptr, nullptr);
 }
 
 template <int kind> static int missing_validator(PDF *p, int)
 {
-    raise_missing(p, pdc_errprintf(p->pdc, "%.64s handle", pdc_get_handletype(kind)));
+    pdf_raise_missing(p, pdc_errprintf(p->pdc, "%.64s handle", pdc_get_handletype(kind)));
     return 1118;
 }
 
@@ -70,32 +70,32 @@ const pdf_param_ops pdf_param_ground_ops = {
 
 static int missing_set_parameter(PDF *p, const char *key, int, const char *)
 {
-    raise_missing(p, key);
+    pdf_raise_missing(p, key);
     return 1;
 }
 
 static int missing_set_value(PDF *p, const char *key, int, double)
 {
-    raise_missing(p, key);
+    pdf_raise_missing(p, key);
     return 1;
 }
 
 static const char *missing_get_parameter(PDF *p, const char *key, int, int)
 {
-    raise_missing(p, key);
+    pdf_raise_missing(p, key);
     return "";
 }
 
 static int missing_get_value(PDF *p, const char *key, int, double, double *value)
 {
-    raise_missing(p, key);
+    pdf_raise_missing(p, key);
     *value = -1;
     return 1;
 }
 
 static int missing_get_option(PDF *p, const char *key, int, double *value)
 {
-    raise_missing(p, key);
+    pdf_raise_missing(p, key);
     *value = -1;
     return 1;
 }
@@ -104,7 +104,7 @@ static int missing_get_option(PDF *p, const char *key, int, double *value)
 static int missing_option_handle(PDF *p, const char *name, pdc_option_result *res, int *)
 {
     if (pdc_get_optvalues(name, res, nullptr, nullptr) > 0)
-        raise_missing(p, name);
+        pdf_raise_missing(p, name);
     return 0;
 }
 
@@ -114,36 +114,36 @@ const pdf_param_ops pdf_param_missing_ops = {missing_set_parameter, missing_set_
 
 static void missing_release_ppt(PDF *p, pdf_ppt *)
 {
-    raise_missing(p, "content state");
+    pdf_raise_missing(p, "content state");
 }
 
 static int missing_template_without_content(PDF *p)
 {
-    raise_missing(p, "template");
+    pdf_raise_missing(p, "template");
     return 0;
 }
 
 static int missing_hypertext_cmap(PDF *p, const char *, pdc_bool)
 {
-    raise_missing(p, "CMap");
+    pdf_raise_missing(p, "CMap");
     return -1;
 }
 
 static pdc_byte *missing_cmap_to_utf16(PDF *p, int, const pdc_byte *, int, int *)
 {
-    raise_missing(p, "CMap");
+    pdf_raise_missing(p, "CMap");
     return nullptr;
 }
 
 static const char *missing_cmap_name(PDF *p, int)
 {
-    raise_missing(p, "CMap");
+    pdf_raise_missing(p, "CMap");
     return nullptr;
 }
 
 static pdc_convert_record *missing_font_convert_record(PDF *p, int)
 {
-    raise_missing(p, "font");
+    pdf_raise_missing(p, "font");
     return nullptr;
 }
 

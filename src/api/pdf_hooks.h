@@ -126,6 +126,19 @@ void pdf_register_handle(PDF *p, int kind, pdf_handle_hook hook);
 void pdf_register_param(PDF *p, int row, const pdf_param_ops *ops);
 void pdf_register_cleanup(PDF *p, void (*cleanup)(PDF *p), int stage);
 
+// Raises 1439 ("... not supported in this configuration") for `what`: a slot or service that
+// no subsystem registered.
+void pdf_raise_missing(PDF *p, const char *what);
+
+// A service a consumer keeps in the library object, which top fills: raises 1439 for `what`
+// while it is unset.
+template <typename T> const T *pdf_required_service(PDF *p, const T *service, const char *what)
+{
+    if (service == nullptr)
+        pdf_raise_missing(p, what);
+    return service;
+}
+
 // The validator of kinds that have no valid handle in this library: always 1118.
 int pdf_handle_never_valid(PDF *p, int handle);
 

@@ -249,9 +249,7 @@ const char *pdf_get_doc_lang(PDF *p)
 
 const pdf_throwaway_document *pdf_get_throwaway_document(PDF *p)
 {
-    if (p->throwaway_document == nullptr)
-        pdc_error(p->pdc, 1439, "throw-away document", nullptr, nullptr, nullptr);
-    return p->throwaway_document;
+    return pdf_required_service(p, p->throwaway_document, "throw-away document");
 }
 
 // ---- object streams -------------------------------------------------------------------------------

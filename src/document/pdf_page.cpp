@@ -145,9 +145,7 @@ pdf_page_blocks *pdf_current_page_blocks(PDF *p)
 
 const pdf_page_blocks_ops *pdf_page_blocks_service(PDF *p)
 {
-    if (p->page_blocks == nullptr)
-        pdc_error(p->pdc, 1439, "Blocks", nullptr, nullptr, nullptr);
-    return p->page_blocks;
+    return pdf_required_service(p, p->page_blocks, "Blocks");
 }
 
 pdf_page *pdf_page_at(PDF *p, int n)

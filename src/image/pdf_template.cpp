@@ -149,19 +149,19 @@ static void begin_reference_content(PDF *p, pdf_image *img)
 // Without graphics no template is made of one.
 static int no_graphics_errorpolicy(PDF *p, int)
 {
-    pdc_error(p->pdc, 1439, "graphics", nullptr, nullptr, nullptr);
+    pdf_raise_missing(p, "graphics");
     return 1;
 }
 
 static char *no_graphics_metadata(PDF *p, int)
 {
-    pdc_error(p->pdc, 1439, "graphics", nullptr, nullptr, nullptr);
+    pdf_raise_missing(p, "graphics");
     return nullptr;
 }
 
 static void no_graphics_digest(PDF *p, int, pdc_MD5_CTX *)
 {
-    pdc_error(p->pdc, 1439, "graphics", nullptr, nullptr, nullptr);
+    pdf_raise_missing(p, "graphics");
 }
 
 static const pdf_template_graphics no_template_graphics = {

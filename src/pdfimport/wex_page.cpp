@@ -671,9 +671,7 @@ void pdf_wex_block_page(PDF *p, int page, pdf_block_page *out)
 
 const pdf_source_blocks_ops *pdf_source_blocks(PDF *p)
 {
-    if (p->source_blocks == NULL)
-        pdc_error(p->pdc, 1439, "Blocks", NULL, NULL, NULL);
-    return p->source_blocks;
+    return pdf_required_service(p, p->source_blocks, "Blocks");
 }
 
 void pdf__close_wex_page(PDF *p, int page)

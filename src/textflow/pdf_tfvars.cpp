@@ -436,9 +436,7 @@ bool store_variable(PDF *p, const char *name, const char *utf8, const var_reques
 // The registered Blocks of variables. Raises 1439 while there is none.
 const pdf_variable_blocks_ops *variable_blocks(PDF *p)
 {
-    if (p->variable_blocks == nullptr)
-        pdc_error(p->pdc, 1439, "Blocks", nullptr, nullptr, nullptr);
-    return p->variable_blocks;
+    return pdf_required_service(p, p->variable_blocks, "Blocks");
 }
 
 // The text Block named like the variable: its formatting goes before the call's own list of
