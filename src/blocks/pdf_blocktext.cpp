@@ -25,28 +25,19 @@ constexpr pdc_option_def textblock_options[] = {
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(textblock_options));
 
-const pdf_block_callee *textblock_callees()
-{
-    static pdf_block_callee callees[4];
-    if (callees[0].defs == nullptr)
-    {
-        callees[0] = {pdf_bl_font, pdf_load_font_options, nullptr};
-        callees[1] = {pdf_bl_textline, pdf_fit_textline_optdefs(), nullptr};
-        callees[2] = {pdf_bl_tfcreate, pdf_create_textflow_optdefs(), nullptr};
-        callees[3] = {pdf_bl_tffit, pdf_fit_textflow_optdefs(), nullptr};
-    }
-    return callees;
-}
-
+// Library objects fill Blocks in parallel threads: the callees' tables are built by one
+// initialiser, which the compiler runs once, and the fill is a constant.
 const pdf_block_fill *textblock_fill()
 {
-    static pdf_block_fill fill = {pdf_block_text, "Text", textblock_options, nullptr, 4, 1, {}};
-    if (fill.callees == nullptr)
-    {
-        // a text line goes into the Block's box as far as it fits
-        fill.leads[pdf_bl_textline] = " fitmethod=auto";
-        fill.callees = textblock_callees();
-    }
+    static const pdf_block_callee callees[] = {
+        {pdf_bl_font, pdf_load_font_options, nullptr},
+        {pdf_bl_textline, pdf_fit_textline_optdefs(), nullptr},
+        {pdf_bl_tfcreate, pdf_create_textflow_optdefs(), nullptr},
+        {pdf_bl_tffit, pdf_fit_textflow_optdefs(), nullptr}};
+    // a text line goes into the Block's box as far as it fits
+    static constexpr pdf_block_fill fill = {
+        pdf_block_text, "Text", textblock_options, callees, 4, 1,
+        {nullptr, " fitmethod=auto", nullptr, nullptr, nullptr, nullptr, nullptr}};
     return &fill;
 }
 
