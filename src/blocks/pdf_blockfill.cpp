@@ -318,8 +318,10 @@ static bool fits_pdf(double x, double y, double w, double h)
            fabs(y + h) <= m;
 }
 
-void pdf_place_block(PDF *p, pdf_block *b)
+void pdf_locate_block(PDF *p, pdf_block *b)
 {
+    if (b->located)
+        return;
     pdc_core *pdc = p->pdc;
     const pdc_matrix M = b->pg->M, P = b->pg->P;
     pdc_matrix Minv;
@@ -365,6 +367,22 @@ void pdf_place_block(PDF *p, pdf_block *b)
                   pdf_block_pagetext(p, b));
         return;
     }
+    b->located = 1;
+}
+
+void pdf_block_check_scale(PDF *p, const pdf_block *b, double sx, double sy)
+{
+    const pdc_matrix S = {sx, 0, 0, sy, b->refpoint[0], b->refpoint[1]};
+    pdf_check_matrix(p, &S);
+}
+
+void pdf_place_block(PDF *p, pdf_block *b)
+{
+    pdf_locate_block(p, b);
+    if (!b->located)
+        return;
+    const pdc_matrix M = b->pg->M;
+    pdc_matrix C = *pdf_current_ctm(p);
 
     // from here on errors reach the client whatever the call's error policy
     b->errorpolicy = PDF_ERRPOL_EXCEPTION;
