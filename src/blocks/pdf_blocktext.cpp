@@ -187,9 +187,9 @@ int load_block_font(PDF *p, pdf_block *b, bool usesdefault, bool *builtin)
     return load_named_font(p, b, usesdefault, builtin);
 }
 
-constexpr pdc_option_def font_handle_option[] = {
+constexpr pdc_option_def font_callee_options[] = {
     {"font", pdc_fonthandle, 0, 1, 1, 0.0, 0.0, nullptr, 0}, PDC_OPT_TERMINATE};
-static_assert(pdc_check_option_table(font_handle_option));
+static_assert(pdc_check_option_table(font_callee_options));
 
 // The font handle the call's option font gives (1118 for one that is no font), -1 none.
 int call_font(PDF *p, pdf_block *b)
@@ -203,7 +203,7 @@ int call_font(PDF *p, pdf_block *b)
     pdc_bs_puts(list, "\x01");
     pdf_optlist_add_text(list, "font", 4, v, strlen(v));
     pdc_option_result *res =
-        pdc_parse_optionlist(pdc, pdc_bs_get_cptr(list), font_handle_option, pdc_true);
+        pdc_parse_optionlist(pdc, pdc_bs_get_cptr(list), font_callee_options, pdc_true);
     int font = -1;
     pdc_get_optvalues("font", res, &font, nullptr);
     pdc_cleanup_optionlist(pdc, res);
