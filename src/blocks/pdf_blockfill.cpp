@@ -12,6 +12,7 @@
 #include "core/pdc_print.h"
 #include "core/pdc_string.h"
 #include "core/pdc_util.h"
+#include "core/pdc_vector.h"
 #include "document/pdf_document.h"
 #include "graphics/pdf_gstate.h"
 #include "tagged/pdf_tagged.h"
@@ -249,6 +250,7 @@ void pdf_block_begin(PDF *p, pdf_block *b, const pdf_block_page *pg, const char 
     pdc_core *pdc = p->pdc;
     pdf_ppt *ppt = pdf_current_ppt(p);
     b->saved_level = ppt != nullptr ? ppt->sl : -1;
+    b->saved_mboxes = ppt != nullptr && ppt->mboxes != nullptr ? pdc_vtr_size(ppt->mboxes) : 0;
     b->saved_ydir = (int)pdf_get_ydirection(p);
     new_lists(pdc, b);
     if (optlist != nullptr && *optlist != 0)
@@ -370,8 +372,18 @@ void pdf_locate_block(PDF *p, pdf_block *b)
     b->located = 1;
 }
 
-void pdf_block_check_scale(PDF *p, const pdf_block *b, double sx, double sy)
+// The page's matchboxes back to the count when the fill began (none before it began).
+static void drop_mboxes(PDF *p, const pdf_block *b)
 {
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    if (ppt != nullptr && ppt->mboxes != nullptr && b->saved_mboxes >= 0 &&
+        pdc_vtr_size(ppt->mboxes) > b->saved_mboxes)
+        pdc_vtr_resize(ppt->mboxes, b->saved_mboxes);
+}
+
+void pdf_block_end_trial(PDF *p, const pdf_block *b, double sx, double sy)
+{
+    drop_mboxes(p, b);
     const pdc_matrix S = {sx, 0, 0, sy, b->refpoint[0], b->refpoint[1]};
     pdf_check_matrix(p, &S);
 }
@@ -499,6 +511,8 @@ int pdf_block_fail(PDF *p, pdf_block *b)
             pdf__restore(p);
     }
     b->placed = 0;
+    // what a measurement of the content recorded before it failed
+    drop_mboxes(p, b);
     return -1;
 }
 

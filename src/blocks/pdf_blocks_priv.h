@@ -227,6 +227,7 @@ struct pdf_block
     int blind;
     double refpoint[2], boxsize[2], rotate, margin[2];
     int saved_level;  // graphics-state level when the fill began
+    int saved_mboxes; // matchboxes of the page when the fill began
     int saved_ydir;   // y direction of the content state when the fill began
     int located;      // refpoint and boxsize are the Block's box on the page
     int placed;       // pdf_block_place opened a save level (or set the blind matrix)
@@ -310,10 +311,11 @@ unsigned pdf_block_route(const pdf_block *b, const char *name, size_t len);
 // 2278 for a box that no PDF number holds. Nothing is written.
 void pdf_locate_block(PDF *p, pdf_block *b);
 
-// What the placement of a content at the Block's reference point, scaled by (sx, sy), would
-// refuse, raised before the Block is placed: 1114 for a scale no matrix holds, 1906 for one
-// no PDF number holds. The Block must be located. Nothing is written.
-void pdf_block_check_scale(PDF *p, const pdf_block *b, double sx, double sy);
+// Ends a measurement of the content before the Block is placed: drops the matchboxes it
+// recorded (placing records them again), then raises what the placement of the content at
+// the Block's reference point, scaled by (sx, sy), would refuse: 1114 for a scale no matrix
+// holds, 1906 for one no PDF number holds. The Block must be located. Nothing is written.
+void pdf_block_end_trial(PDF *p, const pdf_block *b, double sx, double sy);
 
 // Sets up the Block's coordinate system on the page (save, the page's placement matrix,
 // rotation around the reference point), computes refpoint and boxsize, draws background and

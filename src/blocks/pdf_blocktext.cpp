@@ -260,8 +260,8 @@ void trial_textline(PDF *p, pdf_block *b, const char *text, int len, const char 
         pdc_calloc_tmp(pdc, sizeof *to, "pdf_fill_textblock", nullptr, nullptr));
     pdf_fit_options *fit = static_cast<pdf_fit_options *>(
         pdc_calloc_tmp(pdc, sizeof *fit, "pdf_fill_textblock", nullptr, nullptr));
-    if (pdf_measure_textline(p, text, len, 0, fr, to, fit, list))
-        pdf_block_check_scale(p, b, fr->fitscalex, fr->fitscaley);
+    bool measured = pdf_measure_textline(p, text, len, 0, fr, to, fit, list) != 0;
+    pdf_block_end_trial(p, b, measured ? fr->fitscalex : 1, measured ? fr->fitscaley : 1);
 }
 
 } // namespace

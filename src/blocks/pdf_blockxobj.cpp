@@ -315,7 +315,7 @@ int fill_xobject_block(PDF *p, const xobject_fill *xf, const pdf_block_content *
                               b->blind ? " blind" : ""));
             // a size the content's matrix cannot hold fails before the Block is placed
             if (!b->blind)
-                pdf_block_check_scale(p, b, ops->info(p, placed, "width", opts),
+                pdf_block_end_trial(p, b, ops->info(p, placed, "width", opts),
                                       ops->info(p, placed, "height", opts));
             pdf_place_block(p, b);
             b->errorpolicy = PDF_ERRPOL_EXCEPTION;

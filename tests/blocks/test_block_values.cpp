@@ -213,6 +213,39 @@ TEST_F(BlockValuesTest, BadOptionsCostOnlyTheirFill)
     }
 }
 
+// The content is measured before the Block is placed: that records no matchbox of its own,
+// neither for a fill that succeeds nor for one the measurement refuses.
+TEST_F(BlockValuesTest, MeasuringTheContentMakesNoMatchbox)
+{
+    struct Row
+    {
+        const char *block;
+        char kind;
+        const char *opts;
+        int result;
+        int boxes;
+    } rows[] = {
+        {"line", 't', "matchbox={name=m}", 1, 1},
+        {"image", 'i', "matchbox={name=m}", 1, 1},
+        {"sentence", 't', "matchbox={name=m} charspacing=2e9", -1, 0},
+        {"image", 'i', "matchbox={name=m} scale=3e8 fitmethod=nofit", -1, 0},
+    };
+    int i = 0;
+    std::string raised_msg;
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(std::string(r.block) + " " + r.opts);
+        int raised = 0;
+        PDF_set_option(p, "errorpolicy=return");
+        int result = Fill("matchbox" + std::to_string(i++) + ".pdf", r.block, r.kind, r.opts,
+                          &raised, &raised_msg);
+        ASSERT_EQ(0, raised) << raised_msg;
+        EXPECT_EQ(r.result, result) << PDF_get_errmsg(p);
+        EXPECT_EQ(r.boxes, PDF_info_matchbox(p, "m", 0, 0, "count"));
+        Finish();
+    }
+}
+
 // A call option stands in for a malformed or refused Block value of the same name: the
 // Block's value is not read at all.
 TEST_F(BlockValuesTest, CallOptionOverridesBadBlockValue)
