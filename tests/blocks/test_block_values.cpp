@@ -68,6 +68,20 @@ struct BlockValuesTest : vtest::BlockFillTest
             raised_msg);
         return result;
     }
+
+    // One fill under errorpolicy=return: its result, or 0 after a failure for an error that
+    // reached the client.
+    int FillReturning(const std::string &doc, const char *block, char kind, const std::string &opts)
+    {
+        int raised = 0;
+        std::string msg;
+        PDF_set_option(p, "errorpolicy=return");
+        int result = Fill(doc, block, kind, opts, &raised, &msg);
+        if (raised == 0)
+            return result;
+        ADD_FAILURE() << "raised " << raised << ": " << msg;
+        return 0;
+    }
 };
 
 TEST_F(BlockValuesTest, BadValuesCostOnlyTheirFill)
@@ -188,19 +202,12 @@ TEST_F(BlockValuesTest, BadOptionsCostOnlyTheirFill)
          "Block 'shapingflow' has invalid value in property 'shaping" + where},
     };
     int i = 0;
-    std::string raised_msg;
     for (const Row &r : rows)
     {
         SCOPED_TRACE(std::string(r.block) + " " + r.opts);
-        int raised = 0;
-        PDF_set_option(p, "errorpolicy=return");
-        int result = Fill("options" + std::to_string(i++) + ".pdf", r.block, r.kind, r.opts,
-                          &raised, &raised_msg);
-        if (raised != 0)
-        {
-            ADD_FAILURE() << "raised " << raised << ": " << raised_msg;
+        int result = FillReturning("options" + std::to_string(i++) + ".pdf", r.block, r.kind, r.opts);
+        if (result == 0)
             continue;
-        }
         EXPECT_EQ(-1, result);
         EXPECT_EQ(r.errnum, PDF_get_errnum(p)) << PDF_get_errmsg(p);
         if (!r.msg.empty())
@@ -231,16 +238,12 @@ TEST_F(BlockValuesTest, MeasuringTheContentMakesNoMatchbox)
         {"image", 'i', "matchbox={name=m} scale=3e8 fitmethod=nofit", -1, 0},
     };
     int i = 0;
-    std::string raised_msg;
     for (const Row &r : rows)
     {
         SCOPED_TRACE(std::string(r.block) + " " + r.opts);
-        int raised = 0;
-        PDF_set_option(p, "errorpolicy=return");
-        int result = Fill("matchbox" + std::to_string(i++) + ".pdf", r.block, r.kind, r.opts,
-                          &raised, &raised_msg);
-        ASSERT_EQ(0, raised) << raised_msg;
-        EXPECT_EQ(r.result, result) << PDF_get_errmsg(p);
+        EXPECT_EQ(r.result, FillReturning("matchbox" + std::to_string(i++) + ".pdf", r.block,
+                                          r.kind, r.opts))
+            << PDF_get_errmsg(p);
         EXPECT_EQ(r.boxes, PDF_info_matchbox(p, "m", 0, 0, "count"));
         Finish();
     }
