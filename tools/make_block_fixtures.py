@@ -174,7 +174,23 @@ def fixtures():
         xb(b"graphicsrecthuge", b"Graphics", b"", rect=HUGE),
         xb(b"page0", b"PDF", b"/defaultpdf (one-page.pdf) /defaultpdfpage 0"),
         xb(b"pagemin", b"PDF", b"/defaultpdf (one-page.pdf) /defaultpdfpage -2147483648"),
-        xb(b"page2", b"PDF", b"/defaultpdf (one-page.pdf) /defaultpdfpage 2"))])
+        xb(b"page2", b"PDF", b"/defaultpdf (one-page.pdf) /defaultpdfpage 2"),
+        # values only the placement would refuse: a size no text can have, spacing and
+        # scaling whose text matrix cannot be applied, a scale no PDF number holds
+        entry(b"fontsizetiny", b"<< /Type /Block /Name /fontsizetiny /Subtype /Text "
+              b"/Rect [50 50 250 100] /fontname (Helvetica) /fontsize 0.000000001 "
+              b"/defaulttext (x) >>"),
+        entry(b"charspacinghuge", text_block(b"charspacinghuge", extra=b"/defaulttext (a sentence) "
+                                             b"/charspacing 2000000000")),
+        entry(b"horizscalinghuge", text_block(b"horizscalinghuge", extra=b"/defaulttext (a sentence) "
+                                              b"/horizscaling 2000000000")),
+        tb(b"shapingflow", b"/textflow true /shaping true"),
+        xb(b"scalehuge", b"Image", b"/scale 300000000 /fitmethod /nofit"),
+        # sound Blocks that the fill's options give bad values
+        tb(b"line", b""),
+        entry(b"sentence", text_block(b"sentence", extra=b"/defaulttext (a sentence)")),
+        tb(b"flow", b"/textflow true"),
+        xb(b"image", b"Image", b""))])
     # a spot colour the output document defines, named by a Block
     f["names-existing-spot-colour.pdf"] = document(b"6 0 R", extra_objs=[blocks_dict(
         entry(b"spot", text_block(b"spot", extra=b"/defaulttext (x) "

@@ -25,6 +25,7 @@ pdf_block *pdf_block_new(PDF *p, const pdf_block_fill *fill)
     b->tfhandle = -32767;
     b->errorpolicy = pdf_get_errorpolicy(p, nullptr, PDF_ERRPOL_RETURN);
     b->saved_level = -1;
+    b->saved_mboxes = -1;
     b->keyindex = -1;
     return b;
 }

@@ -48,7 +48,8 @@ void close_page(PDF *p, int page, int doc)
         pdf__close_wex_document(p, doc);
 }
 
-constexpr pdf_block_content pages = {open_page, pdf__fit_wex_page, close_page};
+constexpr pdf_block_content pages = {open_page, pdf__fit_wex_page, pdf__info_wex_page,
+                                     close_page};
 
 // A variable's page owns its document: closing the page closes both.
 int open_owned_page(PDF *p, const char *file, int pagenum, const char *optlist, int *doc)
@@ -68,7 +69,7 @@ void close_owned_page(PDF *p, int page, int doc)
 }
 
 constexpr pdf_block_content variable_pages = {open_owned_page, pdf__fit_wex_page,
-                                              close_owned_page};
+                                              pdf__info_wex_page, close_owned_page};
 
 // The frame of the three entries (kind: 0 image, 1 PDF, 2 graphics).
 int fill_entry(PDF *p, pdf_function fn, int kind, int page, const char *blockname, int content,

@@ -12,6 +12,7 @@
 #include "core/pdc_print.h"
 #include "core/pdc_string.h"
 #include "core/pdc_util.h"
+#include "core/pdc_vector.h"
 #include "document/pdf_document.h"
 #include "graphics/pdf_gstate.h"
 #include "tagged/pdf_tagged.h"
@@ -249,6 +250,7 @@ void pdf_block_begin(PDF *p, pdf_block *b, const pdf_block_page *pg, const char 
     pdc_core *pdc = p->pdc;
     pdf_ppt *ppt = pdf_current_ppt(p);
     b->saved_level = ppt != nullptr ? ppt->sl : -1;
+    b->saved_mboxes = ppt != nullptr && ppt->mboxes != nullptr ? pdc_vtr_size(ppt->mboxes) : 0;
     b->saved_ydir = (int)pdf_get_ydirection(p);
     new_lists(pdc, b);
     if (optlist != nullptr && *optlist != 0)
@@ -318,8 +320,10 @@ static bool fits_pdf(double x, double y, double w, double h)
            fabs(y + h) <= m;
 }
 
-void pdf_place_block(PDF *p, pdf_block *b)
+void pdf_locate_block(PDF *p, pdf_block *b)
 {
+    if (b->located)
+        return;
     pdc_core *pdc = p->pdc;
     const pdc_matrix M = b->pg->M, P = b->pg->P;
     pdc_matrix Minv;
@@ -365,6 +369,32 @@ void pdf_place_block(PDF *p, pdf_block *b)
                   pdf_block_pagetext(p, b));
         return;
     }
+    b->located = 1;
+}
+
+// The page's matchboxes back to the count when the fill began (none before it began).
+static void drop_mboxes(PDF *p, const pdf_block *b)
+{
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    if (ppt != nullptr && ppt->mboxes != nullptr && b->saved_mboxes >= 0 &&
+        pdc_vtr_size(ppt->mboxes) > b->saved_mboxes)
+        pdc_vtr_resize(ppt->mboxes, b->saved_mboxes);
+}
+
+void pdf_block_end_trial(PDF *p, const pdf_block *b, double sx, double sy)
+{
+    drop_mboxes(p, b);
+    const pdc_matrix S = {sx, 0, 0, sy, b->refpoint[0], b->refpoint[1]};
+    pdf_check_matrix(p, &S);
+}
+
+void pdf_place_block(PDF *p, pdf_block *b)
+{
+    pdf_locate_block(p, b);
+    if (!b->located)
+        return;
+    const pdc_matrix M = b->pg->M;
+    pdc_matrix C = *pdf_current_ctm(p);
 
     // from here on errors reach the client whatever the call's error policy
     b->errorpolicy = PDF_ERRPOL_EXCEPTION;
@@ -481,6 +511,8 @@ int pdf_block_fail(PDF *p, pdf_block *b)
             pdf__restore(p);
     }
     b->placed = 0;
+    // what a measurement of the content recorded before it failed
+    drop_mboxes(p, b);
     return -1;
 }
 

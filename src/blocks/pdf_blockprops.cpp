@@ -687,19 +687,15 @@ bool take(pdf_block *b, pdc_uint32 bit)
     return applies;
 }
 
-// A locale the textflow takes: 2278 for one it refuses (a locale the option table refuses is
-// refused by the list check before).
-void check_locale(rctx *r, const char *text, size_t n)
+// Whether the callee's own test `check` of a value raises: 2278 then, before the Block is
+// placed. Out of memory is raised again.
+template <typename F> void check_value(rctx *r, F &&check)
 {
-    PDF *p = r->p;
-    pdc_core *pdc = p->pdc;
-    char language[32], country[32];
-    if (n >= 16)
-        return;
+    pdc_core *pdc = r->p->pdc;
     volatile int bad = 0;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
-        pdf_check_locale(p, text, language, country);
+        check();
     }
     if (pdc_catch_intern(pdc))
     {
@@ -708,6 +704,15 @@ void check_locale(rctx *r, const char *text, size_t n)
     }
     if (bad)
         err_value(r);
+}
+
+// A locale the textflow takes: 2278 for one it refuses (a locale the option table refuses is
+// refused by the list check before).
+void check_locale(rctx *r, const char *text, size_t n)
+{
+    char language[32], country[32];
+    if (n < 16)
+        check_value(r, [&] { pdf_check_locale(r->p, text, language, country); });
 }
 
 // The option table of the call that takes list `list` in this fill, null for a list the
@@ -924,12 +929,9 @@ void read_property(rctx *r, const prop_row *row)
     }
     case R_FONTSIZE:
     {
+        // 0, and a size the text cannot be written in
         double v = read_number(r);
-        if (v == 0)
-        {
-            err_value(r);
-            return;
-        }
+        check_value(r, [&] { pdf_check_fontsize(p, v); });
         b->given |= PDF_BLOCK_FONTSIZE;
         put_value(r, row, number_text(p, v, 0));
         return;

@@ -227,7 +227,9 @@ struct pdf_block
     int blind;
     double refpoint[2], boxsize[2], rotate, margin[2];
     int saved_level;  // graphics-state level when the fill began
+    int saved_mboxes; // matchboxes of the page when the fill began
     int saved_ydir;   // y direction of the content state when the fill began
+    int located;      // refpoint and boxsize are the Block's box on the page
     int placed;       // pdf_block_place opened a save level (or set the blind matrix)
     pdc_matrix saved_ctm; // blind: the matrix to put back
 
@@ -305,6 +307,16 @@ int pdf_block_call_gave(const pdf_block *b, const char *name, const char **value
 // Does not raise.
 unsigned pdf_block_route(const pdf_block *b, const char *name, size_t len);
 
+// Computes the Block's refpoint and boxsize in the placed page's coordinates, once; raises
+// 2278 for a box that no PDF number holds. Nothing is written.
+void pdf_locate_block(PDF *p, pdf_block *b);
+
+// Ends a measurement of the content before the Block is placed: drops the matchboxes it
+// recorded (placing records them again), then raises what the placement of the content at
+// the Block's reference point, scaled by (sx, sy), would refuse: 1114 for a scale no matrix
+// holds, 1906 for one no PDF number holds. The Block must be located. Nothing is written.
+void pdf_block_end_trial(PDF *p, const pdf_block *b, double sx, double sy);
+
 // Sets up the Block's coordinate system on the page (save, the page's placement matrix,
 // rotation around the reference point), computes refpoint and boxsize, draws background and
 // border inside a layout artifact and applies the graphics-state properties. Blind: only the
@@ -381,6 +393,8 @@ struct pdf_block_content
     // error recorded; *doc receives a document opened for it (-1 none).
     int (*load)(PDF *p, const char *file, int pagenum, const char *optlist, int *doc);
     void (*place)(PDF *p, int content, double x, double y, const char *optlist);
+    // A value of the placement with `optlist` ("width", "height"), computed without placing.
+    double (*info)(PDF *p, int content, const char *keyword, const char *optlist);
     // Closes what load opened (either may be -1). Does not raise.
     void (*close)(PDF *p, int content, int doc);
 };

@@ -11,6 +11,7 @@
 #include "core/pdc_util.h"
 #include "font/pdf_font.h"
 #include "options/pdc_convert.h"
+#include "text/pdf_textconv.h"
 #include "text/pdf_textline.h"
 #include "textflow/pdf_textflow.h"
 
@@ -25,28 +26,19 @@ constexpr pdc_option_def textblock_options[] = {
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(textblock_options));
 
-const pdf_block_callee *textblock_callees()
-{
-    static pdf_block_callee callees[4];
-    if (callees[0].defs == nullptr)
-    {
-        callees[0] = {pdf_bl_font, pdf_load_font_options, nullptr};
-        callees[1] = {pdf_bl_textline, pdf_fit_textline_optdefs(), nullptr};
-        callees[2] = {pdf_bl_tfcreate, pdf_create_textflow_optdefs(), nullptr};
-        callees[3] = {pdf_bl_tffit, pdf_fit_textflow_optdefs(), nullptr};
-    }
-    return callees;
-}
-
+// Library objects fill Blocks in parallel threads: the callees' tables are built by one
+// initialiser, which the compiler runs once, and the fill is a constant.
 const pdf_block_fill *textblock_fill()
 {
-    static pdf_block_fill fill = {pdf_block_text, "Text", textblock_options, nullptr, 4, 1, {}};
-    if (fill.callees == nullptr)
-    {
-        // a text line goes into the Block's box as far as it fits
-        fill.leads[pdf_bl_textline] = " fitmethod=auto";
-        fill.callees = textblock_callees();
-    }
+    static const pdf_block_callee callees[] = {
+        {pdf_bl_font, pdf_load_font_options, nullptr},
+        {pdf_bl_textline, pdf_fit_textline_optdefs(), nullptr},
+        {pdf_bl_tfcreate, pdf_create_textflow_optdefs(), nullptr},
+        {pdf_bl_tffit, pdf_fit_textflow_optdefs(), nullptr}};
+    // a text line goes into the Block's box as far as it fits
+    static constexpr pdf_block_fill fill = {
+        pdf_block_text, "Text", textblock_options, callees, 4, 1,
+        {nullptr, " fitmethod=auto", nullptr, nullptr, nullptr, nullptr, nullptr}};
     return &fill;
 }
 
@@ -195,15 +187,43 @@ int load_block_font(PDF *p, pdf_block *b, bool usesdefault, bool *builtin)
     return load_named_font(p, b, usesdefault, builtin);
 }
 
+constexpr pdc_option_def font_callee_options[] = {
+    {"font", pdc_fonthandle, 0, 1, 1, 0.0, 0.0, nullptr, 0}, PDC_OPT_TERMINATE};
+static_assert(pdc_check_option_table(font_callee_options));
+
+// The font handle the call's option font gives (1118 for one that is no font), -1 none.
+int call_font(PDF *p, pdf_block *b)
+{
+    pdc_core *pdc = p->pdc;
+    const char *v = nullptr;
+    if (!pdf_block_call_gave(b, "font", &v) || v == nullptr)
+        return -1;
+    pdc_bstr *list = b->scratch;
+    pdc_bs_truncate(list, 0);
+    pdc_bs_puts(list, "\x01");
+    pdf_optlist_add_text(list, "font", 4, v, strlen(v));
+    pdc_option_result *res =
+        pdc_parse_optionlist(pdc, pdc_bs_get_cptr(list), font_callee_options, pdc_true);
+    int font = -1;
+    pdc_get_optvalues("font", res, &font, nullptr);
+    pdc_cleanup_optionlist(pdc, res);
+    return font;
+}
+
 // Shaping with a font that cannot shape fails here, before the Block is placed, and not in
 // the fit after it: 2278 for the Block's property, the font's 2581 for the call's option.
+// The font is the one the fill loaded, else the call's.
 void check_shaping(PDF *p, pdf_block *b, int font)
 {
     pdc_core *pdc = p->pdc;
     const char *v = nullptr;
     bool call = pdf_block_call_gave(b, "shaping", &v);
     bool on = call ? v == nullptr || word_is(v, "true") : b->shaping != 0;
-    if (!on || font < 0)
+    if (!on)
+        return;
+    if (font < 0)
+        font = call_font(p, b);
+    if (font < 0)
         return;
     const pdf_font *f = pdf_get_font(p, font);
     if (f->icufont != nullptr)
@@ -226,6 +246,22 @@ const char *fill_extras(PDF *p, int font, const char *textformat,
                          font >= 0 ? pdc_errprintf(pdc, "font=%d ", pdc_get_client_handle(pdc, font)) : "",
                          textformat != nullptr ? "textformat=" : "",
                          textformat != nullptr ? textformat : "", more != nullptr ? more : "");
+}
+
+// Measures the line in the Block's box with its list, writing nothing: what the line's
+// options raise, and 1114 (1906) for a fit scale that the line's matrix cannot hold, fail
+// here and not once the Block is placed.
+void trial_textline(PDF *p, pdf_block *b, const char *text, int len, const char *list)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_fitres *fr = static_cast<pdf_fitres *>(
+        pdc_calloc_tmp(pdc, sizeof *fr, "pdf_fill_textblock", nullptr, nullptr));
+    pdf_text_options *to = static_cast<pdf_text_options *>(
+        pdc_calloc_tmp(pdc, sizeof *to, "pdf_fill_textblock", nullptr, nullptr));
+    pdf_fit_options *fit = static_cast<pdf_fit_options *>(
+        pdc_calloc_tmp(pdc, sizeof *fit, "pdf_fill_textblock", nullptr, nullptr));
+    bool measured = pdf_measure_textline(p, text, len, 0, fr, to, fit, list) != 0;
+    pdf_block_end_trial(p, b, measured ? fr->fitscalex : 1, measured ? fr->fitscaley : 1);
 }
 
 } // namespace
@@ -278,6 +314,31 @@ int pdf__fill_textblock(PDF *p, const pdf_block_page *pg, const char *blockname,
                 if (usesdefault)
                     format = default_text(p, b, builtin, &use, &uselen);
             }
+            // what the content's callees refuse fails before the Block is placed: the
+            // textflow is made first, a line measured in the Block's box
+            pdf_locate_block(p, b);
+            const char *list = nullptr;
+            if (b->textflow && !cont)
+            {
+                tf = pdf__create_textflow(
+                    p, use, uselen,
+                    pdf_block_optlist(p, b, pdf_bl_tfcreate, fill_extras(p, font, format, nullptr)));
+                if (tf < 0)
+                    pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+                created = 1;
+            }
+            else if (!b->textflow)
+            {
+                const char *more = pdc_errprintf(pdc, "boxsize={%.10g %.10g}%s", b->boxsize[0],
+                                                 b->boxsize[1],
+                                                 (b->given & PDF_BLOCK_MARGIN)
+                                                     ? pdc_errprintf(pdc, " margin={%.10g %.10g}",
+                                                                     b->margin[0], b->margin[1])
+                                                     : "");
+                list = pdf_block_optlist(p, b, pdf_bl_textline, fill_extras(p, font, format, more));
+                if (!b->blind)
+                    trial_textline(p, b, use, uselen, list);
+            }
             int policy = b->errorpolicy;
             pdf_place_block(p, b);
             // measuring a line blind keeps the call's policy
@@ -292,13 +353,6 @@ int pdf__fill_textblock(PDF *p, const pdf_block_page *pg, const char *blockname,
                                 pdc_errprintf(pdc, "%d", pdc_get_client_handle(pdc, tf)), nullptr,
                                 nullptr, nullptr);
                 }
-                else
-                {
-                    tf = pdf__create_textflow(
-                        p, use, uselen,
-                        pdf_block_optlist(p, b, pdf_bl_tfcreate, fill_extras(p, font, format, nullptr)));
-                    created = 1;
-                }
                 double mx = b->margin[0], my = b->margin[1];
                 const char *blind = b->blind ? "blind=true" : nullptr;
                 pdf__fit_textflow(p, tf, b->refpoint[0] + mx, b->refpoint[1] + my,
@@ -308,14 +362,6 @@ int pdf__fill_textblock(PDF *p, const pdf_block_page *pg, const char *blockname,
             }
             else
             {
-                const char *more = pdc_errprintf(pdc, "boxsize={%.10g %.10g}%s", b->boxsize[0],
-                                                 b->boxsize[1],
-                                                 (b->given & PDF_BLOCK_MARGIN)
-                                                     ? pdc_errprintf(pdc, " margin={%.10g %.10g}",
-                                                                     b->margin[0], b->margin[1])
-                                                     : "");
-                const char *list =
-                    pdf_block_optlist(p, b, pdf_bl_textline, fill_extras(p, font, format, more));
                 // blind: the line is measured, nothing is written
                 if (b->blind)
                     pdf__info_textline(p, use, uselen, "width", list);

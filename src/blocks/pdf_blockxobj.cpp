@@ -211,7 +211,8 @@ void close_image(PDF *p, int image, int)
 {
     pdf_release_image(p, image);
 }
-constexpr pdf_block_content image_content = {load_image, pdf__fit_image, close_image};
+constexpr pdf_block_content image_content = {load_image, pdf__fit_image, pdf__info_image,
+                                             close_image};
 
 // The SVG loader as a content of fills.
 int load_graphics(PDF *p, const char *file, int, const char *optlist, int *doc)
@@ -224,7 +225,7 @@ void close_graphics(PDF *p, int graphics, int)
     pdf_delete_vecgra(p, graphics);
 }
 constexpr pdf_block_content graphics_content = {load_graphics, pdf__fit_graphics,
-                                                close_graphics};
+                                                pdf__info_graphics, close_graphics};
 
 // Loads the default content: the call's file as the client named it, else the Block's,
 // found only where pdf_block_default_file allows. Returns its handle; *doc receives a
@@ -305,20 +306,26 @@ int fill_xobject_block(PDF *p, const xobject_fill *xf, const pdf_block_content *
                 loadeddoc = doc;
                 placed = loaded;
             }
+            pdf_locate_block(p, b);
+            // a graphic has no blind placement of its own: blind places nothing
+            bool none = b->blind && xf->fill.kind == pdf_block_graphics;
+            const char *opts = pdf_block_optlist(
+                p, b, pdf_bl_xobject,
+                pdc_errprintf(pdc, "boxsize={%.10g %.10g}%s", b->boxsize[0], b->boxsize[1],
+                              b->blind ? " blind" : ""));
+            // a size the content's matrix cannot hold fails before the Block is placed
+            if (!b->blind)
+                pdf_block_end_trial(p, b, ops->info(p, placed, "width", opts),
+                                      ops->info(p, placed, "height", opts));
             pdf_place_block(p, b);
             b->errorpolicy = PDF_ERRPOL_EXCEPTION;
-            // a graphic has no blind placement of its own: blind places nothing
-            if (b->blind && xf->fill.kind == pdf_block_graphics)
+            if (none)
             {
                 pdc_exit_try(pdc);
                 close_default(p, ops, loaded, loadeddoc);
                 pdf_block_end(p, b);
                 return 1;
             }
-            const char *opts = pdf_block_optlist(
-                p, b, pdf_bl_xobject,
-                pdc_errprintf(pdc, "boxsize={%.10g %.10g}%s", b->boxsize[0], b->boxsize[1],
-                              b->blind ? " blind" : ""));
             ops->place(p, placed, b->refpoint[0], b->refpoint[1], opts);
         }
         pdc_exit_try(pdc);

@@ -102,27 +102,40 @@ static int matrix_precision(pdc_core *pdc)
     return digits > 12 ? 12 : digits;
 }
 
-void pdf_concat_raw(PDF *p, const pdc_matrix *M)
+// The components of M as "cm" writes them: false after 1114 when they show M degenerate.
+static bool print_matrix(pdc_core *pdc, const pdc_matrix *M, char (*text)[PDC_FTOA_PDF_MAXLEN + 1])
 {
-    if (near_identity(M))
-        return;
-    pdc_core *pdc = p->pdc;
     // Printed with the raised precision directly, so that no setting is left changed when
     // a number cannot be printed.
     int prec = matrix_precision(pdc);
-    char text[6][PDC_FTOA_PDF_MAXLEN + 1];
     const double v[6] = {M->a, M->b, M->c, M->d, M->e, M->f};
     for (int i = 0; i < 6; ++i)
         *pdc_ftoa_pdf(pdc, prec, text[i], v[i]) = 0;
     bool ad_zero = strcmp(text[0], "0") == 0 || strcmp(text[3], "0") == 0;
     bool bc_zero = strcmp(text[1], "0") == 0 || strcmp(text[2], "0") == 0;
-    if (ad_zero && bc_zero)
-    {
-        pdc_error(pdc, 1114,
-                  pdc_errprintf(pdc, "%f %f %f %f %f %f", M->a, M->b, M->c, M->d, M->e, M->f),
-                  nullptr, nullptr, nullptr);
+    if (!(ad_zero && bc_zero))
+        return true;
+    pdc_error(pdc, 1114,
+              pdc_errprintf(pdc, "%f %f %f %f %f %f", M->a, M->b, M->c, M->d, M->e, M->f),
+              nullptr, nullptr, nullptr);
+    return false;
+}
+
+void pdf_check_matrix(PDF *p, const pdc_matrix *M)
+{
+    char text[6][PDC_FTOA_PDF_MAXLEN + 1];
+    if (!near_identity(M))
+        print_matrix(p->pdc, M, text);
+}
+
+void pdf_concat_raw(PDF *p, const pdc_matrix *M)
+{
+    if (near_identity(M))
         return;
-    }
+    pdc_core *pdc = p->pdc;
+    char text[6][PDC_FTOA_PDF_MAXLEN + 1];
+    if (!print_matrix(pdc, M, text))
+        return;
     pdf_end_text(p);
     pdc_output *out = p->out;
     for (int i = 0; i < 6; ++i)

@@ -64,6 +64,9 @@ void pdf__setmatrix(PDF *p, double a, double b, double c, double d, double e, do
 // Multiplies M into the current matrix and writes "cm"; nothing for a near-identity M.
 // Raises 1114 (nothing written) and the output's errors.
 void pdf_concat_raw(PDF *p, const pdc_matrix *M);
+// What pdf_concat_raw would refuse M for, raised without writing anything: 1114, 1905 to
+// 1907.
+void pdf_check_matrix(PDF *p, const pdc_matrix *M);
 // Makes M the absolute matrix of the content. Raises as pdf_concat_raw and 1914.
 void pdf_set_ctm(PDF *p, const pdc_matrix *M);
 // The flip matrix of a top-down content of the given height; nothing for y up.

@@ -35,20 +35,25 @@ struct BlockValuesTest : vtest::BlockFillTest
     {
         PDF_set_option(p, ("SearchPath={{" + dir + "}}").c_str());
         int page = PlacePage(doc, src);
+        std::string list = opts;
+        size_t font = list.find("font=H");
+        if (font != std::string::npos)
+            list.replace(font + 5, 1,
+                         std::to_string(PDF_load_font(p, "Helvetica", 0, "winansi", "")));
         int result = 0;
         auto one = [&]() -> int {
             if (kind == 't')
-                return PDF_fill_textblock(p, page, block, "", 0, opts.c_str());
+                return PDF_fill_textblock(p, page, block, "", 0, list.c_str());
             if (kind == 'i')
             {
                 std::string bmp = vtest::SolidBmp("grey.bmp", 128);
                 int image = PDF_load_image(p, "auto", bmp.c_str(), 0, "");
-                return PDF_fill_imageblock(p, page, block, image, opts.c_str());
+                return PDF_fill_imageblock(p, page, block, image, list.c_str());
             }
             if (kind == 'p')
-                return PDF_fill_pdfblock(p, page, block, -1, opts.c_str());
+                return PDF_fill_pdfblock(p, page, block, -1, list.c_str());
             int g = PDF_load_graphics(p, "auto", "g.svg", 0, "");
-            return PDF_fill_graphicsblock(p, page, block, g, opts.c_str());
+            return PDF_fill_graphicsblock(p, page, block, g, list.c_str());
         };
         if (kind == 'g')
             PDF_create_lorv(p, "g.svg", 0, svg.data(), svg.size(), "");
@@ -62,6 +67,20 @@ struct BlockValuesTest : vtest::BlockFillTest
             },
             raised_msg);
         return result;
+    }
+
+    // One fill under errorpolicy=return: its result, or 0 after a failure for an error that
+    // reached the client.
+    int FillReturning(const std::string &doc, const char *block, char kind, const std::string &opts)
+    {
+        int raised = 0;
+        std::string msg;
+        PDF_set_option(p, "errorpolicy=return");
+        int result = Fill(doc, block, kind, opts, &raised, &msg);
+        if (raised == 0)
+            return result;
+        ADD_FAILURE() << "raised " << raised << ": " << msg;
+        return 0;
     }
 };
 
@@ -100,6 +119,12 @@ TEST_F(BlockValuesTest, BadValuesCostOnlyTheirFill)
         {"pagemin", 'p', 2278, "defaultpdfpage"},
         // a page the default PDF lacks: the import's refusal, before the placement too
         {"page2", 'p', 4100, nullptr},
+        // values the text matrix or the PDF numbers of the placement cannot take
+        {"fontsizetiny", 't', 2278, "fontsize"},
+        // a line so wide that its fit scale prints as 0, an image too large for PDF numbers
+        {"charspacinghuge", 't', 1114, nullptr},
+        {"horizscalinghuge", 't', 1114, nullptr},
+        {"scalehuge", 'i', 1906, nullptr},
     };
     int i = 0;
     std::string raised_msg;
@@ -142,6 +167,85 @@ TEST_F(BlockValuesTest, BadValuesCostOnlyTheirFill)
         PDF_fit_textline(p, "after the fill", 0, 10, 10, "fontname=Helvetica encoding=winansi fontsize=10");
         Finish();
         EXPECT_NE(std::string::npos, vtest::PdfToText(path).find("after the fill"));
+    }
+}
+
+// A value of the fill's own options that the callee would refuse once the Block is placed is
+// refused before: the fill gives -1 with the callee's error, and the document goes on. A
+// font handle of the call is checked for shaping as a loaded font is, for a shaping
+// property of the Block too.
+TEST_F(BlockValuesTest, BadOptionsCostOnlyTheirFill)
+{
+    const std::string where = "' (file '" + src + "', page 1)";
+    const std::string shaping =
+        "Couldn't perform text shaping (font 'Helvetica' doesn't meet requirements for shaping)";
+    struct Row
+    {
+        const char *block;
+        char kind;
+        const char *opts; // "font=H": a handle of Helvetica, which cannot shape
+        int errnum;
+        std::string msg;
+    } rows[] = {
+        {"line", 't', "fontsize=1e-9", 1101,
+         "Floating point parameter 'fontsize' has bad value 0.000000001000000 (too close to 0)"},
+        {"flow", 't', "fontsize=1e-9", 1101,
+         "Floating point parameter 'fontsize' has bad value 0.000000001000000 (too close to 0)"},
+        {"sentence", 't', "charspacing=2e9", 1114, ""},
+        {"sentence", 't', "horizscaling=2e9", 1114, ""},
+        {"image", 'i', "scale=3e8 fitmethod=nofit", 1906, ""},
+        {"line", 't', "font=H shaping=true", 2581, shaping},
+        {"flow", 't', "font=H shaping=true", 2581, shaping},
+        {"shapingcore", 't', "font=H", 2278,
+         "Block 'shapingcore' has invalid value in property 'shaping" + where},
+        {"shapingflow", 't', "font=H", 2278,
+         "Block 'shapingflow' has invalid value in property 'shaping" + where},
+    };
+    int i = 0;
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(std::string(r.block) + " " + r.opts);
+        int result = FillReturning("options" + std::to_string(i++) + ".pdf", r.block, r.kind, r.opts);
+        if (result == 0)
+            continue;
+        EXPECT_EQ(-1, result);
+        EXPECT_EQ(r.errnum, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+        if (!r.msg.empty())
+        {
+            EXPECT_EQ(r.msg, PDF_get_errmsg(p));
+        }
+        PDF_fit_textline(p, "after the fill", 0, 10, 10, "fontname=Helvetica encoding=winansi fontsize=10");
+        Finish();
+        EXPECT_NE(std::string::npos, vtest::PdfToText(path).find("after the fill"));
+    }
+}
+
+// The content is measured before the Block is placed: that records no matchbox of its own,
+// neither for a fill that succeeds nor for one the measurement refuses.
+TEST_F(BlockValuesTest, MeasuringTheContentMakesNoMatchbox)
+{
+    struct Row
+    {
+        const char *block;
+        char kind;
+        const char *opts;
+        int result;
+        int boxes;
+    } rows[] = {
+        {"line", 't', "matchbox={name=m}", 1, 1},
+        {"image", 'i', "matchbox={name=m}", 1, 1},
+        {"sentence", 't', "matchbox={name=m} charspacing=2e9", -1, 0},
+        {"image", 'i', "matchbox={name=m} scale=3e8 fitmethod=nofit", -1, 0},
+    };
+    int i = 0;
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(std::string(r.block) + " " + r.opts);
+        EXPECT_EQ(r.result, FillReturning("matchbox" + std::to_string(i++) + ".pdf", r.block,
+                                          r.kind, r.opts))
+            << PDF_get_errmsg(p);
+        EXPECT_EQ(r.boxes, PDF_info_matchbox(p, "m", 0, 0, "count"));
+        Finish();
     }
 }
 

@@ -566,17 +566,21 @@ namespace
 
 TEST_F(RawFill, UnderReturnOnlyErrorsBeforeThePlacementGiveMinusOne)
 {
-    // the font is loaded before the Block is placed; the textflow is made inside its frame
+    // the font is loaded and the textflow made before the Block is placed: what they refuse
+    // costs only the fill
     const std::string blocks = "<< /b1 << /Subtype /Text /Rect [50 100 250 130] /fontname "
                                "(Helvetica) /fontsize 12 /textflow true >> >>";
     std::string err;
     EXPECT_EQ(-1, Fill(blocks, "b1", "x", "fontname=NoSuchFontAtAll encoding=unicode", &err));
     EXPECT_NE(std::string::npos, err.find("NoSuchFontAtAll")) << err;
     std::string msg;
-    int errnum = Errnum([&] { Fill(blocks, "b1", "x", "locale=abcdefghijklmnopqrstuvwxyz", &err); },
-                        &msg);
-    EXPECT_NE(0, errnum) << "raised to the client";
-    EXPECT_NE(std::string::npos, msg.find("locale")) << msg;
+    int errnum = Errnum(
+        [&] {
+            EXPECT_EQ(-1, Fill(blocks, "b1", "x", "locale=abcdefghijklmnopqrstuvwxyz", &err));
+        },
+        &msg);
+    EXPECT_EQ(0, errnum) << "raised to the client: " << msg;
+    EXPECT_NE(std::string::npos, err.find("locale")) << err;
 }
 
 } // namespace
