@@ -341,9 +341,9 @@ int main(void)
             return 1;
         }
         /* colour bars of 32 x 16 pixels whose Exif orientation stands them upright */
-        PDF_fit_image(p, jpeg, 50, 520, "boxsize={200 200} fitmethod=meet showborder");
+        PDF_fit_image(p, jpeg, 50, 520, "boxsize={200 200} fitmethod=meet position=center showborder");
         label(p, font, 50, 505, "JPEG, Exif orientation 6, passed through");
-        PDF_fit_image(p, jpeg, 300, 520, "boxsize={200 200} fitmethod=meet showborder");
+        PDF_fit_image(p, jpeg, 300, 520, "boxsize={200 200} fitmethod=meet position=center showborder");
         label(p, font, 300, 505, "the same XObject again");
         /* stripes behind the PNG show its soft mask */
         for (int i = 0; i < 10; i++)
@@ -376,7 +376,7 @@ int main(void)
                 return 1;
             }
             double x = 50 + (i % 2) * 250, y = 480 - (i / 2) * 300;
-            PDF_fit_image(p, im, x, y, "boxsize={200 200} fitmethod=meet showborder");
+            PDF_fit_image(p, im, x, y, "boxsize={200 200} fitmethod=meet position=center showborder");
             label(p, font, x, y - 15, labels[i]);
         }
         PDF_end_page_ext(p, "");

@@ -36,14 +36,18 @@ int main(void)
             PDF_setcolor(p, "fill", "rgb", 0.85, 0.9, 1, 0);
             PDF_rect(p, margin, h - 60, w - 2 * margin, 24);
             PDF_fill(p);
+            const double done = (w - 2 * margin) * (i + 1) / 3;
             PDF_setcolor(p, "fill", "rgb", 0.2, 0.4, 0.8, 0);
-            PDF_rect(p, margin, h - 60, (w - 2 * margin) * (i + 1) / 3, 24);
+            PDF_rect(p, margin, h - 60, done, 24);
             PDF_fill(p);
-            char caption[32];
+            /* the caption in white, centred in the filled part of the band */
+            char caption[32], opts[160];
             snprintf(caption, sizeof caption, "Page %d of 3", i + 1);
-            PDF_fit_textline(p, caption, 0, w / 2, h - 52,
-                             "fontname=Helvetica-Bold encoding=unicode fontsize=12 "
-                             "fillcolor=white position={center bottom}");
+            snprintf(opts, sizeof opts,
+                     "fontname=Helvetica-Bold encoding=unicode fontsize=12 fillcolor=white "
+                     "position=center boxsize={%.2f 24}",
+                     done);
+            PDF_fit_textline(p, caption, 0, margin, h - 60, opts);
             PDF_fit_textline(p, steps[i][0], 0, margin, h - 95,
                              "fontname=Helvetica-Bold encoding=unicode fontsize=14");
             int tf = PDF_create_textflow(p, steps[i][1], 0,

@@ -14,6 +14,17 @@ static void fit(PDF *p, const char *text, double x, double y, int font, const ch
     PDF_fit_textline(p, text, 0, x, y, list);
 }
 
+/* A shaped line in a framed box 495 wide and 30 high at (50, y): the text is centred
+ * vertically and set 8 points inside the frame, on the side its direction starts from. */
+static void shaped_line(PDF *p, const char *text, double y, int font)
+{
+    PDF_rect(p, 50, y, 495, 30);
+    PDF_stroke(p);
+    fit(p, text, 58, y, font,
+        "fontsize=20 shaping script=_auto textformat=utf8 position={auto center} "
+        "boxsize={479 30}");
+}
+
 int main(void)
 {
     PDF *p = PDF_new();
@@ -114,21 +125,19 @@ int main(void)
             PDF_begin_page_ext(p, 0, 0, "width=a4.width height=a4.height");
             fit(p, "Shaped text lines: bidi, script runs and OpenType shaping", 50, 780, bold,
                 "fontsize=16");
-            const char *shaped = "fontsize=20 shaping script=_auto textformat=utf8 "
-                                 "position=auto boxsize={495 30} showborder";
             /* Arabic: contextual forms and the lam-alef ligature, set right to left */
-            fit(p, "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xA8\xD9\x8A\xD8\xAA", 50, 700,
-                dejavu, shaped);
+            shaped_line(p, "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xA8\xD9\x8A\xD8\xAA", 700,
+                        dejavu);
             /* Hebrew inside Latin: three runs in visual order */
-            fit(p, "Shalom is \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D in Hebrew", 50, 640, dejavu,
-                shaped);
+            shaped_line(p, "Shalom is \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D in Hebrew", 640, dejavu);
             /* Devanagari: the i-matra is typed after ka and drawn before it */
-            fit(p, "\xE0\xA4\x95\xE0\xA4\xBF\xE0\xA4\xA4\xE0\xA4\xBE\xE0\xA4\xAC", 50, 580,
-                deva, shaped);
+            shaped_line(p, "\xE0\xA4\x95\xE0\xA4\xBF\xE0\xA4\xA4\xE0\xA4\xBE\xE0\xA4\xAC", 580,
+                        deva);
             /* Arabic with harakat: the marks stand at their offsets above and below */
-            fit(p, "\xD8\xA8\xD9\x8E\xD9\x8A\xD9\x92\xD8\xAA\xD9\x8C "
-                   "\xD9\x83\xD9\x90\xD8\xAA\xD9\x8E\xD8\xA7\xD8\xA8\xD9\x8C",
-                50, 520, dejavu, shaped);
+            shaped_line(p,
+                        "\xD8\xA8\xD9\x8E\xD9\x8A\xD9\x92\xD8\xAA\xD9\x8C "
+                        "\xD9\x83\xD9\x90\xD8\xAA\xD9\x8E\xD8\xA7\xD8\xA8\xD9\x8C",
+                        520, dejavu);
             /* a font without Arabic: the Arabic word is shaped in its fallback font */
             PDF_set_option(p, "FontOutline={DejaVuSerif "
                               "{/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf}}");
@@ -136,8 +145,7 @@ int main(void)
                                       "errorpolicy=return fallbackfonts={{fontname=DejaVuSans "
                                       "encoding=unicode}}");
             if (serif != -1)
-                fit(p, "Peace is \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 in Arabic", 50, 460, serif,
-                    shaped);
+                shaped_line(p, "Peace is \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 in Arabic", 460, serif);
             fit(p, "Arabic and Hebrew in DejaVu Sans, Devanagari in Noto Sans Devanagari;", 50,
                 410, helv, "fontsize=10");
             fit(p, "the last line in DejaVu Serif with DejaVu Sans for its Arabic.", 50, 396, helv,

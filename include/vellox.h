@@ -587,7 +587,8 @@ void PDF_fit_image(PDF *p, int image, double x, double y, const char *optlist);
 double PDF_info_image(PDF *p, int image, const char *keyword, const char *optlist);
 /* Vector graphics: loads an SVG file (also gzip-compressed; type "svg" or "auto"); the name
  * is tried as given and with the endings .svg, .svgz, .SVG and .SVGZ. Options: templateoptions
- * (a template made while loading; an empty list: made at the first placement), fallbackwidth,
+ * (a template made while loading; an empty list: made when the graphic is closed or the
+ * document ends; without it every placement draws the graphic again), fallbackwidth,
  * fallbackheight, forcedwidth, forcedheight, devicergb, lang, errorconditions, errorpolicy and
  * others. The handle lives until PDF_close_graphics or PDF_delete, across documents; -1 (0 for
  * 1-based clients) under the error policy "return". */

@@ -149,20 +149,24 @@ def cstring(lit):
 
 
 def read_tables(cxx):
-    options, keywords = {}, {}
+    """Option tables by name, each row with the keyword table it names resolved as the
+    compiler resolves it: in the file that defines the option table, with what it includes.
+    Two files may define keyword tables of one name with other words."""
+    options = {}
     for path in sources():
         raw = open(path, encoding="utf-8", errors="replace").read()
-        if not re.search(r"pdc_(option_def|keyword_entry)\s+\w+\s*\[", raw):
+        if not re.search(r"pdc_option_def\s+\w+\s*\[", raw):
             continue
         text = preprocess(cxx, path)
         names = constants(text)
+        keywords = {}
         for m in re.finditer(r"pdc_keyword_entry\s+(\w+)\s*\[\s*\w*\s*\]\s*=\s*\{", text):
             rows = []
             for row in split_top(braced(text, m.end() - 1)[1:-1]):
                 f = split_top(row.strip()[1:-1])
                 if len(f) >= 2 and f[0].startswith('"'):
                     rows.append((cstring(f[0]), f[1]))
-            keywords.setdefault(m.group(1), rows)
+            keywords[m.group(1)] = rows
         for m in re.finditer(r"pdc_option_def\s+(\w+)\s*\[\s*\]\s*=\s*\{", text):
             rows = []
             for row in split_top(braced(text, m.end() - 1)[1:-1]):
@@ -174,8 +178,16 @@ def read_tables(cxx):
                              "minnum": int(number(f[3], names)), "maxnum": int(number(f[4], names)),
                              "minval": number(f[5], names), "maxval": number(f[6], names),
                              "keylist": None if f[7] in ("nullptr", "0", "NULL") else f[7]})
-            options.setdefault(m.group(1), rows)
-    return options, keywords
+                kl = rows[-1]["keylist"]
+                if kl is not None and kl not in keywords:
+                    sys.exit(f"gen_options_doc: {path}: table {m.group(1)} names the keyword "
+                             f"table {kl}, which the file does not define")
+                rows[-1]["keywords"] = keywords.get(kl, [])
+            if m.group(1) in options and options[m.group(1)] != rows:
+                sys.exit(f"gen_options_doc: two option tables are named {m.group(1)}; "
+                         "the reference could not tell which a call parses")
+            options[m.group(1)] = rows
+    return options
 
 
 def code_only(text):
@@ -261,6 +273,9 @@ OVERRIDES = {
     "PDF_create_fieldgroup": [("", "create_field_options")],
     "PDF_open_wex": [("", "pdf_open_wex_options")],
     "PDF_fit_textline": [("", "pdf_fit_textline_options")],
+    "PDF_info_wex_page": [("", "pdf_fit_xobject_options"),
+                          ("with the keywords fittingpossible, lang, topleveltag and topleveltagcount",
+                           "pdf_tagged_import_info_options")],
 }
 
 # What a Block fill hands the options of its list to, by the kind of the callee.
@@ -332,7 +347,7 @@ def fmt_num(v):
     return ("%d" % v) if float(v).is_integer() else ("%g" % v)
 
 
-def describe(row, keywords):
+def describe(row):
     t = row["type"]
     kind = TYPES.get(t)
     if kind is None and t.endswith("handle"):
@@ -345,10 +360,7 @@ def describe(row, keywords):
         rng = f"{fmt_num(row['minval'])} to {fmt_num(row['maxval'])}"
     elif kind == "string" and row["maxval"]:
         rng = f"{fmt_num(row['minval'])} to {fmt_num(row['maxval'])} bytes"
-    words = ""
-    if row["keylist"]:
-        kl = keywords.get(row["keylist"], [])
-        words = ", ".join(f"`{w}`" for w, _ in kl) if kl else row["keylist"]
+    words = ", ".join(f"`{w}`" for w, _ in row["keywords"]) if row["keylist"] else ""
     notes = [n for bit, n in FLAGS if row["flags"] & (1 << bit)]
     return kind, count, rng, words, "; ".join(dict.fromkeys(notes))
 
@@ -375,11 +387,11 @@ def cell(text):
     return text.replace("|", "\\|")
 
 
-def table_md(owner, rows, keywords, notes, used):
+def table_md(owner, rows, notes, used):
     out = ["| option | type | values | range | keywords | notes | default | meaning |",
            "|---|---|---|---|---|---|---|---|"]
     for row in rows:  # in the table's order: some notes speak of the row above
-        kind, count, rng, words, flags = describe(row, keywords)
+        kind, count, rng, words, flags = describe(row)
         name = row["name"].lower()
         key = (owner, name) if (owner, name) in notes else ("*", name)
         default, meaning = notes.get(key, ("", ""))
@@ -407,7 +419,7 @@ def check_notes(notes, owners, used, path):
 
 
 def generate(cxx, notes_path):
-    options, keywords = read_tables(cxx)
+    options = read_tables(cxx)
     notes = read_notes(notes_path)
     owners, used = {}, set()
     funcs, alias = functions(), aliases()
@@ -448,7 +460,7 @@ def generate(cxx, notes_path):
             if label:
                 doc += [f"{call} {label}:", ""]
             owners.setdefault(call, set()).update(r["name"].lower() for r in options[t])
-            doc += [table_md(call, options[t], keywords, notes, used)]
+            doc += [table_md(call, options[t], notes, used)]
         # a list that a query shares with a placing call is named by the placing call
         names = [f"{' or '.join([c for c in own[t] if not c.startswith('PDF_info_')] or own[t])}"
                  f" ({CALLEE_KINDS[k]})" for k, t in handed if t in own]
@@ -465,7 +477,7 @@ def generate(cxx, notes_path):
         name = re.sub(r"^(pdf|pdc|tf|tb)_", "", t)
         name = re.sub(r"_(options|optdefs|events)$", "", name)
         owners.setdefault(name, set()).update(r["name"].lower() for r in options[t])
-        doc += [f"### {name}", "", table_md(name, options[t], keywords, notes, used)]
+        doc += [f"### {name}", "", table_md(name, options[t], notes, used)]
     check_notes(notes, owners, used, notes_path)
     return "\n".join(doc).rstrip() + "\n"
 
