@@ -1,9 +1,13 @@
-/* table_fit_direct table|direct|directfont ROWS OUT - a table of ROWS rows of three text-line
- * cells that name their font (fontname, encoding) fitted page after page with a header row
- * and the grid (table), or the same texts and grid lines drawn with PDF_fit_textline and
- * line paths at the geometry the table lays out for Helvetica 10 with margin 2: with the
- * same option list (direct), or with the font loaded once and passed by handle, as a client
- * drawing directly does (directfont). Measured by table_fit_compare.sh. */
+/* table_fit_direct MODE ROWS OUT - a table of ROWS rows of three text-line cells that name
+ * their font (fontname, encoding) fitted page after page with a header row and the grid
+ * (table), or the same texts and grid lines drawn with PDF_fit_textline and line paths at
+ * the geometry the table lays out for Helvetica 10 with margin 2: with the same option list
+ * (direct), or with the font loaded once and passed by handle, as a client drawing directly
+ * does (directfont). Plain texts at the places where those put them: PDF_fit_textline with
+ * nothing but "font=F fontsize=10" (directline), or PDF_show_xy (directshow), the cheapest
+ * way to draw them. tables1 and tables100 fit the same table with the cells' lists made
+ * distinct by a fill colour: one colour for all cells, or 100 that take turns. Measured by
+ * table_fit_compare.sh and compare_everyday.sh. */
 #include <stdio.h>
 #include <string.h>
 
@@ -17,15 +21,23 @@ static void cell_text(char *buf, size_t n, int r, int c)
     snprintf(buf, n, "row %d, column %d", r, c);
 }
 
-static int draw_table(PDF *p, int rows)
+/* `colours` distinct cell lists taking turns (0: the plain list of every cell). */
+static int draw_table(PDF *p, int rows, int colours)
 {
-    char buf[64];
+    char buf[64], list[200];
     int t = -1;
     for (int r = 1; r <= rows; ++r)
         for (int c = 1; c <= COLS; ++c)
         {
             cell_text(buf, sizeof buf, r, c);
-            t = PDF_add_table_cell(p, t, c, r, buf, 0, "fittextline={" FITLIST "} margin=2");
+            int k = ((r - 1) * COLS + c - 1) % (colours > 0 ? colours : 1);
+            if (colours > 0)
+                snprintf(list, sizeof list,
+                         "fittextline={" FITLIST " fillcolor={rgb 0 0 %.2f}} margin=2",
+                         k / 100.0);
+            else
+                snprintf(list, sizeof list, "fittextline={" FITLIST "} margin=2");
+            t = PDF_add_table_cell(p, t, c, r, buf, 0, list);
         }
     const char *res = "_boxfull";
     int pages = 0;
@@ -40,12 +52,38 @@ static int draw_table(PDF *p, int rows)
     return pages;
 }
 
-/* One row of texts at the top edge y, each centred in its column as the table places it;
- * the font by name, or by the handle `font` when it is not -1. */
-static void direct_row(PDF *p, int r, double y, const double *x, double w, double h, int font)
+enum way
+{
+    BY_NAME,   /* PDF_fit_textline with the cells' list */
+    BY_HANDLE, /* PDF_fit_textline, the font by handle, centred in the cell's box */
+    LINE,      /* PDF_fit_textline with "font=F fontsize=10" at the cell's left */
+    SHOW       /* PDF_show_xy at the same place */
+};
+
+/* One row of texts at the top edge y, each centred in its column as the table places it. */
+static void direct_row(PDF *p, int r, double y, const double *x, double w, double h, int font,
+                       enum way way)
 {
     char buf[64], list[160];
-    if (font < 0)
+    if (way == LINE || way == SHOW)
+    {
+        /* each text at the left of its cell, inside the margin, on one baseline: both ways
+         * draw the same texts at the same places, with nothing measured */
+        snprintf(list, sizeof list, "font=%d fontsize=10", font);
+        double base = y - h + 2 + 10 * 0.207;
+        (void) w;
+        for (int c = 1; c <= COLS; ++c)
+        {
+            cell_text(buf, sizeof buf, r, c);
+            double tx = x[c - 1] + 2;
+            if (way == SHOW)
+                PDF_show_xy(p, buf, tx, base);
+            else
+                PDF_fit_textline(p, buf, 0, tx, base, list);
+        }
+        return;
+    }
+    if (way == BY_NAME)
         snprintf(list, sizeof list,
                  "fitmethod=nofit position=center " FITLIST " boxsize={%.4f %.4f}", w - 4, h - 4);
     else
@@ -59,9 +97,9 @@ static void direct_row(PDF *p, int r, double y, const double *x, double w, doubl
     }
 }
 
-static int draw_direct(PDF *p, int rows, int byhandle)
+static int draw_direct(PDF *p, int rows, enum way way)
 {
-    int font = byhandle ? PDF_load_font(p, "Helvetica", 0, "winansi", "") : -1;
+    int font = way != BY_NAME ? PDF_load_font(p, "Helvetica", 0, "winansi", "") : -1;
     /* the widest text sets every column, the font's height the rows, as in the table */
     char buf[64];
     cell_text(buf, sizeof buf, rows, COLS);
@@ -77,9 +115,11 @@ static int draw_direct(PDF *p, int rows, int byhandle)
         int last = r + perpage - 1 < rows ? r + perpage - 1 : rows;
         int n = last - r + 2;
         PDF_begin_page_ext(p, 595, 842, "");
-        direct_row(p, 1, 792, x, w, h, font);
+        if (way == SHOW)
+            PDF_setfont(p, font, 10);
+        direct_row(p, 1, 792, x, w, h, font, way);
         for (int k = r; k <= last; ++k)
-            direct_row(p, k, 792 - (k - r + 1) * h, x, w, h, font);
+            direct_row(p, k, 792 - (k - r + 1) * h, x, w, h, font, way);
         for (int k = 0; k <= n; ++k)
         {
             PDF_moveto(p, x[0], 792 - k * h);
@@ -99,10 +139,16 @@ static int draw_direct(PDF *p, int rows, int byhandle)
 
 int main(int argc, char **argv)
 {
-    if (argc != 4 || (strcmp(argv[1], "table") != 0 && strcmp(argv[1], "direct") != 0 &&
-                      strcmp(argv[1], "directfont") != 0))
+    static const char *const modes[] = {"table",      "direct",  "directfont", "directline",
+                                        "directshow", "tables1", "tables100"};
+    int mode = -1;
+    for (int i = 0; argc == 4 && i < (int) (sizeof modes / sizeof *modes); ++i)
+        if (strcmp(argv[1], modes[i]) == 0)
+            mode = i;
+    if (mode < 0)
     {
-        fprintf(stderr, "usage: table_fit_direct table|direct|directfont ROWS OUT\n");
+        fprintf(stderr, "usage: table_fit_direct table|direct|directfont|directline|directshow|"
+                        "tables1|tables100 ROWS OUT\n");
         return 2;
     }
     int rows = 0;
@@ -116,8 +162,10 @@ int main(int argc, char **argv)
     PDF_TRY(p)
     {
         PDF_begin_document(p, argv[3], 0, "");
-        int pages = argv[1][0] == 't' ? draw_table(p, rows)
-                                      : draw_direct(p, rows, strcmp(argv[1], "directfont") == 0);
+        int pages = mode == 0   ? draw_table(p, rows, 0)
+                    : mode == 5 ? draw_table(p, rows, 1)
+                    : mode == 6 ? draw_table(p, rows, 100)
+                                : draw_direct(p, rows, (enum way)(mode - 1));
         PDF_end_document(p, "");
         printf("%d pages\n", pages);
     }
