@@ -30,7 +30,9 @@ instr() { # mode rows -> instructions
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 show=$(instr directshow "$rows"); line=$(instr directline "$rows"); table=$(instr table "$rows")
-lists_rows=$(( (2000 + 2) / 3 ))
+# 2 000 cells, fewer when VELLOX_BENCH_SCALE makes the run tiny (still every colour)
+lists_rows=$(( 667 / ${VELLOX_BENCH_SCALE:-1} ))
+[ "$lists_rows" -ge 34 ] || lists_rows=34
 one=$(instr tables1 "$lists_rows"); many=$(instr tables100 "$lists_rows")
 printf '%-6s %14s %14s %7s %5s\n' what measured against ratio goal
 printf '%-6s %14s %14s %7s %5s\n' line "$line" "$show" "$(ratio "$line" "$show")" 3
