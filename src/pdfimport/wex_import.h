@@ -62,11 +62,15 @@ enum
     wex_box_trim = 5
 };
 
-// A visited kid of an intermediate node: its object number and the pages below it.
+// A visited kid of an intermediate node: its object number and the pages below it. An entry
+// that is no usable page or node (no reference, an object of another kind, a node that cannot
+// be read) is bad: one page, whose error each lookup of it raises again from `at`.
 struct wex_kid
 {
     int objnum;
     int pagecount;
+    int bad;
+    fileloc at; // the /Kids entry
 };
 
 // One visited page-tree node (a page or an intermediate /Pages node), hung on the node's
@@ -92,7 +96,8 @@ struct wex_page
     fileloc *cropbox_loc;   // owned
     fileloc mediabox_loc;
     fileloc resources_loc;  // unset when no resources apply
-    int count;              // /Count of an intermediate node
+    int count;              // /Count of an intermediate node, or the pages counted below it
+    int count_checked;      // the count was checked against the node's kids (and replaced)
     int nkids, kids_visited;
     fileloc kids_cursor;    // the next unvisited /Kids entry
     wex_kid *kids;          // owned, nkids entries of which kids_visited are filled
