@@ -268,8 +268,10 @@ def main():
                 with open(os.path.join(corpus, "fuzz_pdfread", "damaged-" + stem + "-auto"),
                           "wb") as f:
                     f.write(b"\x01" + data)
-        with open(os.path.join(corpus, "fuzz_tagimport", "count-beyond-objects-0"), "wb") as f:
-            f.write(b"\x00" + made["count-beyond-objects.pdf"])
+        # the structure import opens and places the pages
+        for stem in ("count-beyond-objects", "contents-array-bomb"):
+            with open(os.path.join(corpus, "fuzz_tagimport", stem + "-0"), "wb") as f:
+                f.write(b"\x00" + made[stem + ".pdf"])
         return
     if len(sys.argv) < 2:
         sys.exit(__doc__)

@@ -1,8 +1,8 @@
 // Source files whose page tree or page contents are damaged (tests/fixtures/pdfimport, made by
 // tools/make_hostile_pdfs.py --fixtures): every sound page is imported at its own number, a
 // page that cannot be read fails each time it is asked for, no page is handed out for
-// another, and a page whose contents inflate beyond the size limit fails without a long
-// decode. Every output is checked by qpdf, the text of each of its pages by pdftotext.
+// another, a stream length that is no number is measured, and a page whose contents inflate
+// beyond the size limit fails without a long decode. Every output is checked by qpdf, the text of each of its pages by pdftotext.
 #include "wex_test_util.h"
 
 #include <string>
@@ -113,6 +113,29 @@ TEST(DamagedPageTree, SoundPagesKeepTheirNumbersAndBadEntriesFailEveryTime)
             EXPECT_EQ(got[i + r.pages.size()], r.pages[i])
                 << r.file << ", page " << i + 1 << " asked again";
         }
+    }
+}
+
+TEST(DamagedContents, AnUnusableLengthIsMeasuredAndABombFailsAtTheSizeLimit)
+{
+    struct Row
+    {
+        const char *file;
+        const char *page; // what page 1 shows, or its error
+    } rows[] = {
+        // /Length 1e30: one number that is no length, so the data end at endstream
+        {"length-exponent.pdf", "Measured"},
+        // a text stream, then 3 KB that inflate to 1 GB: the joined streams stop at the limit
+        {"contents-array-bomb.pdf", "error 4204"},
+    };
+    for (const Row &r : rows)
+    {
+        std::string out = vtest::TempPath(std::string("out-") + r.file);
+        std::vector<std::string> got = ImportEachPageTwice(Fixture(r.file), out, 1);
+        ASSERT_EQ(got.size(), 2u) << r.file << ": " << got[0];
+        EXPECT_EQ(got[0], r.page) << r.file;
+        EXPECT_EQ(got[1], r.page) << r.file << " asked again";
+        EXPECT_LT(vtest::ReadFile(out).size(), 4096u) << r.file << ": nothing of a bomb is written";
     }
 }
 
