@@ -503,6 +503,50 @@ void path_clear(wex_context *ctx, tree_path *path)
     path->n = path->cap = 0;
 }
 
+// Whether the value at the reader is a dictionary with a /Kids array, at whose first entry
+// the reader then stands.
+int has_kids(wex_context *ctx)
+{
+    if (wex_tok_type(ctx) != wex_t_dict_open || !wex_dict_get(ctx, "Kids") ||
+        wex_tok_type(ctx) != wex_t_arr_open)
+        return 0;
+    wex_next_token(ctx);
+    return 1;
+}
+
+// Whether the /Kids entry at the reader leads to a node (the reader then at its first kid);
+// the position after the entry in *after. An object that cannot be read is no node but a
+// page that fails; only a damaged /Kids array itself (and 1000) raises.
+int entry_is_node(wex_context *ctx, fileloc *after)
+{
+    pdc_core *pdc = ctx->pdc;
+    if (wex_tok_type(ctx) != wex_t_ref)
+    {
+        wex_skip_object(ctx, NULL);
+        wex_get_fileloc(ctx, after);
+        return 0;
+    }
+    fileloc at;
+    wex_get_fileloc(ctx, &at);
+    wex_next_token(ctx);
+    wex_get_fileloc(ctx, after);
+    wex_set_fileloc(ctx, &at);
+    volatile int kids = 0;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        wex_deref(ctx, NULL);
+        kids = has_kids(ctx);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        if (pdc_get_errnum(pdc) == 1000)
+            pdc_rethrow(pdc);
+        pdc_reset_errnum(pdc);
+        return 0;
+    }
+    return kids;
+}
+
 // The pages below node objnum, counted kid by kid: a kid with /Kids is a node whose pages
 // count, any other entry one page (a page, or one that fails when it is looked up). The
 // entries read for counts of one source are bounded by a multiple of its objects, so that
@@ -516,8 +560,7 @@ int count_pages(wex_context *ctx, int objnum)
     int depth = 0, size = 0;
     int64_t pages = 0;
     wex_goto_object(ctx, objnum);
-    int kids = wex_tok_type(ctx) == wex_t_dict_open && wex_dict_get(ctx, "Kids") &&
-               wex_tok_type(ctx) == wex_t_arr_open;
+    int kids = has_kids(ctx);
     while (kids || depth > 0)
     {
         if (kids)
@@ -538,7 +581,6 @@ int count_pages(wex_context *ctx, int objnum)
                 stack = grown;
                 size = nsize;
             }
-            wex_next_token(ctx);
             wex_get_fileloc(ctx, &stack[depth++]);
             kids = 0;
         }
@@ -550,17 +592,7 @@ int count_pages(wex_context *ctx, int objnum)
         }
         if (++ctx->tree_counted > budget)
             tree_error(ctx, 16);
-        if (wex_tok_type(ctx) == wex_t_ref)
-        {
-            wex_deref(ctx, &stack[depth - 1]);
-            kids = wex_tok_type(ctx) == wex_t_dict_open && wex_dict_get(ctx, "Kids") &&
-                   wex_tok_type(ctx) == wex_t_arr_open;
-        }
-        else
-        {
-            wex_skip_object(ctx, NULL);
-            wex_get_fileloc(ctx, &stack[depth - 1]);
-        }
+        kids = entry_is_node(ctx, &stack[depth - 1]);
         if (!kids)
             ++pages;
     }

@@ -385,6 +385,16 @@ TEST_F(PageTree, CountsThatCannotBeRightAreCountedAgain)
         }
     }
 
+    // a kid that cannot be read counts as the page that fails, the pages after it stay
+    ASSERT_EQ(Open(Classic({"<< /Type /Catalog /Pages 2 0 R >>",
+                            "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 0 >>",
+                            "<< /Type /Page >>", "<< /Type /Page /X <4G> >>", "<< /Type /Page >>"},
+                           "/Root 1 0 R")),
+              0);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_find_page(ctx, 2)), 4304) << Msg();
+    EXPECT_EQ(wex_find_page(ctx, 3)->objnum, 5);
+    EXPECT_EQ(wex_find_page(ctx, 1)->objnum, 3);
+
     // nodes that contain each other, each with a count that cannot be right, end in an error
     ASSERT_EQ(Open(Classic({"<< /Type /Catalog /Pages 2 0 R >>",
                             "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 0 >>",
