@@ -154,26 +154,22 @@ def text_stream(text):
     return b"<< /Length %d >>\nstream\n%s\nendstream" % (len(c), c)
 
 
-def sound_tree(kids, count, extra=(), root=b""):
-    """Catalog 1, the root node 2 with `kids` and `count` (None: no /Count), a font 3, the pages 4 to 6 below
-    the root, their contents 7 to 9, then `extra` from 10."""
+def sound_tree(kids, count, extra=(), parents=(2, 2, 2)):
+    """Catalog 1, the root node 2 with `kids` and `count` (None: no /Count), a font 3, the
+    pages 4 to 6 below `parents`, their contents 7 to 9, then `extra` from 10."""
     count = b"/Count %s " % count if count is not None else b""
-    objs = [CATALOG, b"<< /Type /Pages /Kids [%s] %s%s>>" % (kids, count, root), SOUND_FONT]
+    objs = [CATALOG, b"<< /Type /Pages /Kids [%s] %s>>" % (kids, count), SOUND_FONT]
     for i in range(3):
-        objs.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents %d 0 R "
-                    b"/Resources << /Font << /F1 3 0 R >> >> >>" % (7 + i))
+        objs.append(b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 300 200] /Contents %d 0 R "
+                    b"/Resources << /Font << /F1 3 0 R >> >> >>" % (parents[i], 7 + i))
     objs += [text_stream(b"Sound page %d" % (i + 1)) for i in range(3)]
     return classic(objs + list(extra))
 
 
 def inner_node_tree(count):
     """Page 4 below the root, pages 5 and 6 below node 10, whose /Count is `count`."""
-    doc = sound_tree(b"4 0 R 10 0 R", b"3", [b"<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] "
-                                             b"/Count %s >>" % count])
-    return doc.replace(b"/Parent 2 0 R /MediaBox [0 0 300 200] /Contents 8",
-                       b"/Parent 10 0 R /MediaBox [0 0 300 200] /Contents 8").replace(
-        b"/Parent 2 0 R /MediaBox [0 0 300 200] /Contents 9",
-        b"/Parent 10 0 R /MediaBox [0 0 300 200] /Contents 9")
+    return sound_tree(b"4 0 R 10 0 R", b"3", [b"<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] "
+                                              b"/Count %s >>" % count], (2, 10, 10))
 
 
 def one_page(contents, streams):
