@@ -21,8 +21,11 @@ void Import(PDF *p, const uint8_t *data, size_t size, int mode)
              "errorpolicy=exception checktags=%s processtags={removeOBJRparent=%s}",
              (mode & 2) != 0 ? "strict" : "none", (mode & 4) != 0 ? "false" : "true");
     int doc = PDF_open_wex_document(p, "source.pdf", 0, opts);
-    int pages = (int)PDF_get_wex_value(p, "/Root/Pages/Count", doc, -1, 0);
-    for (int i = 1; i <= pages && i <= 4; ++i)
+    // the file's count can be any number (1e11, negative, not a number): only the first
+    // pages are tried
+    double count = PDF_get_wex_value(p, "/Root/Pages/Count", doc, -1, 0);
+    int pages = count >= 4 ? 4 : count >= 1 ? (int)count : 0;
+    for (int i = 1; i <= pages; ++i)
     {
         int page = PDF_open_wex_page(p, doc, i, "errorpolicy=return");
         if (page == -1)

@@ -4,6 +4,8 @@ what they claim.
 
     python3 tools/make_hostile_pdfs.py OUTDIR [SCALE]   the files at a size (default 1)
     python3 tools/make_hostile_pdfs.py --seeds          small ones into fuzz/corpus/fuzz_pdfread
+    python3 tools/make_hostile_pdfs.py --fixtures       damaged page trees and contents into
+                                                        tests/fixtures/pdfimport (and seeds of them)
 
   free-entries.pdf     a Flate cross-reference stream of 1 000 000 x SCALE free entries
   high-number.pdf      600 KB x SCALE of comments and one object numbered 33554427 (rebuilt)
@@ -13,6 +15,9 @@ what they claim.
   many-fonts.pdf       one page that sets each of 2 000 x SCALE fonts
   content-bomb.pdf     a page whose contents inflate to 64 MB x SCALE of spaces, then set a font
   form-bomb.pdf        the same in a form XObject the page draws
+
+The fixtures hold three sound pages that show "Sound page 1" to "Sound page 3" (or one page
+that shows "Measured"), each file damaged in one way that its name says.
 """
 import os
 import sys
@@ -141,6 +146,75 @@ def broken_xref_stream():
     return free_entries(16).replace(b"/W [1 4 0]", b"/W [1 9 0]")
 
 
+SOUND_FONT = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
+
+
+def text_stream(text):
+    c = b"BT /F1 24 Tf 20 100 Td (%s) Tj ET" % text
+    return b"<< /Length %d >>\nstream\n%s\nendstream" % (len(c), c)
+
+
+def sound_tree(kids, count, extra=(), parents=(2, 2, 2)):
+    """Catalog 1, the root node 2 with `kids` and `count` (None: no /Count), a font 3, the
+    pages 4 to 6 below `parents`, their contents 7 to 9, then `extra` from 10."""
+    count = b"/Count %s " % count if count is not None else b""
+    objs = [CATALOG, b"<< /Type /Pages /Kids [%s] %s>>" % (kids, count), SOUND_FONT]
+    for i in range(3):
+        objs.append(b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 300 200] /Contents %d 0 R "
+                    b"/Resources << /Font << /F1 3 0 R >> >> >>" % (parents[i], 7 + i))
+    objs += [text_stream(b"Sound page %d" % (i + 1)) for i in range(3)]
+    return classic(objs + list(extra))
+
+
+def inner_node_tree(count):
+    """Page 4 below the root, pages 5 and 6 below node 10, whose /Count is `count`."""
+    return sound_tree(b"4 0 R 10 0 R", b"3", [b"<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] "
+                                              b"/Count %s >>" % count], (2, 10, 10))
+
+
+def one_page(contents, streams):
+    """A page of 300 x 200 with the font F1 (object 4) and `contents`; `streams` from 5."""
+    page = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents %s "
+            b"/Resources << /Font << /F1 4 0 R >> >> >>" % contents)
+    return classic([CATALOG, PAGES, page, SOUND_FONT] + list(streams))
+
+
+def stated_length(length):
+    c = b"BT /F1 24 Tf 20 100 Td (Measured) Tj ET"
+    return one_page(b"5 0 R", [b"<< /Length %s >>\nstream\n%s\nendstream" % (length, c)])
+
+
+def contents_array_bomb(streams):
+    """A page that shows "Measured", then draws `streams` streams of a Flate stream inside a
+    Flate stream: 3 KB each that inflate to 1 GB of zero bytes."""
+    inner = zlib.compress(b"\0" * (1 << 30), 9)
+    data = zlib.compress(inner, 9)
+    bomb = (b"<< /Filter [/FlateDecode /FlateDecode] /Length %d >>\nstream\n" % len(data) +
+            data + b"\nendstream")
+    refs = b" ".join(b"%d 0 R" % (5 + i) for i in range(streams + 1))
+    return one_page(b"[%s]" % refs, [text_stream(b"Measured")] + [bomb] * streams)
+
+
+def fixtures():
+    """The damaged page trees and contents of the import tests, by file name."""
+    return {
+        "kids-entry-integer.pdf": sound_tree(b"4 0 R 42 5 0 R 6 0 R", b"4"),
+        "kids-entry-font.pdf": sound_tree(b"4 0 R 3 0 R 5 0 R 6 0 R", b"4"),
+        "kids-entry-catalog.pdf": sound_tree(b"4 0 R 1 0 R 5 0 R 6 0 R", b"4"),
+        "kids-entry-type-pagex.pdf": sound_tree(b"4 0 R 10 0 R 5 0 R 6 0 R", b"4", [
+            b"<< /Type /Pagex /MediaBox [0 0 300 200] >>"]),
+        "kids-entry-missing-object.pdf": sound_tree(b"4 0 R 99 0 R 5 0 R 6 0 R", b"4"),
+        "count-zero.pdf": sound_tree(b"4 0 R 5 0 R 6 0 R", b"0"),
+        "count-negative.pdf": sound_tree(b"4 0 R 5 0 R 6 0 R", b"-3"),
+        "count-below-kids.pdf": sound_tree(b"4 0 R 5 0 R 6 0 R", b"1"),
+        "count-beyond-objects.pdf": sound_tree(b"4 0 R 5 0 R 6 0 R", b"100000000000"),
+        "count-missing.pdf": sound_tree(b"4 0 R 5 0 R 6 0 R", None),
+        "count-zero-inner-node.pdf": inner_node_tree(b"0"),
+        "length-exponent.pdf": stated_length(b"1e30"),
+        "contents-array-bomb.pdf": contents_array_bomb(1),
+    }
+
+
 def files(scale):
     return {
         "free-entries.pdf": free_entries(1000000 * scale),
@@ -171,6 +245,29 @@ def main():
         for name, data in seeds.items():
             with open(os.path.join(corpus, name), "wb") as f:
                 f.write(data)
+        return
+    if sys.argv[1:2] == ["--fixtures"]:
+        here = os.path.dirname(os.path.abspath(__file__))
+        outdir = os.path.join(here, "..", "tests", "fixtures", "pdfimport")
+        os.makedirs(outdir, exist_ok=True)
+        made = fixtures()
+        for name, data in made.items():
+            with open(os.path.join(outdir, name), "wb") as f:
+                f.write(data)
+        # seeds: the page walk of each file (repair mode auto), the whole read of the streams
+        corpus = os.path.join(here, "..", "fuzz", "corpus")
+        for name, data in made.items():
+            stem = name[:-4]
+            with open(os.path.join(corpus, "fuzz_pdfimport", stem + "-1"), "wb") as f:
+                f.write(b"\x01" + data)
+            if not stem.startswith(("kids-", "count-")):
+                with open(os.path.join(corpus, "fuzz_pdfread", "damaged-" + stem + "-auto"),
+                          "wb") as f:
+                    f.write(b"\x01" + data)
+        # the structure import opens and places the pages
+        for stem in ("count-beyond-objects", "contents-array-bomb"):
+            with open(os.path.join(corpus, "fuzz_tagimport", stem + "-0"), "wb") as f:
+                f.write(b"\x00" + made[stem + ".pdf"])
         return
     if len(sys.argv) < 2:
         sys.exit(__doc__)

@@ -112,7 +112,8 @@ void copy_single_stream(pdc_output *out, wex_context *ctx, const fileloc *first,
     wex_copy_stream(out, ctx);
 }
 
-// All content streams decoded and joined by one newline, compressed as the output is.
+// All content streams decoded and joined by one newline, compressed as the output is; read
+// as a scan, whose size limit holds for all of them together (4204).
 void copy_joined_streams(pdc_output *out, wex_context *ctx, const wex_page *pg, int count)
 {
     pdc_core *pdc = ctx->pdc;
@@ -128,7 +129,7 @@ void copy_joined_streams(pdc_output *out, wex_context *ctx, const wex_page *pg, 
         if (count > 0)
         {
             int undecodable = 0;
-            in = wex_istr_contents(ctx, &pg->contents_loc, &undecodable, 0);
+            in = wex_istr_contents(ctx, &pg->contents_loc, &undecodable, 2);
             if (in == NULL && undecodable)
                 wex_format_error(ctx, "wex_form", 1);
             pdc_byte buf[16384];

@@ -62,11 +62,15 @@ enum
     wex_box_trim = 5
 };
 
-// A visited kid of an intermediate node: its object number and the pages below it.
+// A visited kid of an intermediate node: its object number and the pages below it. An entry
+// that is no usable page or node (no reference, an object of another kind, a node that cannot
+// be read) is bad: one page, whose error each lookup of it raises again from `at`.
 struct wex_kid
 {
     int objnum;
     int pagecount;
+    int bad;
+    fileloc at; // the /Kids entry
 };
 
 // One visited page-tree node (a page or an intermediate /Pages node), hung on the node's
@@ -92,7 +96,8 @@ struct wex_page
     fileloc *cropbox_loc;   // owned
     fileloc mediabox_loc;
     fileloc resources_loc;  // unset when no resources apply
-    int count;              // /Count of an intermediate node
+    int count;              // /Count of an intermediate node, or the pages counted below it
+    int count_checked;      // the count was checked against the node's kids (and replaced)
     int nkids, kids_visited;
     fileloc kids_cursor;    // the next unvisited /Kids entry
     wex_kid *kids;          // owned, nkids entries of which kids_visited are filled
@@ -107,11 +112,13 @@ struct wex_page
 };
 static_assert(std::is_trivially_destructible_v<wex_page>);
 
-// The record of page n (1-based) or null when the tree has no such page. Raises the token
-// errors of the cursor, 4302 for a malformed tree (a node of another /Type, /Kids without
-// /Count, kids that hold fewer pages than stated, a cycle, a tree deeper than
-// WEX_MAX_TREE_DEPTH, a page reached twice) and the errors of a damaged MediaBox. The record
-// is borrowed from the context.
+// The record of page n (1-based) or null when the tree has no such page. A /Kids entry that
+// is no usable page or node is page n of its own, for which the token errors of the cursor
+// or 4302 (an object of another /Type, a node inside itself) are raised each time; so are
+// 4302 for a malformed tree (kids that hold fewer pages than stated, a tree deeper than
+// WEX_MAX_TREE_DEPTH, counts that take more than a budget linear in the objects) and the
+// errors of a damaged MediaBox. A /Count that cannot be right is replaced by the pages
+// counted. The record is borrowed from the context.
 wex_page *wex_find_page(wex_context *ctx, int n);
 // The page number of page object objnum, -1 when it is not a page of the tree. The first
 // call numbers all pages (4302 for cycles, depth and pages reached twice).

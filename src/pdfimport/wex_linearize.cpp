@@ -1277,7 +1277,9 @@ bool size_tables(wex_lin *lin)
     lin->offsets = (int64_t *)pdc_calloc(
         pdc, pdc_mul_size(pdc, (size_t)lin->noffsets, sizeof(int64_t), "wex_lin"), "wex_lin");
     // every page is an object of its own: a claimed count above the objects cannot hold, and
-    // the walk refuses the tree at the first page missing
+    // the walk refuses the tree at the first page missing; the lookup of the first page
+    // replaces a count that cannot be right by the pages counted
+    wex_find_page(ctx, 1);
     lin->npages = wex_get_srcfile(ctx)->pagecount;
     if (lin->npages > lin->nobjs)
         lin->npages = lin->nobjs;

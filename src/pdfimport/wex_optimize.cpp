@@ -592,6 +592,8 @@ void find_dups(wex_context *ctx, int flags, int record_lengths)
     }
     if (flags & 4)
     {
+        // the first lookup replaces a count that cannot be right by the pages counted
+        wex_find_page(ctx, 1);
         int npages = wex_get_srcfile(ctx)->pagecount;
         for (int i = 1; i <= npages; ++i)
         {

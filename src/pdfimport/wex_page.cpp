@@ -330,7 +330,8 @@ void check_page_boxes(const page_open *po)
 }
 
 // Reads contents made of several streams (or kept from passing through) to their end, as
-// the XObject joins them.
+// the XObject joins them: all of them within the size limit of a scan (4204 beyond), so that
+// a bomb fails the page at the limit.
 void check_joined_contents(wex_context *ctx, const wex_page *pg)
 {
     pdc_core *pdc = ctx->pdc;
@@ -338,7 +339,7 @@ void check_joined_contents(wex_context *ctx, const wex_page *pg)
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         int undecodable = 0;
-        in = wex_istr_contents(ctx, &pg->contents_loc, &undecodable, 0);
+        in = wex_istr_contents(ctx, &pg->contents_loc, &undecodable, 2);
         if (in == NULL && undecodable)
             wex_format_error(ctx, "wex_form", 1);
         pdc_byte buf[16384];

@@ -274,9 +274,21 @@ int read_node(wex_context *ctx, wex_page *pg, int n)
             wex_skip_object(ctx, NULL);
             break;
         case wex_pg_count:
-            pg->count = wex_get_int(ctx);
+        {
+            // a count that is no number is checked like a wrong one (-1 cannot be right)
+            int type = wex_tok_type(ctx), target = 0;
+            if (type == wex_t_ref)
+                type = wex_peek_ref(ctx, &target, NULL);
+            if (type == wex_t_integer || type == wex_t_real)
+                pg->count = wex_get_int(ctx);
+            else
+            {
+                pg->count = -1;
+                wex_skip_object(ctx, NULL);
+            }
             pg->leaf = 0;
             break;
+        }
         case wex_pg_kids:
         {
             fileloc after;
@@ -285,13 +297,12 @@ int read_node(wex_context *ctx, wex_page *pg, int n)
                 wex_token_error(ctx, wex_t_arr_open);
             wex_next_token(ctx);
             wex_get_fileloc(ctx, &pg->kids_cursor);
+            // an entry that is no reference is a page that fails when it is looked up
             int count = 0;
-            while (wex_tok_type(ctx) != wex_t_arr_close)
+            while (!wex_at_array_end(ctx))
             {
-                if (wex_tok_type(ctx) != wex_t_ref)
-                    wex_token_error(ctx, wex_t_ref);
                 ++count;
-                wex_next_token(ctx);
+                wex_skip_object(ctx, NULL);
             }
             pdc_free(pdc, pg->kids);
             pg->kids = NULL;
@@ -345,6 +356,23 @@ void set_page_size(wex_context *ctx, wex_page *pg)
     pg->height = h;
 }
 
+// Drops the record of a node read for nothing: a new one goes, the stub of page numbering
+// (page number stubnum) stays, unread. Does not raise.
+void drop_node(wex_context *ctx, wex_page *pg, int stubnum)
+{
+    int objnum = pg->objnum;
+    if (stubnum == 0)
+    {
+        wex_xref_set_data(ctx, objnum, NULL);
+        release_page(ctx, pg);
+        return;
+    }
+    free_page_parts(ctx, pg);
+    init_page(pg, objnum);
+    pg->stub = 1;
+    pg->pagenum = stubnum;
+}
+
 // The node record of objnum, read when it is new or a stub. Null (with *count 1) for a page
 // that is not the one wanted.
 wex_page *load_node(wex_context *ctx, wex_page *parent, int n, int *count, int objnum)
@@ -385,22 +413,22 @@ wex_page *load_node(wex_context *ctx, wex_page *parent, int n, int *count, int o
         pg->resources_loc = parent->resources_loc;
         pg->present = pg->inherited = parent->present & WEX_PG_MASK_INHERIT;
     }
-    if (!read_node(ctx, pg, n) || (pg->leaf && n != 1))
+    volatile int wanted = 0;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        wanted = read_node(ctx, pg, n);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        // an object that is no node leaves no record behind; a numbering stub stays unread
+        drop_node(ctx, pg, stubnum);
+        pdc_rethrow(pdc);
+        return NULL;
+    }
+    if (!wanted || (pg->leaf && n != 1))
     {
         *count = 1;
-        if (stubnum == 0)
-        {
-            wex_xref_set_data(ctx, objnum, NULL);
-            release_page(ctx, pg);
-        }
-        else
-        {
-            // keep the stub of page numbering: it stays unread
-            free_page_parts(ctx, pg);
-            init_page(pg, objnum);
-            pg->stub = 1;
-            pg->pagenum = stubnum;
-        }
+        drop_node(ctx, pg, stubnum);
         return NULL;
     }
     if (!pg->leaf)
@@ -475,6 +503,104 @@ void path_clear(wex_context *ctx, tree_path *path)
     path->n = path->cap = 0;
 }
 
+// Whether the value at the reader is a dictionary with a /Kids array, at whose first entry
+// the reader then stands.
+int has_kids(wex_context *ctx)
+{
+    if (wex_tok_type(ctx) != wex_t_dict_open || !wex_dict_get(ctx, "Kids") ||
+        wex_tok_type(ctx) != wex_t_arr_open)
+        return 0;
+    wex_next_token(ctx);
+    return 1;
+}
+
+// Whether the /Kids entry at the reader leads to a node (the reader then at its first kid);
+// the position after the entry in *after. An object that cannot be read is no node but a
+// page that fails; only a damaged /Kids array itself (and 1000) raises.
+int entry_is_node(wex_context *ctx, fileloc *after)
+{
+    pdc_core *pdc = ctx->pdc;
+    if (wex_tok_type(ctx) != wex_t_ref)
+    {
+        wex_skip_object(ctx, NULL);
+        wex_get_fileloc(ctx, after);
+        return 0;
+    }
+    fileloc at;
+    wex_get_fileloc(ctx, &at);
+    wex_next_token(ctx);
+    wex_get_fileloc(ctx, after);
+    wex_set_fileloc(ctx, &at);
+    volatile int kids = 0;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        wex_deref(ctx, NULL);
+        kids = has_kids(ctx);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        if (pdc_get_errnum(pdc) == 1000)
+            pdc_rethrow(pdc);
+        pdc_reset_errnum(pdc);
+        return 0;
+    }
+    return kids;
+}
+
+// The pages below node objnum, counted kid by kid: a kid with /Kids is a node whose pages
+// count, any other entry one page (a page, or one that fails when it is looked up). The
+// entries read for counts of one source are bounded by a multiple of its objects, so that
+// nested or cyclic nodes whose counts cannot be right cost linear time (4302 beyond).
+int count_pages(wex_context *ctx, int objnum)
+{
+    pdc_core *pdc = ctx->pdc;
+    int cap = tree_depth_cap(ctx);
+    uint64_t budget = 4 * (uint64_t)wex_xref_count(ctx) + 1024;
+    fileloc *stack = NULL; // per level, the next entry of its /Kids
+    int depth = 0, size = 0;
+    int64_t pages = 0;
+    wex_goto_object(ctx, objnum);
+    int kids = has_kids(ctx);
+    while (kids || depth > 0)
+    {
+        if (kids)
+        {
+            if (depth >= cap)
+                tree_error(ctx, 15);
+            if (depth == size)
+            {
+                int nsize = size == 0 ? 64 : size * 2;
+                fileloc *grown = (fileloc *)pdc_malloc_tmp(
+                    pdc, pdc_mul_size(pdc, (size_t)nsize, sizeof *grown, "wex_count_pages"),
+                    "wex_count_pages", NULL, NULL);
+                if (depth > 0)
+                {
+                    memcpy(grown, stack, (size_t)depth * sizeof *grown);
+                    pdc_free_tmp(pdc, stack);
+                }
+                stack = grown;
+                size = nsize;
+            }
+            wex_get_fileloc(ctx, &stack[depth++]);
+            kids = 0;
+        }
+        wex_set_fileloc(ctx, &stack[depth - 1]);
+        if (wex_at_array_end(ctx))
+        {
+            --depth;
+            continue;
+        }
+        if (++ctx->tree_counted > budget)
+            tree_error(ctx, 16);
+        kids = entry_is_node(ctx, &stack[depth - 1]);
+        if (!kids)
+            ++pages;
+    }
+    if (stack != NULL)
+        pdc_free_tmp(pdc, stack);
+    return pages > INT_MAX ? INT_MAX : (int)pages;
+}
+
 // Node objnum read and checked as the holder of page n (1-based) below parent: the page, a
 // node whose kids hold page n, or null when it holds fewer pages; *count its page count.
 wex_page *tree_step(wex_context *ctx, wex_page *parent, int n, int *count, int objnum)
@@ -495,18 +621,63 @@ wex_page *tree_step(wex_context *ctx, wex_page *parent, int n, int *count, int o
     }
     if (pg->busy)
         tree_error(ctx, 8); // the node contains itself
-    if (!(pg->present & WEX_PG_BIT(wex_pg_count)) || !(pg->present & WEX_PG_BIT(wex_pg_kids)))
+    if (!(pg->present & WEX_PG_BIT(wex_pg_kids)))
         tree_error(ctx, 9);
+    if (!pg->count_checked)
+    {
+        // a count below the number of kids (each holds a page, as a rule), beyond the
+        // objects of the file (each page is one), or missing, is replaced by the pages the
+        // kids hold
+        if (!(pg->present & WEX_PG_BIT(wex_pg_count)) || pg->count < pg->nkids ||
+            pg->count >= wex_xref_count(ctx) || (pg->nkids == 0 && pg->count != 0))
+        {
+            pg->count = count_pages(ctx, pg->objnum);
+            if (parent == NULL)
+                wex_get_srcfile(ctx)->pagecount = pg->count;
+        }
+        pg->count_checked = 1;
+    }
     *count = pg->count;
     if (pg->count < n)
         return NULL;
     return pg;
 }
 
+// The /Kids entry at the reader read as the holder of page n below parent, as tree_step
+// reads a node. An entry that is no usable page or node gives null and *failed 1 with its
+// error pending (not reset; raised again for 1000), and counts as one page.
+wex_page *entry_step(wex_context *ctx, wex_page *parent, int n, int *count, int *failed)
+{
+    pdc_core *pdc = ctx->pdc;
+    wex_page *volatile pg = NULL;
+    *failed = 0;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        if (wex_tok_type(ctx) != wex_t_ref)
+            wex_token_error(ctx, wex_t_ref);
+        pg = tree_step(ctx, parent, n, count, (int)wex_tok_int64(ctx));
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        if (pdc_get_errnum(pdc) == 1000)
+        {
+            pdc_rethrow(pdc);
+            return NULL;
+        }
+        *failed = 1;
+        *count = 1;
+        return NULL;
+    }
+    return pg;
+}
+
 // Page n below node objnum, walked level by level: at each node the kid that holds page n is
-// found (reading the counts of the kids before it once) and the walk goes down into it.
+// found (reading the counts of the kids before it once) and the walk goes down into it. A
+// bad entry keeps its place as a page that fails each time it is looked up, so the pages
+// after it keep their numbers.
 wex_page *get_page(wex_context *ctx, int n, int objnum, tree_path *path)
 {
+    pdc_core *pdc = ctx->pdc;
     int count = 0, cap = tree_depth_cap(ctx);
     wex_page *pg = tree_step(ctx, NULL, n, &count, objnum);
     for (int depth = 0; pg != NULL && !pg->leaf; ++depth)
@@ -516,14 +687,20 @@ wex_page *get_page(wex_context *ctx, int n, int objnum, tree_path *path)
         pg->busy = 1;
         path_push(ctx, path, pg);
         wex_page *next = NULL;
-        int i = 0;
+        int i = 0, failed = 0;
         for (; i < pg->kids_visited; ++i)
         {
             wex_kid *kid = &pg->kids[i];
             if (kid->pagecount >= n)
             {
                 int c = 0;
-                next = tree_step(ctx, pg, n, &c, kid->objnum);
+                wex_set_fileloc(ctx, &kid->at);
+                next = entry_step(ctx, pg, n, &c, &failed);
+                if (failed)
+                {
+                    pdc_rethrow(pdc);
+                    return NULL;
+                }
                 if (next == NULL)
                     tree_error(ctx, 3);
                 break;
@@ -533,17 +710,28 @@ wex_page *get_page(wex_context *ctx, int n, int objnum, tree_path *path)
         while (next == NULL && pg->kids_visited < pg->nkids)
         {
             wex_set_fileloc(ctx, &pg->kids_cursor);
-            if (wex_tok_type(ctx) != wex_t_ref)
-                wex_token_error(ctx, wex_t_ref);
-            int kidnum = (int)wex_tok_int64(ctx);
-            wex_next_token(ctx);
-            wex_get_fileloc(ctx, &pg->kids_cursor);
+            if (wex_at_array_end(ctx))
+                tree_error(ctx, 17); // fewer entries than when the node was read
             wex_kid *kid = &pg->kids[pg->kids_visited];
-            kid->objnum = kidnum;
+            wex_get_fileloc(ctx, &kid->at);
+            kid->objnum = wex_tok_type(ctx) == wex_t_ref ? (int)wex_tok_int64(ctx) : 0;
+            wex_skip_object(ctx, NULL);
+            wex_get_fileloc(ctx, &pg->kids_cursor);
+            wex_set_fileloc(ctx, &kid->at);
             int c = 0;
-            next = tree_step(ctx, pg, n, &c, kidnum);
+            next = entry_step(ctx, pg, n, &c, &failed);
             kid->pagecount = c;
+            kid->bad = failed;
             ++pg->kids_visited;
+            if (failed)
+            {
+                if (n == 1)
+                {
+                    pdc_rethrow(pdc);
+                    return NULL;
+                }
+                pdc_reset_errnum(pdc);
+            }
             if (next == NULL)
                 n -= c;
         }
@@ -592,6 +780,25 @@ void num_pop(wex_context *ctx, num_stack *st)
     }
 }
 
+// Whether the dictionary at the reader, where it stays, may be a page or a node: its /Type,
+// when it has one, is /Page or /Pages.
+int page_or_node(wex_context *ctx)
+{
+    fileloc dict;
+    wex_get_fileloc(ctx, &dict);
+    int ok = 1;
+    if (wex_dict_get(ctx, "Type"))
+    {
+        int len = 0;
+        const pdc_byte *name =
+            wex_tok_type(ctx) == wex_t_name ? wex_tok_bytes(ctx, &len) : NULL;
+        ok = name != NULL && ((len == 4 && memcmp(name, "Page", 4) == 0) ||
+                              (len == 5 && memcmp(name, "Pages", 5) == 0));
+    }
+    wex_set_fileloc(ctx, &dict);
+    return ok;
+}
+
 // The node or page at the reader: a node goes on the stack, a page gets number n. The next
 // number.
 int number_node(wex_context *ctx, int n, num_stack *st, int cap)
@@ -599,15 +806,15 @@ int number_node(wex_context *ctx, int n, num_stack *st, int cap)
     pdc_core *pdc = ctx->pdc;
     wex_deref(ctx, NULL);
     int objnum = wex_cur_objid(ctx);
-    if (wex_tok_type(ctx) != wex_t_dict_open)
-        wex_token_error(ctx, wex_t_dict_open);
+    if (wex_tok_type(ctx) != wex_t_dict_open || !page_or_node(ctx))
+        return n + 1; // no page or node: a page that fails when it is looked up
     if (wex_dict_find_key(ctx, "Kids"))
     {
         if (st->n >= cap)
             tree_error(ctx, 10);
         wex_page *rec = (wex_page *)wex_xref_get_data(ctx, objnum);
         if (rec != NULL && rec->type == 2 && rec->busy)
-            tree_error(ctx, 11);
+            return n + 1; // a node inside itself: a page that fails, as its lookup does
         if (rec != NULL && rec->type == 1)
             tree_error(ctx, 12);
         if (st->n == st->cap)
@@ -680,7 +887,13 @@ int loadnums(wex_context *ctx, int n, num_stack *st)
             continue;
         }
         if (wex_tok_type(ctx) != wex_t_ref)
-            wex_token_error(ctx, wex_t_ref);
+        {
+            // a page that fails when it is looked up keeps its number
+            wex_skip_object(ctx, NULL);
+            wex_get_fileloc(ctx, &f->next);
+            ++n;
+            continue;
+        }
         wex_deref(ctx, &f->next);
         n = number_node(ctx, n, st, cap);
     }
@@ -899,19 +1112,24 @@ void copy_pages(pdc_output *out, wex_context *ctx, void *rec, int mode)
         pdc_puts(out, "/Parent ");
         wex_copy_reference(out, ctx, pg->parent, 0, mode);
     }
+    // entries that are no page or node stay behind
     pdc_puts(out, "/Kids[");
     for (int i = 0; i < pg->kids_visited; ++i)
-    {
-        pdc_putc(out, '\n');
-        wex_copy_reference(out, ctx, pg->kids[i].objnum, 0, mode);
-    }
+        if (!pg->kids[i].bad)
+        {
+            pdc_putc(out, '\n');
+            wex_copy_reference(out, ctx, pg->kids[i].objnum, 0, mode);
+        }
     if (pg->kids_visited < pg->nkids)
     {
         wex_set_fileloc(ctx, &pg->kids_cursor);
-        while (wex_tok_type(ctx) != wex_t_arr_close)
+        while (!wex_at_array_end(ctx))
         {
             if (wex_tok_type(ctx) != wex_t_ref)
-                wex_token_error(ctx, wex_t_ref);
+            {
+                wex_skip_object(ctx, NULL);
+                continue;
+            }
             pdc_putc(out, '\n');
             wex_copy_reference(out, ctx, (int)wex_tok_int64(ctx), 0, mode);
             wex_next_token(ctx);

@@ -144,6 +144,7 @@ struct wex_context
     int pages_numbered; // every page of the tree has its page number
     size_t scan_max;    // decoded bytes a content scan reads (wex_istr_contents flag 2)
     uint64_t scan_used; // decoded bytes the running content scan has read, nested streams too
+    uint64_t tree_counted; // /Kids entries read to count pages whose /Count cannot be right
     wex_checked_stream *checked; // a stream opened by a check, kept for its copy (wex_copy.cpp)
 };
 

@@ -270,10 +270,11 @@ static void read_catalog(wex_context *ctx)
                 wex_token_error(ctx, wex_t_ref);
             s->file.metadata = wex_tok_int(ctx);
         }
-        if (wex_goto_path(ctx, "/Root/Pages/Count"))
+        // a count that is no number reads as none: the page tree counts its pages when a
+        // page is looked up
+        if (wex_goto_path(ctx, "/Root/Pages/Count") &&
+            (s->type == wex_t_integer || s->type == wex_t_real))
         {
-            if (s->type != wex_t_integer && s->type != wex_t_real)
-                wex_token_error(ctx, wex_t_integer);
             int n = wex_tok_int(ctx);
             s->file.pagecount = n < 0 ? 0 : n;
         }

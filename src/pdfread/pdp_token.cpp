@@ -1,6 +1,7 @@
 // Byte access to a source document (a two-block cache over the file or the client's
 // procedures) and the tokenizer over it or over an object stream's data.
 #include <limits.h>
+#include <math.h>
 #include <string.h>
 
 #include "options/pdc_file.h"
@@ -338,6 +339,98 @@ static inline void clear_text(wex_text *t)
         t->p[0] = 0;
 }
 
+// After the digits of a number: an exponent ("e", an optional sign, digits), whose value
+// goes to *exp within the range of PDF reals (+-38); 0 and the reader unmoved without one.
+static int scan_exponent(wex_source *s, int *exp)
+{
+    int c = wex_getc(s);
+    if (c != 'e' && c != 'E')
+    {
+        if (c >= 0)
+            wex_ungetc(s);
+        return 0;
+    }
+    uint64_t mark = wex_pos(s) - 1;
+    int neg = 0;
+    c = wex_getc(s);
+    if (c == '+' || c == '-')
+    {
+        neg = c == '-';
+        c = wex_getc(s);
+    }
+    if (!is_class(c, CC_DIGIT))
+    {
+        // a letter after the number: it begins the next token
+        if (s->mode == 1)
+            wex_src_seek(s, (int64_t)mark);
+        else
+            s->cos->rp = s->cos->data + mark;
+        return 0;
+    }
+    int e = 0;
+    do
+    {
+        if (e < 1000)
+            e = e * 10 + (c - '0');
+        c = wex_getc(s);
+    } while (is_class(c, CC_DIGIT));
+    if (c >= 0)
+        wex_ungetc(s);
+    if (e > 38)
+        e = 38;
+    *exp = neg ? -e : e;
+    return 1;
+}
+
+// Rewrites the text of a number (sign, digits, a point) with its point moved by exp places,
+// so that the copy of the value writes plain digits.
+static void shift_point(wex_source *s, wex_text *text, int exp)
+{
+    pdc_core *pdc = s->ctx->pdc;
+    size_t len = text->len;
+    pdc_byte *old = (pdc_byte *)pdc_malloc_tmp(pdc, len + 1, "wex_scan_token", NULL, NULL);
+    memcpy(old, text->p, len);
+    const pdc_byte *d = old, *end = old + len;
+    clear_text(text);
+    if (d < end && *d == '-')
+        putc_text(s, text, *d++);
+    // the digits without the point, and how many stand before it
+    pdc_byte *digits = (pdc_byte *)pdc_malloc_tmp(pdc, len + 1, "wex_scan_token", NULL, NULL);
+    long n = 0, before = -1;
+    for (; d < end; ++d)
+        if (*d == '.')
+            before = n;
+        else
+            digits[n++] = *d;
+    if (before < 0)
+        before = n;
+    long point = before + exp, lead = 0;
+    while (lead < n - 1 && lead < point - 1 && digits[lead] == '0')
+        ++lead; // leading zeros of the integer part
+    if (point <= 0)
+    {
+        putc_text(s, text, '0');
+        putc_text(s, text, '.');
+        for (long i = point; i < 0; ++i)
+            putc_text(s, text, '0');
+        for (long i = 0; i < n; ++i)
+            putc_text(s, text, digits[i]);
+    }
+    else
+    {
+        for (long i = lead; i < point; ++i)
+            putc_text(s, text, i < n ? digits[i] : '0');
+        if (point < n)
+        {
+            putc_text(s, text, '.');
+            for (long i = point; i < n; ++i)
+                putc_text(s, text, digits[i]);
+        }
+    }
+    pdc_free_tmp(pdc, digits);
+    pdc_free_tmp(pdc, old);
+}
+
 // Digits saturate at the largest 64-bit value.
 static int scan_number(wex_source *s, int c, int64_t *ival, double *rval, wex_text *text)
 {
@@ -399,9 +492,9 @@ static int scan_number(wex_source *s, int c, int64_t *ival, double *rval, wex_te
         else if (c >= 0)
             wex_ungetc(s);
     }
+    r = (double)v;
     if (real)
     {
-        r = (double)v;
         double f = 0.1;
         do
         {
@@ -412,20 +505,26 @@ static int scan_number(wex_source *s, int c, int64_t *ival, double *rval, wex_te
         } while (is_class(c, CC_DIGIT));
         if (c >= 0)
             wex_ungetc(s);
-        if (neg)
-        {
-            r = -r;
-            v = -v;
-        }
-        *ival = v;
-        *rval = r;
-        return wex_t_real;
+    }
+    int exp = 0;
+    if (scan_exponent(s, &exp))
+    {
+        // PDF has no exponents, but some writers put them (/Length 1e30): the number stays
+        // one token, a real written in plain digits, instead of a number and a stray letter
+        r *= pow(10.0, exp);
+        v = r >= 9.2e18 ? INT64_MAX : (int64_t)r;
+        real = 1;
+        if (text != NULL)
+            shift_point(s, text, exp);
     }
     if (neg)
+    {
+        r = -r;
         v = -v;
+    }
     *ival = v;
-    *rval = (double)v;
-    return wex_t_integer;
+    *rval = r;
+    return real ? wex_t_real : wex_t_integer;
 }
 
 // The number grammar without value or text, for the fast scanner.

@@ -243,9 +243,18 @@ TEST_F(LinSource, ClaimedPageCountCostsNoMemory)
                                "<< /Type /Pages /Kids [3 0 R] /Count 2000000 >>",
                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"},
                               "/Root 1 0 R");
+    std::string sound = src;
+    sound.replace(sound.find("/Count 2000000"), 14, "/Count 1      ");
     size_t before = env.peak = env.bytes;
-    EXPECT_EQ(Linearize(src).substr(0, 10), "error 4302");
-    EXPECT_LT(env.peak, before + 1024 * 1024) << "the claimed count took memory";
+    ASSERT_EQ(Linearize(sound).substr(0, 5), "%PDF-");
+    size_t sound_peak = env.peak - before;
+    before = env.peak = env.bytes;
+    // the count cannot be right (more pages than objects): the one page the tree holds
+    std::string lin = Linearize(src);
+    EXPECT_LT(env.peak - before, sound_peak + 64 * 1024) << "the claimed count took memory";
+    ASSERT_EQ(lin.substr(0, 5), "%PDF-") << lin.substr(0, 40);
+    EXPECT_TRUE(vtest::QpdfCheckBuffer(lin.data(), lin.size()));
+    EXPECT_NE(lin.find("/N 1"), std::string::npos) << "one page";
 }
 
 TEST_F(LinSource, RefusedSources)

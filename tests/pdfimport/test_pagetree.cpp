@@ -239,12 +239,12 @@ TEST_F(PageTree, MalformedTreesAreFormatErrors)
          {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
           "<< /Type /Font >>"},
          1, 4302},
-        {"/Kids without /Count",
+        {"/Kids without /Count: the kids are counted",
          {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] >>",
           "<< /Type /Page >>"},
-         1, 4302},
+         1, 0},
         {"kids holding fewer pages than /Count",
-         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 4 >>",
+         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 2 >>",
           "<< /Type /Page >>"},
          2, 4302},
         {"a node that contains itself",
@@ -276,6 +276,134 @@ TEST_F(PageTree, MalformedTreesAreFormatErrors)
     EXPECT_EQ(VTEST_ERRNUM(pdc, wex_pg_number(ctx, 3)), 4302) << Msg();
 }
 
+TEST_F(PageTree, AnUnusableKidsEntryIsAPageThatFailsAndKeepsTheNumbersAfterIt)
+{
+    // pages 3 and 4 around the entry; 5 a font, 6 a dictionary of another /Type
+    struct Row
+    {
+        const char *what, *entry;
+        int errnum;
+    } rows[] = {
+        {"an integer", "42", 4348},
+        {"a font", "5 0 R", 4302},
+        {"the catalog", "1 0 R", 4302},
+        {"a dictionary of /Type /Pagex", "6 0 R", 4302},
+        {"a reference to a missing object", "99 0 R", 4348},
+        {"a direct page dictionary", "<< /Type /Page >>", 4348},
+        {"the root node itself", "2 0 R", 4302},
+    };
+    for (const Row &r : rows)
+    {
+        std::vector<std::string> objs = {
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            std::string("<< /Type /Pages /Kids [3 0 R ") + r.entry + " 4 0 R] /Count 3 >>",
+            "<< /Type /Page /MediaBox [0 0 100 100] >>", "<< /Type /Page /MediaBox [0 0 200 200] >>",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+            "<< /Type /Pagex /MediaBox [0 0 300 300] >>"};
+        // in every order of lookups, each number gives its own page or its error
+        for (const std::vector<int> &order : {std::vector<int>{1, 2, 3, 2, 1, 3, 4},
+                                              std::vector<int>{3, 2, 1, 4, 2},
+                                              std::vector<int>{2, 2, 4, 3, 1}})
+        {
+            ASSERT_EQ(Open(Classic(objs, "/Root 1 0 R")), 0) << r.what;
+            for (int n : order)
+            {
+                wex_page *pg = nullptr;
+                int err = VTEST_ERRNUM(pdc, pg = wex_find_page(ctx, n));
+                if (n == 2)
+                {
+                    EXPECT_EQ(err, r.errnum) << r.what << ": " << Msg();
+                    continue;
+                }
+                ASSERT_EQ(err, 0) << r.what << ", page " << n << ": " << Msg();
+                if (n == 4)
+                {
+                    EXPECT_EQ(pg, nullptr) << r.what;
+                    continue;
+                }
+                ASSERT_NE(pg, nullptr) << r.what << ", page " << n;
+                EXPECT_EQ(pg->objnum, n == 1 ? 3 : 4) << r.what << ", page " << n;
+                EXPECT_EQ(pg->pagenum, n) << r.what;
+            }
+        }
+        // the numbering gives the pages the same numbers
+        ASSERT_EQ(Open(Classic(objs, "/Root 1 0 R")), 0) << r.what;
+        EXPECT_EQ(VTEST_ERRNUM(pdc, wex_pg_number(ctx, 4)), 0) << r.what << ": " << Msg();
+        EXPECT_EQ(wex_pg_number(ctx, 4), 3) << r.what;
+        EXPECT_EQ(wex_pg_number(ctx, 3), 1) << r.what;
+        EXPECT_EQ(wex_pg_number(ctx, 5), -1) << r.what << ": a font is no page";
+        EXPECT_EQ(wex_find_page(ctx, 3)->objnum, 4) << r.what;
+        EXPECT_EQ(VTEST_ERRNUM(pdc, wex_find_page(ctx, 2)), r.errnum) << r.what;
+    }
+}
+
+TEST_F(PageTree, CountsThatCannotBeRightAreCountedAgain)
+{
+    // node 2 holds page 3 and node 4, which holds pages 5 and 6
+    struct Row
+    {
+        const char *what, *root, *inner;
+        int pages;
+    } rows[] = {
+        {"sound counts", "3", "2", 3},
+        {"a root count of 0", "0", "2", 3},
+        {"a negative root count", "-7", "2", 3},
+        {"a root count below its kids", "1", "2", 3},
+        {"a root count beyond the objects", "100000000000", "2", 3},
+        {"a root count that is a string", "(3)", "2", 3},
+        {"an inner count of 0", "3", "0", 3},
+        {"an inner count beyond the objects", "3", "2000", 3},
+        {"both lying", "0", "0", 3},
+        // a count at least the kids and within the objects stands, though wrong
+        {"a root count of 2", "2", "2", 2},
+    };
+    for (const Row &r : rows)
+    {
+        ASSERT_EQ(Open(Classic({"<< /Type /Catalog /Pages 2 0 R >>",
+                                std::string("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count ") +
+                                    r.root + " >>",
+                                "<< /Type /Page /Parent 2 0 R >>",
+                                std::string("<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] "
+                                            "/Count ") +
+                                    r.inner + " >>",
+                                "<< /Type /Page /Parent 4 0 R >>", "<< /Type /Page /Parent 4 0 R >>"},
+                               "/Root 1 0 R")),
+                  0)
+            << r.what << ": " << Msg();
+        for (int n = 1; n <= 4; ++n)
+        {
+            wex_page *pg = nullptr;
+            int err = VTEST_ERRNUM(pdc, pg = wex_find_page(ctx, n));
+            if (n <= r.pages)
+            {
+                ASSERT_EQ(err, 0) << r.what << ", page " << n << ": " << Msg();
+                ASSERT_NE(pg, nullptr) << r.what << ", page " << n;
+                EXPECT_EQ(pg->objnum, n == 1 ? 3 : n + 3) << r.what << ", page " << n;
+            }
+            else
+                EXPECT_EQ(pg, nullptr) << r.what << ", page " << n;
+        }
+    }
+
+    // a kid that cannot be read counts as the page that fails, the pages after it stay
+    ASSERT_EQ(Open(Classic({"<< /Type /Catalog /Pages 2 0 R >>",
+                            "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 0 >>",
+                            "<< /Type /Page >>", "<< /Type /Page /X <4G> >>", "<< /Type /Page >>"},
+                           "/Root 1 0 R")),
+              0);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_find_page(ctx, 2)), 4304) << Msg();
+    EXPECT_EQ(wex_find_page(ctx, 3)->objnum, 5);
+    EXPECT_EQ(wex_find_page(ctx, 1)->objnum, 3);
+
+    // nodes that contain each other, each with a count that cannot be right, end in an error
+    ASSERT_EQ(Open(Classic({"<< /Type /Catalog /Pages 2 0 R >>",
+                            "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 0 >>",
+                            "<< /Type /Pages /Kids [2 0 R 2 0 R] /Count 0 >>"},
+                           "/Root 1 0 R")),
+              0);
+    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_find_page(ctx, 1)), 4302) << Msg();
+}
+
 TEST_F(PageTree, DeepTreesAreWalkedAndNumberingCyclesEndInAnError)
 {
     // chains of nodes: the walks go level by level, as deep as the file's objects reach
@@ -295,16 +423,20 @@ TEST_F(PageTree, DeepTreesAreWalkedAndNumberingCyclesEndInAnError)
         EXPECT_EQ(wex_pg_number(ctx, depth + 2), 1) << depth;
     }
 
-    // numbering a tree that contains itself
+    // numbering a tree that contains itself: the entry that leads back is a page that fails
     ASSERT_EQ(Open(Classic({"<< /Type /Catalog /Pages 2 0 R >>",
-                            "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", "<< /Type /Page >>",
-                            "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"},
+                            "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+                            "<< /Type /Page >>", "<< /Type /Pages /Kids [2 0 R] /Count 1 >>",
+                            "<< /Type /Page >>"},
                            "/Root 1 0 R")),
               0);
-    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_pg_number(ctx, 3)), 4302);
-    // the walk marks are gone: the first page is still found
+    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_pg_number(ctx, 3)), 0) << Msg();
+    EXPECT_EQ(wex_pg_number(ctx, 3), 1);
+    EXPECT_EQ(wex_pg_number(ctx, 5), 3);
+    // the walk marks are gone: the pages are found, the one inside itself fails
     ASSERT_NE(wex_find_page(ctx, 1), nullptr);
     EXPECT_EQ(VTEST_ERRNUM(pdc, wex_find_page(ctx, 2)), 4302);
+    EXPECT_EQ(wex_find_page(ctx, 3)->objnum, 5);
 }
 
 } // namespace

@@ -44,6 +44,11 @@ TEST_F(ReaderTokens, TokensOfEveryNotation)
         {"-.5 --3 +-3 5. -3.5", {{wex_t_real, "-0.5"}, {wex_t_integer, "-3"}, {wex_t_integer, "3"},
                                  {wex_t_integer, "5"}, {wex_t_real, "-3.5"}}},
         {"99999999999999999999999", {{wex_t_integer, "9223372036854775807"}}},
+        // an exponent makes one real; an "e" that begins no exponent begins the next token
+        {"1e30 -2.5E-3 4e+2 7.e1 1e99 3endobj 5e 6e-x",
+         {{wex_t_real, "1e30"}, {wex_t_real, "-0.0025"}, {wex_t_real, "400"}, {wex_t_real, "70"},
+          {wex_t_real, "1e38"}, {wex_t_integer, "3"}, {wex_t_endobj, "endobj"},
+          {wex_t_integer, "5"}, {wex_t_bad, ""}, {wex_t_integer, "6"}, {wex_t_bad, ""}}},
         {"% a comment\r 7 <4G>", {{wex_t_integer, "7"}, {wex_t_bad, ""}}},
         {"<< >> [ ] true false null streamx",
          {{wex_t_dict_open, "<<"}, {wex_t_dict_close, ">>"}, {wex_t_arr_open, "["},
@@ -76,6 +81,19 @@ TEST_F(ReaderTokens, TokensOfEveryNotation)
                 wex_next_token(ctx);
         }
     }
+    // a number with an exponent is written in plain digits; its integer part saturates
+    ASSERT_EQ(Open(Classic({kCatalog, kPages, "[-2.5E-3 1.25e2 0012e1 1e30]"}, "/Root 1 0 R"),
+                   wex_repair_none),
+              0);
+    ASSERT_EQ(wex_goto_object(ctx, 3), 1);
+    for (const char *text : {"-0.0025", "125", "120", "1000000000000000000000000000000"})
+    {
+        wex_next_token(ctx);
+        int len = 0;
+        const pdc_byte *b = wex_tok_bytes(ctx, &len);
+        EXPECT_EQ(std::string((const char *)b, (size_t)len), text);
+    }
+    EXPECT_EQ(wex_tok_int64(ctx), INT64_MAX);
     // -3.5 keeps its integer part with the sign; a name with a null byte is refused
     ASSERT_EQ(Open(Classic({kCatalog, kPages, "[-3.5 /A#00]"}, "/Root 1 0 R"), wex_repair_none), 0);
     ASSERT_EQ(wex_goto_object(ctx, 3), 1);
