@@ -234,7 +234,8 @@ static int load_form(pdf_vecgra *vg, const char *name, const char *opts, int att
     if (font == PDF_SVG_FONT_NOTFOUND)
     {
         int mark = pdc_tmlist_mark(pdc);
-        font = pdf_svg_load_font(vg, name, opts, attempt);
+        // a form such as "DejaVu Sans-Bold" finds the resource DejaVuSans-Bold
+        font = pdf_svg_load_font(vg, resource_family(pdc, name), opts, attempt);
         pdc_tmlist_release(pdc, mark);
         pdf_svg_add_fontentry(ctx, key, font);
     }
