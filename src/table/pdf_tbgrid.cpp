@@ -317,8 +317,7 @@ void stroke_horizontal_lines(PDF *p, const pdf_table *t, const int *order, int n
 
 // Calls f(area, x, y, w, h) for the table area, each column's and each displayed row's, in
 // the order they paint; stops at the first call that returns true and returns true then.
-template <typename F>
-static bool for_each_area(const pdf_table *t, const int *order, int n, F f)
+template <typename F> static bool for_each_area(const pdf_table *t, const int *order, int n, F f)
 {
     double w = t->urx - t->llx, h = t->ury - t->lly;
     if (f(area_of(t, 0, 0), t->llx, t->lly, w, h))
@@ -340,7 +339,8 @@ static bool for_each_area(const pdf_table *t, const int *order, int n, F f)
 // nothing here (a header area of a table without header rows) open no marked content.
 void pdf_tb_draw_areas(PDF *p, pdf_table *t, const int *order, int n)
 {
-    if (!for_each_area(t, order, n, [](const tb_area *a, double, double, double w, double h)
+    if (!for_each_area(t, order, n,
+                       [](const tb_area *a, double, double, double w, double h)
                        { return paints(a, w, h); }))
         return;
     pdc_rectangle box = {t->llx, t->lly, t->urx, t->ury};

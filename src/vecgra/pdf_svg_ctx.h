@@ -298,9 +298,8 @@ bool pdf_svg_link_scope(pdf_vecgra *vg, bool ongroup);
 // (page coordinates), made in page coordinates: at once, or in tagged output and inside a
 // group's form (`outer`, the matrix from the form's space to the page) after the placement.
 // `optlist` must not ask for user coordinates.
-void pdf_svg_create_annotation(pdf_vecgra *vg, const pdc_rectangle *box,
-                               const pdc_rectangle *rect, const char *optlist,
-                               const pdc_matrix *outer);
+void pdf_svg_create_annotation(pdf_vecgra *vg, const pdc_rectangle *box, const pdc_rectangle *rect,
+                               const char *optlist, const pdc_matrix *outer);
 int pdf_svg_load_font(pdf_vecgra *vg, const char *fontname, const char *optlist, int attempt);
 int pdf_svg_load_iccprofile(pdf_vecgra *vg, const char *name, const char *optlist);
 int pdf_svg_load_image(pdf_vecgra *vg, const char *type, const char *filename,

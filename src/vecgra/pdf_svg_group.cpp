@@ -29,14 +29,15 @@ namespace
 {
 
 // An open transparency group: the g element, its opacity and its template (-1 none yet);
-// where its form is drawn: the matrix current when the form began, and whether that was on
-// a page.
+// where its form is drawn: the matrix current when the form began, the content state it is
+// drawn into and its own, and whether it is drawn on a page.
 struct tgroup
 {
     const svg_e_node *node;
     double opacity;
     int template_;
     pdc_matrix ctm;
+    const pdf_ppt *into, *form;
     int onpage;
 };
 static_assert(std::is_trivially_destructible_v<tgroup>);
@@ -217,16 +218,31 @@ bool clip_mixes_text(const svg_e_node *clippath)
 
 // ---- groups --------------------------------------------------------------------------------------
 
+// Pushes an open group record of `node`, its form not begun yet. Raises 1000.
+static void push_tgroup(pdf_svg_context *ctx, const svg_e_node *node, double opacity)
+{
+    if (ctx->tgroups == nullptr)
+        ctx->tgroups = pdc_vtr_new(ctx->core, &tgroup_ced, ctx, nullptr);
+    tgroup *g = pdc_vtr_push<tgroup>(ctx->tgroups);
+    memset(g, 0, sizeof *g);
+    g->node = node;
+    g->opacity = opacity;
+    g->template_ = -1;
+}
+
 // Begins the form of the group record on top, noting where the form is drawn.
 static int begin_group_form(pdf_svg_context *ctx)
 {
     PDF *p = ctx->p;
     pdc_matrix ctm = *pdf_current_ctm(p);
+    const pdf_ppt *into = pdf_current_ppt(p);
     int onpage = pdf_get_state(p) == pdf_state_page;
     int t = pdf_svg_begin_template(ctx->vecgra, 0, 0, group_optlist(ctx));
     tgroup *g = pdc_vtr_top<tgroup>(ctx->tgroups);
     g->template_ = t;
     g->ctm = ctm;
+    g->into = into;
+    g->form = pdf_current_ppt(p);
     g->onpage = onpage;
     return t;
 }
@@ -237,15 +253,20 @@ bool pdf_svg_group_outer_matrix(pdf_svg_context *ctx, pdc_matrix *outer)
     pdc_matrix M;
     pdc_identity_matrix(&M);
     bool open = false, onpage = false;
-    // from the innermost form out: each is drawn at the matrix its group began with
+    // from the innermost form out: each is drawn at the matrix its group began with, into
+    // the form of the next one; other content between them (a pattern) breaks the chain
+    const pdf_ppt *inside = pdf_current_ppt(ctx->p);
     for (int i = n - 1; i >= 0; --i)
     {
         const tgroup *g = pdc_vtr_at<tgroup>(ctx->tgroups, i);
         if (g->template_ == -1)
             continue;
+        if (g->form != inside)
+            return false;
         pdc_matrix G = g->ctm;
         pdc_multiply_matrix(&M, &G);
         M = G;
+        inside = g->into;
         open = true;
         onpage = g->onpage != 0;
     }
@@ -270,9 +291,7 @@ void pdf_svg_epp_g(pdf_svg_context *ctx, node_pe *st, int modes)
     {
         if (ctx->loglevel >= 3)
             pdc_logg(ctx->core, "\t\t\tgroup opacity: %g \n", st->pr.opacity);
-        if (ctx->tgroups == nullptr)
-            ctx->tgroups = pdc_vtr_new(ctx->core, &tgroup_ced, ctx, nullptr);
-        *pdc_vtr_push<tgroup>(ctx->tgroups) = {st->node, st->pr.opacity, -1, {}, 0};
+        push_tgroup(ctx, st->node, st->pr.opacity);
     }
     else if (modes == PDF_SVG_PP_GROUP)
         ctx->flags |= PDF_SVG_RF_NO_CHILD_PREPASS;
@@ -350,9 +369,7 @@ bool pdf_svg_begin_opacity_group(pdf_svg_context *ctx, node_pe *st)
         return false;
     if (ctx->loglevel >= 3)
         pdc_logg(ctx->core, "\t\t\tgroup opacity: %g \n", opacity);
-    if (ctx->tgroups == nullptr)
-        ctx->tgroups = pdc_vtr_new(ctx->core, &tgroup_ced, ctx, nullptr);
-    *pdc_vtr_push<tgroup>(ctx->tgroups) = {st->node, opacity, -1, {}, 0};
+    push_tgroup(ctx, st->node, opacity);
     begin_group_form(ctx);
     return true;
 }

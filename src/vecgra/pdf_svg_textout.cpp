@@ -283,8 +283,7 @@ static void chunks_in_group(pdf_svg_context *ctx, node_pe *st)
             c->strokeopacity == st->pr.strokeopacity)
             c->opacitygstate = st->pr.opacitygstate;
         else
-            c->opacitygstate =
-                pdf_set_opacity(ctx->p, o * c->strokeopacity, o * c->fillopacity, 0);
+            c->opacitygstate = pdf_set_opacity(ctx->p, o * c->strokeopacity, o * c->fillopacity, 0);
     }
 }
 

@@ -167,6 +167,14 @@ TEST_F(VgLink, LinksUnderAnOpacityKeepTheirRectangles)
         EXPECT_EQ(0, errnum) << msg;
         EXPECT_EQ(LinkRects(tagged), std::vector<std::string>{want}) << tagged;
     }
+    // a pattern's content inside a group's form is no page either: its link is dropped
+    std::string qdf = Placed("<defs><pattern id=\"p\" width=\"20\" height=\"20\" "
+                             "patternUnits=\"userSpaceOnUse\"><a xlink:href=\"https://"
+                             "example.com/\"><rect width=\"10\" height=\"10\"/></a></pattern>"
+                             "</defs><g opacity=\"0.5\"><rect width=\"100\" height=\"50\" "
+                             "fill=\"url(#p)\"/></g>");
+    EXPECT_FALSE(qdf.empty());
+    EXPECT_TRUE(LinkRects(qdf).empty()) << qdf;
 }
 
 // Only http, https and mailto, in any letter case and after trimming, make annotations.
