@@ -34,22 +34,31 @@ constexpr pdc_option_def template_options[] = {
     {"rollover", pdc_templatehandle, 0, 1, 1, 0.0, 0.0, template_keylist, 0},
     {"down", pdc_templatehandle, 0, 1, 1, 0.0, 0.0, template_keylist, 0},
     {"fitmethod", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, fitmethod_keylist, 0},
+    {"position", pdc_scalarlist, 0, 1, 2, -1e18, 1e18, pdf_inter_position_keylist, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(template_options));
 
 struct appearances
 {
     int normal, rollover, down, fitmethod;
+    double position[2]; // percentages of the rectangle
 };
 
 appearances parse_templates(PDF *p, const char *list)
 {
-    appearances ap = {-1, -1, -1, 4};
+    appearances ap = {-1, -1, -1, 4, {0, 0}};
     pdc_option_result *r = pdc_parse_optionlist(p->pdc, list, template_options, pdc_true);
     pdc_get_optvalues("normal", r, &ap.normal, nullptr);
     pdc_get_optvalues("rollover", r, &ap.rollover, nullptr);
     pdc_get_optvalues("down", r, &ap.down, nullptr);
     pdc_get_optvalues("fitmethod", r, &ap.fitmethod, nullptr);
+    int n = pdc_get_optvalues("position", r, ap.position, nullptr);
+    if (n > 0)
+    {
+        pdf_get_position_values(p, ap.position, n);
+        if (n == 1)
+            ap.position[1] = ap.position[0];
+    }
     if (ap.normal >= 0)
     {
         if (ap.rollover == -1)
@@ -483,26 +492,30 @@ void write_annot(PDF *p, const pdf_annot_list *list, pdf_annot *a)
     pdc_puts(out, ">>\n");
     pdc_end_obj(out);
 }
-// A fit method other than entire places the template's box in the rectangle.
+// A fit method other than entire, or a position, places the template's box in the rectangle
+// as elements are placed into fit boxes; that box becomes the rectangle.
 void fit_to_template(PDF *p, pdf_annot *a, const appearances &ap)
 {
-    if (ap.fitmethod == 4 || (ap.normal < 0 && ap.rollover < 0 && ap.down < 0))
+    bool placed = ap.fitmethod != 4 || ap.position[0] != 0 || ap.position[1] != 0;
+    if (!placed || (ap.normal < 0 && ap.rollover < 0 && ap.down < 0))
         return;
     int first = ap.normal >= 0 ? ap.normal : ap.rollover >= 0 ? ap.rollover : ap.down;
     double w = 0, h = 0;
     pdf_get_image_size(p, first, &w, &h);
-    pdc_rectangle &r = a->rect;
-    double bw = r.urx - r.llx, bh = r.ury - r.lly;
     if (w <= 0 || h <= 0)
         return;
-    double sx = 1, sy = 1;
-    if (ap.fitmethod == 3 || ap.fitmethod == 2 || ap.fitmethod == 5)
-    {
-        double s = ap.fitmethod == 2 ? fmax(bw / w, bh / h) : fmin(bw / w, bh / h);
-        sx = sy = s;
-    }
-    a->rect.urx = a->rect.llx + w * sx;
-    a->rect.ury = a->rect.lly + h * sy;
+    // the rectangle is in page coordinates already: top-down content counts the vertical
+    // position from the top
+    pdc_vector size = {w, h}, pos = {ap.position[0] / 100, ap.position[1] / 100}, scale;
+    if (pdf_get_ydirection(p) < 0)
+        pos.y = 1 - pos.y;
+    pdc_rectangle box;
+    pdc_place_element(ap.fitmethod, 1.0, &a->rect, &pos, &size, &pos, 1, &box, &scale);
+    // the box becomes rectangle and outline as it stands, not transformed again
+    int user = a->usercoordinates;
+    a->usercoordinates = 0;
+    pdf_init_rectangle(p, a, box.llx, box.lly, box.urx, box.ury);
+    a->usercoordinates = user;
 }
 } // namespace
 
@@ -553,7 +566,7 @@ void pdf_annot_appearance(PDF *p, pdf_annot *a, int write)
 {
     // 3D and rich media show an empty form until they are activated
     bool own = (a->type & (ann_3d | ann_richmedia)) != 0;
-    appearances ap = {-1, -1, -1, 4};
+    appearances ap = {-1, -1, -1, 4, {0, 0}};
     if (a->tmpl != nullptr)
         ap = parse_templates(p, a->tmpl);
     if (!own && ap.normal < 0 && ap.rollover < 0 && ap.down < 0)

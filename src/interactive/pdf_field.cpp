@@ -50,9 +50,6 @@ constexpr pdc_keyword_entry buttonstyle_keylist[] = {
     {"check", 0}, {"cross", 1}, {"diamond", 2}, {"circle", 3}, {"star", 4}, {"square", 5}, {nullptr, 0}};
 constexpr pdc_keyword_entry lockmode_keylist[] = {
     {"none", 0}, {"all", 1}, {"include", 2}, {"exclude", 3}, {nullptr, 0}};
-constexpr pdc_keyword_entry position_keylist[] = {
-    {"left", PDF_POS_LEFT}, {"bottom", PDF_POS_BOTTOM}, {"center", 50}, {"right", PDF_POS_RIGHT},
-    {"top", PDF_POS_TOP}, {nullptr, 0}};
 constexpr pdc_keyword_entry buttonlayout_keylist[] = {
     {"below", 2}, {"above", 3}, {"right", 4}, {"left", 5}, {"overlaid", 6}, {nullptr, 0}};
 constexpr pdc_keyword_entry errpol_keylist[] = {
@@ -110,7 +107,7 @@ constexpr pdc_option_def create_field_options[] = {
     {"maxchar", pdc_integerlist, 0, 1, 1, 1.0, 65535, maxchar_keylist, 0},
     {"charspacing", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, nullptr, 0},
     {"topindex", pdc_integerlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
-    {"position", pdc_scalarlist, 0, 1, 2, 0.0, 100.0, position_keylist, 0},
+    {"position", pdc_scalarlist, 0, 1, 2, 0.0, 100.0, pdf_inter_position_keylist, 0},
     {"fitmethod", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_fitmethod_keylist, 0},
     {"buttonstyle", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, buttonstyle_keylist, 0},
     {"buttonlayout", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, buttonlayout_keylist, 0},

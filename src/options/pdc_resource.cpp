@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "core/pdc_util.h"
 #include "options/pdc_convert.h"
 #include "options/pdc_file.h"
 #include "core/pdc_keyword.h"
@@ -474,6 +475,40 @@ const char *pdc_find_resource_name(pdc_core *pdc, int rescat, const char *value)
 {
     pdc_res *r = find_res(pdc, rescat, nullptr, value);
     return r != nullptr ? r->name : nullptr;
+}
+
+// Whether a and b are the same name once spaces and ASCII case are left out.
+static bool same_loosely(const char *a, const char *b)
+{
+    for (;;)
+    {
+        while (*a == ' ')
+            ++a;
+        while (*b == ' ')
+            ++b;
+        if (*a == 0 || *b == 0)
+            return *a == *b;
+        if (pdc_tolower(static_cast<unsigned char>(*a)) !=
+            pdc_tolower(static_cast<unsigned char>(*b)))
+            return false;
+        ++a;
+        ++b;
+    }
+}
+
+const char *pdc_find_resource_loosely(pdc_core *pdc, int rescat, const char *name)
+{
+    pdc_reslist *rl = pdc_get_reslist(pdc);
+    pdc_read_resourcefile(pdc, nullptr);
+    pdc_vtr *v = rl->categories[rescat];
+    int n = v != nullptr ? pdc_vtr_size(v) : 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const pdc_res *r = pdc_vtr_at<pdc_res>(v, i);
+        if (same_loosely(r->name, name))
+            return r->name;
+    }
+    return nullptr;
 }
 
 const char *pdc_find_resource_nr(pdc_core *pdc, int rescat, int nr)

@@ -51,6 +51,9 @@ void pdc_add_resource(pdc_core *pdc, int rescat, const char *name, const char *v
 const char *pdc_find_resource(pdc_core *pdc, int rescat, const char *name);
 // The name of the first entry with that value, or null.
 const char *pdc_find_resource_name(pdc_core *pdc, int rescat, const char *value);
+// The name of the first entry whose name equals `name` when spaces and ASCII case are
+// ignored ("DejaVu Sans" for DejaVuSans), or null. Borrowed: valid while the entry is.
+const char *pdc_find_resource_loosely(pdc_core *pdc, int rescat, const char *name);
 // Entry `nr` (from 1) as "name = value" or the name alone, in a rotating parameter buffer;
 // an empty text when there is none.
 const char *pdc_find_resource_nr(pdc_core *pdc, int rescat, int nr);

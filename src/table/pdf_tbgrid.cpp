@@ -176,9 +176,14 @@ const tb_area *area_of(const pdf_table *t, int c, int r)
     return best;
 }
 
+bool paints(const tb_area *a, double w, double h)
+{
+    return a != nullptr && a->color.type != color_none && w > 0 && h > 0;
+}
+
 void paint_area(PDF *p, const tb_area *a, double x, double y, double w, double h)
 {
-    if (a == nullptr || a->color.type == color_none || w <= 0 || h <= 0)
+    if (!paints(a, w, h))
         return;
     pdf_coloropt color = a->color;
     if (a->shading != nullptr)
@@ -310,22 +315,43 @@ void stroke_horizontal_lines(PDF *p, const pdf_table *t, const int *order, int n
 
 } // namespace
 
-// Paints the table, column and row areas of the instance under its cells.
-void pdf_tb_draw_areas(PDF *p, pdf_table *t, const int *order, int n)
+// Calls f(area, x, y, w, h) for the table area, each column's and each displayed row's, in
+// the order they paint; stops at the first call that returns true and returns true then.
+template <typename F> static bool for_each_area(const pdf_table *t, const int *order, int n, F f)
 {
-    pdc_rectangle box = {t->llx, t->lly, t->urx, t->ury};
-    pdf__save(p);
-    int artifact = pdf_tagged_begin_layout_artifact(p, &box);
     double w = t->urx - t->llx, h = t->ury - t->lly;
-    paint_area(p, area_of(t, 0, 0), t->llx, t->lly, w, h);
+    if (f(area_of(t, 0, 0), t->llx, t->lly, w, h))
+        return true;
     for (int c = 1; c <= t->ncols; ++c)
-        paint_area(p, area_of(t, c, 0), t->cols[c - 1].x, t->lly, t->cols[c - 1].width, h);
+        if (f(area_of(t, c, 0), t->cols[c - 1].x, t->lly, t->cols[c - 1].width, h))
+            return true;
     for (int k = 0; k < n; ++k)
     {
         const tb_row *row = &t->rows[order[k] - 1];
         double rh = tb_row_h(t, order[k]);
-        paint_area(p, area_of(t, 0, order[k]), t->llx, row->top - rh, w, rh);
+        if (f(area_of(t, 0, order[k]), t->llx, row->top - rh, w, rh))
+            return true;
     }
+    return false;
+}
+
+// Paints the table, column and row areas of the instance under its cells. Areas that cover
+// nothing here (a header area of a table without header rows) open no marked content.
+void pdf_tb_draw_areas(PDF *p, pdf_table *t, const int *order, int n)
+{
+    if (!for_each_area(t, order, n,
+                       [](const tb_area *a, double, double, double w, double h)
+                       { return paints(a, w, h); }))
+        return;
+    pdc_rectangle box = {t->llx, t->lly, t->urx, t->ury};
+    pdf__save(p);
+    int artifact = pdf_tagged_begin_layout_artifact(p, &box);
+    for_each_area(t, order, n,
+                  [p](const tb_area *a, double x, double y, double w, double h)
+                  {
+                      paint_area(p, a, x, y, w, h);
+                      return false;
+                  });
     if (artifact != -1)
         pdf__end_item(p, artifact);
     pdf__restore(p);

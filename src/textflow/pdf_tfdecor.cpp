@@ -90,6 +90,9 @@ void place_leader(tf_ctx *c, int bp, int attr, double x0, double x1, double y)
     // one gap, after the text, aligned by the leader's first alignment
     ld->alignment[1] = ld->alignment[0];
     ld->alignment[0] = 0;
+    // the leader is an artifact after the line's text: the text's marked content ends before
+    // it, so that none opens again after it with nothing left to hold
+    pdf_tagged_close_item_mc(p);
     pdf_create_leaders(p, 0, 0, x0, x1, y, &to, lf, 1);
     pdf_cleanup_fit_options(p, lf);
 }

@@ -55,9 +55,11 @@ int pdf_svg_create_action(pdf_vecgra *vg, const char *type, const char *optlist)
     return result_of(vg, pdf__create_action(p, type, optlist), true);
 }
 
-bool pdf_svg_link_scope(pdf_vecgra *vg)
+bool pdf_svg_link_scope(pdf_vecgra *vg, bool ongroup)
 {
     PDF *p = vg->p;
+    if (ongroup)
+        return true;
     pdc_set_errmsg_prefix(p->pdc, "create_annotation");
     bool page = pdf_check_scope(p, pdf_state_page, pdc_false);
     pdc_reset_errmsg_prefix(p->pdc);
@@ -67,18 +69,26 @@ bool pdf_svg_link_scope(pdf_vecgra *vg)
 }
 
 void pdf_svg_create_annotation(pdf_vecgra *vg, const pdc_rectangle *box, const pdc_rectangle *rect,
-                               const char *optlist)
+                               const char *optlist, const pdc_matrix *outer)
 {
     PDF *p = vg->p;
     pdc_core *pdc = p->pdc;
     if (traced(vg))
         pdc_logg(pdc, "\t\t\t%s(p, %g, %g, %g, %g, \"Link\", \"%s\")\n", "create_annotation",
                  rect->llx, rect->lly, rect->urx, rect->ury, optlist);
-    if (vg->nooutput || !pdf_svg_link_scope(vg))
+    if (vg->nooutput || !pdf_svg_link_scope(vg, outer != nullptr))
         return;
     pdc_set_errmsg_prefix(pdc, "create_annotation");
     pdc_rectangle r = *rect, pr;
-    pdc_rect_transform(pdf_current_ctm(p), &r, &pr);
+    // the current matrix first, then the placement of the forms around it
+    pdc_matrix M = *pdf_current_ctm(p);
+    if (outer != nullptr)
+    {
+        pdc_matrix O = *outer;
+        pdc_multiply_matrix(&M, &O);
+        M = O;
+    }
+    pdc_rect_transform(&M, &r, &pr);
     if (!pdc_rect_contains(box, &pr))
     {
         pdc_reset_errmsg_prefix(pdc);
@@ -86,7 +96,9 @@ void pdf_svg_create_annotation(pdf_vecgra *vg, const pdc_rectangle *box, const p
     }
     if (p->pdfx != 0)
         pdf_check_pdfx_annot_rect(p, &pr);
-    if (pdf_tagged_is_active(p))
+    // a group's form is no page: its links wait for the end of the placement, as tagged
+    // output's links wait for the structure element
+    if (pdf_tagged_is_active(p) || outer != nullptr)
     {
         if (traced(vg))
             pdc_logg(pdc, "\t\t\tLink annotation will be saved\n");

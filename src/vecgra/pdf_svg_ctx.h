@@ -289,15 +289,17 @@ void pdf_svg_render_template(pdf_vecgra *vg);
 void pdf_svg_error(pdf_vecgra *vg, int errnum, int cls, const char *parm1, const char *parm2);
 
 int pdf_svg_create_action(pdf_vecgra *vg, const char *type, const char *optlist);
-// True when a Link annotation can be made in the current scope (a page); else the scope error
-// is reported (a warning unless the condition internal asks for errors) and the link is to
-// be dropped before its action is made. Raises 2100 under that condition.
-bool pdf_svg_link_scope(pdf_vecgra *vg);
+// True when a Link annotation can be made in the current scope (a page, or the form of a
+// group drawn on a page when `ongroup`); else the scope error is reported (a warning unless
+// the condition internal asks for errors) and the link is to be dropped before its action is
+// made. Raises 2100 under that condition.
+bool pdf_svg_link_scope(pdf_vecgra *vg, bool ongroup);
 // A Link annotation for `rect` (in the coordinates current in the content) inside `box`
-// (page coordinates), made in page coordinates: at once, or in tagged output after the
-// placement. `optlist` must not ask for user coordinates.
-void pdf_svg_create_annotation(pdf_vecgra *vg, const pdc_rectangle *box,
-                               const pdc_rectangle *rect, const char *optlist);
+// (page coordinates), made in page coordinates: at once, or in tagged output and inside a
+// group's form (`outer`, the matrix from the form's space to the page) after the placement.
+// `optlist` must not ask for user coordinates.
+void pdf_svg_create_annotation(pdf_vecgra *vg, const pdc_rectangle *box, const pdc_rectangle *rect,
+                               const char *optlist, const pdc_matrix *outer);
 int pdf_svg_load_font(pdf_vecgra *vg, const char *fontname, const char *optlist, int attempt);
 int pdf_svg_load_iccprofile(pdf_vecgra *vg, const char *name, const char *optlist);
 int pdf_svg_load_image(pdf_vecgra *vg, const char *type, const char *filename,

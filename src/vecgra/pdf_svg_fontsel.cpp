@@ -127,6 +127,13 @@ bool traced(const pdf_vecgra *vg)
     return vg->loglevel >= 3;
 }
 
+// Whether the document's standard takes embedded fonts only.
+bool needs_embedding(const PDF *p)
+{
+    return p->pdfa != 0 || p->pdfua != 0 || p->pdfx == 1 || p->pdfx == 3 || p->pdfx == 4 ||
+           p->pdfx == 5;
+}
+
 // Registers the generic name forms as aliases of the standard fonts, leaving a client's own
 // definitions of those names alone.
 void map_generic_families(pdf_svg_context *ctx)
@@ -139,6 +146,25 @@ void map_generic_families(pdf_svg_context *ctx)
         if (pdc_find_resource(pdc, pdc_FontnameAlias, a.alias) == nullptr &&
             pdc_find_resource(pdc, pdc_FontOutline, a.alias) == nullptr)
             pdc_add_resource(pdc, pdc_FontnameAlias, a.alias, a.font);
+}
+
+// The family as the client's font resources name it: a family written with other spaces or
+// case than a resource ("DejaVu Sans" for DejaVuSans) takes the resource's name; a name some
+// resource holds as it stands, or none holds, stays. Borrowed.
+const char *resource_family(pdc_core *pdc, const char *family)
+{
+    static constexpr int categories[] = {pdc_FontnameAlias, pdc_FontOutline, pdc_HostFont,
+                                         pdc_FontAFM, pdc_FontPFM};
+    for (int c : categories)
+        if (pdc_find_resource(pdc, c, family) != nullptr)
+            return family;
+    for (int c : categories)
+    {
+        const char *name = pdc_find_resource_loosely(pdc, c, family);
+        if (name != nullptr)
+            return name;
+    }
+    return family;
 }
 
 // A temporary text of the parts one after the other.
@@ -208,7 +234,8 @@ static int load_form(pdf_vecgra *vg, const char *name, const char *opts, int att
     if (font == PDF_SVG_FONT_NOTFOUND)
     {
         int mark = pdc_tmlist_mark(pdc);
-        font = pdf_svg_load_font(vg, name, opts, attempt);
+        // a form such as "DejaVu Sans-Bold" finds the resource DejaVuSans-Bold
+        font = pdf_svg_load_font(vg, resource_family(pdc, name), opts, attempt);
         pdc_tmlist_release(pdc, mark);
         pdf_svg_add_fontentry(ctx, key, font);
     }
@@ -239,8 +266,9 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
         pdc_logg(pdc, "\t\t\tfont[family]name \"%s\", embedded: %s\n", N,
                  svgfont ? "true" : "false");
 
-    // the name form: N, then the weight and the style
-    char *key = join(pdc, {N});
+    // the name form: N as the resources write it, then the weight and the style; the key
+    // holds N from here on, for resources the loads may add
+    char *key = join(pdc, {svgfont ? N : resource_family(pdc, N)});
     size_t L0 = strlen(key), L1 = L0;
     if (!svgfont)
     {
@@ -290,7 +318,7 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
         if (font == -1)
         {
             // Family-Weight+Style, as font files are often named (Arial-BoldItalic)
-            char *name = join(pdc, {{N, L0}, "-"});
+            char *name = join(pdc, {{key, L0}, "-"});
             char *full;
             if (*req->weightname == 0 && *req->style == 0)
                 full = join(pdc, {name, "Regular"});
@@ -339,7 +367,7 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
         {
             char *o2 =
                 join(pdc, {opts, " fontstyle=", pdc_get_keyword(s, pdf_fontstyle_pdfkeylist)});
-            char *n = join(pdc, {{N, L0}});
+            char *n = join(pdc, {{key, L0}});
             font = load_form(vg, n, o2, 7);
             pdc_free_tmp(pdc, n);
             pdc_free_tmp(pdc, o2);
@@ -402,8 +430,11 @@ int pdf_vgr_find_fonts(pdf_vecgra *vg, pdf_svg_fontrequest *req)
         master = pdf_vgr_find_family_font(vg, req, -1);
         if (master == -1)
         {
-            // the last loader message would name only the last name form tried
-            pdc_error(pdc, PDF_E_SVG_REQUESTED_FONT_NOT, def, nullptr, nullptr, nullptr);
+            // the last loader message would name only the last name form tried; where the
+            // standard refused the default family (a standard font cannot be embedded), what
+            // is missing is the family the text asked for
+            const char *name = req->count > 0 && needs_embedding(p) ? req->names[0] : def;
+            pdc_error(pdc, PDF_E_SVG_REQUESTED_FONT_NOT, name, nullptr, nullptr, nullptr);
             return -1;
         }
     }

@@ -28,12 +28,17 @@
 namespace
 {
 
-// An open transparency group: the g element, its opacity and its template (-1 none yet).
+// An open transparency group: the g element, its opacity and its template (-1 none yet);
+// where its form is drawn: the matrix current when the form began, the content state it is
+// drawn into and its own, and whether it is drawn on a page.
 struct tgroup
 {
     const svg_e_node *node;
     double opacity;
     int template_;
+    pdc_matrix ctm;
+    const pdf_ppt *into, *form;
+    int onpage;
 };
 static_assert(std::is_trivially_destructible_v<tgroup>);
 constexpr pdc_ced tgroup_ced = {sizeof(tgroup), nullptr, nullptr, nullptr};
@@ -213,6 +218,62 @@ bool clip_mixes_text(const svg_e_node *clippath)
 
 // ---- groups --------------------------------------------------------------------------------------
 
+// Pushes an open group record of `node`, its form not begun yet. Raises 1000.
+static void push_tgroup(pdf_svg_context *ctx, const svg_e_node *node, double opacity)
+{
+    if (ctx->tgroups == nullptr)
+        ctx->tgroups = pdc_vtr_new(ctx->core, &tgroup_ced, ctx, nullptr);
+    tgroup *g = pdc_vtr_push<tgroup>(ctx->tgroups);
+    memset(g, 0, sizeof *g);
+    g->node = node;
+    g->opacity = opacity;
+    g->template_ = -1;
+}
+
+// Begins the form of the group record on top, noting where the form is drawn.
+static int begin_group_form(pdf_svg_context *ctx)
+{
+    PDF *p = ctx->p;
+    pdc_matrix ctm = *pdf_current_ctm(p);
+    const pdf_ppt *into = pdf_current_ppt(p);
+    int onpage = pdf_get_state(p) == pdf_state_page;
+    int t = pdf_svg_begin_template(ctx->vecgra, 0, 0, group_optlist(ctx));
+    tgroup *g = pdc_vtr_top<tgroup>(ctx->tgroups);
+    g->template_ = t;
+    g->ctm = ctm;
+    g->into = into;
+    g->form = pdf_current_ppt(p);
+    g->onpage = onpage;
+    return t;
+}
+
+bool pdf_svg_group_outer_matrix(pdf_svg_context *ctx, pdc_matrix *outer)
+{
+    int n = ctx->tgroups != nullptr ? pdc_vtr_size(ctx->tgroups) : 0;
+    pdc_matrix M;
+    pdc_identity_matrix(&M);
+    bool open = false, onpage = false;
+    // from the innermost form out: each is drawn at the matrix its group began with, into
+    // the form of the next one; other content between them (a pattern) breaks the chain
+    const pdf_ppt *inside = pdf_current_ppt(ctx->p);
+    for (int i = n - 1; i >= 0; --i)
+    {
+        const tgroup *g = pdc_vtr_at<tgroup>(ctx->tgroups, i);
+        if (g->template_ == -1)
+            continue;
+        if (g->form != inside)
+            return false;
+        pdc_matrix G = g->ctm;
+        pdc_multiply_matrix(&M, &G);
+        M = G;
+        inside = g->into;
+        open = true;
+        onpage = g->onpage != 0;
+    }
+    *outer = M;
+    return open && onpage;
+}
+
 // The open group record of the element of `st`, or null.
 static tgroup *pdf_svg_get_tgroup(pdf_svg_context *ctx, node_pe *st)
 {
@@ -230,9 +291,7 @@ void pdf_svg_epp_g(pdf_svg_context *ctx, node_pe *st, int modes)
     {
         if (ctx->loglevel >= 3)
             pdc_logg(ctx->core, "\t\t\tgroup opacity: %g \n", st->pr.opacity);
-        if (ctx->tgroups == nullptr)
-            ctx->tgroups = pdc_vtr_new(ctx->core, &tgroup_ced, ctx, nullptr);
-        *pdc_vtr_push<tgroup>(ctx->tgroups) = {st->node, st->pr.opacity, -1};
+        push_tgroup(ctx, st->node, st->pr.opacity);
     }
     else if (modes == PDF_SVG_PP_GROUP)
         ctx->flags |= PDF_SVG_RF_NO_CHILD_PREPASS;
@@ -245,9 +304,7 @@ void pdf_svg_epr_g(pdf_svg_context *ctx, node_pe *st)
     // outlines of a clip path have no opacity
     if (g == nullptr || ctx->cliplevel > 0)
         return;
-    int t = pdf_svg_begin_template(ctx->vecgra, 0, 0, group_optlist(ctx));
-    g = pdf_svg_get_tgroup(ctx, st);
-    g->template_ = t;
+    int t = begin_group_form(ctx);
     // inside the group's form the content is opaque; without a form it keeps the opacity.
     // The form does not inherit the fill and stroke opacities the content inherits.
     if (t == -1)
@@ -258,12 +315,13 @@ void pdf_svg_epr_g(pdf_svg_context *ctx, node_pe *st)
 }
 
 // The element's own opacity when it is below 1 and the element composites once under it
-// beyond what g does through its pre-pass, else 1: use, svg and a link-less a, whose content
-// may carry opacities of its own, and a shape that is filled and stroked, whose fill and
-// stroke would otherwise each get the opacity and darken where they overlap. An a that
-// makes a link stays out: its link needs the page's content. Read before the element's
-// properties run, from its own values over the inherited state.
-static double group_opacity(const pdf_svg_context *ctx, const node_pe *st)
+// beyond what g does through its pre-pass, else 1: use, svg and a, whose content may carry
+// opacities of its own (the link of an a is made on the page the group's form is drawn
+// on), text, whose fill, stroke and decorations overlap, and a shape that is filled and
+// stroked, whose fill and stroke would otherwise each get the opacity and darken where they
+// overlap. Read before the element's properties run,
+// from its own values over the inherited state.
+static double group_opacity(const node_pe *st)
 {
     const svg_e_node *node = st->node;
     const svg_an *op = pdf_svg_node_value(node, "opacity");
@@ -274,10 +332,9 @@ static double group_opacity(const pdf_svg_context *ctx, const node_pe *st)
     {
     case SVG_T_USE:
     case SVG_T_SVG:
-        once = true;
-        break;
     case SVG_T_A:
-        once = !ctx->vecgra->convertlinks || pdf_svg_node_value(node, "xlink:href") == nullptr;
+    case SVG_T_TEXT:
+        once = true;
         break;
     case SVG_T_RECT:
     case SVG_T_CIRCLE:
@@ -307,17 +364,20 @@ bool pdf_svg_begin_opacity_group(pdf_svg_context *ctx, node_pe *st)
 {
     if (st->node->type == SVG_T_G || ctx->cliplevel > 0 || !ctx->output)
         return false;
-    double opacity = group_opacity(ctx, st);
+    double opacity = group_opacity(st);
     if (opacity >= 1.0)
         return false;
     if (ctx->loglevel >= 3)
         pdc_logg(ctx->core, "\t\t\tgroup opacity: %g \n", opacity);
-    if (ctx->tgroups == nullptr)
-        ctx->tgroups = pdc_vtr_new(ctx->core, &tgroup_ced, ctx, nullptr);
-    *pdc_vtr_push<tgroup>(ctx->tgroups) = {st->node, opacity, -1};
-    int t = pdf_svg_begin_template(ctx->vecgra, 0, 0, group_optlist(ctx));
-    pdc_vtr_top<tgroup>(ctx->tgroups)->template_ = t;
+    push_tgroup(ctx, st->node, opacity);
+    begin_group_form(ctx);
     return true;
+}
+
+double pdf_svg_own_group_opacity(pdf_svg_context *ctx, node_pe *st)
+{
+    const tgroup *g = pdf_svg_get_tgroup(ctx, st);
+    return g != nullptr && g->template_ != -1 ? g->opacity : 1.0;
 }
 
 void pdf_svg_opaque_in_group(pdf_svg_context *ctx, node_pe *st)

@@ -126,8 +126,10 @@ void pdf_svg_create_link(pdf_svg_context *ctx, pdf_svg_link *link)
     pdc_core *pdc = ctx->core;
     pdf_vecgra *vg = ctx->vecgra;
     // outside a page there is nothing to annotate: a GoTo action to the current page would
-    // fail for want of one
-    if (vg->nooutput || !pdf_svg_link_scope(vg))
+    // fail for want of one. Inside a group's form the page is further out.
+    pdc_matrix outer;
+    bool grouped = pdf_svg_group_outer_matrix(ctx, &outer);
+    if (vg->nooutput || !pdf_svg_link_scope(vg, grouped))
         return;
     bool web = link->href->link == SVG_LINK_FILE;
     const char *target;
@@ -197,7 +199,7 @@ void pdf_svg_create_link(pdf_svg_context *ctx, pdf_svg_link *link)
              pdc_get_client_handle(pdc, action));
     char *list = new_optlist(pdc, head, &used);
     list = add_text_option(pdc, list, &used, "contents", "\xEF\xBB\xBF", contents, contentslen);
-    pdf_svg_create_annotation(vg, &ctx->rootbox, &ctx->bbox, list);
+    pdf_svg_create_annotation(vg, &ctx->rootbox, &ctx->bbox, list, grouped ? &outer : nullptr);
     pdc_free_tmp(pdc, list);
 }
 

@@ -62,12 +62,19 @@ void pdf_svg_epr_g(pdf_svg_context *ctx, node_pe *st);
 // After the children of a `g`: ends its template and draws it under the group's opacity;
 // pops the record. Raises what the template and graphics-state calls raise.
 void pdf_svg_end_tgroup(pdf_svg_context *ctx, node_pe *st);
-// Before the properties of a use, svg, link-less a or a shape filled and stroked whose own
+// Before the properties of a use, svg, a, text or a shape filled and stroked whose own
 // opacity is below 1: begins a transparency group for it, as g has, so
 // that the element composites once and its own state is written inside the group's form.
 // True when a group record was pushed: pdf_svg_end_tgroup ends it after the element's
 // restore. Raises what the template calls raise.
 bool pdf_svg_begin_opacity_group(pdf_svg_context *ctx, node_pe *st);
+// The matrix from the space of the innermost open group form to the content the outermost
+// form is drawn into, in *outer; true when a form is open and the outermost one is drawn on
+// a page. Does not raise.
+bool pdf_svg_group_outer_matrix(pdf_svg_context *ctx, pdc_matrix *outer);
+// The opacity the form of the element's own group carries, 1 when it has none. Does not
+// raise.
+double pdf_svg_own_group_opacity(pdf_svg_context *ctx, node_pe *st);
 // After the properties of an element with such a group: it draws opaque inside the form.
 // Does not raise beyond the graphics-state calls.
 void pdf_svg_opaque_in_group(pdf_svg_context *ctx, node_pe *st);

@@ -326,6 +326,7 @@ struct layout_state
     int groupchunk;           // first chunk of the current anchor group
     int groupdir, nextdir;    // direction of the current group and of the next one
     double pathcarry;         // path length covered by earlier chunks on the same path
+    double trailing;          // textLength spacing after the current chunk's last glyph
 };
 
 static bool has_box(const pdc_rectangle *r)
@@ -373,7 +374,8 @@ static void anchor_group(pdf_svg_context *ctx, layout_state *s, const pdf_svg_te
     else if ((c->textanchor == kw_end && s->groupdir != kw_rtl) ||
              (c->textanchor == kw_start && s->groupdir == kw_rtl))
         rel = 1.0;
-    double mx = vertical ? 0 : -rel * s->widthsum;
+    // a textLength counts up to the end of the last glyph, without the spacing after it
+    double mx = vertical ? 0 : -rel * (s->widthsum - s->trailing);
     double my = vertical ? -rel * s->heightsum : 0;
     if (ctx->loglevel > 2)
         pdc_logg(pdc,
@@ -816,6 +818,7 @@ void pdf_svg_layout_text(pdf_svg_context *ctx, node_pe *st, int modes)
     s.groupchunk = 0;
     s.groupdir = s.nextdir = kw_ltr;
     s.pathcarry = 0;
+    s.trailing = 0;
     int prevpath = -1;
     double startoffset = 0;
     int startpc = 0;
@@ -853,6 +856,7 @@ void pdf_svg_layout_text(pdf_svg_context *ctx, node_pe *st, int modes)
         memset(L, 0, sizeof *L);
         if (!measure_chunk(ctx, c, &mm, L))
             continue;
+        s.trailing = fits != nullptr ? fits[ci].spacing : 0;
         layout_chunk(ctx, &s, ci, &mm, L);
         if (L->fit.textpath != -1)
             s.pathcarry += L->fr.pathlength;

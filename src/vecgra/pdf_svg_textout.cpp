@@ -12,6 +12,7 @@
 #include "graphics/pdf_gstate.h"
 #include "tagged/pdf_tagged.h"
 #include "text/pdf_textconv.h"
+#include "vecgra/pdf_svg_link.h"
 #include "vecgra/pdf_svg_paintsrv.h"
 #include "vecgra/pdf_svg_text.h"
 
@@ -264,6 +265,28 @@ static void draw_painted(pdf_svg_context *ctx, node_pe *st, pdf_svg_textelem *el
         pdf_set_text_options(ctx->p, to, 0);
 }
 
+// Inside the text's own opacity group the group's form carries the text's opacity: each
+// chunk keeps only what its own opacity adds to it, with its fill and stroke opacities.
+static void chunks_in_group(pdf_svg_context *ctx, node_pe *st)
+{
+    double g = pdf_svg_own_group_opacity(ctx, st);
+    pdc_vtr *chunks = ctx->tx.textchunks;
+    if (!(g < 1) || chunks == nullptr)
+        return;
+    int n = pdc_vtr_size(chunks);
+    for (int i = 0; i < n; ++i)
+    {
+        pdf_svg_textchunk *c = pdc_vtr_at<pdf_svg_textchunk>(chunks, i);
+        double o = g > 0 ? fmin(1.0, c->opacity / g) : 1.0;
+        c->opacity = o;
+        if (o == 1 && c->fillopacity == st->pr.fillopacity &&
+            c->strokeopacity == st->pr.strokeopacity)
+            c->opacitygstate = st->pr.opacitygstate;
+        else
+            c->opacitygstate = pdf_set_opacity(ctx->p, o * c->strokeopacity, o * c->fillopacity, 0);
+    }
+}
+
 void pdf_svg_epr_text(pdf_svg_context *ctx, node_pe *st)
 {
     PDF *p = ctx->p;
@@ -287,7 +310,10 @@ void pdf_svg_epr_text(pdf_svg_context *ctx, node_pe *st)
         if (ctx->cliplevel != 0 && !pdc_is_identity_matrix(&st->pr.cliptrafo))
             pdf_concat_raw(p, &st->pr.cliptrafo);
         if (ctx->cliplevel == 0 && !ctx->vecgra->nooutput)
+        {
+            chunks_in_group(ctx, st);
             serve_chunks(ctx, st);
+        }
         if (pdf_tagged_is_active(p))
             pdf_tagged_check_content(p, pdf_content_text, "pdf_svg_epr_text");
         for (int i = 0; i < n; ++i)

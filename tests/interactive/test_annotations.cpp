@@ -29,6 +29,16 @@ struct AnnotTest : vtest::InterTest
 {
     void Page() { PDF_begin_page_ext(p, 300, 300, ""); }
     void EndPage() { PDF_end_page_ext(p, ""); }
+    // A template of w x h filled black.
+    int BlackTemplate(double w, double h)
+    {
+        int t = PDF_begin_template_ext(p, w, h, "");
+        PDF_setcolor(p, "fill", "gray", 0, 0, 0, 0);
+        PDF_rect(p, 0, 0, w, h);
+        PDF_fill(p);
+        PDF_end_template_ext(p, 0, 0);
+        return t;
+    }
     // The page's annotations in /Annots order.
     std::vector<std::string> Annots(const QdfDoc &d)
     {
@@ -337,11 +347,7 @@ int RegionGray(const std::string &pgm, int x0, int y0, int x1, int y1)
 TEST_F(AnnotTest, TemplateAppearancesAreDrawnByBothRenderers)
 {
     Begin("appearance.pdf");
-    int t = PDF_begin_template_ext(p, 100, 100, "");
-    PDF_setcolor(p, "fill", "gray", 0, 0, 0, 0);
-    PDF_rect(p, 0, 0, 100, 100);
-    PDF_fill(p);
-    PDF_end_template_ext(p, 0, 0);
+    int t = BlackTemplate(100, 100);
     PDF_begin_page_ext(p, 200, 200, "");
     PDF_create_annotation(p, 0, 100, 100, 200, "Stamp", ("template={normal=" + std::to_string(t) + "}").c_str());
     PDF_create_annotation(p, 100, 0, 200, 100, "Text", ("template={rollover=" + std::to_string(t) + "}").c_str());
@@ -371,6 +377,57 @@ TEST_F(AnnotTest, TemplateAppearancesAreDrawnByBothRenderers)
                                    &out));
     EXPECT_LT(RegionGray(mu, 10, 10, 90, 90), 30);
     EXPECT_GT(RegionGray(mu, 110, 110, 190, 190), 225);
+}
+
+// The template option's fit method and position place the template's box in the rectangle,
+// which becomes that box; the page is drawn by poppler where the box says.
+TEST_F(AnnotTest, TemplatePositionPlacesTheAppearanceInTheRectangle)
+{
+    struct Row
+    {
+        const char *what;
+        const char *suboptions;
+        const char *rect; // as qpdf writes it
+    } rows[] = {
+        {"no fit keeps the lower left", "fitmethod=nofit", "/Rect [ 0 0 100 50 ]"},
+        {"centred without fitting", "fitmethod=nofit position=center", "/Rect [ 50 75 150 125 ]"},
+        {"upper right by keywords", "fitmethod=nofit position={right top}",
+         "/Rect [ 100 150 200 200 ]"},
+        {"two percentages", "fitmethod=clip position={25 100}", "/Rect [ 25 150 125 200 ]"},
+        {"meet at the top", "fitmethod=meet position={0 100}", "/Rect [ 0 100 200 200 ]"},
+        {"entire ignores the position", "position=center", "/Rect [ 0 0 200 200 ]"},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        Begin("template-position" + std::to_string(&r - rows) + ".pdf");
+        int t = BlackTemplate(100, 50);
+        PDF_begin_page_ext(p, 200, 200, "");
+        std::string opts = "template={normal=" + std::to_string(t) + " " + r.suboptions + "}";
+        PDF_create_annotation(p, 0, 0, 200, 200, "Stamp", opts.c_str());
+        ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+        EndPage();
+        PDF_end_document(p, "");
+        EXPECT_QPDF_OK(path);
+        QdfDoc d(path);
+        std::vector<std::string> an = Annots(d);
+        ASSERT_EQ(1u, an.size());
+        EXPECT_NE(std::string::npos, an[0].find(r.rect)) << an[0];
+        // poppler draws the appearance into the rectangle: dark inside, white beside it
+        double box[4];
+        ASSERT_EQ(4, sscanf(r.rect, "/Rect [ %lf %lf %lf %lf ]", &box[0], &box[1], &box[2],
+                            &box[3]));
+        std::string out, ppm = path + ".poppler";
+        ASSERT_EQ(0, vtest::RunCommand("pdftoppm -gray -r 72 -singlefile " +
+                                           vtest::ShellQuote(path) + " " + vtest::ShellQuote(ppm),
+                                       &out));
+        int x0 = (int)box[0], x1 = (int)box[2], y0 = 200 - (int)box[3], y1 = 200 - (int)box[1];
+        EXPECT_LT(RegionGray(ppm + ".pgm", x0 + 5, y0 + 5, x1 - 5, y1 - 5), 30);
+        if (y1 < 195)
+            EXPECT_GT(RegionGray(ppm + ".pgm", 5, y1 + 2, 195, 198), 225);
+        if (y0 > 5)
+            EXPECT_GT(RegionGray(ppm + ".pgm", 5, 2, 195, y0 - 2), 225);
+    }
 }
 
 TEST_F(AnnotTest, TaggedAnnotationsJoinTheStructureTree)

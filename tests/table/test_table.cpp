@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -1857,6 +1858,52 @@ TEST_F(TableTest, TaggedTableHasHeadBodyFootRowsAndCells)
         std::vector<std::string> text = Lines(Layout(path));
         ASSERT_FALSE(text.empty());
         EXPECT_EQ("Fruit prices", text[0]) << "caption above the table";
+    }
+}
+
+// Areas that cover nothing of the table (a header or footer area of a table without such rows)
+// paint nothing, so they open no artifact; areas that paint open one around all of them.
+TEST_F(TableTest, TaggedAreasThatCoverNothingLeaveNoEmptySequence)
+{
+    struct Row
+    {
+        const char *what;
+        const char *fill;
+        bool artifact;
+    } rows[] = {
+        {"a header area without header rows", "fill={{area=header fillcolor=red}}", false},
+        {"header and footer areas without such rows",
+         "fill={{area=header fillcolor=red} {area=footer fillcolor=blue}}", false},
+        {"a footer area beside a row area that paints",
+         "fill={{area=footer fillcolor=blue} {area=rowodd fillcolor={gray 0.8}}}", true},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        path = Path("table_tagged_areas" + std::to_string(&r - rows) + ".pdf");
+        written.push_back(path);
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "tagged=true"));
+        int doc = PDF_begin_item(p, "Document", "Lang=en");
+        PDF_begin_page_ext(p, 595, 842, "");
+        int t = Cell(-1, 1, 1, "Apples", "colwidth=100 margin=2");
+        t = Cell(t, 1, 2, "Pears", "colwidth=100 margin=2");
+        ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+        EXPECT_STREQ("_stop", PDF_fit_table(p, t, 50, 600, 400, 800,
+                                            (std::string("tag={tagname=Table} ") + r.fill).c_str()))
+            << PDF_get_errmsg(p);
+        PDF_end_page_ext(p, "");
+        PDF_end_item(p, doc);
+        PDF_end_document(p, "");
+        EXPECT_QPDF_OK(path);
+        std::string qdf = vtest::QdfText(path);
+        size_t at = qdf.find("%% Contents for page 1");
+        ASSERT_NE(std::string::npos, at);
+        std::string page = qdf.substr(at, qdf.find("endstream", at) - at);
+        EXPECT_FALSE(std::regex_search(page, std::regex(R"(BDC\s+EMC)"))) << page;
+        EXPECT_EQ(r.artifact, page.find("/Artifact") != std::string::npos) << page;
+        std::string tree;
+        RunCommand("pdfinfo -struct-text " + ShellQuote(path), &tree);
+        EXPECT_NE(std::string::npos, tree.find("Pears")) << tree;
     }
 }
 

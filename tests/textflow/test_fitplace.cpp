@@ -5,6 +5,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -295,6 +296,42 @@ TEST_F(PlaceTest, TaggedBorderIsALayoutArtifact)
         std::string tree = vtest::ToolOutput("pdfinfo -struct-text", path);
         EXPECT_NE(std::string::npos, tree.find(std::string(r.tree) + " (block)\n")) << tree;
         EXPECT_NE(std::string::npos, tree.find("\"boxed words\"")) << tree;
+    }
+}
+
+// Leaders are layout artifacts after their line's text: the text's sequence ends before them,
+// and none opens after the last one with nothing in it.
+TEST_F(PlaceTest, TaggedLeadersLeaveNoEmptySequence)
+{
+    struct Row
+    {
+        const char *what;
+        const char *text;
+        std::vector<const char *> texts; // the element's sequences, in order
+    } rows[] = {
+        {"the last line ends in a leader", "Intro<leader={text=.}>\t7\nEnd<leader={text=*}>",
+         {"Intro7", "End"}},
+        {"a leader on a middle line", "One<leader={text=.}>\t2\nThree", {"One2", "Three"}},
+        {"a single line that ends in a leader", "Alone<leader={text=-}>", {"Alone"}},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        Begin(std::to_string(&r - rows), "tagged=true lang=en");
+        const double box[4] = {100, 500, 300, 700};
+        EXPECT_EQ("_stop", Fit(Flow(r.text), box, "tag={tagname=P}")) << PDF_get_errmsg(p);
+        End();
+        std::string qdf = vtest::QdfText(path);
+        size_t at = qdf.find("%% Contents for page 1");
+        ASSERT_NE(std::string::npos, at);
+        std::string page = qdf.substr(at, qdf.find("endstream", at) - at);
+        EXPECT_FALSE(std::regex_search(page, std::regex(R"(BDC\s+EMC)"))) << page;
+        EXPECT_NE(std::string::npos, page.find("/Artifact")) << page;
+        std::string want = "P (block)\n";
+        for (const char *t : r.texts)
+            want += std::string("    \"") + t + "\"\n";
+        EXPECT_NE(std::string::npos, vtest::ToolOutput("pdfinfo -struct-text", path).find(want))
+            << vtest::ToolOutput("pdfinfo -struct-text", path);
     }
 }
 

@@ -87,6 +87,83 @@ TEST_F(VgFontSel, NameFormsChooseTheStandardFonts)
     }
 }
 
+const char *const kDejaVuDir = "/usr/share/fonts/truetype/dejavu/";
+
+// A family is written as users write it: spaces and case do not matter against the names of
+// the client's font resources, for the name forms of weight and style too.
+TEST_F(VgFontSel, FamiliesMatchResourcesWithoutSpacesAndCase)
+{
+    // one resource per call: a list that names an option twice keeps the last
+    for (const char *file : {"DejaVuSans", "DejaVuSans-Bold"})
+        PDF_set_option(p, (std::string("FontOutline={") + file + " {" + kDejaVuDir + file +
+                           ".ttf}}")
+                              .c_str());
+    PDF_set_option(p, "FontnameAlias={{Body Text} DejaVuSans}");
+    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    struct Row
+    {
+        const char *what;
+        const char *attrs;
+        const char *font;
+    } rows[] = {
+        {"spaces", R"(font-family="DejaVu Sans")", "DejaVuSans"},
+        {"case", R"(font-family="dejavusans")", "DejaVuSans"},
+        {"spaces and case, quoted", R"(font-family="'DEJAVU SANS', serif")", "DejaVuSans"},
+        {"the resource's own name", R"(font-family="DejaVuSans")", "DejaVuSans"},
+        {"a bold form", R"(font-family="Dejavu Sans" font-weight="bold")", "DejaVuSans-Bold"},
+        {"an alias", R"(font-family="body text")", "DejaVuSans"},
+        {"no resource near it", R"(font-family="DejaVu Serif Nowhere")", "Helvetica"},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        Place(std::string("<text ") + r.attrs + " x=\"10\" y=\"20\">Abc</text>", "",
+              ShowFonts());
+        ASSERT_EQ(1u, fonts.size());
+        EXPECT_EQ(std::vector<std::string>{r.font}, PdfFonts());
+    }
+}
+
+// In a document whose standard takes embedded fonts only, a family that is not found cannot
+// fall back to a standard font: the error names the family the text asked for, not the
+// default family the standard refused. A family that is found is embedded.
+TEST_F(VgFontSel, StandardsRefuseTheFallbackByTheFamilyAsked)
+{
+    const std::string outline =
+        std::string("FontOutline={DejaVuSans {") + kDejaVuDir + "DejaVuSans.ttf}}";
+    // PDF/UA takes the graphic as a figure of a document with a title
+    for (const char *docopts : {"pdfa=PDF/A-2b", "pdfua=PDF/UA-1 lang=en tag={tagname=Document}"})
+    {
+        SCOPED_TRACE(docopts);
+        bool ua = strstr(docopts, "pdfua") != nullptr;
+        auto place = [&](const std::string &svg)
+        {
+            PDF_set_option(p, outline.c_str());
+            if (ua)
+                PDF_set_info(p, "Title", "Fonts");
+            int fig = ua ? PDF_begin_item(p, "Figure", "Alt={A word}") : -1;
+            int h = LoadSvg(svg, "");
+            ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+            PDF_fit_graphics(p, h, 0, 0, "");
+            if (ua)
+                PDF_end_item(p, fig);
+        };
+        std::string svg = TextSvg(R"(<text font-family="Nowhere Sans" x="1" y="20">Abc</text>)");
+        std::string msg;
+        int err = PageErrnum([&] { place(svg); }, &msg, docopts);
+        EXPECT_EQ(3801, err);
+        EXPECT_EQ("Requested font 'Nowhere Sans' not found", msg);
+
+        svg = TextSvg(R"(<text font-family="DejaVu Sans" x="1" y="20">Abc</text>)");
+        DrawPage(TestName() + (ua ? ".ua" : ".a"), [&] { place(svg); }, docopts);
+        EXPECT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+        std::string out;
+        EXPECT_EQ(0, RunCommand("pdffonts " + ShellQuote(last_path), &out)) << out;
+        EXPECT_NE(std::string::npos, out.find("DejaVuSans")) << out;
+        EXPECT_EQ(std::string::npos, out.find(" no ")) << out;
+    }
+}
+
 // A generic family without a standard font fails under every name form: 3801 as an error
 // when the error conditions name fontfamily, else a warning, 3802, and the default family.
 TEST_F(VgFontSel, CursiveFallsBackToTheDefaultFamily)

@@ -43,13 +43,16 @@ TEST_F(VgGroupPixels, GroupOpacityBecomesATransparencyGroup)
     }
 }
 
-// Every element's opacity composites the element once, as rsvg-convert draws it: a use, a
-// link-less a and a nested svg whose content has an opacity of its own (they used to pass
-// their opacity down, so that the content's own replaced it: 0.5 where 0.25 is right), a g
-// whose fill-opacity its content inherits, and a shape that is both filled and stroked (its
-// fill and stroke each got the opacity, darker where they overlap).
+// Every element's opacity composites the element once, as rsvg-convert draws it: a use, an
+// a (with or without its link) and a nested svg whose content has an opacity of its own
+// (they used to pass their opacity down, so that the content's own replaced it: 0.5 where
+// 0.25 is right; an a with a link dropped it), a g whose fill-opacity its content inherits,
+// and a shape or a text that is both filled and stroked (its fill and stroke each got the
+// opacity, darker where they overlap).
 TEST_F(VgGroupPixels, OpacityCompositesEachElementOnce)
 {
+    PDF_set_option(p, "FontOutline={DejaVuSans-Bold "
+                      "{/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf}}");
     const std::string rect = "<rect id=\"r\" x=\"10\" y=\"10\" width=\"80\" height=\"80\" "
                              "fill=\"red\" opacity=\"0.5\"/>";
     struct row
@@ -59,12 +62,22 @@ TEST_F(VgGroupPixels, OpacityCompositesEachElementOnce)
     } rows[] = {
         {"use", "<defs>" + rect + "</defs><use xlink:href=\"#r\" opacity=\"0.5\"/>"},
         {"a", "<a opacity=\"0.5\">" + rect + "</a>"},
+        {"a that makes a link",
+         "<a opacity=\"0.5\" xlink:href=\"https://example.com/\">" + rect + "</a>"},
         {"nested svg", "<svg width=\"100\" height=\"100\" opacity=\"0.5\">" + rect + "</svg>"},
         {"g with fill-opacity", "<g opacity=\"0.5\" fill-opacity=\"0.5\"><rect x=\"10\" "
                                 "y=\"10\" width=\"80\" height=\"80\" fill=\"red\"/></g>"},
         {"filled and stroked", "<rect x=\"20\" y=\"20\" width=\"60\" height=\"60\" "
                                "fill=\"red\" stroke=\"blue\" stroke-width=\"16\" "
                                "opacity=\"0.5\"/>"},
+        {"text filled and stroked",
+         "<text x=\"8\" y=\"75\" font-family=\"DejaVu Sans\" font-size=\"70\" "
+         "font-weight=\"bold\" fill=\"red\" stroke=\"blue\" stroke-width=\"6\" "
+         "opacity=\"0.5\">H</text>"},
+        {"text with a tspan of its own opacity",
+         "<text x=\"8\" y=\"75\" font-family=\"DejaVu Sans\" font-size=\"70\" "
+         "font-weight=\"bold\" fill=\"red\" stroke=\"blue\" stroke-width=\"6\" "
+         "opacity=\"0.5\">H<tspan fill-opacity=\"0.5\">I</tspan></text>"},
     };
     for (const row &r : rows)
     {

@@ -133,6 +133,50 @@ TEST_F(VgLink, RectanglesAreInPageSpace)
     EXPECT_EQ(LinkRects(tagged), std::vector<std::string>{want}) << tagged;
 }
 
+// A link drawn under an opacity, its own or a group's, keeps both: the content composites
+// once under the opacity, and the annotation covers the content where it lands on the page.
+TEST_F(VgLink, LinksUnderAnOpacityKeepTheirRectangles)
+{
+    const std::string shape = "<g transform=\"scale(2 1)\"><rect x=\"10\" y=\"10\" "
+                              "width=\"25\" height=\"30\" transform=\"translate(0 5)\"/></g>";
+    struct Row
+    {
+        const char *what;
+        std::string body;
+    } rows[] = {
+        {"the link's own opacity", "<a transform=\"translate(10 0)\" opacity=\"0.5\" "
+                                   "xlink:href=\"https://example.com/\">" + shape + "</a>"},
+        {"a group's opacity", "<g opacity=\"0.5\" transform=\"translate(10 0)\"><a "
+                              "xlink:href=\"https://example.com/\">" + shape + "</a></g>"},
+        {"both, nested", "<g opacity=\"0.5\" transform=\"translate(4 0)\"><a "
+                         "transform=\"translate(6 0)\" opacity=\"0.5\" "
+                         "xlink:href=\"https://example.com/\">" + shape + "</a></g>"},
+    };
+    // graphic x 30..80, y 15..45 from the top of 100; placed at (100, 50) scaled by 2
+    const std::string want = "160 160 260 220";
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        std::string qdf = Placed(r.body, "scale=2", 100, 50, 500, 300);
+        EXPECT_EQ(LinkRects(qdf), std::vector<std::string>{want}) << qdf;
+        EXPECT_NE(std::string::npos, vtest::Flat(qdf).find("/ca 0.5")) << qdf;
+        int errnum = 0;
+        std::string msg;
+        std::string tagged = Placed(r.body, "scale=2 tag={tagname=P}", 100, 50, 500, 300,
+                                    "tagged=true lang=en", "", &errnum, &msg);
+        EXPECT_EQ(0, errnum) << msg;
+        EXPECT_EQ(LinkRects(tagged), std::vector<std::string>{want}) << tagged;
+    }
+    // a pattern's content inside a group's form is no page either: its link is dropped
+    std::string qdf = Placed("<defs><pattern id=\"p\" width=\"20\" height=\"20\" "
+                             "patternUnits=\"userSpaceOnUse\"><a xlink:href=\"https://"
+                             "example.com/\"><rect width=\"10\" height=\"10\"/></a></pattern>"
+                             "</defs><g opacity=\"0.5\"><rect width=\"100\" height=\"50\" "
+                             "fill=\"url(#p)\"/></g>");
+    EXPECT_FALSE(qdf.empty());
+    EXPECT_TRUE(LinkRects(qdf).empty()) << qdf;
+}
+
 // Only http, https and mailto, in any letter case and after trimming, make annotations.
 TEST_F(VgLink, OnlyWebAndMailSchemes)
 {

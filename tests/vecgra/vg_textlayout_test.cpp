@@ -282,6 +282,36 @@ TEST_F(VgText, TextLengthBothWays)
     }
 }
 
+// An anchored text with a textLength covers the length from its anchor: the spacing that
+// follows its last glyph counts for none of it (cairosvg does not apply textLength).
+TEST_F(VgText, TextLengthKeepsItsAnchor)
+{
+    struct anchor_case
+    {
+        const char *what;
+        const char *attrs;
+    };
+    const anchor_case cases[] = {
+        {"start", R"~(x="20")~"},
+        {"middle", R"~(x="150" text-anchor="middle")~"},
+        {"end", R"~(x="280" text-anchor="end")~"},
+        {"end with a tspan", R"~(x="280" text-anchor="end")~"},
+    };
+    for (const anchor_case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string body = std::string("<text y=\"50\" textLength=\"260\" ") + c.attrs + ">" +
+                           (&c == &cases[3] ? "Str<tspan fill=\"red\">etch</tspan>" : "Stretch") +
+                           "</text>";
+        std::string ours = Ours(Svg(body));
+        ASSERT_FALSE(ours.empty());
+        std::vector<vtest::PdfWord> words = vtest::PdfToTextWords(ours);
+        ASSERT_FALSE(words.empty());
+        vtest::PdfWord w = Extent(words);
+        EXPECT_NEAR(20, w.x0, 1.0) << Describe(words);
+    }
+}
+
 // textLength is the advance of all the element's characters, its tspans' included; a tspan's
 // own textLength governs its characters, and the element stretches the rest to fit around it.
 TEST_F(VgText, TextLengthCoversTheTspans)
