@@ -297,6 +297,9 @@ int pdf__fill_textblock(PDF *p, const pdf_block_page *pg, const char *blockname,
                     tf = pdf__create_textflow(
                         p, use, uselen,
                         pdf_block_optlist(p, b, pdf_bl_tfcreate, fill_extras(p, font, format, nullptr)));
+                    // a flow refused under errorpolicy=return: its error is the fill's
+                    if (tf < 0)
+                        pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
                     created = 1;
                 }
                 double mx = b->margin[0], my = b->margin[1];
