@@ -670,6 +670,7 @@ void pdf__end_page_ext(PDF *p, const char *optlist)
     }
     pdf_layer_write_emc(p);
     pdf_tagged_end_page_mc(p);
+    pdf_tagged_close_open_mc(p, "page");
     pdf_end_contents_section(p);
     pdf_cleanup_textflow_variables(p, 0);
 

@@ -28,6 +28,7 @@
 #include "options/pdc_optlist.h"
 #include "options/pdc_resource.h"
 #include "pdfimport/pdf_wex.h"
+#include "tagged/pdf_tagged.h"
 #include "text/pdf_text.h"
 #include "metadata/pdf_metadata.h"
 
@@ -647,6 +648,7 @@ void pdf__end_template_ext(PDF *p, double width, double height)
     // a PostScript XObject was written whole when it began
     if (!img->fmt.tmpl.postscript)
     {
+        pdf_tagged_close_open_mc(p, "template");
         pdf_end_text(p);
         pdc_end_stream_object(out, nullptr);
         pdc_channel_push_plain(out);
