@@ -365,10 +365,11 @@ TEST_F(Template, SizesBeyondPdfNumbersAreRefusedWhereGiven)
     for (const Row &r : rows)
     {
         std::string path = Path("huge-template.pdf");
+        // built outside the raising calls: a raise would skip its destructor
+        const std::string opts = std::string("errorpolicy=return ") + r.opts;
         int errnum = VTEST_PDF_ERRNUM(p, {
             PDF_begin_document(p, path.c_str(), 0, "");
-            PDF_begin_template_ext(p, r.width, r.height,
-                                   (std::string("errorpolicy=return ") + r.opts).c_str());
+            PDF_begin_template_ext(p, r.width, r.height, opts.c_str());
             PDF_end_template_ext(p, r.endwidth, 0);
             PDF_end_document(p, "");
         });
