@@ -60,9 +60,6 @@ void pdf__save(PDF *p)
         pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
         return;
     }
-    // only the client's own level: a placing call's levels nest inside the sequence it opened
-    if (strcmp(pdc_get_apiname(pdc), "PDF_save") == 0)
-        pdf_tagged_before_save(p);
     pdf_end_text(p);
     pdc_puts(p->out, "q\n");
     // The records are plain values: the next level starts as a copy of this one.
