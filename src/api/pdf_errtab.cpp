@@ -369,6 +369,7 @@ constexpr pdc_error_info pdf_errors[] = {
     {3, PDF_E_INT_WRAPPER, "Error in Vellox $1 wrapper function $2 ($3)", nullptr},
     {0, PDF_E_FONT_ACCENTED_CHARACTERS_NOT, "Accented characters not supported for vertical SID fonts", nullptr},
     {0, PDF_E_TAG_INVALID_END_MARKED, "Invalid end of marked content (no matching begin)", nullptr},
+    {2, PDF_E_TAG_MARKED_CONTENT_LEFT_OPEN, "$1 marked-content sequence(s) left open at the end of the $2 closed", nullptr},
     {3, PDF_E_TAG_ITEM_REFERENCES_INVALID, "Item '$1' references invalid parent '$2' (id $3)", nullptr},
     {1, PDF_E_TAG_INVALID_STRUCTURE_ELEMENT, "Invalid structure element id '$1'", nullptr},
     {0, PDF_E_TAG_NO_ROOT_ELEMENT, "No root element for Tagged PDF document structure", nullptr},

@@ -9,6 +9,7 @@
 #include "graphics/pdf_gstate.h"
 #include "core/pdc_keyword.h"
 #include "options/pdc_optlist.h"
+#include "tagged/pdf_tagged.h"
 #include "text/pdf_tstate.h"
 
 struct pdf_pattern
@@ -247,6 +248,7 @@ void pdf__end_pattern(PDF *p)
         pdc_error(pdc, PDF_E_GSTATE_UNMATCHED_SAVE_LEVEL, nullptr, nullptr, nullptr, nullptr);
         return;
     }
+    pdf_tagged_close_open_mc(p, "pattern");
     pdf_end_text(p);
     pdc_output *out = p->out;
     pdc_end_stream_object(out, nullptr);

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "api/pdf_errtab.h"
+#include "core/pdc_print.h"
 #include "tagged/pdf_tagged.h"
 #include "layers/pdf_layer.h"
 #include "document/pdf_docparts.h"
@@ -522,8 +523,9 @@ void pdf__begin_page_ext(PDF *p, double width, double height, const char *optlis
     pdc_core *pdc = p->pdc;
     pdf_pages *dp = pages_of(p);
     double ydir = p->ydirection;
-    pdc_check_number_limits(pdc, "width", width, 0.0, 1e18);
-    pdc_check_number_limits(pdc, "height", height, 0.0, 1e18);
+    // the media box is written at the end of the document: refused here, not there
+    pdc_check_number_limits(pdc, "width", width, 0.0, PDC_FTOA_PDF_MAXVAL);
+    pdc_check_number_limits(pdc, "height", height, 0.0, PDC_FTOA_PDF_MAXVAL);
 
     pdc_option_result *r = nullptr;
     pdf_page_group *g = nullptr;
@@ -668,6 +670,7 @@ void pdf__end_page_ext(PDF *p, const char *optlist)
     }
     pdf_layer_write_emc(p);
     pdf_tagged_end_page_mc(p);
+    pdf_tagged_close_open_mc(p, "page");
     pdf_end_contents_section(p);
     pdf_cleanup_textflow_variables(p, 0);
 

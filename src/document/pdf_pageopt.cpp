@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "api/pdf_errtab.h"
+#include "core/pdc_print.h"
 #include "color/pdf_tgroup.h"
 #include "color/pdf_color.h"
 #include "attach/pdf_attach.h"
@@ -29,19 +30,22 @@ constexpr pdc_keyword_entry taborder_keylist[] = {
 static_assert(pdc_keytable_ok(pagedim_keylist));
 
 #define PDF_UNSUPP PDC_OPTF_UNSUPPORTED
+// Boxes, sizes and the duration are written as PDF numbers at the end of the document: larger
+// ones are refused by the call that gives them.
+#define PDF_NUM_MAX PDC_FTOA_PDF_MAXVAL
 
 // Rows shared by begin and end page.
 #define PDF_PAGE_COMMON_OPTIONS                                                                    \
     {"action", pdc_stringlist, 0, 1, 1, 1.0, 65535, nullptr, 0},                                  \
-        {"artbox", pdc_scalarlist, 0, 4, 4, -1e18, 1e18, nullptr, 0},                              \
-        {"bleedbox", pdc_scalarlist, 0, 4, 4, -1e18, 1e18, nullptr, 0},                            \
-        {"cropbox", pdc_scalarlist, 0, 4, 4, -1e18, 1e18, nullptr, 0},                             \
-        {"mediabox", pdc_scalarlist, 0, 4, 4, -1e18, 1e18, nullptr, 0},                            \
-        {"trimbox", pdc_scalarlist, 0, 4, 4, -1e18, 1e18, nullptr, 0},                             \
+        {"artbox", pdc_scalarlist, 0, 4, 4, -PDF_NUM_MAX, PDF_NUM_MAX, nullptr, 0},                \
+        {"bleedbox", pdc_scalarlist, 0, 4, 4, -PDF_NUM_MAX, PDF_NUM_MAX, nullptr, 0},              \
+        {"cropbox", pdc_scalarlist, 0, 4, 4, -PDF_NUM_MAX, PDF_NUM_MAX, nullptr, 0},               \
+        {"mediabox", pdc_scalarlist, 0, 4, 4, -PDF_NUM_MAX, PDF_NUM_MAX, nullptr, 0},              \
+        {"trimbox", pdc_scalarlist, 0, 4, 4, -PDF_NUM_MAX, PDF_NUM_MAX, nullptr, 0},               \
         {"blocks", pdc_containerhandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},                            \
-        {"duration", pdc_scalarlist, 0, 1, 1, 0.0, 1e18, nullptr, 0},                              \
-        {"height", pdc_scalarlist, 0, 1, 1, 0.0, 1e18, pagedim_keylist, 0},                        \
-        {"width", pdc_scalarlist, 0, 1, 1, 0.0, 1e18, pagedim_keylist, 0},                         \
+        {"duration", pdc_scalarlist, 0, 1, 1, 0.0, PDF_NUM_MAX, nullptr, 0},                       \
+        {"height", pdc_scalarlist, 0, 1, 1, 0.0, PDF_NUM_MAX, pagedim_keylist, 0},                 \
+        {"width", pdc_scalarlist, 0, 1, 1, 0.0, PDF_NUM_MAX, pagedim_keylist, 0},                  \
         {"label", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},                                \
         {"metadata", pdc_stringlist, PDC_OPTF_PDF14, 1, 1, 0.0, 1e9, nullptr, 0},                  \
         {"viewports", pdc_stringlist, PDC_OPTF_PDF17EXT3, 0, 8191, 0.0, 65535,                     \
@@ -188,6 +192,15 @@ static void set_box(PDF *p, pdf_page *pg, int box, const double *v)
     pdc_rect_init(pg->boxes[box], v[0], v[1], v[2], v[3]);
 }
 
+// A size from corner `from`: the corner it gives must be a PDF number too. Raises 1418.
+static double size_from(pdc_core *pdc, const char *option, double from, double size)
+{
+    if (from + size > PDF_NUM_MAX)
+        pdc_error(pdc, 1418, option, pdc_errprintf(pdc, "%g", size),
+                  pdc_errprintf(pdc, "%g", PDF_NUM_MAX - from), nullptr);
+    return size;
+}
+
 void pdf_set_page_options(PDF *p, pdc_option_result *r, int end)
 {
     pdc_core *pdc = p->pdc;
@@ -272,12 +285,12 @@ void pdf_set_page_options(PDF *p, pdc_option_result *r, int end)
     int sized = 0;
     if (pdc_get_optvalues("width", r, v, nullptr))
     {
-        mb->urx = mb->llx + v[0];
+        mb->urx = mb->llx + size_from(pdc, "width", mb->llx, v[0]);
         sized = 1;
     }
     if (pdc_get_optvalues("height", r, v, nullptr))
     {
-        mb->ury = mb->lly + v[0];
+        mb->ury = mb->lly + size_from(pdc, "height", mb->lly, v[0]);
         sized = 1;
     }
     if (pdc_get_optvalues("mediabox", r, v, nullptr))

@@ -16,6 +16,7 @@
 #include "options/pdc_glyphname.h"
 #include "options/pdc_unicode.h"
 #include "output/pdc_output.h"
+#include "tagged/pdf_tagged.h"
 
 #define T3_FILE "p_type3"
 #define T3_MAXGLYPHS 65535 // glyph ids are 16 bits wide
@@ -978,6 +979,7 @@ void pdf__end_glyph(PDF *p)
             pdc_error(pdc, PDF_E_GSTATE_UNMATCHED_SAVE_LEVEL, nullptr, nullptr, nullptr, nullptr);
             return;
         }
+        pdf_tagged_close_open_mc(p, "glyph");
         pdf_end_text(p);
         pdc_end_stream_object(p->out, nullptr);
     }

@@ -3,6 +3,7 @@
 #include "api/pdf_api.h"
 #include "graphics/pdf_gstate.h"
 #include "graphics/pdf_path.h"
+#include "tagged/pdf_tagged.h"
 
 #include "core/pdc_print.h"
 
@@ -59,7 +60,16 @@
 
 // ---- graphics state and transformations ---------------------------------------------------------
 
-GFX_ENTRY0(save)
+// The client's own level, unlike those a placing call opens inside the marked content it
+// began: an item may end inside it, so the item's open sequence ends before the q.
+extern "C" void PDF_save(PDF *p)
+{
+    if (!pdf_enter_api(p, pdf_fn_PDF_save, "(p_%p)\n", static_cast<void *>(p)))
+        return;
+    pdf_tagged_before_save(p);
+    pdf__save(p);
+    pdf_exit_api(p, pdf_fn_PDF_save);
+}
 GFX_ENTRY0(restore)
 GFX_ENTRY2(translate)
 GFX_ENTRY2(scale)

@@ -14,6 +14,7 @@
 #include "api/pdf_params.h"
 #include "color/pdf_tgroup.h"
 #include "core/pdc_logg.h"
+#include "core/pdc_print.h"
 #include "core/pdc_util.h"
 #include "document/pdf_document.h"
 #include "document/pdf_dpxobj.h"
@@ -27,12 +28,14 @@
 #include "options/pdc_optlist.h"
 #include "options/pdc_resource.h"
 #include "pdfimport/pdf_wex.h"
+#include "tagged/pdf_tagged.h"
 #include "text/pdf_text.h"
 #include "metadata/pdf_metadata.h"
 
 static constexpr pdc_option_def pdf_begin_template_options[] = {
     {"hypertextencoding", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},
-    {"boundingbox", pdc_doublelist, 0, 4, 4, -1e18, 1e18, nullptr, 0},
+    // box and matrix are written when the template ends: numbers a PDF holds
+    {"boundingbox", pdc_doublelist, 0, 4, 4, -PDC_FTOA_PDF_MAXVAL, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
     {"transform", pdc_stringlist, 0, 2, 65535, 0.0, 65535.0, nullptr, 0},
     {"topdown", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"transparencygroup", pdc_stringlist, PDC_OPTF_PDF14, 1, 1, 1.0, 65535.0, nullptr, 0},
@@ -342,7 +345,17 @@ static bool read_template_options(PDF *p, double width, double height, const cha
     char **strings = nullptr;
     int n = pdc_get_optvalues("transform", r, nullptr, &strings);
     if (n > 0)
+    {
         pdf_parse_transform_option(p, &rq->m, strings, n);
+        const double m[] = {rq->m.a, rq->m.b, rq->m.c, rq->m.d, rq->m.e, rq->m.f};
+        for (double v : m)
+            if (fabs(v) > PDC_FTOA_PDF_MAXVAL)
+            {
+                pdc_error(pdc, 1418, "transform", pdc_errprintf(pdc, "%g", v),
+                          pdc_errprintf(pdc, "%g", PDC_FTOA_PDF_MAXVAL), nullptr);
+                return false;
+            }
+    }
     // a graphic draws its own coordinates and is no PostScript: the two options do nothing
     pdc_bool topdown;
     if (pdc_get_optvalues("topdown", r, &topdown, nullptr))
@@ -522,10 +535,11 @@ static int begin_template(PDF *p, double width, double height, const char *optli
                           int graphics)
 {
     pdc_core *pdc = p->pdc;
+    // the box is written when the template ends: refused here, not there
     if (width != 0)
-        pdc_check_number_limits(pdc, "width", width, 1e-6, 1e18);
+        pdc_check_number_limits(pdc, "width", width, 1e-6, PDC_FTOA_PDF_MAXVAL);
     if (height != 0)
-        pdc_check_number_limits(pdc, "height", height, 1e-6, 1e18);
+        pdc_check_number_limits(pdc, "height", height, 1e-6, PDC_FTOA_PDF_MAXVAL);
     template_request rq;
     if (!read_template_options(p, width, height, optlist, graphics, &rq))
         return -1;
@@ -611,10 +625,13 @@ void pdf__end_template_ext(PDF *p, double width, double height)
     }
     int handle = ppt->owner;
     pdf_image *img = pdf_image_at(p, handle);
+    // the corner the size gives is written below
     if (width != 0)
-        pdc_check_number_limits(pdc, "width", width, 1e-6, 1e18);
+        pdc_check_number_limits(pdc, "width", width, 1e-6,
+                                PDC_FTOA_PDF_MAXVAL - fmax(img->fmt.tmpl.box.llx, 0));
     if (height != 0)
-        pdc_check_number_limits(pdc, "height", height, 1e-6, 1e18);
+        pdc_check_number_limits(pdc, "height", height, 1e-6,
+                                PDC_FTOA_PDF_MAXVAL - fmax(img->fmt.tmpl.box.lly, 0));
     if (img->refxobj != nullptr)
         width = height = 0; // the target's size stands
     if (width != 0)
@@ -631,6 +648,7 @@ void pdf__end_template_ext(PDF *p, double width, double height)
     // a PostScript XObject was written whole when it began
     if (!img->fmt.tmpl.postscript)
     {
+        pdf_tagged_close_open_mc(p, "template");
         pdf_end_text(p);
         pdc_end_stream_object(out, nullptr);
         pdc_channel_push_plain(out);

@@ -450,12 +450,32 @@ int korb_dest_page(wex_korb *k)
 namespace
 {
 
+// Contents the reader cannot read through (a bomb beyond the size limit, broken data, bad
+// decode parameters) are not empty, as undecodable ones are: the reader's error becomes a
+// warning, since the question is no reason to fail a query of an accepted document.
 int page_isempty(wex_korb *k, korb_page *pg)
 {
     if (!wex_fileloc_valid(&pg->contents))
         return 1;
+    pdc_core *pdc = k->pdc;
     k->ctx->scan_max = k->data_max;
-    return wex_contents_blank(k->ctx, &pg->contents) == 1;
+    volatile int blank = 0;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        blank = wex_contents_blank(k->ctx, &pg->contents);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        int errnum = pdc_get_errnum(pdc);
+        if (errnum < 4000 || errnum > 4999)
+        {
+            pdc_rethrow(pdc);
+            return 0;
+        }
+        pdc_warning(pdc, -1, NULL, NULL, NULL, NULL);
+        blank = 0;
+    }
+    return blank == 1;
 }
 
 void page_contents(wex_korb *k, korb_result *r, korb_page *pg)

@@ -34,12 +34,31 @@ int legal_key(const char *key)
 }
 
 // "true", "false" or "unknown": whether the page paints nothing. The contents are read as a
-// scan, so that a bomb of white space stops at the size limit (4204).
+// scan, so that a bomb of white space stops at the size limit. Contents the reader cannot
+// read through (a bomb, broken data, bad decode parameters) answer "unknown" with the
+// reader's error as a warning: the document was accepted when it was opened, and a question
+// about it is no reason to lose the output. Raises only the memory and internal errors.
 const char *page_isempty(wex_context *ctx, const wex_page *pg)
 {
     if (!wex_fileloc_valid(&pg->contents_loc))
         return "true";
-    int blank = wex_contents_blank(ctx, &pg->contents_loc);
+    pdc_core *pdc = ctx->pdc;
+    volatile int blank = -1;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        blank = wex_contents_blank(ctx, &pg->contents_loc);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        int errnum = pdc_get_errnum(pdc);
+        if (errnum < 4000 || errnum > 4999)
+        {
+            pdc_rethrow(pdc);
+            return "unknown";
+        }
+        pdc_warning(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+        blank = -1;
+    }
     return blank < 0 ? "unknown" : blank ? "true" : "false";
 }
 

@@ -49,6 +49,14 @@ void pdf_tagged_close_item_mc(PDF *p);
 // Before Q: ends the active item's marked-content sequence where it began at the save level
 // that the restore leaves. Raises as PDF_end_mc.
 void pdf_tagged_before_restore(PDF *p);
+// At the end of a page or template (`what` names it in the warning): closes the marked-content
+// sequences still open in its content stream, which only the client's begin without an end
+// leaves, with warning 3004. Raises the output's errors.
+void pdf_tagged_close_open_mc(PDF *p, const char *what);
+// Before q: ends the active item's marked-content sequence when it is the innermost one and
+// began at the current save level, so that the item may end inside the new level. Raises as
+// PDF_end_mc.
+void pdf_tagged_before_save(PDF *p);
 
 // 1 when tagged output is active (tagged document, tagging enabled). Does not raise.
 int pdf_tagged_is_active(PDF *p);

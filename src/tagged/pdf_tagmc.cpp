@@ -121,6 +121,22 @@ void pdf__end_mc(PDF *p)
     pdf_layer_resume_mc(p);
 }
 
+void pdf_tagged_close_open_mc(PDF *p, const char *what)
+{
+    int open = pdf_get_mc_level(p);
+    if (open <= 0)
+        return;
+    // the client's begin had no end: the stream must not end inside the sequence
+    pdc_warning(p->pdc, PDF_E_TAG_MARKED_CONTENT_LEFT_OPEN, pdc_errprintf(p->pdc, "%d", open),
+                what, nullptr, nullptr);
+    pdf_end_text(p);
+    for (int i = 0; i < open; ++i)
+    {
+        pdc_puts(p->out, "EMC\n");
+        pdf_dec_mc_level(p);
+    }
+}
+
 void pdf__mc_point(PDF *p, const char *tag, const char *optlist)
 {
     pdf_item_attributes *list = parse_mc(p, &tag, optlist);
@@ -338,18 +354,44 @@ void pdf_tagged_close_item_mc(PDF *p)
         pdf_tagged_item_end_mc(p);
 }
 
-void pdf_tagged_before_restore(PDF *p)
+namespace
+{
+// The active item's last sequence when it is open and began in the current content stream,
+// with the item in *item; null otherwise. Does not raise.
+const pdf_mc_sequence *open_sequence_here(PDF *p, const pdf_struct_item **item)
 {
     if (!pdf_tagged_is_active(p) || !pdf_tagged_items_enabled(p))
-        return;
-    pdf_struct_item *it = pdf_item_at(p, p->tags->active);
+        return nullptr;
+    const pdf_struct_item *it = pdf_item_at(p, p->tags->active);
     if (it == nullptr || it->mc_count == 0)
-        return;
+        return nullptr;
     const pdf_mc_sequence *s = &it->mc[it->mc_count - 1];
+    if (s->closed || s->ppt != pdf_current_ppt(p))
+        return nullptr;
+    *item = it;
+    return s;
+}
+} // namespace
+
+void pdf_tagged_before_restore(PDF *p)
+{
+    const pdf_struct_item *it = nullptr;
+    const pdf_mc_sequence *s = open_sequence_here(p, &it);
     // a sequence begun inside the level ends with it: q, Q, BDC and EMC must nest; the item's
     // next content opens a sequence of its own
-    const pdf_ppt *ppt = pdf_current_ppt(p);
-    if (!s->closed && s->ppt == ppt && s->level >= ppt->sl)
+    if (s != nullptr && s->level >= pdf_current_ppt(p)->sl)
+        pdf_tagged_item_end_mc(p);
+}
+
+void pdf_tagged_before_save(PDF *p)
+{
+    const pdf_struct_item *it = nullptr;
+    const pdf_mc_sequence *s = open_sequence_here(p, &it);
+    // an item may end inside the level the client opens: its sequence ends before the q, the
+    // item's content inside the level opens one of its own. Only a sequence that is the
+    // innermost marked content ends here; one with the client's or a layer's inside it stays.
+    if (s != nullptr && s->level == pdf_current_ppt(p)->sl &&
+        pdf_get_mc_level(p) == it->mc_level + 1)
         pdf_tagged_item_end_mc(p);
 }
 

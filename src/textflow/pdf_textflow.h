@@ -196,9 +196,9 @@ int pdf_show_boxed_textflow(PDF *p, const char *text, int len, double left, doub
 // its byte order); *len becomes the new length. The result is temporary memory. For a
 // textflow being created (`addto` null) a variable's option lists go around its text; for
 // text added to `addto` the pieces up to the last variable with option lists are added to it
-// (each list as the option list of an add call) and the rest is returned. Raises 1439 for
-// two-byte CMap codes and for a UTF-16 text with fragment lengths (textlen), 2287 for a
-// created text in a byte format, 1117, 1000 and the analysis errors of the added pieces.
+// (each list as the option list of an add call) and the rest is returned; added text of
+// two-byte codes comes in as UTF-8 (pdf_textflow_bytes2_utf8). Raises 2287 for a created text
+// in a byte format, 1117, 1000 and the analysis errors of the added pieces.
 const char *pdf_substitute_textflow_text(PDF *p, struct pdf_textflow *addto,
                                          const pdf_tf_pair *pair, const char *text, int *len);
 // Deletes the variables whose delete policy is `policy` (0 at a page's end, 1 at the

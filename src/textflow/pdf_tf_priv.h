@@ -303,6 +303,14 @@ void pdf_cleanup_textflow_fit(PDF *p, pdf_textflow *tf);
 // Resets the fit state before the first fit. Does not raise.
 void pdf_init_textflow_fit(pdf_textflow *tf);
 
+// ---- variables ----------------------------------------------------------------------------
+
+// Added text of two-byte codes in UTF-8 (temporary memory, *len its length), the characters
+// the analysis would read in it, so that variable names can be found; null for text of any
+// other format. Raises 2299 for a font whose codes are a CMap's, the converter's errors
+// and 1000.
+const char *pdf_textflow_bytes2_utf8(PDF *p, const pdf_tf_pair *pair, const char *text, int *len);
+
 // The UTF-8 sequence of u into e, followed by a zero byte; returns its length. A UTF-16
 // unit beyond U+007F takes two or three bytes, a surrogate among them. Does not raise.
 inline int pdf_tf_encode_utf8(int u, char *e)

@@ -9,6 +9,7 @@
 #include "document/pdf_document.h"
 #include "font/pdf_font.h"
 #include "options/pdc_optlist.h"
+#include "options/pdc_unicode.h"
 
 namespace
 {
@@ -347,12 +348,22 @@ int pdf__add_textflow(PDF *p, int textflow, const char *text, int len, const cha
     {
         len = pdc_check_text_length(pdc, &text, len, PDF_TF_MAXTEXTLEN);
         pdf_add_textflow_piece(tf, nullptr, 0, optlist);
+        const int format = tf->cur.to.textformat;
         if (len > 0 && tf->cur.tf.substitute)
         {
+            // two-byte codes are found and flow as the characters they stand for
+            const char *utf8 = pdf_textflow_bytes2_utf8(p, &tf->cur, text, &len);
+            if (utf8 != nullptr)
+            {
+                text = utf8;
+                tf->cur.to.textformat = pdc_tf_utf8;
+            }
             text = pdf_substitute_textflow_text(p, tf, &tf->cur, text, &len);
             tf = get_textflow(p, handle);
         }
         pdf_add_textflow_piece(tf, text, len, nullptr);
+        // the next add reads its text in the format this one was given
+        tf->cur.to.textformat = format;
         // the call stands: what its tables replaced can go
         for (int i = 0; i < tf->nretired; ++i)
             pdc_free(pdc, tf->retired[i]);
@@ -364,6 +375,9 @@ int pdf__add_textflow(PDF *p, int textflow, const char *text, int len, const cha
         tf->src = nullptr;
         int policy = tf->cur.tf.errorpolicy;
         roll_back(p, tf, snap);
+        // a flow the failed call made itself has no handle the client knows
+        if (textflow == -1)
+            pdc_hvtr_release_item(textflows(p), handle);
         return fail(p, policy);
     }
     return handle;

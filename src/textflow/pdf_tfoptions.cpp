@@ -573,6 +573,9 @@ pdc_option_result *pdf_parse_textflow_optlist(PDF *p, pdf_textflow *tf, const ch
     pdc_logg_cond(pdc, 1, trc_textflow, "\t%s option list: \"%s\"\n",
                   pdc_get_keyword(kind, tf_optkind_keylist), optlist != nullptr ? optlist : "");
     reset_for_kind(p, kind, pair);
+    // the client's policy holds for a flow whose list is empty or cannot be parsed, too
+    if (kind == pdf_tf_main)
+        pair->tf.errorpolicy = pdf_get_errorpolicy(p, nullptr, 1);
     if (optlist == nullptr || *optlist == 0)
         return nullptr;
     pdc_option_result *res = pdc_parse_optionlist(pdc, optlist, tf_options, pdc_true);

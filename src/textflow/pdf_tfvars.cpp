@@ -714,6 +714,32 @@ void put_list(PDF *p, tf_bytes *b, const tf_units *t, const pdf_tf_pair *pair, c
 
 } // namespace
 
+const char *pdf_textflow_bytes2_utf8(PDF *p, const pdf_tf_pair *pair, const char *text, int *len)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_font *font = pair->to.font >= 0 ? pdf_get_font(p, pair->to.font) : nullptr;
+    int codesize = font != nullptr ? font->codesize : 1;
+    const pdc_byte *in = reinterpret_cast<const pdc_byte *>(text);
+    if (pdf_get_textstring_format(codesize, in, *len, pair->to.textformat, nullptr) !=
+        pdc_tf_bytes2)
+        return nullptr;
+    // codes of a CMap are no characters to find variable names in
+    if (font != nullptr && pdf_font_keeps_cmap_codes(font))
+    {
+        pdc_error(pdc, PDF_E_TEXTFLOW_UNEMBEDDED_CJK_FONTS, nullptr, nullptr, nullptr, nullptr);
+        return nullptr;
+    }
+    pdc_encoding_vector *inev =
+        font != nullptr && font->ft.enc >= 0 ? pdc_get_encoding_vector(pdc, font->ft.enc) : nullptr;
+    int oututf = pdc_tf_utf8;
+    pdc_byte *out = nullptr;
+    pdc_logg_cond(pdc, 1, trc_textflow, "\tConverting text to utf8\n");
+    pdc_convert_string(pdc, pdc_tf_bytes2, font != nullptr ? font->codepage : 0, inev, nullptr, in,
+                       *len, &oututf, nullptr, &out, len, PDC_CONV_TMPALLOC | PDC_CONV_NOBOM,
+                       pdc_true);
+    return reinterpret_cast<const char *>(out);
+}
+
 const char *pdf_substitute_textflow_text(PDF *p, pdf_textflow *addto, const pdf_tf_pair *pair,
                                          const char *text, int *len)
 {
@@ -740,12 +766,6 @@ const char *pdf_substitute_textflow_text(PDF *p, pdf_textflow *addto, const pdf_
         // the inserted option lists need delimiters that are characters of the text
         pdc_error(pdc, PDF_E_TEXTFLOW_BAD_FIXED_TEXTFORMAT,
                   pdc_get_textformat(pair->to.textformat), nullptr, nullptr, nullptr);
-        return text;
-    }
-    else if (format == pdc_tf_bytes2)
-    {
-        // two-byte codes of a CMap are no characters to find variable names in
-        pdc_error(pdc, 1439, "substitute", nullptr, nullptr, nullptr);
         return text;
     }
     pdc_logg_cond(pdc, 1, trc_textflow, "\tVariables will be substituted for...\n");

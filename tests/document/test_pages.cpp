@@ -360,6 +360,63 @@ TEST_F(DocTest, PageOptionErrors)
     EXPECT_NE(std::string::npos, qdf.find("/K true"));
 }
 
+// A page size or box beyond the largest number a PDF holds is refused by the call that gives
+// it, under errorpolicy=return too: the end of the document never meets a number it cannot
+// write. The largest number itself is a page qpdf reads.
+TEST_F(DocTest, PageSizesBeyondPdfNumbersAreRefusedWhereGiven)
+{
+    struct Case
+    {
+        const char *why;
+        double width, height;
+        const char *begin, *end;
+        const char *call; // the call that refuses it
+        int errnum;
+        const char *msg;
+    } cases[] = {
+        {"width", 3e9, 842, "", "", "PDF_begin_page_ext", 1109,
+         "Floating point parameter 'width' has bad value 3000000000.000000000000000 (maximum "
+         "2147483647.000000)"},
+        {"height", 595, 1e15, "", "", "PDF_begin_page_ext", 1109,
+         "Floating point parameter 'height' has bad value 1000000000000000.000000000000000 "
+         "(maximum 2147483647.000000)"},
+        {"media box", 595, 842, "mediabox={0 0 3e9 842}", "", "PDF_begin_page_ext", 1418,
+         "Value 3e9 for option 'mediabox' is too large (maximum 2.14748e+09)"},
+        {"crop box at the end", 595, 842, "", "cropbox={-3e9 0 10 10}", "PDF_end_page_ext", 1416,
+         "Value -3e9 for option 'cropbox' is too small (minimum -2.14748e+09)"},
+        {"width option", 0, 842, "", "width=5e9", "PDF_end_page_ext", 1418,
+         "Value 5e9 for option 'width' is too large (maximum 2.14748e+09)"},
+        {"width beyond a media box that starts far right", 0, 0,
+         "mediabox={2e9 0 2e9 842}", "width=2e9", "PDF_end_page_ext", 1418,
+         "Value 2e+09 for option 'width' is too large (maximum 1.47484e+08)"},
+        {"duration", 595, 842, "duration=1e10", "", "PDF_begin_page_ext", 1418,
+         "Value 1e10 for option 'duration' is too large (maximum 2.14748e+09)"},
+    };
+    for (const Case &c : cases)
+    {
+        std::string path = Path("huge-page.pdf");
+        PDF_set_option(p, "errorpolicy=return");
+        int errnum = VTEST_PDF_ERRNUM(p, {
+            PDF_begin_document(p, path.c_str(), 0, "");
+            PDF_begin_page_ext(p, c.width, c.height, c.begin);
+            PDF_end_page_ext(p, c.end);
+            PDF_end_document(p, "");
+        });
+        EXPECT_EQ(c.errnum, errnum) << c.why << ": " << PDF_get_errmsg(p);
+        EXPECT_STREQ(c.msg, PDF_get_errmsg(p)) << c.why;
+        EXPECT_STREQ(c.call, PDF_get_apiname(p)) << c.why;
+        PDF_delete(p);
+        p = env.New();
+    }
+    std::string path = Path("largest-page.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    PDF_begin_page_ext(p, 2147483647.0, 2147483647.0, "cropbox={-2147483647 0 10 10}");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    ASSERT_QPDF_OK(path);
+    EXPECT_NE(std::string::npos, vtest::QdfText(path).find("/MediaBox [\n    0\n    0\n    2147483647\n"));
+}
+
 // Separation groups: the first page names the group's size, the others follow it; every page
 // of a group lists all of them, with its colorant by name or by a spot colour's space.
 TEST_F(DocTest, SeparationInfoOfAGroupOfPages)

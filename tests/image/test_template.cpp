@@ -329,6 +329,68 @@ TEST_F(Template, Errors)
     }
 }
 
+// A size, box or matrix beyond the largest number a PDF holds is refused by the call that
+// gives it, whatever the error policy: the end of the template never meets a number it
+// cannot write. The largest size itself makes a template qpdf reads.
+TEST_F(Template, SizesBeyondPdfNumbersAreRefusedWhereGiven)
+{
+    struct Row
+    {
+        const char *why;
+        double width, height;
+        const char *opts;
+        double endwidth;
+        const char *call;
+        int errnum;
+        const char *msg;
+    } rows[] = {
+        {"width", 1e15, 100, "", 0, "PDF_begin_template_ext", 1109,
+         "Floating point parameter 'width' has bad value 1000000000000000.000000000000000 "
+         "(maximum 2147483647.000000)"},
+        {"height", 100, 3e9, "", 0, "PDF_begin_template_ext", 1109,
+         "Floating point parameter 'height' has bad value 3000000000.000000000000000 "
+         "(maximum 2147483647.000000)"},
+        {"bounding box", 0, 0, "boundingbox={0 0 3e9 10}", 0, "PDF_begin_template_ext", 1418,
+         "Value 3e9 for option 'boundingbox' is too large (maximum 2.14748e+09)"},
+        {"matrix", 10, 10, "transform={scale 1e10}", 0, "PDF_begin_template_ext", 1418,
+         "Value 1e+10 for option 'transform' is too large (maximum 2.14748e+09)"},
+        {"width at the end", 0, 0, "", 3e9, "PDF_end_template_ext", 1109,
+         "Floating point parameter 'width' has bad value 3000000000.000000000000000 "
+         "(maximum 2147483647.000000)"},
+        {"width at the end of a box that starts far right", 0, 0,
+         "boundingbox={2e9 0 2e9 10}", 2e9, "PDF_end_template_ext", 1109,
+         "Floating point parameter 'width' has bad value 2000000000.000000000000000 "
+         "(maximum 147483647.000000)"},
+    };
+    for (const Row &r : rows)
+    {
+        std::string path = Path("huge-template.pdf");
+        // built outside the raising calls: a raise would skip its destructor
+        const std::string opts = std::string("errorpolicy=return ") + r.opts;
+        int errnum = VTEST_PDF_ERRNUM(p, {
+            PDF_begin_document(p, path.c_str(), 0, "");
+            PDF_begin_template_ext(p, r.width, r.height, opts.c_str());
+            PDF_end_template_ext(p, r.endwidth, 0);
+            PDF_end_document(p, "");
+        });
+        EXPECT_EQ(r.errnum, errnum) << r.why << ": " << PDF_get_errmsg(p);
+        EXPECT_STREQ(r.msg, PDF_get_errmsg(p)) << r.why;
+        EXPECT_STREQ(r.call, PDF_get_apiname(p)) << r.why;
+        PDF_delete(p);
+        p = env.New();
+    }
+    std::string path = Path("largest-template.pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
+    int t = PDF_begin_template_ext(p, 2147483647.0, 2147483647.0, "");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    PDF_end_template_ext(p, 0, 0);
+    PDF_begin_page_ext(p, 100, 100, "");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    ASSERT_QPDF_OK(path);
+    EXPECT_NE(std::string::npos, vtest::ReadFile(path).find("[0 0 2147483647 2147483647]"));
+}
+
 // A template of no size is legal: begun and ended with 0 x 0 and placed without a fit
 // method, it writes an empty box and draws nothing; its size queries answer 0.
 TEST_F(Template, EmptyTemplate)

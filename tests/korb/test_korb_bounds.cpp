@@ -52,7 +52,8 @@ std::string Deflate(const std::string &data)
 }
 
 // A page whose contents decode to 8 MB of spaces before it sets a font: the scans stop at
-// the size limit of stream requests.
+// the size limit of stream requests, with a warning; the question whether the page is empty
+// answers no there.
 TEST_F(KorbBounds, ContentScansStopAtTheDecodedSizeLimit)
 {
     Doc d;
@@ -67,15 +68,13 @@ TEST_F(KorbBounds, ContentScansStopAtTheDecodedSizeLimit)
 
     ASSERT_EQ(Load(doc, false), 0) << Msg();
     wex_korb_set_data_max(k, 1 << 20);
-    std::string msg;
-    EXPECT_EQ(ReqErr(0, "pages[0]/isempty", &msg), 4204);
-    EXPECT_NE(msg.find("decoded data exceeds the size limit"), std::string::npos) << msg;
     std::string raw;
     EXPECT_EQ(ReqErr(2, "pages[0]/contents", &raw), 4204) << "the same limit as a stream request";
     vtest::WarningLogFile log;
     log.Start(pdc);
-    EXPECT_EQ(Num("length:pages[0]/fonts"), 0) << "the scan ends where the limit is reached";
+    EXPECT_EQ(Num("pages[0]/isempty"), 0) << "what is not read through is not empty";
     EXPECT_NE(log.Text().find("decoded data exceeds the size limit"), std::string::npos) << log.Text();
+    EXPECT_EQ(Num("length:pages[0]/fonts"), 0) << "the scan ends where the limit is reached";
 }
 
 // The same bomb in a form or a pattern the page draws, or split over two forms that each

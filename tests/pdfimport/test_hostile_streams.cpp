@@ -258,13 +258,12 @@ TEST_F(Hostile, ALengthThatReadsAsNullIsReplacedOnce)
 namespace
 {
 
-// Contents that decode to more white space than a scan reads, then paint: the question
-// whether the page is empty stops at the scan's size limit instead of reading it all.
-TEST(HostileScan, EmptinessOfABombStopsAtTheSizeLimit)
+// Contents that decode to more white space than a scan reads, then paint.
+std::string SpacesBomb()
 {
     z_stream z;
     memset(&z, 0, sizeof z);
-    ASSERT_EQ(deflateInit(&z, 1), Z_OK);
+    EXPECT_EQ(deflateInit(&z, 1), Z_OK);
     std::string spaces(1 << 20, ' '), data;
     unsigned char buf[1 << 16];
     for (int i = 0; i <= 260; ++i)
@@ -283,30 +282,87 @@ TEST(HostileScan, EmptinessOfABombStopsAtTheSizeLimit)
         } while (z.avail_out == 0);
     }
     deflateEnd(&z);
-    std::string src = wtest::WriteObjects(
-        "isempty-bomb.pdf", "1.4",
-        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
-         "<< /Filter /FlateDecode /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
-             "\nendstream"},
-        "/Root 1 0 R");
+    return data;
+}
+
+std::string Deflated(const std::string &text)
+{
+    uLongf n = compressBound((uLong)text.size());
+    std::string out(n, '\0');
+    compress((Bytef *)&out[0], &n, (const Bytef *)text.data(), (uLong)text.size());
+    out.resize(n);
+    return out;
+}
+
+// The answers to "isempty" and "pages[0]/isempty" for page 1 of `src`, which is then placed
+// into `out`; "error N: ..." when a call raises.
+std::string EmptinessAnswer(const std::string &src, const char *policy, const std::string &out)
+{
     PDF *p = PDF_new();
     std::string answer;
     PDF_TRY(p)
     {
-        PDF_begin_document(p, "", 0, "");
+        PDF_set_option(p, policy);
+        PDF_begin_document(p, out.c_str(), 0, "");
         int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
         PDF_begin_page_ext(p, 200, 200, "");
         int pg = PDF_open_wex_page(p, doc, 1, "");
-        answer = PDF_get_wex_parameter(p, "isempty", doc, pg, 0, nullptr);
+        int len = 0;
+        answer = PDF_get_wex_parameter(p, "isempty", doc, pg, 0, &len);
+        EXPECT_EQ((int)answer.size(), len);
+        // the object query answers as a boolean: only blank contents are empty
+        answer += PDF_korb_get_number(p, doc, "pages[0]/isempty") == 1 ? " 1" : " 0";
+        PDF_fit_wex_page(p, pg, 0, 0, "");
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
     }
     PDF_CATCH(p)
     {
         answer = "error " + std::to_string(PDF_get_errnum(p)) + ": " + PDF_get_errmsg(p);
     }
     PDF_delete(p);
-    EXPECT_EQ(answer.substr(0, 10), "error 4204") << answer;
-    EXPECT_NE(answer.find("decoded data exceeds the size limit"), std::string::npos) << answer;
+    return answer;
+}
+
+// Whether a page is empty is a question about a document already open: contents that cannot
+// be read through (a bomb stopped at the scan's size limit, a broken Flate stream, predictor
+// values no row fits, a filter the reader lacks) answer "unknown", and not empty to the
+// object query, under either error policy; the page is still placed. Readable contents
+// answer as they are.
+TEST(HostileScan, EmptinessOfUnreadableContentsIsUnknown)
+{
+    std::string broken = Deflated("0 0 m 10 10 l S");
+    broken.replace(2, 6, "\xff\xff\xff\xff\xff\xff");
+    struct Row
+    {
+        const char *what;
+        std::string dict, data;
+        const char *answer;
+    } rows[] = {
+        {"a bomb of spaces", "/Filter /FlateDecode", SpacesBomb(), "unknown 0"},
+        {"a broken Flate stream", "/Filter /FlateDecode", broken, "unknown 0"},
+        {"predictor rows of no size", "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Colors 0 >>",
+         Deflated("  "), "unknown 0"},
+        {"a filter the reader lacks", "/Filter /JBIG2Decode", "xx", "unknown 0"},
+        {"spaces and comments", "/Filter /FlateDecode", Deflated(" \n% note\r\t "), "true 1"},
+        {"a path", "", "0 0 m 10 10 l S", "false 0"},
+    };
+    for (const char *policy : {"errorpolicy=return", "errorpolicy=exception"})
+        for (const Row &r : rows)
+        {
+            SCOPED_TRACE(std::string(r.what) + ", " + policy);
+            std::string src = wtest::WriteObjects(
+                "isempty.pdf", "1.4",
+                {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+                 "<< " + r.dict + " /Length " + std::to_string(r.data.size()) + " >>\nstream\n" +
+                     r.data + "\nendstream"},
+                "/Root 1 0 R");
+            std::string out = vtest::TempPath("isempty-out.pdf");
+            std::string answer = EmptinessAnswer(src, policy, out);
+            EXPECT_EQ(r.answer, answer);
+            EXPECT_QPDF_OK(out);
+        }
 }
 
 } // namespace

@@ -129,6 +129,161 @@ TEST_F(TagTest, MarkedContentNestsWithSaveLevels)
     EXPECT_EQ("ok pages=1 mcids=4\n", ParentTreeCheck(path));
 }
 
+// An item whose marked content is open when the client saves the graphics state: its
+// sequence ends before the client's q, and what the item draws inside the level opens a
+// sequence of its own, so that an item ended before the restore leaves q, Q, BDC and EMC
+// nested. Each row draws with the item's content already open.
+TEST_F(TagTest, ItemsEndedInsideAClientsSaveLevelNest)
+{
+    auto line = [&](double y) {
+        PDF_moveto(p, 50, y);
+        PDF_lineto(p, 300, y);
+        PDF_stroke(p);
+    };
+    struct Row
+    {
+        const char *what;
+        std::function<void()> body;
+        const char *ops;
+        const char *structure;
+        const char *mcids;
+    } rows[] = {
+        {"an artifact ended inside the level",
+         [&] {
+             int a = PDF_begin_item(p, "Artifact", "");
+             line(700);
+             PDF_save(p);
+             PDF_end_item(p, a);
+             PDF_restore(p);
+         },
+         "BMC EMC q Q ", "Document\n", "ok pages=1 mcids=0\n"},
+        {"a figure that strokes inside the level too",
+         [&] {
+             int f = PDF_begin_item(p, "Figure", "Alt={two lines}");
+             line(700);
+             PDF_save(p);
+             line(650);
+             PDF_end_item(p, f);
+             PDF_restore(p);
+         },
+         "BDC EMC q BDC EMC Q ", nullptr, "ok pages=1 mcids=2\n"},
+        {"a figure restored before its end",
+         [&] {
+             int f = PDF_begin_item(p, "Figure", "Alt={two lines}");
+             line(700);
+             PDF_save(p);
+             line(650);
+             PDF_restore(p);
+             line(600);
+             PDF_end_item(p, f);
+         },
+         "BDC EMC q BDC EMC Q BDC EMC ", nullptr, "ok pages=1 mcids=3\n"},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        std::string path = WriteTagged(*this, "save-level.pdf", r.body);
+        std::string qdf = vtest::QdfText(path), ops;
+        size_t at = qdf.find("%% Contents for page 1");
+        ASSERT_NE(at, std::string::npos);
+        std::string page = qdf.substr(at, qdf.find("endstream", at) - at);
+        EXPECT_TRUE(Nests(page, &ops)) << ops << "\n" << page;
+        EXPECT_EQ(r.ops, ops) << page;
+        if (r.structure != nullptr)
+        {
+            EXPECT_EQ(r.structure, StructText(path));
+        }
+        EXPECT_EQ(r.mcids, ParentTreeCheck(path));
+    }
+}
+
+// Marked content the client began and did not end: the end of the page, template or pattern
+// closes it with a warning, so the stream never ends inside BMC. Each row leaves `open`
+// sequences in the content stream it names.
+TEST_F(TagTest, MarkedContentLeftOpenIsClosedAtTheEnd)
+{
+    enum { page, form, pattern };
+    struct Row
+    {
+        const char *what;
+        bool tagged;
+        int where;
+        int open;
+        const char *ops;
+    } rows[] = {
+        {"a page", false, page, 1, "BMC EMC "},
+        {"two on a page", false, page, 2, "BMC BMC EMC EMC "},
+        {"a template", false, form, 1, "BMC EMC "},
+        {"a pattern", false, pattern, 1, "BMC EMC "},
+        {"a span in a tagged paragraph", true, page, 1, "q BDC EMC Q BDC BMC EMC EMC "},
+    };
+    const char *names[] = {"page", "template", "pattern"};
+    int n = 0;
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        std::string path = Path("left-open.pdf");
+        std::string log = Path("left-open-" + std::to_string(n++) + ".log");
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0,
+                                        r.tagged ? "tagged=true lang=en objectstreams=none"
+                                                 : "objectstreams=none"));
+        PDF_set_option(p, ("logging={filename={" + log + "} classes={warning=1}}").c_str());
+        int doc = r.tagged ? PDF_begin_item(p, "Document", "") : -1;
+        int h = -1;
+        if (r.where == form)
+            h = PDF_begin_template_ext(p, 100, 100, "");
+        else if (r.where == pattern)
+            h = PDF_begin_pattern_ext(p, 10, 10, "");
+        else
+            Page();
+        int para = r.tagged ? PDF_begin_item(p, "P", "") : -1;
+        if (r.tagged)
+            PDF_fit_textline(p, "Text", 0, 50, 700,
+                             "fontname=Helvetica encoding=winansi fontsize=12");
+        for (int i = 0; i < r.open; ++i)
+            PDF_begin_mc(p, "Span", "");
+        if (r.where == form)
+        {
+            PDF_end_template_ext(p, 0, 0);
+            Page();
+            PDF_fit_image(p, h, 0, 0, "");
+        }
+        else if (r.where == pattern)
+        {
+            PDF_end_pattern(p);
+            Page();
+            PDF_set_graphics_option(p, ("fillcolor={pattern " + std::to_string(h) + "}").c_str());
+            PDF_rect(p, 0, 0, 100, 100);
+            PDF_fill(p);
+        }
+        EndPage();
+        if (r.tagged)
+        {
+            PDF_end_item(p, para);
+            PDF_end_item(p, doc);
+        }
+        End();
+        ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+        ASSERT_QPDF_OK(path);
+        std::string qdf = vtest::QdfText(path), ops;
+        size_t at = r.where == form      ? qdf.find("/Subtype /Form")
+                    : r.where == pattern ? qdf.find("/PatternType 1")
+                                         : qdf.find("%% Contents for page 1");
+        ASSERT_NE(at, std::string::npos) << qdf;
+        at = qdf.find("stream\n", at);
+        std::string stream = qdf.substr(at, qdf.find("endstream", at) - at);
+        EXPECT_TRUE(Nests(stream, &ops)) << ops << "\n" << stream;
+        EXPECT_EQ(r.ops, ops) << stream;
+        std::string warnings = vtest::ReadFile(log);
+        EXPECT_NE(std::string::npos,
+                  warnings.find("[Warning message 3004: \"" + std::to_string(r.open) +
+                                " marked-content sequence(s) left open at the end of the " +
+                                names[r.where] + " closed\"]"))
+            << warnings;
+        Renew();
+    }
+}
+
 // Page 1 is suspended while an element begun there ends on page 2: the parent tree of page 1
 // is written only when it is done, and still names every element by its MCID.
 TEST_F(TagTest, ParentTreeAfterSuspendAndResume)

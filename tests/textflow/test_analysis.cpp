@@ -215,6 +215,46 @@ TEST_F(AnalysisTest, TextlenIsDroppedWithSubstitution)
 
 // ---- variables in added text ---------------------------------------------------------------
 
+// Added text of two-byte units (host order) takes variables as UTF-16 text does: codes up to
+// 0xFF through the font's encoding, larger ones as Unicode; the text after them flows in the
+// added format again, and a later add without substitution reads its own bytes2 text.
+TEST_F(AnalysisTest, AddedTwoByteTextTakesVariables)
+{
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "who", 0, "World", 0, ""));
+    ASSERT_EQ(1, PDF_set_textflow_variable(p, "big", 0, "LOUD", 0, "textflow={fontsize=20}"));
+    struct Row
+    {
+        const char *what;
+        std::u16string text;
+        const char *words;
+    } rows[] = {
+        {"codes of the encoding", u"Hi $(who), caf\u00E9", "Hi World, caf\u00E9"},
+        {"a variable with options", u"say $(big) now", "say LOUD now"},
+        {"Unicode beyond 0xFF", u"\u20AC $(who) \u20AC", "\u20AC World \u20AC"},
+    };
+    std::string expected;
+    double y = 800;
+    for (const Row &r : rows)
+    {
+        int tf = Flow("", "");
+        ASSERT_GE(tf, 0) << PDF_get_errmsg(p);
+        std::string bytes(r.text.size() * 2, '\0');
+        memcpy(&bytes[0], r.text.data(), bytes.size());
+        EXPECT_EQ(tf, PDF_add_textflow(p, tf, bytes.data(), (int)bytes.size(),
+                                       "textformat=bytes2 substitute"))
+            << r.what << ": " << PDF_get_errnum(p) << " " << PDF_get_errmsg(p);
+        const char16_t tail[] = u" end";
+        EXPECT_EQ(tf, PDF_add_textflow(p, tf, reinterpret_cast<const char *>(tail), 8, "nosubstitute"))
+            << r.what << ": " << PDF_get_errmsg(p);
+        EXPECT_STREQ("_stop", PDF_fit_textflow(p, tf, 50, y - 40, 550, y, "")) << r.what;
+        y -= 60;
+        expected += std::string(expected.empty() ? "" : " ") + r.words + " end";
+    }
+    Close();
+    EXPECT_EQ(expected, Words());
+    EXPECT_NE(std::string::npos, vtest::QdfText(path).find(" 20 Tf")) << "the variable's options";
+}
+
 // An added text takes variables with options as a created one does: the variable's text in its
 // own options, a reserved box for a text line, the added text's options around them again.
 TEST_F(AnalysisTest, AddedTextTakesVariablesWithOptions)

@@ -240,6 +240,56 @@ TEST_F(TextflowTest, BadInputGivesItsNumberedError)
     EXPECT_EQ("End character '>' for inline option list not found", msg);
 }
 
+// The error policy the client set holds for adding as for creating: a bad list gives -1 with
+// its error from PDF_create_textflow, from PDF_add_textflow with -1 and from an add to a flow
+// that stands, which keeps its text; the exception policy raises from each.
+TEST_F(TextflowTest, AddFailsAsCreateDoesUnderTheClientsPolicy)
+{
+    const ErrorRow rows[] = {
+        {"a font that is not there", "x", "fontname=NoSuchFont encoding=winansi fontsize=12",
+         2516,
+         "Font 'NoSuchFont' with encoding 'winansi': Font file (AFM, PFM, TTF, OTF etc.) or host "
+         "font not found"},
+        {"fontname without encoding", "x", "fontname=Helvetica fontsize=12", 1428,
+         "Required option 'encoding' is missing"},
+        {"a font size that is no number", "x", "fontsize=x", 1412,
+         "Option 'fontsize' has bad number value 'x'"},
+        {"an unknown option", "x", "nosuchoption=1", 1400, "Unknown option 'nosuchoption'"},
+    };
+    PDF_set_option(p, "errorpolicy=return");
+    const std::string good = Font();
+    int kept = PDF_create_textflow(p, "kept text", 0, good.c_str());
+    ASSERT_GE(kept, 0) << PDF_get_errmsg(p);
+    for (const ErrorRow &r : rows)
+        for (int call = 0; call < 3; ++call)
+        {
+            const char *calls[] = {"create", "add to -1", "add to a flow"};
+            SCOPED_TRACE(std::string(r.fault) + ", " + calls[call]);
+            int errnum = -2, h = -2;
+            errnum = VTEST_PDF_ERRNUM(p, {
+                h = call == 0 ? PDF_create_textflow(p, r.text.c_str(), 0, r.opts.c_str())
+                              : PDF_add_textflow(p, call == 1 ? -1 : kept, r.text.c_str(), 0,
+                                                 r.opts.c_str());
+            });
+            ASSERT_EQ(0, errnum) << "raised " << PDF_get_errmsg(p);
+            EXPECT_EQ(-1, h);
+            EXPECT_EQ(r.errnum, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+            if (!r.msg.empty())
+            {
+                EXPECT_EQ(r.msg, PDF_get_errmsg(p));
+            }
+        }
+    // the failed adds to -1 left no flow behind: the next one takes the slot after kept
+    EXPECT_EQ(kept + 1, PDF_create_textflow(p, "", 0, ""));
+    EXPECT_STREQ("_stop", PDF_fit_textflow(p, kept, 50, 700, 500, 800, ""));
+    End();
+    EXPECT_NE(std::string::npos, vtest::PdfToText(path).find("kept text"));
+    PDF_set_option(p, "errorpolicy=exception");
+    ASSERT_EQ(1, PDF_begin_document(p, "", 0, ""));
+    PDF_begin_page_ext(p, 595, 842, "");
+    EXPECT_EQ(2516, Errnum([&] { PDF_add_textflow(p, -1, "x", 0, rows[0].opts.c_str()); }));
+}
+
 // A flow that names no font starts in Helvetica, one font for all such flows, written only
 // when text uses it; the font size has no default.
 TEST_F(TextflowTest, WithoutAFontTheFlowStartsInHelvetica)
