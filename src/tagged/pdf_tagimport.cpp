@@ -100,6 +100,7 @@ void free_import(PDF *p, pdf_tag_import *imp)
     for (int i = 0; i < imp->npages; ++i)
         pdc_free(pdc, imp->pages[i].items);
     pdc_free(pdc, imp->pages);
+    pdc_free(pdc, imp->slots);
     pdc_free(pdc, imp->onpages);
     pdc_free(pdc, imp->opened);
     pdc_free(pdc, imp->forms);
@@ -119,6 +120,7 @@ void free_import(PDF *p, pdf_tag_import *imp)
         pdc_free(pdc, it->pages);
         pdc_free(pdc, it->tagname);
         pdc_free(pdc, it->lang);
+        pdf_free_item_properties(pdc, &it->attrs);
     }
     pdc_free(pdc, imp->catlang);
     pdc_free(pdc, imp->items);
@@ -280,14 +282,23 @@ void import_rolemap(PDF *p, pdf_tag_import *imp, wex_korb *k)
 
 // ---- reading the tree ------------------------------------------------------------------------
 
-// One element whose kids are being read: its /K array (or single dictionary) and the next
-// entry.
+// One entry of a /K array: a number (its MCID) or a dictionary (its identity); other
+// types are of no use.
+struct kid_entry
+{
+    int type;
+    int id;
+};
+
+// One element whose kids are being read: the entries of its /K array (or its single
+// dictionary) and the next one.
 struct read_frame
 {
     int item;
     int karr; // object id of the /K array, -1 for a single dictionary at /K
     int n;
     int next;
+    kid_entry *ents; // of the array, in temporary memory
 };
 
 struct tree_reader
@@ -398,6 +409,31 @@ int page_link(wex_korb *k, const char *path)
     return -1;
 }
 
+// The entries of the frame's /K array, in one walk of the array: reading a kid between two
+// entries would send the array's walk back to its start once the kid's own arrays had
+// taken the query's few walk positions. Raises the query's errors and 1000.
+void read_kid_entries(tree_reader *r, read_frame *f)
+{
+    pdc_core *pdc = r->p->pdc;
+    wex_korb *k = r->k;
+    if (f->n <= 0)
+        return;
+    f->ents = (kid_entry *)pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, (size_t)f->n, sizeof(kid_entry), "pdf_tagged_import_start"),
+        "pdf_tagged_import_start", nullptr, nullptr);
+    for (int j = 0; j < f->n; ++j)
+    {
+        snprintf(r->path, sizeof r->path, "objects[%d][%d]", f->karr, j);
+        kid_entry *e = &f->ents[j];
+        e->type = (int)korb_getnum(k, "type:%s", r->path);
+        e->id = -1;
+        if (e->type == korb_t_number)
+            e->id = read_mcid(k, r->path);
+        else if (e->type == korb_t_dict)
+            e->id = (int)korb_getnum(k, "korbid:%s", r->path);
+    }
+}
+
 // Reads element objid as a kid of record `parent` (-1 for the root): appends its record and,
 // when it has kids to read, a frame. Elements read before, and elements without a usable /K,
 // add nothing. Raises 4302 beyond the depth cap, the query's errors and 1000.
@@ -460,11 +496,12 @@ void read_element(tree_reader *r, int parent, int objid)
         add_mc(p, imp, i, read_mcid(k, r->path), imp->items[i].pageid, -1);
         return;
     }
-    read_frame f = {i, -1, 1, 0};
+    read_frame f = {i, -1, 1, 0, nullptr};
     if (ktype == korb_t_array)
     {
         f.karr = (int)korb_getnum(k, "korbid:objects[%d]/K", objid);
         f.n = f.karr < 0 ? 0 : (int)korb_getnum(k, "length:objects[%d]", f.karr);
+        read_kid_entries(r, &f);
     }
     if (r->depth == r->cap)
     {
@@ -532,20 +569,31 @@ void read_kid(tree_reader *r)
     wex_korb *k = r->k;
     read_frame *f = &r->stack[r->depth - 1];
     int item = f->item;
-    if (f->karr >= 0)
-        snprintf(r->path, sizeof r->path, "objects[%d][%d]", f->karr, f->next);
-    else
-        snprintf(r->path, sizeof r->path, "objects[%d]/K", imp->items[item].objid);
-    f->next++;
     const bool root = imp->items[item].category == tag_treeroot && item == 0;
-    int type = (int)korb_getnum(k, "type:%s", r->path);
+    int type, id = -1;
+    if (f->karr >= 0)
+    {
+        type = f->ents[f->next].type;
+        id = f->ents[f->next].id;
+        snprintf(r->path, sizeof r->path, "objects[%d]", id);
+    }
+    else
+    {
+        snprintf(r->path, sizeof r->path, "objects[%d]/K", imp->items[item].objid);
+        type = (int)korb_getnum(k, "type:%s", r->path);
+        if (type == korb_t_number)
+            id = read_mcid(k, r->path);
+        else if (type == korb_t_dict)
+            id = (int)korb_getnum(k, "korbid:%s", r->path);
+    }
+    f->next++;
     if (type == korb_t_number)
     {
         if (!root)
-            add_mc(p, imp, item, read_mcid(k, r->path), imp->items[item].pageid, -1);
+            add_mc(p, imp, item, id, imp->items[item].pageid, -1);
         return;
     }
-    if (type != korb_t_dict)
+    if (type != korb_t_dict || id < 0)
         return;
     int ttype = (int)korb_getnum(k, "type:%s/Type", r->path);
     if (ttype != korb_t_name && korb_getnum(k, "type:%s/S", r->path) != korb_t_name)
@@ -579,7 +627,7 @@ void read_kid(tree_reader *r)
         if (strcmp(type_name, "StructElem") != 0 && strcmp(type_name, "StructTreeRoot") != 0)
             return;
     }
-    read_element(r, item, (int)korb_getnum(k, "korbid:%s", r->path));
+    read_element(r, item, id);
 }
 
 // Reads the whole tree from the StructTreeRoot. Raises what read_element raises.
@@ -606,6 +654,8 @@ void read_tree(PDF *p, pdf_tag_import *imp, wex_korb *k)
         }
         int item = f->item;
         r.depth--;
+        if (f->ents != nullptr)
+            pdc_free_tmp(pdc, f->ents);
         if (f->karr >= 0 && imp->items[item].objref)
             finish_objref(p, imp, item);
     }
@@ -731,7 +781,7 @@ void find_topmost(PDF *p, pdf_tag_import *imp)
                 pdf_tagged_grow_t(p, &imp->pages, &imp->pagecap, imp->npages, 8,
                                   "pdf_tagged_import_find_topmost");
                 e = imp->npages;
-                imp->pages[e] = {page, nullptr, 0, 0};
+                imp->pages[e] = {page, nullptr, 0, 0, 0, 0};
                 imp->npages++;
                 map_put(pdc, &index, page, e);
             }
@@ -749,6 +799,67 @@ int compare_pages(const void *a, const void *b)
 {
     return compare_ids(&static_cast<const tag_import_page *>(a)->pageid,
                        &static_cast<const tag_import_page *>(b)->pageid);
+}
+
+int compare_slots(const void *a, const void *b)
+{
+    const tag_import_slot *x = static_cast<const tag_import_slot *>(a);
+    const tag_import_slot *y = static_cast<const tag_import_slot *>(b);
+    if (x->page != y->page)
+        return x->page < y->page ? -1 : 1;
+    if (x->item != y->item)
+        return x->item < y->item ? -1 : 1;
+    return x->seq < y->seq ? -1 : x->seq > y->seq;
+}
+
+// The slots of every element's kids and references by page, and each page's range of them:
+// a page's walks visit only what lies on it, however many pages an element spans. As many
+// slots as the elements' page sets and references hold. Raises 1000.
+void collect_slots(PDF *p, pdf_tag_import *imp)
+{
+    pdc_core *pdc = p->pdc;
+    size_t n = 0;
+    for (int i = 1; i < imp->nitems; ++i)
+    {
+        const tag_import_item *it = &imp->items[i];
+        n += (size_t)it->nmc;
+        for (int c = 0; c < it->nkids; ++c)
+            n += (size_t)imp->items[it->kids[c]].npages;
+    }
+    if (n == 0)
+        return;
+    imp->slots = (tag_import_slot *)pdc_malloc(
+        pdc, pdc_mul_size(pdc, n, sizeof(tag_import_slot), "pdf_tagged_import_slots"),
+        "pdf_tagged_import_slots");
+    size_t s = 0;
+    for (int i = 1; i < imp->nitems; ++i)
+    {
+        const tag_import_item *it = &imp->items[i];
+        for (int m = 0; m < it->nmc; ++m)
+            imp->slots[s++] = {it->mc[m].page, i, it->mc[m].seq, -1 - m};
+        for (int c = 0; c < it->nkids; ++c)
+        {
+            const tag_import_item *kid = &imp->items[it->kids[c]];
+            for (int g = 0; g < kid->npages; ++g)
+                imp->slots[s++] = {kid->pages[g], i, kid->seq, it->kids[c]};
+        }
+    }
+    imp->nslots = (int)n;
+    qsort(imp->slots, n, sizeof(tag_import_slot), compare_slots);
+    while (imp->npageless < imp->nslots && imp->slots[imp->npageless].page == -1)
+        imp->npageless++;
+    // both sorted by page: one pass gives every page its range
+    int at = imp->npageless;
+    for (int e = 0; e < imp->npages; ++e)
+    {
+        tag_import_page *pe = &imp->pages[e];
+        while (at < imp->nslots && imp->slots[at].page < pe->pageid)
+            ++at;
+        pe->first = at;
+        while (at < imp->nslots && imp->slots[at].page == pe->pageid)
+            ++at;
+        pe->end = at;
+    }
 }
 
 // The pages on which an element other than the root lies, sorted and each once, so that a
@@ -807,6 +918,7 @@ void fill_import(PDF *p, pdf_tag_import *imp, wex_korb *k, const char *processta
         find_topmost(p, imp);
     if (imp->npages > 1)
         qsort(imp->pages, (size_t)imp->npages, sizeof(tag_import_page), compare_pages);
+    collect_slots(p, imp);
     collect_element_pages(p, imp);
     collect_streams(p, imp);
 }
@@ -912,7 +1024,7 @@ tag_import_page *pdf_tagged_import_page_entry(pdf_tag_import *imp, int pageid)
 {
     if (imp->npages == 0)
         return nullptr;
-    tag_import_page key = {pageid, nullptr, 0, 0};
+    tag_import_page key = {pageid, nullptr, 0, 0, 0, 0};
     tag_import_page *pe = (tag_import_page *)bsearch(&key, imp->pages, (size_t)imp->npages,
                                                      sizeof(tag_import_page), compare_pages);
     return pe != nullptr && pe->n > 0 ? pe : nullptr;
@@ -922,6 +1034,56 @@ int pdf_tagged_import_page_has_elements(const pdf_tag_import *imp, int pageid)
 {
     return imp->nonpages > 0 && bsearch(&pageid, imp->onpages, (size_t)imp->nonpages, sizeof(int),
                                         compare_ids) != nullptr;
+}
+
+namespace
+{
+
+// The slots of `item` in [first, end), a range sorted by element.
+void item_range(const tag_import_slot *slots, int first, int end, int item,
+                const tag_import_slot **from, const tag_import_slot **to)
+{
+    int lo = first, hi = end;
+    while (lo < hi)
+    {
+        int mid = lo + (hi - lo) / 2;
+        if (slots[mid].item < item)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    int e = lo;
+    while (e < end && slots[e].item == item)
+        ++e;
+    *from = slots + lo;
+    *to = slots + e;
+}
+
+} // namespace
+
+void pdf_tagged_import_run(const pdf_tag_import *imp, int item, int pageid, tag_import_run *r)
+{
+    *r = {nullptr, nullptr, nullptr, nullptr};
+    if (imp->slots == nullptr)
+        return;
+    item_range(imp->slots, 0, imp->npageless, item, &r->b, &r->be);
+    const tag_import_page key = {pageid, nullptr, 0, 0, 0, 0};
+    const tag_import_page *pe =
+        imp->npages == 0 ? nullptr
+                         : (const tag_import_page *)bsearch(&key, imp->pages, (size_t)imp->npages,
+                                                            sizeof(tag_import_page), compare_pages);
+    if (pe != nullptr)
+        item_range(imp->slots, pe->first, pe->end, item, &r->a, &r->ae);
+}
+
+const tag_import_slot *pdf_tagged_import_run_next(tag_import_run *r)
+{
+    const bool a = r->a != r->ae, b = r->b != r->be;
+    if (a && (!b || r->a->seq < r->b->seq))
+        return r->a++;
+    if (b)
+        return r->b++;
+    return nullptr;
 }
 
 int pdf_tagged_import_has_heading(const pdf_tag_import *imp, int i)

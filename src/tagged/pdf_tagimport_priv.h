@@ -52,15 +52,36 @@ struct tag_import_item
     int npages, pagecap;
     char *tagname; // its /S, null for none
     char *lang;    // its own /Lang text, null for none
+    pdf_item_attributes attrs; // the entries its item gets, read on first use
+    int attrs_read;
 };
 static_assert(std::is_trivially_destructible_v<tag_import_item>);
 
-// The topmost elements of one source page.
+// The topmost elements of one source page, and where the page's slots lie.
 struct tag_import_page
 {
     int pageid;
     int *items;
     int n, cap;
+    int first, end; // the range of the import's slots on the page
+};
+
+// One kid element or marked-content reference of an element on one page: a kid with
+// content on several pages has a slot on each, a reference on no known page one under
+// page -1 (it goes with the element to whatever page the element is placed on).
+struct tag_import_slot
+{
+    int page;
+    int item;
+    int seq; // its sequence number among the element's kids
+    int ref; // record index of a kid, or -1 - the index of a reference in the element's list
+};
+
+// The slots of one element on one page in source order: the page's own merged with those
+// on no known page.
+struct tag_import_run
+{
+    const tag_import_slot *a, *ae, *b, *be;
 };
 
 // One Form XObject made from a page of the source.
@@ -94,6 +115,9 @@ struct pdf_tag_import
     int checktags;
     tag_import_page *pages; // sorted by page id
     int npages, pagecap;
+    tag_import_slot *slots; // sorted by page, element and sequence number
+    int nslots;
+    int npageless; // the slots of page -1, first
     int *onpages; // sorted: the pages on which an element other than the root lies
     int nonpages, onpagecap;
     tag_import_obj *opened;
@@ -134,6 +158,11 @@ int pdf_tagged_import_item_on_page(const pdf_tag_import *imp, int i, int pageid)
 int pdf_tagged_import_page_has_elements(const pdf_tag_import *imp, int pageid);
 // The topmost elements of a source page, null for none. Does not raise.
 tag_import_page *pdf_tagged_import_page_entry(pdf_tag_import *imp, int pageid);
+// Starts the run of the kids and references element `item` has on page `pageid`. Does not
+// raise.
+void pdf_tagged_import_run(const pdf_tag_import *imp, int item, int pageid, tag_import_run *r);
+// The next slot of a run in source order, null at its end. Does not raise.
+const tag_import_slot *pdf_tagged_import_run_next(tag_import_run *r);
 // 1 when the element or one of its descendants is an H element. Does not raise.
 int pdf_tagged_import_has_heading(const pdf_tag_import *imp, int i);
 // The /Lang text of the element or its nearest ancestor holding one, else of the source
