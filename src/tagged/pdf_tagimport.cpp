@@ -345,7 +345,9 @@ void add_kid(PDF *p, pdf_tag_import *imp, int holder, int kid)
 
 // Resolves the tag of record i through the import's role map, the standard names and the
 // document's role map. A source mapping the document's role map contradicts is marked as a
-// conflict: the document's mapping holds. Does not raise.
+// conflict: the document's mapping holds. A standard type the source's role map sends to
+// another standard type is that type, written under its name: the mapping is the source's
+// own and must not change the document's elements of the type. Does not raise.
 void resolve_tag(PDF *p, pdf_tag_import *imp, int i)
 {
     tag_import_item *it = &imp->items[i];
@@ -354,7 +356,23 @@ void resolve_tag(PDF *p, pdf_tag_import *imp, int i)
         return;
     it->rm_source = 0;
     it->rm_index = -1;
+    it->remapped = 0;
     int r = find_import_role(imp, it->tagname);
+    int own = tc_unknown;
+    if (r != -1 && pdf_get_standard_tag_category(it->tagname, &own) != tag_unknown)
+    {
+        // a mapping of a standard type that leads to no standard type is of no use
+        if (imp->roles[r].category == tag_unknown)
+            r = -1;
+        else
+        {
+            it->code = imp->roles[r].code;
+            it->category = imp->roles[r].category;
+            it->rm_index = r;
+            it->remapped = 1;
+            return;
+        }
+    }
     if (r != -1)
     {
         it->code = imp->roles[r].code;
@@ -536,6 +554,7 @@ void finish_objref(PDF *p, pdf_tag_import *imp, int i)
         it->rm_source = 0;
         it->rm_index = r;
         it->renamed = 1;
+        it->remapped = 0;
         return;
     }
     // references and kids move up in the order the element held them

@@ -163,12 +163,16 @@ int merge_rolemap(PDF *p, pdf_tag_import *imp, int pageid, int commit)
                     }
                     return true;
                 }
-                if (it->rm_source != 0)
+                // a standard type the source maps is written as the type it leads to
+                if (it->rm_source != 0 || it->remapped)
                     return true;
                 const pdf_role_entry *e = &imp->roles[it->rm_index];
-                // a chain of the source that ends in no standard type maps to none
-                if (ua && e->category == tag_unknown)
+                // a chain of the source that ends in no standard type maps to none: copied,
+                // it would put part of a chain or a circle into the document's role map
+                if (e->category == tag_unknown)
                 {
+                    if (!ua)
+                        return true;
                     pdc_set_errmsg(pdc, PDF_E_TAG_CUSTOM_ELEMENT_TYPE_REQUIRES, e->name, nullptr,
                                    nullptr, nullptr);
                     return false;
@@ -290,9 +294,19 @@ int check_nesting(PDF *p, pdf_tag_import *imp, int pageid, int pageno)
                : 0;
 }
 
+// The type name an element is written under when it is no Document: "NonStruct" without
+// /S, the standard type a source's mapping of a standard type leads to, else its /S.
+const char *written_name(PDF *p, const tag_import_item *it)
+{
+    if (it->tagname == nullptr)
+        return "NonStruct";
+    const char *name = it->remapped ? pdf_get_reserved_tag(p, it->category, it->code) : nullptr;
+    return name != nullptr ? name : it->tagname;
+}
+
 // The tag name a placed element gets: "Vlox_Sect" for a Document with content of its
 // own (mapped to Sect in the document's role map), the derived name of an element kept
-// with an object reference, "NonStruct" for one without /S, else its /S. Raises 1000.
+// with an object reference, else its written name. Raises 1000.
 const char *placed_name(PDF *p, const tag_import_item *it)
 {
     pdc_core *pdc = p->pdc;
@@ -306,11 +320,9 @@ const char *placed_name(PDF *p, const tag_import_item *it)
         }
         return "Vlox_Sect";
     }
-    if (it->tagname == nullptr)
-        return "NonStruct";
-    if (it->objref)
+    if (it->tagname != nullptr && it->objref)
         return pdc_strdup_tmp(pdc, pdc_errprintf(pdc, "Vlox_%s_removed", it->tagname));
-    return it->tagname;
+    return written_name(p, it);
 }
 
 // The category an element's item is made with.
@@ -657,9 +669,7 @@ void check_topmost_parents(PDF *p, pdf_tag_import *imp, int pageid)
         const tag_import_item *it = &imp->items[i];
         if (!placed_on(imp, i, pageid) || !makes_item(it))
             continue;
-        const char *name = it->code == tc_Document  ? "Vlox_Sect"
-                           : it->tagname == nullptr ? "NonStruct"
-                                                    : it->tagname;
+        const char *name = it->code == tc_Document ? "Vlox_Sect" : written_name(p, it);
         int code = tc_unknown;
         int cat = placed_category(p, it, name);
         if (cat != tag_unknown)

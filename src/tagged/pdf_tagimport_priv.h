@@ -34,6 +34,7 @@ struct tag_import_item
     int topmost;
     int heading;  // it or a descendant is an H element
     int renamed;  // kept with its object reference under a derived name
+    int remapped; // a standard type the source's role map sends to another: written as that
     int rm_index; // -1 none
     int code;     // standard code, tc_unknown
     int category; // tag_unknown, tag_treeroot for the root
