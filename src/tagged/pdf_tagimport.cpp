@@ -101,6 +101,7 @@ void free_import(PDF *p, pdf_tag_import *imp)
         pdc_free(pdc, imp->pages[i].items);
     pdc_free(pdc, imp->pages);
     pdc_free(pdc, imp->slots);
+    pdc_free(pdc, imp->unmapped);
     pdc_free(pdc, imp->onpages);
     pdc_free(pdc, imp->opened);
     pdc_free(pdc, imp->forms);
@@ -680,6 +681,218 @@ void read_tree(PDF *p, pdf_tag_import *imp, wex_korb *k)
     }
 }
 
+int compare_ids(const void *a, const void *b);
+
+// Makes room for `need` elements in an array of temporary memory of *cap elements.
+// Raises 1000.
+template <typename T> void grow_tmp(pdc_core *pdc, T **arr, int *cap, int need)
+{
+    if (need <= *cap)
+        return;
+    int nc = *cap;
+    while (nc < need)
+        nc = nc > INT_MAX / 2 ? need : nc * 2;
+    T *bigger = (T *)pdc_malloc_tmp(pdc, pdc_mul_size(pdc, (size_t)nc, sizeof(T), "pdf_tagged_grow"),
+                                    "pdf_tagged_grow", nullptr, nullptr);
+    memcpy(bigger, *arr, sizeof(T) * (size_t)*cap);
+    pdc_free_tmp(pdc, *arr);
+    *arr = bigger;
+    *cap = nc;
+}
+
+// Deepest nesting of the parent tree's /Kids read; deeper nodes are left out.
+constexpr int parent_tree_max_depth = 64;
+
+// The values of the parent tree: for every key, the identities of the entries of its array
+// (-1 for an entry that is no dictionary), all in one list.
+struct parent_tree
+{
+    id_map at; // key -> index into first and len
+    int *first, *len;
+    int *vals;
+};
+
+// Reads the number tree at `root` into `pt`: every node once, nodes nested too deep left
+// out; the /Nums pairs of a node are taken in one walk before their arrays are read, so
+// that no walk goes back to its start. Linear in the size of the tree. Raises the query's
+// errors and 1000.
+void read_parent_tree(PDF *p, wex_korb *k, int root, parent_tree *pt)
+{
+    pdc_core *pdc = p->pdc;
+    struct node
+    {
+        int id, depth;
+    };
+    int cap = 16, depth = 0, npairs = 0, paircap = 32;
+    node *stack = (node *)pdc_malloc_tmp(pdc, sizeof(node) * (size_t)cap, "pdf_tagged_parent_tree",
+                                         nullptr, nullptr);
+    int *pairs = (int *)pdc_malloc_tmp(pdc, sizeof(int) * (size_t)paircap,
+                                       "pdf_tagged_parent_tree", nullptr, nullptr);
+    id_map seen;
+    map_alloc(pdc, &seen, 64);
+    stack[depth++] = {root, 0};
+    while (depth > 0)
+    {
+        node nd = stack[--depth];
+        if (nd.id < 0 || map_get(&seen, nd.id, 0) || nd.depth > parent_tree_max_depth)
+            continue;
+        map_put(pdc, &seen, nd.id, 1);
+        if (korb_getnum(k, "type:objects[%d]/Nums", nd.id) == korb_t_array)
+        {
+            int nums = (int)korb_getnum(k, "korbid:objects[%d]/Nums", nd.id);
+            int n = nums < 0 ? 0 : (int)korb_getnum(k, "length:objects[%d]", nums);
+            for (int j = 0; j + 1 < n; j += 2)
+            {
+                if (korb_getnum(k, "type:objects[%d][%d]", nums, j) != korb_t_number ||
+                    korb_getnum(k, "type:objects[%d][%d]", nums, j + 1) != korb_t_array)
+                    continue;
+                double key = korb_getnum(k, "objects[%d][%d]", nums, j);
+                if (key != floor(key) || key < 0 || key > INT_MAX)
+                    continue;
+                grow_tmp(pdc, &pairs, &paircap, 2 * (npairs + 1));
+                pairs[2 * npairs] = (int)key;
+                pairs[2 * npairs + 1] = (int)korb_getnum(k, "korbid:objects[%d][%d]", nums, j + 1);
+                npairs++;
+            }
+        }
+        if (korb_getnum(k, "type:objects[%d]/Kids", nd.id) == korb_t_array)
+        {
+            int kids = (int)korb_getnum(k, "korbid:objects[%d]/Kids", nd.id);
+            int n = kids < 0 ? 0 : (int)korb_getnum(k, "length:objects[%d]", kids);
+            for (int j = n - 1; j >= 0; --j)
+                if (korb_getnum(k, "type:objects[%d][%d]", kids, j) == korb_t_dict)
+                {
+                    grow_tmp(pdc, &stack, &cap, depth + 1);
+                    stack[depth++] = {(int)korb_getnum(k, "korbid:objects[%d][%d]", kids, j),
+                                      nd.depth + 1};
+                }
+        }
+    }
+    map_alloc(pdc, &pt->at, 64);
+    size_t total = 0;
+    const size_t bytes = pdc_mul_size(pdc, (size_t)npairs + 1, sizeof(int), "pdf_tagged_parent_tree");
+    pt->first = (int *)pdc_calloc_tmp(pdc, bytes, "pdf_tagged_parent_tree", nullptr, nullptr);
+    pt->len = (int *)pdc_calloc_tmp(pdc, bytes, "pdf_tagged_parent_tree", nullptr, nullptr);
+    for (int q = 0; q < npairs; ++q)
+    {
+        int n = pairs[2 * q + 1] < 0
+                    ? 0
+                    : (int)korb_getnum(k, "length:objects[%d]", pairs[2 * q + 1]);
+        pt->len[q] = n > 0 && total + (size_t)n <= INT_MAX ? n : 0;
+        pt->first[q] = (int)total;
+        total += (size_t)pt->len[q];
+    }
+    pt->vals = (int *)pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, total + 1, sizeof(int), "pdf_tagged_parent_tree"),
+        "pdf_tagged_parent_tree", nullptr, nullptr);
+    for (int q = 0; q < npairs; ++q)
+    {
+        int arr = pairs[2 * q + 1];
+        for (int i = 0; i < pt->len[q]; ++i)
+            pt->vals[pt->first[q] + i] =
+                korb_getnum(k, "type:objects[%d][%d]", arr, i) == korb_t_dict
+                    ? (int)korb_getnum(k, "korbid:objects[%d][%d]", arr, i)
+                    : -1;
+        map_put(pdc, &pt->at, pairs[2 * q], q);
+    }
+}
+
+// The element the parent tree gives MCID `mcid` of the page keyed `key`, -1 for none.
+int parent_tree_element(const parent_tree *pt, int key, int mcid)
+{
+    int q = key < 0 ? -1 : map_get(&pt->at, key, -1);
+    return q < 0 || mcid >= pt->len[q] ? -1 : pt->vals[pt->first[q] + mcid];
+}
+
+// Pages whose content the parent tree gives to elements whose references name another page
+// (or none): the page's /StructParents entry is the word of the page itself, so a reference
+// of such an element whose MCID the entry names, and which its own page's entry does not
+// give to the element, is moved to the page. A page with no reference on it whose entry
+// names elements none of which could be moved is recorded: its opening is refused, since
+// its content would be placed as content of no element. Only pages that no reference names
+// are looked at; linear in the parent tree and the elements. Raises the query's errors and
+// 1000.
+void map_pages_by_parent_tree(PDF *p, pdf_tag_import *imp, wex_korb *k)
+{
+    pdc_core *pdc = p->pdc;
+    int tree = (int)korb_getnum(k, "korbid:/Root/StructTreeRoot/ParentTree");
+    int npages = (int)korb_getnum(k, "length:pages");
+    if (tree < 0 || npages <= 0)
+        return;
+    id_map named; // page id -> 1 for the pages some reference names
+    map_alloc(pdc, &named, 64);
+    for (int i = 1; i < imp->nitems; ++i)
+        for (int m = 0; m < imp->items[i].nmc; ++m)
+            if (imp->items[i].mc[m].page != -1)
+                map_put(pdc, &named, imp->items[i].mc[m].page, 1);
+    id_map keyof; // page id -> its /StructParents
+    map_alloc(pdc, &keyof, 64);
+    int *orphans = (int *)pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, (size_t)npages, sizeof(int), "pdf_tagged_parent_tree"),
+        "pdf_tagged_parent_tree", nullptr, nullptr);
+    int norphans = 0;
+    for (int n = 0; n < npages; ++n)
+    {
+        int pg = (int)korb_getnum(k, "korbid:pages[%d]", n);
+        if (pg < 0 || korb_getnum(k, "type:objects[%d]/StructParents", pg) != korb_t_number)
+            continue;
+        double key = korb_getnum(k, "objects[%d]/StructParents", pg);
+        if (key != floor(key) || key < 0 || key > INT_MAX)
+            continue;
+        map_put(pdc, &keyof, pg, (int)key);
+        if (!map_get(&named, pg, 0))
+            orphans[norphans++] = pg;
+    }
+    if (norphans == 0)
+        return;
+    parent_tree pt;
+    read_parent_tree(p, k, tree, &pt);
+    id_map itemof; // element object id -> record
+    map_alloc(pdc, &itemof, 64);
+    for (int i = 1; i < imp->nitems; ++i)
+        if (!imp->items[i].removed)
+            map_put(pdc, &itemof, imp->items[i].objid, i);
+    for (int o = 0; o < norphans; ++o)
+    {
+        const int page = orphans[o], key = map_get(&keyof, page, -1);
+        int q = map_get(&pt.at, key, -1);
+        bool elements = false, moved = false;
+        for (int mcid = 0; q >= 0 && mcid < pt.len[q]; ++mcid)
+        {
+            int i = map_get(&itemof, pt.vals[pt.first[q] + mcid], -1);
+            if (i < 0)
+                continue;
+            elements = true;
+            tag_import_item *it = &imp->items[i];
+            for (int m = 0; m < it->nmc; ++m)
+            {
+                tag_import_mc *mc = &it->mc[m];
+                if (mc->mcid != mcid || mc->stream != -1 || mc->page == page ||
+                    (mc->page != -1 &&
+                     parent_tree_element(&pt, map_get(&keyof, mc->page, -1), mcid) ==
+                         it->objid))
+                    continue;
+                pdc_logg_cond(pdc, 3, trc_tagging,
+                              "\t MCID %d of item id %d moved from page id %d to %d\n", mcid,
+                              it->objid, mc->page, page);
+                if (mc->page == -1)
+                    imp->pageless--;
+                mc->page = page;
+                moved = true;
+                break;
+            }
+        }
+        if (elements && !moved)
+        {
+            pdf_tagged_grow_t(p, &imp->unmapped, &imp->unmappedcap, imp->nunmapped, 4,
+                              "pdf_tagged_parent_tree");
+            imp->unmapped[imp->nunmapped++] = page;
+        }
+    }
+    if (imp->nunmapped > 1)
+        qsort(imp->unmapped, (size_t)imp->nunmapped, sizeof(int), compare_ids);
+}
+
 int compare_ids(const void *a, const void *b)
 {
     int x = *(const int *)a, y = *(const int *)b;
@@ -865,10 +1078,10 @@ void collect_slots(PDF *p, pdf_tag_import *imp)
     }
     imp->nslots = (int)n;
     qsort(imp->slots, n, sizeof(tag_import_slot), compare_slots);
-    while (imp->npageless < imp->nslots && imp->slots[imp->npageless].page == -1)
-        imp->npageless++;
+    while (imp->nslots_nopage < imp->nslots && imp->slots[imp->nslots_nopage].page == -1)
+        imp->nslots_nopage++;
     // both sorted by page: one pass gives every page its range
-    int at = imp->npageless;
+    int at = imp->nslots_nopage;
     for (int e = 0; e < imp->npages; ++e)
     {
         tag_import_page *pe = &imp->pages[e];
@@ -931,6 +1144,7 @@ void fill_import(PDF *p, pdf_tag_import *imp, wex_korb *k, const char *processta
     read_tree(p, imp, k);
     if (imp->nitems == 0)
         return;
+    map_pages_by_parent_tree(p, imp, k);
     collect_pages(p, imp);
     mark_headings(imp);
     if (imp->items[0].nkids > 0)
@@ -1049,6 +1263,12 @@ tag_import_page *pdf_tagged_import_page_entry(pdf_tag_import *imp, int pageid)
     return pe != nullptr && pe->n > 0 ? pe : nullptr;
 }
 
+int pdf_tagged_import_page_unmapped(const pdf_tag_import *imp, int pageid)
+{
+    return imp->nunmapped > 0 && bsearch(&pageid, imp->unmapped, (size_t)imp->nunmapped,
+                                         sizeof(int), compare_ids) != nullptr;
+}
+
 int pdf_tagged_import_page_has_elements(const pdf_tag_import *imp, int pageid)
 {
     return imp->nonpages > 0 && bsearch(&pageid, imp->onpages, (size_t)imp->nonpages, sizeof(int),
@@ -1085,7 +1305,7 @@ void pdf_tagged_import_run(const pdf_tag_import *imp, int item, int pageid, tag_
     *r = {nullptr, nullptr, nullptr, nullptr};
     if (imp->slots == nullptr)
         return;
-    item_range(imp->slots, 0, imp->npageless, item, &r->b, &r->be);
+    item_range(imp->slots, 0, imp->nslots_nopage, item, &r->b, &r->be);
     const tag_import_page key = {pageid, nullptr, 0, 0, 0, 0};
     const tag_import_page *pe =
         imp->npages == 0 ? nullptr

@@ -457,6 +457,60 @@ void read_attribute_array(PDF *p, pdf_item_attributes *list, wex_korb *k, const 
     pdc_free_tmp(pdc, dicts);
 }
 
+// Puts of the entries of one owner that share a name the last first, in their order, and
+// the others after them; the count of the first. The item writes one dictionary an owner,
+// and a name given twice there is damage (readers take its last value). Linear in the
+// entries. Raises 1000.
+int keep_last_of_each_name(PDF *p, pdf_item_attributes *list)
+{
+    pdc_core *pdc = p->pdc;
+    if (list->count < 2)
+        return list->count;
+    size_t cap = 4;
+    while (cap < 2 * (size_t)list->count)
+        cap *= 2;
+    int *slot = (int *)pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, cap, sizeof(int), "pdf_tagged_import_attributes"),
+        "pdf_tagged_import_attributes", nullptr, nullptr);
+    for (size_t h = 0; h < cap; ++h)
+        slot[h] = -1;
+    char *drop = (char *)pdc_calloc_tmp(pdc, (size_t)list->count, "pdf_tagged_import_attributes",
+                                        nullptr, nullptr);
+    for (int i = list->count - 1; i >= 0; --i)
+    {
+        const pdf_item_attribute *e = &list->entries[i];
+        size_t h = (size_t)e->owner * 31u;
+        for (const char *c = e->name; *c != 0; ++c)
+            h = (h ^ (unsigned char)*c) * 16777619u;
+        h &= cap - 1;
+        while (slot[h] != -1 && (list->entries[slot[h]].owner != e->owner ||
+                                 strcmp(list->entries[slot[h]].name, e->name) != 0))
+            h = (h + 1) & (cap - 1);
+        if (slot[h] != -1)
+            drop[i] = 1;
+        else
+            slot[h] = i;
+    }
+    pdf_item_attribute *order = (pdf_item_attribute *)pdc_malloc_tmp(
+        pdc,
+        pdc_mul_size(pdc, (size_t)list->count, sizeof(pdf_item_attribute),
+                     "pdf_tagged_import_attributes"),
+        "pdf_tagged_import_attributes", nullptr, nullptr);
+    int kept = 0, n = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < list->count; ++i)
+            if (drop[i] == pass)
+            {
+                order[n++] = list->entries[i];
+                kept += pass == 0;
+            }
+    memcpy(list->entries, order, sizeof(pdf_item_attribute) * (size_t)n);
+    pdc_free_tmp(pdc, order);
+    pdc_free_tmp(pdc, slot);
+    pdc_free_tmp(pdc, drop);
+    return kept;
+}
+
 // Reads the entries element i gives its item (its own and those of its /A dictionaries)
 // into the element's record, once: every later placement copies them. A read that raised
 // leaves what it had read to the record's cleanup and is made again next time. Raises the
@@ -493,6 +547,7 @@ void read_element_entries(PDF *p, pdf_tag_import *imp, int i)
         }
         pdc_free_tmp(pdc, (void *)key);
     }
+    imp->items[i].attrs_used = keep_last_of_each_name(p, &imp->items[i].attrs);
     imp->items[i].attrs_read = 1;
 }
 
@@ -516,7 +571,7 @@ void element_attributes(PDF *p, pdf_tag_import *imp, int i)
         if (lang != nullptr)
             pdf_add_attribute(p, &t->pending, "Lang", pdc_strdup(pdc, lang), attr_text, 0);
     }
-    for (int e = 0; e < imp->items[i].attrs.count; ++e)
+    for (int e = 0; e < imp->items[i].attrs_used; ++e)
     {
         const pdf_item_attribute *a = &imp->items[i].attrs.entries[e];
         if (imp->alt_flag && (strcmp(a->name, "Alt") == 0 || strcmp(a->name, "ActualText") == 0))
@@ -753,7 +808,8 @@ int pdf_tagged_check_page_import(PDF *p, const char *filename, int doc, int page
     int pageid = pdf_tagged_import_page_id(p, imp, pageno);
     // content of the tree on no known page may be this page's: placed as untagged content
     // it would fail only where it is placed, so the page is refused now
-    if (imp->pageless > 0 && !pdf_tagged_import_page_has_elements(imp, pageid))
+    if ((imp->pageless > 0 || pdf_tagged_import_page_unmapped(imp, pageid)) &&
+        !pdf_tagged_import_page_has_elements(imp, pageid))
     {
         wex_set_errmsg(pdf_wexdoc_of(p, doc)->ctx, 4302, "pdf_tagged_import", "2");
         return 0;

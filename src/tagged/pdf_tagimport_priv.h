@@ -54,6 +54,7 @@ struct tag_import_item
     char *tagname; // its /S, null for none
     char *lang;    // its own /Lang text, null for none
     pdf_item_attributes attrs; // the entries its item gets, read on first use
+    int attrs_used;            // the first of them it gets: a name given again counts last
     int attrs_read;
 };
 static_assert(std::is_trivially_destructible_v<tag_import_item>);
@@ -118,7 +119,7 @@ struct pdf_tag_import
     int npages, pagecap;
     tag_import_slot *slots; // sorted by page, element and sequence number
     int nslots;
-    int npageless; // the slots of page -1, first
+    int nslots_nopage; // the slots of page -1, first
     int *onpages; // sorted: the pages on which an element other than the root lies
     int nonpages, onpagecap;
     tag_import_obj *opened;
@@ -129,6 +130,8 @@ struct pdf_tag_import
     int nstreams, streamcap;
     int opening; // the page whose XObject is being made with its structure, 0 none
     int pageless; // marked-content references whose page is unknown (no /Pg, or not a page)
+    int *unmapped; // sorted: pages whose content the parent tree gives to elements that
+    int nunmapped, unmappedcap; // name no reference on them, none of which could be moved
     tag_import_item *items; // null when the StructTreeRoot has no /K
     int nitems, itemcap;
     pdf_role_entry *roles; // the source's mappings, each to the standard type it ends in
@@ -155,6 +158,9 @@ const char *pdf_tagged_import_filename(PDF *p, const pdf_tag_import *imp);
 int pdf_tagged_import_refers_to_stream(const pdf_tag_import *imp, int stream);
 // 1 when item `i` has content on page `pageid`. Does not raise.
 int pdf_tagged_import_item_on_page(const pdf_tag_import *imp, int i, int pageid);
+// 1 when the parent tree gives content of page `pageid` to elements none of which lies on
+// it. Does not raise.
+int pdf_tagged_import_page_unmapped(const pdf_tag_import *imp, int pageid);
 // 1 when an element other than the root lies on page `pageid`. Does not raise.
 int pdf_tagged_import_page_has_elements(const pdf_tag_import *imp, int pageid);
 // The topmost elements of a source page, null for none. Does not raise.

@@ -37,12 +37,7 @@ std::string Rich(const std::string &name, bool objstm = true)
 // The structure lines from the client's Document down, as one text.
 std::string Tree(const std::string &pdf)
 {
-    std::string all;
-    // (poppler's complaints about what it cannot read are no structure)
-    for (const std::string &l : itest::StructLines(pdf))
-        if (l.rfind("Syntax Error: ", 0) != 0)
-            all += l + "\n";
-    return all;
+    return itest::StructTree(pdf);
 }
 
 TEST(TagImport, OtherWritersTreeKeepsItsTagsTextsAndOrder)
