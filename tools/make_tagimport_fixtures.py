@@ -4,16 +4,16 @@
     python3 tools/make_tagimport_fixtures.py      (from the repository root)
 
 Writes tests/fixtures/tagimport/ (each file shows one defect or shape) and, from the same
-files and a few larger ones, fuzz/corpus/fuzz_tagimport/<name>-<mode> (the first byte is the
-fuzz target's mode: bit 0 PDF/UA output, bit 1 strict nesting checks, bit 2 object
-references kept by name). Everything is written by the script; a rerun gives the same bytes.
+files, a role map that sends standard types to others and a few larger files, the seeds
+fuzz/corpus/fuzz_tagimport/<name>-<mode> (the first byte is the fuzz target's mode: bit 0
+PDF/UA output, bit 1 strict nesting checks, bit 2 object references kept by name).
+Everything is written by the script; a rerun gives the same bytes.
 
   pg-names-another-page.pdf       page 2's content is given by its parent-tree entry to a P
                                   whose /Pg names page 1
   pg-names-another-page-kept.pdf  the P's MCID 0 is page 1's by page 1's entry too: it stays
                                   there, and page 2 has no element of its own
   pg-names-no-mcid-of-it.pdf      page 2's entry names a P that holds no MCID
-  rolemap-remaps-standard-types.pdf  /RoleMap << /P /H1 /Document /Art >>
   attribute-array.pdf             a P whose /A array holds 40 attribute dictionaries, most of
                                   them giving a name of their owner anew
   section-around-every-page.pdf   one Sect around the paragraphs of all six pages
@@ -118,6 +118,16 @@ def section(pages, per=2):
     return pdf(objs)
 
 
+# A role map that sends standard types to others, a custom name to a mapped standard type
+# and two custom names round in a circle.
+ROLEMAP_SEED = one_page(
+    ["<< /Type /StructElem /S /Document /P 5 0 R /K [7 0 R 8 0 R 9 0 R] >>",
+     "<< /Type /StructElem /S /P /P 6 0 R /Pg 3 0 R /K 0 >>",
+     "<< /Type /StructElem /S /Mine /P 6 0 R /Pg 3 0 R /K 1 >>",
+     "<< /Type /StructElem /S /A /P 6 0 R /Pg 3 0 R /K 2 >>"],
+    "[6 0 R]", ["Heading words", "Body words", "Circle words"],
+    "/RoleMap << /P /H1 /Document /Art /Mine /P /A /B /B /A >>")
+
 FIXTURE_FILES = {
     "pg-names-another-page.pdf": two_pages(
         "<< /Type /StructElem /S /P /P 8 0 R /Pg 3 0 R /K 0 >>", "0 [10 0 R] 1 [11 0 R]"),
@@ -126,12 +136,6 @@ FIXTURE_FILES = {
         "<< /Type /StructElem /S /P /P 8 0 R /Pg 3 0 R /K 1 >>", ("Page one", "Page one end")),
     "pg-names-no-mcid-of-it.pdf": two_pages(
         "<< /Type /StructElem /S /P /P 8 0 R /Pg 3 0 R /K [] >>", "0 [10 0 R] 1 [11 0 R]"),
-    "rolemap-remaps-standard-types.pdf": one_page(
-        ["<< /Type /StructElem /S /Document /P 5 0 R /K [7 0 R 8 0 R] >>",
-         "<< /Type /StructElem /S /P /P 6 0 R /Pg 3 0 R /K 0 >>",
-         "<< /Type /StructElem /S /Mine /P 6 0 R /Pg 3 0 R /K 1 >>"],
-        "[6 0 R]", ["Heading words", "Body words"],
-        "/RoleMap << /P /H1 /Document /Art /Mine /P /A /B /B /A >>"),
     "attribute-array.pdf": attribute_array(40),
     "section-around-every-page.pdf": section(6),
 }
@@ -141,7 +145,7 @@ SEED_FILES = {
     "pg-names-another-page": (FIXTURE_FILES["pg-names-another-page.pdf"], "07"),
     "pg-names-another-page-kept": (FIXTURE_FILES["pg-names-another-page-kept.pdf"], "0"),
     "pg-names-no-mcid-of-it": (FIXTURE_FILES["pg-names-no-mcid-of-it.pdf"], "2"),
-    "rolemap-remaps-standard-types": (FIXTURE_FILES["rolemap-remaps-standard-types.pdf"], "01"),
+    "rolemap-remaps-standard-types": (ROLEMAP_SEED, "01"),
     "attribute-array-of-two-thousand": (attribute_array(2000), "0"),
     "section-around-every-page": (FIXTURE_FILES["section-around-every-page.pdf"], "03"),
     "section-around-three-hundred-pages": (section(300), "0"),
