@@ -710,6 +710,7 @@ struct parent_tree
     id_map at; // key -> index into first and len
     int *first, *len;
     int *vals;
+    size_t total; // of vals
 };
 
 // Reads the number tree at `root` into `pt`: every node once, nodes nested too deep left
@@ -740,7 +741,12 @@ void read_parent_tree(PDF *p, wex_korb *k, int root, parent_tree *pt)
         if (korb_getnum(k, "type:objects[%d]/Nums", nd.id) == korb_t_array)
         {
             int nums = (int)korb_getnum(k, "korbid:objects[%d]/Nums", nd.id);
-            int n = nums < 0 ? 0 : (int)korb_getnum(k, "length:objects[%d]", nums);
+            // an array two nodes share is read once
+            int n = nums < 0 || map_get(&seen, nums, 0)
+                        ? 0
+                        : (int)korb_getnum(k, "length:objects[%d]", nums);
+            if (nums >= 0)
+                map_put(pdc, &seen, nums, 1);
             for (int j = 0; j + 1 < n; j += 2)
             {
                 if (korb_getnum(k, "type:objects[%d][%d]", nums, j) != korb_t_number ||
@@ -758,7 +764,11 @@ void read_parent_tree(PDF *p, wex_korb *k, int root, parent_tree *pt)
         if (korb_getnum(k, "type:objects[%d]/Kids", nd.id) == korb_t_array)
         {
             int kids = (int)korb_getnum(k, "korbid:objects[%d]/Kids", nd.id);
-            int n = kids < 0 ? 0 : (int)korb_getnum(k, "length:objects[%d]", kids);
+            int n = kids < 0 || map_get(&seen, kids, 0)
+                        ? 0
+                        : (int)korb_getnum(k, "length:objects[%d]", kids);
+            if (kids >= 0)
+                map_put(pdc, &seen, kids, 1);
             for (int j = n - 1; j >= 0; --j)
                 if (korb_getnum(k, "type:objects[%d][%d]", kids, j) == korb_t_dict)
                 {
@@ -773,22 +783,34 @@ void read_parent_tree(PDF *p, wex_korb *k, int root, parent_tree *pt)
     const size_t bytes = pdc_mul_size(pdc, (size_t)npairs + 1, sizeof(int), "pdf_tagged_parent_tree");
     pt->first = (int *)pdc_calloc_tmp(pdc, bytes, "pdf_tagged_parent_tree", nullptr, nullptr);
     pt->len = (int *)pdc_calloc_tmp(pdc, bytes, "pdf_tagged_parent_tree", nullptr, nullptr);
+    id_map first_of; // array id -> the pair that reads it: keys sharing an array share values
+    map_alloc(pdc, &first_of, 64);
     for (int q = 0; q < npairs; ++q)
     {
-        int n = pairs[2 * q + 1] < 0
-                    ? 0
-                    : (int)korb_getnum(k, "length:objects[%d]", pairs[2 * q + 1]);
+        int arr = pairs[2 * q + 1];
+        int same = arr < 0 ? -1 : map_get(&first_of, arr, -1);
+        if (same >= 0)
+        {
+            pt->len[q] = pt->len[same];
+            pt->first[q] = pt->first[same];
+            pairs[2 * q + 1] = -1;
+            continue;
+        }
+        if (arr >= 0)
+            map_put(pdc, &first_of, arr, q);
+        int n = arr < 0 ? 0 : (int)korb_getnum(k, "length:objects[%d]", arr);
         pt->len[q] = n > 0 && total + (size_t)n <= INT_MAX ? n : 0;
         pt->first[q] = (int)total;
         total += (size_t)pt->len[q];
     }
+    pt->total = total;
     pt->vals = (int *)pdc_malloc_tmp(
         pdc, pdc_mul_size(pdc, total + 1, sizeof(int), "pdf_tagged_parent_tree"),
         "pdf_tagged_parent_tree", nullptr, nullptr);
     for (int q = 0; q < npairs; ++q)
     {
         int arr = pairs[2 * q + 1];
-        for (int i = 0; i < pt->len[q]; ++i)
+        for (int i = 0; arr >= 0 && i < pt->len[q]; ++i)
             pt->vals[pt->first[q] + i] =
                 korb_getnum(k, "type:objects[%d][%d]", arr, i) == korb_t_dict
                     ? (int)korb_getnum(k, "korbid:objects[%d][%d]", arr, i)
@@ -849,21 +871,34 @@ void map_pages_by_parent_tree(PDF *p, pdf_tag_import *imp, wex_korb *k)
     read_parent_tree(p, k, tree, &pt);
     id_map itemof; // element object id -> record
     map_alloc(pdc, &itemof, 64);
+    // each entry looks through the references of its element: a budget in proportion to
+    // what the file holds keeps entries that name one element many times linear
+    size_t budget = 1024 + 2 * pt.total;
     for (int i = 1; i < imp->nitems; ++i)
+    {
+        budget += 8 * (size_t)imp->items[i].nmc;
         if (!imp->items[i].removed)
             map_put(pdc, &itemof, imp->items[i].objid, i);
-    for (int o = 0; o < norphans; ++o)
+    }
+    for (int o = 0; o < norphans && budget > 0; ++o)
     {
         const int page = orphans[o], key = map_get(&keyof, page, -1);
         int q = map_get(&pt.at, key, -1);
         bool elements = false, moved = false;
-        for (int mcid = 0; q >= 0 && mcid < pt.len[q]; ++mcid)
+        for (int mcid = 0; q >= 0 && mcid < pt.len[q] && budget > 0; ++mcid)
         {
+            budget--;
             int i = map_get(&itemof, pt.vals[pt.first[q] + mcid], -1);
             if (i < 0)
                 continue;
             elements = true;
             tag_import_item *it = &imp->items[i];
+            if (budget < (size_t)it->nmc + 1)
+            {
+                budget = 0;
+                break;
+            }
+            budget -= (size_t)it->nmc + 1;
             for (int m = 0; m < it->nmc; ++m)
             {
                 tag_import_mc *mc = &it->mc[m];
@@ -882,7 +917,7 @@ void map_pages_by_parent_tree(PDF *p, pdf_tag_import *imp, wex_korb *k)
                 break;
             }
         }
-        if (elements && !moved)
+        if (elements && !moved && budget > 0)
         {
             pdf_tagged_grow_t(p, &imp->unmapped, &imp->unmappedcap, imp->nunmapped, 4,
                               "pdf_tagged_parent_tree");
@@ -1060,6 +1095,13 @@ void collect_slots(PDF *p, pdf_tag_import *imp)
     }
     if (n == 0)
         return;
+    // slots are counted in ints
+    if (n > (size_t)INT_MAX)
+    {
+        pdc_error(pdc, 1000, "pdf_tagged_import_slots", pdc_errprintf(pdc, "%zu", n), nullptr,
+                  nullptr);
+        return;
+    }
     imp->slots = (tag_import_slot *)pdc_malloc(
         pdc, pdc_mul_size(pdc, n, sizeof(tag_import_slot), "pdf_tagged_import_slots"),
         "pdf_tagged_import_slots");

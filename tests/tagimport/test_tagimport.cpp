@@ -78,6 +78,8 @@ TEST(TagImport, OtherWritersTreeKeepsItsTagsTextsAndOrder)
         std::string fig = vtest::QdfObjectWith(qdf, "/S /Figure");
         EXPECT_NE(fig.find("/Alt (A drawn figure)"), std::string::npos) << fig;
         EXPECT_TRUE(std::regex_search(fig, std::regex("/O /Layout[^>]*/Placement /Block"))) << fig;
+        EXPECT_TRUE(std::regex_search(fig, std::regex("/BBox \\[\\s*10\\s+10\\s+100\\s+100\\s*\\]")))
+            << fig;
         EXPECT_NE(fig.find("/Lang (en)"), std::string::npos) << fig;
         EXPECT_NE(vtest::QdfObjectWith(qdf, "/Lang (de)"), "");
     }
