@@ -209,7 +209,12 @@ void BM_ImportAttributeArray(benchmark::State &state)
     ImportPages(state, Pdf(objs), 1);
     state.SetComplexityN(n);
 }
-BENCHMARK(BM_ImportAttributeArray)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_ImportAttributeArray)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // The same with one Sect element around the whole document, as LibreOffice writes a
 // section: the Sect lies on every page, so each page's walk must see only its own kids.

@@ -692,8 +692,9 @@ template <typename T> void grow_tmp(pdc_core *pdc, T **arr, int *cap, int need)
     int nc = *cap;
     while (nc < need)
         nc = nc > INT_MAX / 2 ? need : nc * 2;
-    T *bigger = (T *)pdc_malloc_tmp(pdc, pdc_mul_size(pdc, (size_t)nc, sizeof(T), "pdf_tagged_grow"),
-                                    "pdf_tagged_grow", nullptr, nullptr);
+    T *bigger =
+        (T *)pdc_malloc_tmp(pdc, pdc_mul_size(pdc, (size_t)nc, sizeof(T), "pdf_tagged_grow"),
+                            "pdf_tagged_grow", nullptr, nullptr);
     memcpy(bigger, *arr, sizeof(T) * (size_t)*cap);
     pdc_free_tmp(pdc, *arr);
     *arr = bigger;
@@ -727,8 +728,8 @@ void read_parent_tree(PDF *p, wex_korb *k, int root, parent_tree *pt)
     int cap = 16, depth = 0, npairs = 0, paircap = 32;
     node *stack = (node *)pdc_malloc_tmp(pdc, sizeof(node) * (size_t)cap, "pdf_tagged_parent_tree",
                                          nullptr, nullptr);
-    int *pairs = (int *)pdc_malloc_tmp(pdc, sizeof(int) * (size_t)paircap,
-                                       "pdf_tagged_parent_tree", nullptr, nullptr);
+    int *pairs = (int *)pdc_malloc_tmp(pdc, sizeof(int) * (size_t)paircap, "pdf_tagged_parent_tree",
+                                       nullptr, nullptr);
     id_map seen;
     map_alloc(pdc, &seen, 64);
     stack[depth++] = {root, 0};
@@ -780,7 +781,8 @@ void read_parent_tree(PDF *p, wex_korb *k, int root, parent_tree *pt)
     }
     map_alloc(pdc, &pt->at, 64);
     size_t total = 0;
-    const size_t bytes = pdc_mul_size(pdc, (size_t)npairs + 1, sizeof(int), "pdf_tagged_parent_tree");
+    const size_t bytes =
+        pdc_mul_size(pdc, (size_t)npairs + 1, sizeof(int), "pdf_tagged_parent_tree");
     pt->first = (int *)pdc_calloc_tmp(pdc, bytes, "pdf_tagged_parent_tree", nullptr, nullptr);
     pt->len = (int *)pdc_calloc_tmp(pdc, bytes, "pdf_tagged_parent_tree", nullptr, nullptr);
     id_map first_of; // array id -> the pair that reads it: keys sharing an array share values
@@ -904,8 +906,7 @@ void map_pages_by_parent_tree(PDF *p, pdf_tag_import *imp, wex_korb *k)
                 tag_import_mc *mc = &it->mc[m];
                 if (mc->mcid != mcid || mc->stream != -1 || mc->page == page ||
                     (mc->page != -1 &&
-                     parent_tree_element(&pt, map_get(&keyof, mc->page, -1), mcid) ==
-                         it->objid))
+                     parent_tree_element(&pt, map_get(&keyof, mc->page, -1), mcid) == it->objid))
                     continue;
                 pdc_logg_cond(pdc, 3, trc_tagging,
                               "\t MCID %d of item id %d moved from page id %d to %d\n", mcid,

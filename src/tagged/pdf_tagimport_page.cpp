@@ -118,8 +118,8 @@ bool content_on(const pdf_tag_import *imp, int i, int pageid)
 // The same over the descendants with content on the page.
 template <typename F> bool walk_page(const pdf_tag_import *imp, int start, int pageid, F f)
 {
-    return walk_kept(imp, start, pageid, [&](int kid) { return content_on(imp, kid, pageid); },
-                     f);
+    return walk_kept(
+        imp, start, pageid, [&](int kid) { return content_on(imp, kid, pageid); }, f);
 }
 
 // The same from each topmost element of the page that `keep` admits, in source order: the
@@ -576,8 +576,7 @@ void element_attributes(PDF *p, pdf_tag_import *imp, int i)
         const pdf_item_attribute *a = &imp->items[i].attrs.entries[e];
         if (imp->alt_flag && (strcmp(a->name, "Alt") == 0 || strcmp(a->name, "ActualText") == 0))
         {
-            pdc_logg_cond(pdc, 4, trc_tagging, "\t Skip property %s for imported item\n",
-                          a->name);
+            pdc_logg_cond(pdc, 4, trc_tagging, "\t Skip property %s for imported item\n", a->name);
             continue;
         }
         pdf_item_attribute *c = pdf_add_attribute(
@@ -588,11 +587,11 @@ void element_attributes(PDF *p, pdf_tag_import *imp, int i)
         c->array_count = 0;
         if (a->array_count == 0)
             continue;
-        c->array = (pdf_attr_value *)pdc_calloc(
-            pdc,
-            pdc_mul_size(pdc, (size_t)a->array_count, sizeof(pdf_attr_value),
-                         "pdf_tagged_import_property"),
-            "pdf_tagged_import_property");
+        c->array = (pdf_attr_value *)pdc_calloc(pdc,
+                                                pdc_mul_size(pdc, (size_t)a->array_count,
+                                                             sizeof(pdf_attr_value),
+                                                             "pdf_tagged_import_property"),
+                                                "pdf_tagged_import_property");
         for (int j = 0; j < a->array_count; ++j)
         {
             const pdf_attr_value *v = &imp->items[i].attrs.entries[e].array[j];

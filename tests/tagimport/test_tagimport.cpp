@@ -78,7 +78,8 @@ TEST(TagImport, OtherWritersTreeKeepsItsTagsTextsAndOrder)
         std::string fig = vtest::QdfObjectWith(qdf, "/S /Figure");
         EXPECT_NE(fig.find("/Alt (A drawn figure)"), std::string::npos) << fig;
         EXPECT_TRUE(std::regex_search(fig, std::regex("/O /Layout[^>]*/Placement /Block"))) << fig;
-        EXPECT_TRUE(std::regex_search(fig, std::regex("/BBox \\[\\s*10\\s+10\\s+100\\s+100\\s*\\]")))
+        EXPECT_TRUE(
+            std::regex_search(fig, std::regex("/BBox \\[\\s*10\\s+10\\s+100\\s+100\\s*\\]")))
             << fig;
         EXPECT_NE(fig.find("/Lang (en)"), std::string::npos) << fig;
         EXPECT_NE(vtest::QdfObjectWith(qdf, "/Lang (de)"), "");
@@ -280,8 +281,8 @@ std::vector<std::string> RoleMapEntries(const std::string &pdf)
     size_t end = qdf.find("endobj", at);
     std::string body = qdf.substr(at, end - at);
     std::regex entry("\n\\s*/(\\S+) /(\\S+)");
-    for (auto e = std::sregex_iterator(body.begin(), body.end(), entry); e != std::sregex_iterator();
-         ++e)
+    for (auto e = std::sregex_iterator(body.begin(), body.end(), entry);
+         e != std::sregex_iterator(); ++e)
         entries.push_back((*e)[1].str() + " " + (*e)[2].str());
     return entries;
 }
