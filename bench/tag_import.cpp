@@ -109,10 +109,10 @@ void BM_ImportWideKidArray(benchmark::State &state)
 BENCHMARK(BM_ImportManyElements)->RangeMultiplier(4)->Range(256, 16384)->Complexity(benchmark::oN);
 BENCHMARK(BM_ImportWideKidArray)->RangeMultiplier(4)->Range(256, 16384)->Complexity(benchmark::oN);
 
-// A source shaped as LibreOffice writes it: a catalog /Lang, one Document element whose
-// direct /K array holds every paragraph of every page, three paragraphs a page, each of a
-// custom type the role map sends to P.
-std::string OfficeSource(int pages)
+// A source shaped as LibreOffice writes it: a catalog /Lang, one `holder` element (Document
+// or Sect) whose direct /K array holds every paragraph of every page, three paragraphs a
+// page, each of a custom type the role map sends to P.
+std::string OfficeSource(int pages, const std::string &holder = "Document")
 {
     const int per = 3;
     const int first = 6 + 2 * pages; // the Document element, then the paragraphs
@@ -145,7 +145,7 @@ std::string OfficeSource(int pages)
     for (int pg = 0; pg < pages; ++pg)
         for (int i = 0; i < per; ++i)
             kids += std::to_string(first + 1 + pg * per + i) + " 0 R ";
-    objs.push_back("<< /Type /StructElem /S /Document /P 3 0 R /K [" + kids + "] >>");
+    objs.push_back("<< /Type /StructElem /S /" + holder + " /P 3 0 R /K [" + kids + "] >>");
     for (int pg = 0; pg < pages; ++pg)
         for (int i = 0; i < per; ++i)
             objs.push_back("<< /Type /StructElem /S /" +
@@ -186,5 +186,44 @@ void BM_ImportRoleMap(benchmark::State &state)
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_ImportRoleMap)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// One P holding MCID 0 whose /A array holds n attribute dictionaries (a direct array of
+// indirect dictionaries, as table writers give a cell its owners): opening and placing
+// the page should cost in proportion to n.
+void BM_ImportAttributeArray(benchmark::State &state)
+{
+    const int n = (int)state.range(0);
+    std::string content = "/P <</MCID 0>> BDC EMC\n";
+    std::string arr;
+    for (int i = 0; i < n; ++i)
+        arr += std::to_string(7 + i) + " 0 R ";
+    std::vector<std::string> objs = {
+        "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 5 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+        "<< /Type /StructTreeRoot /K 6 0 R >>",
+        "<< /S /P /Pg 3 0 R /A [" + arr + "] /K 0 >>"};
+    for (int i = 0; i < n; ++i)
+        objs.push_back("<< /O /Layout /SpaceBefore " + std::to_string(i) + " >>");
+    ImportPages(state, Pdf(objs), 1);
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_ImportAttributeArray)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// The same with one Sect element around the whole document, as LibreOffice writes a
+// section: the Sect lies on every page, so each page's walk must see only its own kids.
+void BM_ImportSectionPages(benchmark::State &state)
+{
+    const int pages = (int)state.range(0);
+    ImportPages(state, OfficeSource(pages, "Sect"), pages);
+    state.SetItemsProcessed(state.iterations() * pages);
+}
+BENCHMARK(BM_ImportSectionPages)->Arg(30)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace

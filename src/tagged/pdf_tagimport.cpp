@@ -100,6 +100,8 @@ void free_import(PDF *p, pdf_tag_import *imp)
     for (int i = 0; i < imp->npages; ++i)
         pdc_free(pdc, imp->pages[i].items);
     pdc_free(pdc, imp->pages);
+    pdc_free(pdc, imp->slots);
+    pdc_free(pdc, imp->unmapped);
     pdc_free(pdc, imp->onpages);
     pdc_free(pdc, imp->opened);
     pdc_free(pdc, imp->forms);
@@ -119,6 +121,7 @@ void free_import(PDF *p, pdf_tag_import *imp)
         pdc_free(pdc, it->pages);
         pdc_free(pdc, it->tagname);
         pdc_free(pdc, it->lang);
+        pdf_free_item_properties(pdc, &it->attrs);
     }
     pdc_free(pdc, imp->catlang);
     pdc_free(pdc, imp->items);
@@ -280,14 +283,23 @@ void import_rolemap(PDF *p, pdf_tag_import *imp, wex_korb *k)
 
 // ---- reading the tree ------------------------------------------------------------------------
 
-// One element whose kids are being read: its /K array (or single dictionary) and the next
-// entry.
+// One entry of a /K array: a number (its MCID) or a dictionary (its identity); other
+// types are of no use.
+struct kid_entry
+{
+    int type;
+    int id;
+};
+
+// One element whose kids are being read: the entries of its /K array (or its single
+// dictionary) and the next one.
 struct read_frame
 {
     int item;
     int karr; // object id of the /K array, -1 for a single dictionary at /K
     int n;
     int next;
+    kid_entry *ents; // of the array, in temporary memory
 };
 
 struct tree_reader
@@ -334,7 +346,9 @@ void add_kid(PDF *p, pdf_tag_import *imp, int holder, int kid)
 
 // Resolves the tag of record i through the import's role map, the standard names and the
 // document's role map. A source mapping the document's role map contradicts is marked as a
-// conflict: the document's mapping holds. Does not raise.
+// conflict: the document's mapping holds. A standard type the source's role map sends to
+// another standard type is that type, written under its name: the mapping is the source's
+// own and must not change the document's elements of the type. Does not raise.
 void resolve_tag(PDF *p, pdf_tag_import *imp, int i)
 {
     tag_import_item *it = &imp->items[i];
@@ -343,7 +357,23 @@ void resolve_tag(PDF *p, pdf_tag_import *imp, int i)
         return;
     it->rm_source = 0;
     it->rm_index = -1;
+    it->remapped = 0;
     int r = find_import_role(imp, it->tagname);
+    int own = tc_unknown;
+    if (r != -1 && pdf_get_standard_tag_category(it->tagname, &own) != tag_unknown)
+    {
+        // a mapping of a standard type that leads to no standard type is of no use
+        if (imp->roles[r].category == tag_unknown)
+            r = -1;
+        else
+        {
+            it->code = imp->roles[r].code;
+            it->category = imp->roles[r].category;
+            it->rm_index = r;
+            it->remapped = 1;
+            return;
+        }
+    }
     if (r != -1)
     {
         it->code = imp->roles[r].code;
@@ -396,6 +426,31 @@ int page_link(wex_korb *k, const char *path)
         return id;
     wex_warning(ctx, 4302, "pdf_tagged_import", "2");
     return -1;
+}
+
+// The entries of the frame's /K array, in one walk of the array: reading a kid between two
+// entries would send the array's walk back to its start once the kid's own arrays had
+// taken the query's few walk positions. Raises the query's errors and 1000.
+void read_kid_entries(tree_reader *r, read_frame *f)
+{
+    pdc_core *pdc = r->p->pdc;
+    wex_korb *k = r->k;
+    if (f->n <= 0)
+        return;
+    f->ents = (kid_entry *)pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, (size_t)f->n, sizeof(kid_entry), "pdf_tagged_import_start"),
+        "pdf_tagged_import_start", nullptr, nullptr);
+    for (int j = 0; j < f->n; ++j)
+    {
+        snprintf(r->path, sizeof r->path, "objects[%d][%d]", f->karr, j);
+        kid_entry *e = &f->ents[j];
+        e->type = (int)korb_getnum(k, "type:%s", r->path);
+        e->id = -1;
+        if (e->type == korb_t_number)
+            e->id = read_mcid(k, r->path);
+        else if (e->type == korb_t_dict)
+            e->id = (int)korb_getnum(k, "korbid:%s", r->path);
+    }
 }
 
 // Reads element objid as a kid of record `parent` (-1 for the root): appends its record and,
@@ -460,11 +515,12 @@ void read_element(tree_reader *r, int parent, int objid)
         add_mc(p, imp, i, read_mcid(k, r->path), imp->items[i].pageid, -1);
         return;
     }
-    read_frame f = {i, -1, 1, 0};
+    read_frame f = {i, -1, 1, 0, nullptr};
     if (ktype == korb_t_array)
     {
         f.karr = (int)korb_getnum(k, "korbid:objects[%d]/K", objid);
         f.n = f.karr < 0 ? 0 : (int)korb_getnum(k, "length:objects[%d]", f.karr);
+        read_kid_entries(r, &f);
     }
     if (r->depth == r->cap)
     {
@@ -499,6 +555,7 @@ void finish_objref(PDF *p, pdf_tag_import *imp, int i)
         it->rm_source = 0;
         it->rm_index = r;
         it->renamed = 1;
+        it->remapped = 0;
         return;
     }
     // references and kids move up in the order the element held them
@@ -532,20 +589,31 @@ void read_kid(tree_reader *r)
     wex_korb *k = r->k;
     read_frame *f = &r->stack[r->depth - 1];
     int item = f->item;
-    if (f->karr >= 0)
-        snprintf(r->path, sizeof r->path, "objects[%d][%d]", f->karr, f->next);
-    else
-        snprintf(r->path, sizeof r->path, "objects[%d]/K", imp->items[item].objid);
-    f->next++;
     const bool root = imp->items[item].category == tag_treeroot && item == 0;
-    int type = (int)korb_getnum(k, "type:%s", r->path);
+    int type, id = -1;
+    if (f->karr >= 0)
+    {
+        type = f->ents[f->next].type;
+        id = f->ents[f->next].id;
+        snprintf(r->path, sizeof r->path, "objects[%d]", id);
+    }
+    else
+    {
+        snprintf(r->path, sizeof r->path, "objects[%d]/K", imp->items[item].objid);
+        type = (int)korb_getnum(k, "type:%s", r->path);
+        if (type == korb_t_number)
+            id = read_mcid(k, r->path);
+        else if (type == korb_t_dict)
+            id = (int)korb_getnum(k, "korbid:%s", r->path);
+    }
+    f->next++;
     if (type == korb_t_number)
     {
         if (!root)
-            add_mc(p, imp, item, read_mcid(k, r->path), imp->items[item].pageid, -1);
+            add_mc(p, imp, item, id, imp->items[item].pageid, -1);
         return;
     }
-    if (type != korb_t_dict)
+    if (type != korb_t_dict || id < 0)
         return;
     int ttype = (int)korb_getnum(k, "type:%s/Type", r->path);
     if (ttype != korb_t_name && korb_getnum(k, "type:%s/S", r->path) != korb_t_name)
@@ -579,7 +647,7 @@ void read_kid(tree_reader *r)
         if (strcmp(type_name, "StructElem") != 0 && strcmp(type_name, "StructTreeRoot") != 0)
             return;
     }
-    read_element(r, item, (int)korb_getnum(k, "korbid:%s", r->path));
+    read_element(r, item, id);
 }
 
 // Reads the whole tree from the StructTreeRoot. Raises what read_element raises.
@@ -606,9 +674,259 @@ void read_tree(PDF *p, pdf_tag_import *imp, wex_korb *k)
         }
         int item = f->item;
         r.depth--;
+        if (f->ents != nullptr)
+            pdc_free_tmp(pdc, f->ents);
         if (f->karr >= 0 && imp->items[item].objref)
             finish_objref(p, imp, item);
     }
+}
+
+int compare_ids(const void *a, const void *b);
+
+// Makes room for `need` elements in an array of temporary memory of *cap elements.
+// Raises 1000.
+template <typename T> void grow_tmp(pdc_core *pdc, T **arr, int *cap, int need)
+{
+    if (need <= *cap)
+        return;
+    int nc = *cap;
+    while (nc < need)
+        nc = nc > INT_MAX / 2 ? need : nc * 2;
+    T *bigger =
+        (T *)pdc_malloc_tmp(pdc, pdc_mul_size(pdc, (size_t)nc, sizeof(T), "pdf_tagged_grow"),
+                            "pdf_tagged_grow", nullptr, nullptr);
+    memcpy(bigger, *arr, sizeof(T) * (size_t)*cap);
+    pdc_free_tmp(pdc, *arr);
+    *arr = bigger;
+    *cap = nc;
+}
+
+// Deepest nesting of the parent tree's /Kids read; deeper nodes are left out.
+constexpr int parent_tree_max_depth = 64;
+
+// The values of the parent tree: for every key, the identities of the entries of its array
+// (-1 for an entry that is no dictionary), all in one list.
+struct parent_tree
+{
+    id_map at; // key -> index into first and len
+    int *first, *len;
+    int *vals;
+    size_t total; // of vals
+};
+
+// Reads the number tree at `root` into `pt`: every node once, nodes nested too deep left
+// out; the /Nums pairs of a node are taken in one walk before their arrays are read, so
+// that no walk goes back to its start. Linear in the size of the tree. Raises the query's
+// errors and 1000.
+void read_parent_tree(PDF *p, wex_korb *k, int root, parent_tree *pt)
+{
+    pdc_core *pdc = p->pdc;
+    struct node
+    {
+        int id, depth;
+    };
+    int cap = 16, depth = 0, npairs = 0, paircap = 32;
+    node *stack = (node *)pdc_malloc_tmp(pdc, sizeof(node) * (size_t)cap, "pdf_tagged_parent_tree",
+                                         nullptr, nullptr);
+    int *pairs = (int *)pdc_malloc_tmp(pdc, sizeof(int) * (size_t)paircap, "pdf_tagged_parent_tree",
+                                       nullptr, nullptr);
+    id_map seen;
+    map_alloc(pdc, &seen, 64);
+    stack[depth++] = {root, 0};
+    while (depth > 0)
+    {
+        node nd = stack[--depth];
+        if (nd.id < 0 || map_get(&seen, nd.id, 0) || nd.depth > parent_tree_max_depth)
+            continue;
+        map_put(pdc, &seen, nd.id, 1);
+        if (korb_getnum(k, "type:objects[%d]/Nums", nd.id) == korb_t_array)
+        {
+            int nums = (int)korb_getnum(k, "korbid:objects[%d]/Nums", nd.id);
+            // an array two nodes share is read once
+            int n = nums < 0 || map_get(&seen, nums, 0)
+                        ? 0
+                        : (int)korb_getnum(k, "length:objects[%d]", nums);
+            if (nums >= 0)
+                map_put(pdc, &seen, nums, 1);
+            for (int j = 0; j + 1 < n; j += 2)
+            {
+                if (korb_getnum(k, "type:objects[%d][%d]", nums, j) != korb_t_number ||
+                    korb_getnum(k, "type:objects[%d][%d]", nums, j + 1) != korb_t_array)
+                    continue;
+                double key = korb_getnum(k, "objects[%d][%d]", nums, j);
+                if (key != floor(key) || key < 0 || key > INT_MAX)
+                    continue;
+                grow_tmp(pdc, &pairs, &paircap, 2 * (npairs + 1));
+                pairs[2 * npairs] = (int)key;
+                pairs[2 * npairs + 1] = (int)korb_getnum(k, "korbid:objects[%d][%d]", nums, j + 1);
+                npairs++;
+            }
+        }
+        if (korb_getnum(k, "type:objects[%d]/Kids", nd.id) == korb_t_array)
+        {
+            int kids = (int)korb_getnum(k, "korbid:objects[%d]/Kids", nd.id);
+            int n = kids < 0 || map_get(&seen, kids, 0)
+                        ? 0
+                        : (int)korb_getnum(k, "length:objects[%d]", kids);
+            if (kids >= 0)
+                map_put(pdc, &seen, kids, 1);
+            for (int j = n - 1; j >= 0; --j)
+                if (korb_getnum(k, "type:objects[%d][%d]", kids, j) == korb_t_dict)
+                {
+                    grow_tmp(pdc, &stack, &cap, depth + 1);
+                    stack[depth++] = {(int)korb_getnum(k, "korbid:objects[%d][%d]", kids, j),
+                                      nd.depth + 1};
+                }
+        }
+    }
+    map_alloc(pdc, &pt->at, 64);
+    size_t total = 0;
+    const size_t bytes =
+        pdc_mul_size(pdc, (size_t)npairs + 1, sizeof(int), "pdf_tagged_parent_tree");
+    pt->first = (int *)pdc_calloc_tmp(pdc, bytes, "pdf_tagged_parent_tree", nullptr, nullptr);
+    pt->len = (int *)pdc_calloc_tmp(pdc, bytes, "pdf_tagged_parent_tree", nullptr, nullptr);
+    id_map first_of; // array id -> the pair that reads it: keys sharing an array share values
+    map_alloc(pdc, &first_of, 64);
+    for (int q = 0; q < npairs; ++q)
+    {
+        int arr = pairs[2 * q + 1];
+        int same = arr < 0 ? -1 : map_get(&first_of, arr, -1);
+        if (same >= 0)
+        {
+            pt->len[q] = pt->len[same];
+            pt->first[q] = pt->first[same];
+            pairs[2 * q + 1] = -1;
+            continue;
+        }
+        if (arr >= 0)
+            map_put(pdc, &first_of, arr, q);
+        int n = arr < 0 ? 0 : (int)korb_getnum(k, "length:objects[%d]", arr);
+        pt->len[q] = n > 0 && total + (size_t)n <= INT_MAX ? n : 0;
+        pt->first[q] = (int)total;
+        total += (size_t)pt->len[q];
+    }
+    pt->total = total;
+    pt->vals = (int *)pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, total + 1, sizeof(int), "pdf_tagged_parent_tree"),
+        "pdf_tagged_parent_tree", nullptr, nullptr);
+    for (int q = 0; q < npairs; ++q)
+    {
+        int arr = pairs[2 * q + 1];
+        for (int i = 0; arr >= 0 && i < pt->len[q]; ++i)
+            pt->vals[pt->first[q] + i] =
+                korb_getnum(k, "type:objects[%d][%d]", arr, i) == korb_t_dict
+                    ? (int)korb_getnum(k, "korbid:objects[%d][%d]", arr, i)
+                    : -1;
+        map_put(pdc, &pt->at, pairs[2 * q], q);
+    }
+}
+
+// The element the parent tree gives MCID `mcid` of the page keyed `key`, -1 for none.
+int parent_tree_element(const parent_tree *pt, int key, int mcid)
+{
+    int q = key < 0 ? -1 : map_get(&pt->at, key, -1);
+    return q < 0 || mcid >= pt->len[q] ? -1 : pt->vals[pt->first[q] + mcid];
+}
+
+// Pages whose content the parent tree gives to elements whose references name another page
+// (or none): the page's /StructParents entry is the word of the page itself, so a reference
+// of such an element whose MCID the entry names, and which its own page's entry does not
+// give to the element, is moved to the page. A page with no reference on it whose entry
+// names elements none of which could be moved is recorded: its opening is refused, since
+// its content would be placed as content of no element. Only pages that no reference names
+// are looked at; linear in the parent tree and the elements. Raises the query's errors and
+// 1000.
+void map_pages_by_parent_tree(PDF *p, pdf_tag_import *imp, wex_korb *k)
+{
+    pdc_core *pdc = p->pdc;
+    int tree = (int)korb_getnum(k, "korbid:/Root/StructTreeRoot/ParentTree");
+    int npages = (int)korb_getnum(k, "length:pages");
+    if (tree < 0 || npages <= 0)
+        return;
+    id_map named; // page id -> 1 for the pages some reference names
+    map_alloc(pdc, &named, 64);
+    for (int i = 1; i < imp->nitems; ++i)
+        for (int m = 0; m < imp->items[i].nmc; ++m)
+            if (imp->items[i].mc[m].page != -1)
+                map_put(pdc, &named, imp->items[i].mc[m].page, 1);
+    id_map keyof; // page id -> its /StructParents
+    map_alloc(pdc, &keyof, 64);
+    int *orphans = (int *)pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, (size_t)npages, sizeof(int), "pdf_tagged_parent_tree"),
+        "pdf_tagged_parent_tree", nullptr, nullptr);
+    int norphans = 0;
+    for (int n = 0; n < npages; ++n)
+    {
+        int pg = (int)korb_getnum(k, "korbid:pages[%d]", n);
+        if (pg < 0 || korb_getnum(k, "type:objects[%d]/StructParents", pg) != korb_t_number)
+            continue;
+        double key = korb_getnum(k, "objects[%d]/StructParents", pg);
+        if (key != floor(key) || key < 0 || key > INT_MAX)
+            continue;
+        map_put(pdc, &keyof, pg, (int)key);
+        if (!map_get(&named, pg, 0))
+            orphans[norphans++] = pg;
+    }
+    if (norphans == 0)
+        return;
+    parent_tree pt;
+    read_parent_tree(p, k, tree, &pt);
+    id_map itemof; // element object id -> record
+    map_alloc(pdc, &itemof, 64);
+    // each entry looks through the references of its element: a budget in proportion to
+    // what the file holds keeps entries that name one element many times linear
+    size_t budget = 1024 + 2 * pt.total;
+    for (int i = 1; i < imp->nitems; ++i)
+    {
+        budget += 8 * (size_t)imp->items[i].nmc;
+        if (!imp->items[i].removed)
+            map_put(pdc, &itemof, imp->items[i].objid, i);
+    }
+    for (int o = 0; o < norphans && budget > 0; ++o)
+    {
+        const int page = orphans[o], key = map_get(&keyof, page, -1);
+        int q = map_get(&pt.at, key, -1);
+        bool elements = false, moved = false;
+        for (int mcid = 0; q >= 0 && mcid < pt.len[q] && budget > 0; ++mcid)
+        {
+            budget--;
+            int i = map_get(&itemof, pt.vals[pt.first[q] + mcid], -1);
+            if (i < 0)
+                continue;
+            elements = true;
+            tag_import_item *it = &imp->items[i];
+            if (budget < (size_t)it->nmc + 1)
+            {
+                budget = 0;
+                break;
+            }
+            budget -= (size_t)it->nmc + 1;
+            for (int m = 0; m < it->nmc; ++m)
+            {
+                tag_import_mc *mc = &it->mc[m];
+                if (mc->mcid != mcid || mc->stream != -1 || mc->page == page ||
+                    (mc->page != -1 &&
+                     parent_tree_element(&pt, map_get(&keyof, mc->page, -1), mcid) == it->objid))
+                    continue;
+                pdc_logg_cond(pdc, 3, trc_tagging,
+                              "\t MCID %d of item id %d moved from page id %d to %d\n", mcid,
+                              it->objid, mc->page, page);
+                if (mc->page == -1)
+                    imp->pageless--;
+                mc->page = page;
+                moved = true;
+                break;
+            }
+        }
+        if (elements && !moved && budget > 0)
+        {
+            pdf_tagged_grow_t(p, &imp->unmapped, &imp->unmappedcap, imp->nunmapped, 4,
+                              "pdf_tagged_parent_tree");
+            imp->unmapped[imp->nunmapped++] = page;
+        }
+    }
+    if (imp->nunmapped > 1)
+        qsort(imp->unmapped, (size_t)imp->nunmapped, sizeof(int), compare_ids);
 }
 
 int compare_ids(const void *a, const void *b)
@@ -731,7 +1049,7 @@ void find_topmost(PDF *p, pdf_tag_import *imp)
                 pdf_tagged_grow_t(p, &imp->pages, &imp->pagecap, imp->npages, 8,
                                   "pdf_tagged_import_find_topmost");
                 e = imp->npages;
-                imp->pages[e] = {page, nullptr, 0, 0};
+                imp->pages[e] = {page, nullptr, 0, 0, 0, 0};
                 imp->npages++;
                 map_put(pdc, &index, page, e);
             }
@@ -749,6 +1067,74 @@ int compare_pages(const void *a, const void *b)
 {
     return compare_ids(&static_cast<const tag_import_page *>(a)->pageid,
                        &static_cast<const tag_import_page *>(b)->pageid);
+}
+
+int compare_slots(const void *a, const void *b)
+{
+    const tag_import_slot *x = static_cast<const tag_import_slot *>(a);
+    const tag_import_slot *y = static_cast<const tag_import_slot *>(b);
+    if (x->page != y->page)
+        return x->page < y->page ? -1 : 1;
+    if (x->item != y->item)
+        return x->item < y->item ? -1 : 1;
+    return x->seq < y->seq ? -1 : x->seq > y->seq;
+}
+
+// The slots of every element's kids and references by page, and each page's range of them:
+// a page's walks visit only what lies on it, however many pages an element spans. As many
+// slots as the elements' page sets and references hold. Raises 1000.
+void collect_slots(PDF *p, pdf_tag_import *imp)
+{
+    pdc_core *pdc = p->pdc;
+    size_t n = 0;
+    for (int i = 1; i < imp->nitems; ++i)
+    {
+        const tag_import_item *it = &imp->items[i];
+        n += (size_t)it->nmc;
+        for (int c = 0; c < it->nkids; ++c)
+            n += (size_t)imp->items[it->kids[c]].npages;
+    }
+    if (n == 0)
+        return;
+    // slots are counted in ints
+    if (n > (size_t)INT_MAX)
+    {
+        pdc_error(pdc, 1000, "pdf_tagged_import_slots", pdc_errprintf(pdc, "%zu", n), nullptr,
+                  nullptr);
+        return;
+    }
+    imp->slots = (tag_import_slot *)pdc_malloc(
+        pdc, pdc_mul_size(pdc, n, sizeof(tag_import_slot), "pdf_tagged_import_slots"),
+        "pdf_tagged_import_slots");
+    size_t s = 0;
+    for (int i = 1; i < imp->nitems; ++i)
+    {
+        const tag_import_item *it = &imp->items[i];
+        for (int m = 0; m < it->nmc; ++m)
+            imp->slots[s++] = {it->mc[m].page, i, it->mc[m].seq, -1 - m};
+        for (int c = 0; c < it->nkids; ++c)
+        {
+            const tag_import_item *kid = &imp->items[it->kids[c]];
+            for (int g = 0; g < kid->npages; ++g)
+                imp->slots[s++] = {kid->pages[g], i, kid->seq, it->kids[c]};
+        }
+    }
+    imp->nslots = (int)n;
+    qsort(imp->slots, n, sizeof(tag_import_slot), compare_slots);
+    while (imp->nslots_nopage < imp->nslots && imp->slots[imp->nslots_nopage].page == -1)
+        imp->nslots_nopage++;
+    // both sorted by page: one pass gives every page its range
+    int at = imp->nslots_nopage;
+    for (int e = 0; e < imp->npages; ++e)
+    {
+        tag_import_page *pe = &imp->pages[e];
+        while (at < imp->nslots && imp->slots[at].page < pe->pageid)
+            ++at;
+        pe->first = at;
+        while (at < imp->nslots && imp->slots[at].page == pe->pageid)
+            ++at;
+        pe->end = at;
+    }
 }
 
 // The pages on which an element other than the root lies, sorted and each once, so that a
@@ -801,12 +1187,14 @@ void fill_import(PDF *p, pdf_tag_import *imp, wex_korb *k, const char *processta
     read_tree(p, imp, k);
     if (imp->nitems == 0)
         return;
+    map_pages_by_parent_tree(p, imp, k);
     collect_pages(p, imp);
     mark_headings(imp);
     if (imp->items[0].nkids > 0)
         find_topmost(p, imp);
     if (imp->npages > 1)
         qsort(imp->pages, (size_t)imp->npages, sizeof(tag_import_page), compare_pages);
+    collect_slots(p, imp);
     collect_element_pages(p, imp);
     collect_streams(p, imp);
 }
@@ -912,16 +1300,72 @@ tag_import_page *pdf_tagged_import_page_entry(pdf_tag_import *imp, int pageid)
 {
     if (imp->npages == 0)
         return nullptr;
-    tag_import_page key = {pageid, nullptr, 0, 0};
+    tag_import_page key = {pageid, nullptr, 0, 0, 0, 0};
     tag_import_page *pe = (tag_import_page *)bsearch(&key, imp->pages, (size_t)imp->npages,
                                                      sizeof(tag_import_page), compare_pages);
     return pe != nullptr && pe->n > 0 ? pe : nullptr;
+}
+
+int pdf_tagged_import_page_unmapped(const pdf_tag_import *imp, int pageid)
+{
+    return imp->nunmapped > 0 && bsearch(&pageid, imp->unmapped, (size_t)imp->nunmapped,
+                                         sizeof(int), compare_ids) != nullptr;
 }
 
 int pdf_tagged_import_page_has_elements(const pdf_tag_import *imp, int pageid)
 {
     return imp->nonpages > 0 && bsearch(&pageid, imp->onpages, (size_t)imp->nonpages, sizeof(int),
                                         compare_ids) != nullptr;
+}
+
+namespace
+{
+
+// The slots of `item` in [first, end), a range sorted by element.
+void item_range(const tag_import_slot *slots, int first, int end, int item,
+                const tag_import_slot **from, const tag_import_slot **to)
+{
+    int lo = first, hi = end;
+    while (lo < hi)
+    {
+        int mid = lo + (hi - lo) / 2;
+        if (slots[mid].item < item)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    int e = lo;
+    while (e < end && slots[e].item == item)
+        ++e;
+    *from = slots + lo;
+    *to = slots + e;
+}
+
+} // namespace
+
+void pdf_tagged_import_run(const pdf_tag_import *imp, int item, int pageid, tag_import_run *r)
+{
+    *r = {nullptr, nullptr, nullptr, nullptr};
+    if (imp->slots == nullptr)
+        return;
+    item_range(imp->slots, 0, imp->nslots_nopage, item, &r->b, &r->be);
+    const tag_import_page key = {pageid, nullptr, 0, 0, 0, 0};
+    const tag_import_page *pe =
+        imp->npages == 0 ? nullptr
+                         : (const tag_import_page *)bsearch(&key, imp->pages, (size_t)imp->npages,
+                                                            sizeof(tag_import_page), compare_pages);
+    if (pe != nullptr)
+        item_range(imp->slots, pe->first, pe->end, item, &r->a, &r->ae);
+}
+
+const tag_import_slot *pdf_tagged_import_run_next(tag_import_run *r)
+{
+    const bool a = r->a != r->ae, b = r->b != r->be;
+    if (a && (!b || r->a->seq < r->b->seq))
+        return r->a++;
+    if (b)
+        return r->b++;
+    return nullptr;
 }
 
 int pdf_tagged_import_has_heading(const pdf_tag_import *imp, int i)

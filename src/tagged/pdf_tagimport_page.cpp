@@ -78,35 +78,31 @@ void drop_uncommitted_forms(pdf_tag_import *imp)
     imp->opening = 0;
 }
 
-// Visits element `start` and its descendants that `keep` admits, holders before their
-// kids, until `f` answers false; answers whether every visit answered true.
-template <typename K, typename F> bool walk_kept(const pdf_tag_import *imp, int start, K keep, F f)
+// Visits element `start` and its descendants on page `pageid` that `keep` admits, holders
+// before their kids, until `f` answers false; answers whether every visit answered true.
+// Only the slots of the page are looked at.
+template <typename K, typename F>
+bool walk_kept(const pdf_tag_import *imp, int start, int pageid, K keep, F f)
 {
-    struct frame
-    {
-        int item, next;
-    };
     // records nest no deeper than the reading allowed
-    frame stack[TAG_IMPORT_MAX_DEPTH + 2];
+    tag_import_run stack[TAG_IMPORT_MAX_DEPTH + 2];
     int depth = 0;
     if (!f(start))
         return false;
-    stack[depth++] = {start, 0};
+    pdf_tagged_import_run(imp, start, pageid, &stack[depth++]);
     while (depth > 0)
     {
-        frame *fr = &stack[depth - 1];
-        const tag_import_item *it = &imp->items[fr->item];
-        if (fr->next >= it->nkids || depth == TAG_IMPORT_MAX_DEPTH + 2)
+        const tag_import_slot *s = pdf_tagged_import_run_next(&stack[depth - 1]);
+        if (s == nullptr || depth == TAG_IMPORT_MAX_DEPTH + 2)
         {
             --depth;
             continue;
         }
-        int kid = it->kids[fr->next++];
-        if (!keep(kid))
+        if (s->ref < 0 || !keep(s->ref))
             continue;
-        if (!f(kid))
+        if (!f(s->ref))
             return false;
-        stack[depth++] = {kid, 0};
+        pdf_tagged_import_run(imp, s->ref, pageid, &stack[depth++]);
     }
     return true;
 }
@@ -122,7 +118,8 @@ bool content_on(const pdf_tag_import *imp, int i, int pageid)
 // The same over the descendants with content on the page.
 template <typename F> bool walk_page(const pdf_tag_import *imp, int start, int pageid, F f)
 {
-    return walk_kept(imp, start, [&](int kid) { return content_on(imp, kid, pageid); }, f);
+    return walk_kept(
+        imp, start, pageid, [&](int kid) { return content_on(imp, kid, pageid); }, f);
 }
 
 // The same from each topmost element of the page that `keep` admits, in source order: the
@@ -131,7 +128,7 @@ template <typename K, typename F> bool walk_topmost(pdf_tag_import *imp, int pag
 {
     const tag_import_page *pe = pdf_tagged_import_page_entry(imp, pageid);
     for (int n = 0; pe != nullptr && n < pe->n; ++n)
-        if (keep(pe->items[n]) && !walk_kept(imp, pe->items[n], keep, f))
+        if (keep(pe->items[n]) && !walk_kept(imp, pe->items[n], pageid, keep, f))
             return false;
     return true;
 }
@@ -166,12 +163,16 @@ int merge_rolemap(PDF *p, pdf_tag_import *imp, int pageid, int commit)
                     }
                     return true;
                 }
-                if (it->rm_source != 0)
+                // a standard type the source maps is written as the type it leads to
+                if (it->rm_source != 0 || it->remapped)
                     return true;
                 const pdf_role_entry *e = &imp->roles[it->rm_index];
-                // a chain of the source that ends in no standard type maps to none
-                if (ua && e->category == tag_unknown)
+                // a chain of the source that ends in no standard type maps to none: copied,
+                // it would put part of a chain or a circle into the document's role map
+                if (e->category == tag_unknown)
                 {
+                    if (!ua)
+                        return true;
                     pdc_set_errmsg(pdc, PDF_E_TAG_CUSTOM_ELEMENT_TYPE_REQUIRES, e->name, nullptr,
                                    nullptr, nullptr);
                     return false;
@@ -293,9 +294,19 @@ int check_nesting(PDF *p, pdf_tag_import *imp, int pageid, int pageno)
                : 0;
 }
 
+// The type name an element is written under when it is no Document: "NonStruct" without
+// /S, the standard type a source's mapping of a standard type leads to, else its /S.
+const char *written_name(PDF *p, const tag_import_item *it)
+{
+    if (it->tagname == nullptr)
+        return "NonStruct";
+    const char *name = it->remapped ? pdf_get_reserved_tag(p, it->category, it->code) : nullptr;
+    return name != nullptr ? name : it->tagname;
+}
+
 // The tag name a placed element gets: "Vlox_Sect" for a Document with content of its
 // own (mapped to Sect in the document's role map), the derived name of an element kept
-// with an object reference, "NonStruct" for one without /S, else its /S. Raises 1000.
+// with an object reference, else its written name. Raises 1000.
 const char *placed_name(PDF *p, const tag_import_item *it)
 {
     pdc_core *pdc = p->pdc;
@@ -309,11 +320,9 @@ const char *placed_name(PDF *p, const tag_import_item *it)
         }
         return "Vlox_Sect";
     }
-    if (it->tagname == nullptr)
-        return "NonStruct";
-    if (it->objref)
+    if (it->tagname != nullptr && it->objref)
         return pdc_strdup_tmp(pdc, pdc_errprintf(pdc, "Vlox_%s_removed", it->tagname));
-    return it->tagname;
+    return written_name(p, it);
 }
 
 // The category an element's item is made with.
@@ -330,18 +339,13 @@ int placed_category(PDF *p, const tag_import_item *it, const char *name)
     return e != nullptr ? e->category : tag_unknown;
 }
 
-// One entry of the source at `vpath` as a pending attribute named key (owner as given).
-// Raises the query's errors and 1000.
-void import_property(PDF *p, pdf_tag_import *imp, wex_korb *k, const char *vpath, const char *key,
-                     int owner)
+// One entry of the source at `vpath` appended to `list` as an attribute named key (owner as
+// given). An array is walked by its own identity, so that each element costs the same
+// however long the array. Raises the query's errors and 1000.
+void read_property(PDF *p, pdf_item_attributes *list, wex_korb *k, const char *vpath,
+                   const char *key, int owner)
 {
     pdc_core *pdc = p->pdc;
-    pdf_tags *t = p->tags;
-    if (imp->alt_flag && (strcmp(key, "Alt") == 0 || strcmp(key, "ActualText") == 0))
-    {
-        pdc_logg_cond(pdc, 4, trc_tagging, "\t Skip property %s for imported item\n", key);
-        return;
-    }
     auto number_text = [&](double v)
     {
         return pdc_strdup(pdc, v == floor(v) && fabs(v) < 2147483647.0
@@ -352,21 +356,22 @@ void import_property(PDF *p, pdf_tag_import *imp, wex_korb *k, const char *vpath
     switch (type)
     {
     case korb_t_number:
-        pdf_add_attribute(p, &t->pending, key, number_text(korb_getnum(k, "%s", vpath)),
-                          attr_number, owner);
+        pdf_add_attribute(p, list, key, number_text(korb_getnum(k, "%s", vpath)), attr_number,
+                          owner);
         break;
     case korb_t_string:
-        pdf_add_attribute(p, &t->pending, key, pdc_strdup(pdc, korb_getstr(k, "%s", vpath)),
-                          attr_text, owner);
+        pdf_add_attribute(p, list, key, pdc_strdup(pdc, korb_getstr(k, "%s", vpath)), attr_text,
+                          owner);
         break;
     case korb_t_name:
-        pdf_add_attribute(p, &t->pending, key, pdc_strdup(pdc, korb_getstr(k, "%s", vpath)),
-                          attr_name, owner);
+        pdf_add_attribute(p, list, key, pdc_strdup(pdc, korb_getstr(k, "%s", vpath)), attr_name,
+                          owner);
         break;
     case korb_t_array:
     {
-        pdf_item_attribute *e = pdf_add_attribute(p, &t->pending, key, nullptr, attr_array, owner);
-        int n = (int)korb_getnum(k, "length:%s", vpath);
+        int arr = (int)korb_getnum(k, "korbid:%s", vpath);
+        int n = arr < 0 ? 0 : (int)korb_getnum(k, "length:objects[%d]", arr);
+        pdf_item_attribute *e = pdf_add_attribute(p, list, key, nullptr, attr_array, owner);
         e->array_count = 0;
         if (n <= 0)
             break;
@@ -375,15 +380,15 @@ void import_property(PDF *p, pdf_tag_import *imp, wex_korb *k, const char *vpath
             "pdf_tagged_import_property");
         for (int j = 0; j < n; ++j)
         {
-            int et = (int)korb_getnum(k, "type:%s[%d]", vpath, j);
+            int et = (int)korb_getnum(k, "type:objects[%d][%d]", arr, j);
             pdf_attr_value v = {nullptr, -1};
             if (et == korb_t_string || et == korb_t_name)
-                v = {pdc_strdup(pdc, korb_getstr(k, "%s[%d]", vpath, j)),
+                v = {pdc_strdup(pdc, korb_getstr(k, "objects[%d][%d]", arr, j)),
                      et == korb_t_string ? attr_text : attr_name};
             else if (et == korb_t_number)
-                v = {number_text(korb_getnum(k, "%s[%d]", vpath, j)), attr_number};
+                v = {number_text(korb_getnum(k, "objects[%d][%d]", arr, j)), attr_number};
             // the entry may have moved while the text was made
-            e = &t->pending.entries[t->pending.count - 1];
+            e = &list->entries[list->count - 1];
             e->array[e->array_count++] = v;
         }
         break;
@@ -406,7 +411,9 @@ int attribute_owner(wex_korb *k, int objid)
     return code == PDC_KEY_NOTFOUND ? 13 : code;
 }
 
-void import_attributes(PDF *p, pdf_tag_import *imp, wex_korb *k, int objid)
+// The entries of attribute dictionary objid appended to `list`. Raises what read_property
+// raises.
+void read_attribute_dict(PDF *p, pdf_item_attributes *list, wex_korb *k, int objid)
 {
     if (objid < 0)
         return;
@@ -417,34 +424,107 @@ void import_attributes(PDF *p, pdf_tag_import *imp, wex_korb *k, int objid)
     for (int i = 0; i < n; ++i)
     {
         const char *key = pdc_strdup_tmp(p->pdc, korb_getstr(k, "objects[%d]/[%d].key", objid, i));
-        if (strcmp(key, "O") == 0)
-            continue;
-        import_property(p, imp, k, pdc_errprintf(p->pdc, "objects[%d]/[%d].val", objid, i), key,
-                        owner);
+        if (strcmp(key, "O") != 0)
+        {
+            const char *vpath =
+                pdc_strdup_tmp(p->pdc, pdc_errprintf(p->pdc, "objects[%d]/[%d].val", objid, i));
+            read_property(p, list, k, vpath, key, owner);
+            pdc_free_tmp(p->pdc, (void *)vpath);
+        }
+        pdc_free_tmp(p->pdc, (void *)key);
     }
 }
 
-// The pending attributes of element i: its entries, its /A dictionaries and, for a topmost
-// element, the inherited Lang. Raises the query's errors and 1000.
-void element_attributes(PDF *p, pdf_tag_import *imp, int i)
+// The dictionaries of the /A array at `vpath` appended to `list` in order. Their identities
+// are taken in one walk of the array first: walking a dictionary between two elements
+// would send the array's walk back to its start. Raises what read_property raises.
+void read_attribute_array(PDF *p, pdf_item_attributes *list, wex_korb *k, const char *vpath)
 {
     pdc_core *pdc = p->pdc;
-    pdf_tags *t = p->tags;
-    wex_korb *k = pdf_tagged_import_korb(p, imp);
-    if (!t->pending.taken)
-        pdf_free_item_properties(pdc, &t->pending);
-    t->pending.entries = nullptr;
-    t->pending.count = t->pending.capacity = 0;
-    t->pending.taken = 0;
-    const tag_import_item *it = &imp->items[i];
-    int objid = it->objid;
-    if (it->topmost && it->lang == nullptr)
+    int arr = (int)korb_getnum(k, "korbid:%s", vpath);
+    int m = arr < 0 ? 0 : (int)korb_getnum(k, "length:objects[%d]", arr);
+    if (m <= 0)
+        return;
+    int *dicts = (int *)pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, (size_t)m, sizeof(int), "pdf_tagged_import_attributes"),
+        "pdf_tagged_import_attributes", nullptr, nullptr);
+    int n = 0;
+    for (int j = 0; j < m; ++j)
+        if (korb_getnum(k, "type:objects[%d][%d]", arr, j) == korb_t_dict)
+            dicts[n++] = (int)korb_getnum(k, "korbid:objects[%d][%d]", arr, j);
+    for (int j = 0; j < n; ++j)
+        read_attribute_dict(p, list, k, dicts[j]);
+    pdc_free_tmp(pdc, dicts);
+}
+
+// Puts of the entries of one owner that share a name the last first, in their order, and
+// the others after them; the count of the first. The item writes one dictionary an owner,
+// and a name given twice there is damage (readers take its last value). Linear in the
+// entries. Raises 1000.
+int keep_last_of_each_name(PDF *p, pdf_item_attributes *list)
+{
+    pdc_core *pdc = p->pdc;
+    if (list->count < 2)
+        return list->count;
+    size_t cap = 4;
+    while (cap < 2 * (size_t)list->count)
+        cap *= 2;
+    int *slot = (int *)pdc_malloc_tmp(
+        pdc, pdc_mul_size(pdc, cap, sizeof(int), "pdf_tagged_import_attributes"),
+        "pdf_tagged_import_attributes", nullptr, nullptr);
+    for (size_t h = 0; h < cap; ++h)
+        slot[h] = -1;
+    char *drop = (char *)pdc_calloc_tmp(pdc, (size_t)list->count, "pdf_tagged_import_attributes",
+                                        nullptr, nullptr);
+    for (int i = list->count - 1; i >= 0; --i)
     {
-        const char *lang = it->parent >= 0 ? pdf_tagged_import_get_lang(imp, it->parent) : nullptr;
-        if (lang != nullptr)
-            pdf_add_attribute(p, &t->pending, "Lang", pdc_strdup(pdc, lang), attr_text, 0);
+        const pdf_item_attribute *e = &list->entries[i];
+        size_t h = (size_t)e->owner * 31u;
+        for (const char *c = e->name; *c != 0; ++c)
+            h = (h ^ (unsigned char)*c) * 16777619u;
+        h &= cap - 1;
+        while (slot[h] != -1 && (list->entries[slot[h]].owner != e->owner ||
+                                 strcmp(list->entries[slot[h]].name, e->name) != 0))
+            h = (h + 1) & (cap - 1);
+        if (slot[h] != -1)
+            drop[i] = 1;
+        else
+            slot[h] = i;
     }
+    pdf_item_attribute *order = (pdf_item_attribute *)pdc_malloc_tmp(
+        pdc,
+        pdc_mul_size(pdc, (size_t)list->count, sizeof(pdf_item_attribute),
+                     "pdf_tagged_import_attributes"),
+        "pdf_tagged_import_attributes", nullptr, nullptr);
+    int kept = 0, n = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < list->count; ++i)
+            if (drop[i] == pass)
+            {
+                order[n++] = list->entries[i];
+                kept += pass == 0;
+            }
+    memcpy(list->entries, order, sizeof(pdf_item_attribute) * (size_t)n);
+    pdc_free_tmp(pdc, order);
+    pdc_free_tmp(pdc, slot);
+    pdc_free_tmp(pdc, drop);
+    return kept;
+}
+
+// Reads the entries element i gives its item (its own and those of its /A dictionaries)
+// into the element's record, once: every later placement copies them. A read that raised
+// leaves what it had read to the record's cleanup and is made again next time. Raises the
+// query's errors and 1000.
+void read_element_entries(PDF *p, pdf_tag_import *imp, int i)
+{
+    pdc_core *pdc = p->pdc;
+    tag_import_item *it = &imp->items[i];
+    if (it->attrs_read)
+        return;
+    pdf_free_item_properties(pdc, &it->attrs);
+    wex_korb *k = pdf_tagged_import_korb(p, imp);
     static const char *const skipped[] = {"Type", "Pg", "K", "C", "P", "S"};
+    const int objid = it->objid;
     int n = (int)korb_getnum(k, "length:objects[%d]", objid);
     for (int e = 0; e < n; ++e)
     {
@@ -452,24 +532,71 @@ void element_attributes(PDF *p, pdf_tag_import *imp, int i)
         bool skip = false;
         for (const char *s : skipped)
             skip = skip || strcmp(key, s) == 0;
-        if (skip)
-            continue;
-        const char *vpath =
-            pdc_strdup_tmp(pdc, pdc_errprintf(pdc, "objects[%d]/[%d].val", objid, e));
-        if (strcmp(key, "A") != 0)
+        if (!skip)
         {
-            import_property(p, imp, k, vpath, key, 0);
+            const char *vpath =
+                pdc_strdup_tmp(pdc, pdc_errprintf(pdc, "objects[%d]/[%d].val", objid, e));
+            pdf_item_attributes *list = &imp->items[i].attrs;
+            if (strcmp(key, "A") != 0)
+                read_property(p, list, k, vpath, key, 0);
+            else if (korb_getnum(k, "type:%s", vpath) == korb_t_dict)
+                read_attribute_dict(p, list, k, (int)korb_getnum(k, "korbid:%s", vpath));
+            else if (korb_getnum(k, "type:%s", vpath) == korb_t_array)
+                read_attribute_array(p, list, k, vpath);
+            pdc_free_tmp(pdc, (void *)vpath);
+        }
+        pdc_free_tmp(pdc, (void *)key);
+    }
+    imp->items[i].attrs_used = keep_last_of_each_name(p, &imp->items[i].attrs);
+    imp->items[i].attrs_read = 1;
+}
+
+// The pending attributes of element i: for a topmost element the inherited Lang, then the
+// element's entries as read once (without Alt and ActualText inside an item that has its
+// own). Raises the query's errors and 1000.
+void element_attributes(PDF *p, pdf_tag_import *imp, int i)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_tags *t = p->tags;
+    read_element_entries(p, imp, i);
+    if (!t->pending.taken)
+        pdf_free_item_properties(pdc, &t->pending);
+    t->pending.entries = nullptr;
+    t->pending.count = t->pending.capacity = 0;
+    t->pending.taken = 0;
+    const tag_import_item *it = &imp->items[i];
+    if (it->topmost && it->lang == nullptr)
+    {
+        const char *lang = it->parent >= 0 ? pdf_tagged_import_get_lang(imp, it->parent) : nullptr;
+        if (lang != nullptr)
+            pdf_add_attribute(p, &t->pending, "Lang", pdc_strdup(pdc, lang), attr_text, 0);
+    }
+    for (int e = 0; e < imp->items[i].attrs_used; ++e)
+    {
+        const pdf_item_attribute *a = &imp->items[i].attrs.entries[e];
+        if (imp->alt_flag && (strcmp(a->name, "Alt") == 0 || strcmp(a->name, "ActualText") == 0))
+        {
+            pdc_logg_cond(pdc, 4, trc_tagging, "\t Skip property %s for imported item\n", a->name);
             continue;
         }
-        int at = (int)korb_getnum(k, "type:%s", vpath);
-        if (at == korb_t_dict)
-            import_attributes(p, imp, k, (int)korb_getnum(k, "korbid:%s", vpath));
-        else if (at == korb_t_array)
+        pdf_item_attribute *c = pdf_add_attribute(
+            p, &t->pending, a->name, a->value != nullptr ? pdc_strdup(pdc, a->value) : nullptr,
+            a->type, a->owner);
+        if (a->array_count < 0)
+            continue;
+        c->array_count = 0;
+        if (a->array_count == 0)
+            continue;
+        c->array = (pdf_attr_value *)pdc_calloc(pdc,
+                                                pdc_mul_size(pdc, (size_t)a->array_count,
+                                                             sizeof(pdf_attr_value),
+                                                             "pdf_tagged_import_property"),
+                                                "pdf_tagged_import_property");
+        for (int j = 0; j < a->array_count; ++j)
         {
-            int m = (int)korb_getnum(k, "length:%s", vpath);
-            for (int j = 0; j < m; ++j)
-                if (korb_getnum(k, "type:%s[%d]", vpath, j) == korb_t_dict)
-                    import_attributes(p, imp, k, (int)korb_getnum(k, "korbid:%s[%d]", vpath, j));
+            const pdf_attr_value *v = &imp->items[i].attrs.entries[e].array[j];
+            c->array[j] = {v->text != nullptr ? pdc_strdup(pdc, v->text) : nullptr, v->type};
+            c->array_count = j + 1;
         }
     }
 }
@@ -499,7 +626,9 @@ void place_elements(PDF *p, pdf_tag_import *imp, int pageid, int xobject, int pt
     wex_context *ctx = pdf_wexdoc_of(p, imp->doc)->ctx;
     struct frame
     {
-        int item, ms, ks, saved, cur, own;
+        int item;
+        tag_import_run run; // its kids and references on the page
+        int saved, cur, own;
     };
     frame stack[TAG_IMPORT_MAX_DEPTH + 2];
     int depth = 0;
@@ -507,7 +636,8 @@ void place_elements(PDF *p, pdf_tag_import *imp, int pageid, int xobject, int pt
     auto enter = [&](int i)
     {
         const tag_import_item *it = &imp->items[i];
-        frame f = {i, 0, 0, t->active, t->active, 0};
+        frame f = {i, {nullptr, nullptr, nullptr, nullptr}, t->active, t->active, 0};
+        pdf_tagged_import_run(imp, i, pageid, &f.run);
         if (makes_item(it))
         {
             element_attributes(p, imp, i);
@@ -526,14 +656,10 @@ void place_elements(PDF *p, pdf_tag_import *imp, int pageid, int xobject, int pt
         while (depth > 0)
         {
             frame *f = &stack[depth - 1];
-            const tag_import_item *it = &imp->items[f->item];
-            bool mc_next = f->ms < it->nmc &&
-                           (f->ks >= it->nkids || it->mc[f->ms].seq < imp->items[it->kids[f->ks]].seq);
-            if (mc_next)
+            const tag_import_slot *s = pdf_tagged_import_run_next(&f->run);
+            if (s != nullptr && s->ref < 0)
             {
-                const tag_import_mc mc = it->mc[f->ms++];
-                if (mc.page != -1 && mc.page != pageid)
-                    continue;
+                const tag_import_mc mc = imp->items[f->item].mc[-1 - s->ref];
                 int stream = xobject;
                 if (mc.stream != -1)
                 {
@@ -557,9 +683,9 @@ void place_elements(PDF *p, pdf_tag_import *imp, int pageid, int xobject, int pt
                               pdf_tagged_import_item_name(imp, f->item));
                 continue;
             }
-            if (f->ks < it->nkids)
+            if (s != nullptr)
             {
-                int kid = it->kids[f->ks++];
+                int kid = s->ref;
                 if (placed_on(imp, kid, pageid) && depth < TAG_IMPORT_MAX_DEPTH + 2)
                 {
                     pdc_logg_cond(pdc, 4, trc_tagging, "\t Found kid for imported item %s: %s id: %d\n",
@@ -597,9 +723,7 @@ void check_topmost_parents(PDF *p, pdf_tag_import *imp, int pageid)
         const tag_import_item *it = &imp->items[i];
         if (!placed_on(imp, i, pageid) || !makes_item(it))
             continue;
-        const char *name = it->code == tc_Document  ? "Vlox_Sect"
-                           : it->tagname == nullptr ? "NonStruct"
-                                                    : it->tagname;
+        const char *name = it->code == tc_Document ? "Vlox_Sect" : written_name(p, it);
         int code = tc_unknown;
         int cat = placed_category(p, it, name);
         if (cat != tag_unknown)
@@ -683,7 +807,8 @@ int pdf_tagged_check_page_import(PDF *p, const char *filename, int doc, int page
     int pageid = pdf_tagged_import_page_id(p, imp, pageno);
     // content of the tree on no known page may be this page's: placed as untagged content
     // it would fail only where it is placed, so the page is refused now
-    if (imp->pageless > 0 && !pdf_tagged_import_page_has_elements(imp, pageid))
+    if ((imp->pageless > 0 || pdf_tagged_import_page_unmapped(imp, pageid)) &&
+        !pdf_tagged_import_page_has_elements(imp, pageid))
     {
         wex_set_errmsg(pdf_wexdoc_of(p, doc)->ctx, 4302, "pdf_tagged_import", "2");
         return 0;

@@ -34,6 +34,7 @@ struct tag_import_item
     int topmost;
     int heading;  // it or a descendant is an H element
     int renamed;  // kept with its object reference under a derived name
+    int remapped; // a standard type the source's role map sends to another: written as that
     int rm_index; // -1 none
     int code;     // standard code, tc_unknown
     int category; // tag_unknown, tag_treeroot for the root
@@ -52,15 +53,37 @@ struct tag_import_item
     int npages, pagecap;
     char *tagname; // its /S, null for none
     char *lang;    // its own /Lang text, null for none
+    pdf_item_attributes attrs; // the entries its item gets, read on first use
+    int attrs_used;            // the first of them it gets: a name given again counts last
+    int attrs_read;
 };
 static_assert(std::is_trivially_destructible_v<tag_import_item>);
 
-// The topmost elements of one source page.
+// The topmost elements of one source page, and where the page's slots lie.
 struct tag_import_page
 {
     int pageid;
     int *items;
     int n, cap;
+    int first, end; // the range of the import's slots on the page
+};
+
+// One kid element or marked-content reference of an element on one page: a kid with
+// content on several pages has a slot on each, a reference on no known page one under
+// page -1 (it goes with the element to whatever page the element is placed on).
+struct tag_import_slot
+{
+    int page;
+    int item;
+    int seq; // its sequence number among the element's kids
+    int ref; // record index of a kid, or -1 - the index of a reference in the element's list
+};
+
+// The slots of one element on one page in source order: the page's own merged with those
+// on no known page.
+struct tag_import_run
+{
+    const tag_import_slot *a, *ae, *b, *be;
 };
 
 // One Form XObject made from a page of the source.
@@ -94,6 +117,9 @@ struct pdf_tag_import
     int checktags;
     tag_import_page *pages; // sorted by page id
     int npages, pagecap;
+    tag_import_slot *slots; // sorted by page, element and sequence number
+    int nslots;
+    int nslots_nopage; // the slots of page -1, first
     int *onpages; // sorted: the pages on which an element other than the root lies
     int nonpages, onpagecap;
     tag_import_obj *opened;
@@ -104,6 +130,8 @@ struct pdf_tag_import
     int nstreams, streamcap;
     int opening; // the page whose XObject is being made with its structure, 0 none
     int pageless; // marked-content references whose page is unknown (no /Pg, or not a page)
+    int *unmapped; // sorted: pages whose content the parent tree gives to elements that
+    int nunmapped, unmappedcap; // name no reference on them, none of which could be moved
     tag_import_item *items; // null when the StructTreeRoot has no /K
     int nitems, itemcap;
     pdf_role_entry *roles; // the source's mappings, each to the standard type it ends in
@@ -130,10 +158,18 @@ const char *pdf_tagged_import_filename(PDF *p, const pdf_tag_import *imp);
 int pdf_tagged_import_refers_to_stream(const pdf_tag_import *imp, int stream);
 // 1 when item `i` has content on page `pageid`. Does not raise.
 int pdf_tagged_import_item_on_page(const pdf_tag_import *imp, int i, int pageid);
+// 1 when the parent tree gives content of page `pageid` to elements none of which lies on
+// it. Does not raise.
+int pdf_tagged_import_page_unmapped(const pdf_tag_import *imp, int pageid);
 // 1 when an element other than the root lies on page `pageid`. Does not raise.
 int pdf_tagged_import_page_has_elements(const pdf_tag_import *imp, int pageid);
 // The topmost elements of a source page, null for none. Does not raise.
 tag_import_page *pdf_tagged_import_page_entry(pdf_tag_import *imp, int pageid);
+// Starts the run of the kids and references element `item` has on page `pageid`. Does not
+// raise.
+void pdf_tagged_import_run(const pdf_tag_import *imp, int item, int pageid, tag_import_run *r);
+// The next slot of a run in source order, null at its end. Does not raise.
+const tag_import_slot *pdf_tagged_import_run_next(tag_import_run *r);
 // 1 when the element or one of its descendants is an H element. Does not raise.
 int pdf_tagged_import_has_heading(const pdf_tag_import *imp, int i);
 // The /Lang text of the element or its nearest ancestor holding one, else of the source

@@ -93,6 +93,16 @@ inline std::vector<std::string> StructLines(const std::string &pdf)
     return lines;
 }
 
+// Poppler's structure view without attribute lines and its complaints, as one text.
+inline std::string StructTree(const std::string &pdf)
+{
+    std::string all;
+    for (const std::string &l : StructLines(pdf))
+        if (l.rfind("Syntax ", 0) != 0)
+            all += l + "\n";
+    return all;
+}
+
 // The walk of /ParentTree against the MCIDs of pages and form XObjects and the references
 // of the elements (tests/tagimport/parenttree_walk.py): "ok ..." or its "error: ..." lines.
 inline std::string ParentTreeWalk(const std::string &pdf)

@@ -37,12 +37,7 @@ std::string Rich(const std::string &name, bool objstm = true)
 // The structure lines from the client's Document down, as one text.
 std::string Tree(const std::string &pdf)
 {
-    std::string all;
-    // (poppler's complaints about what it cannot read are no structure)
-    for (const std::string &l : itest::StructLines(pdf))
-        if (l.rfind("Syntax Error: ", 0) != 0)
-            all += l + "\n";
-    return all;
+    return itest::StructTree(pdf);
 }
 
 TEST(TagImport, OtherWritersTreeKeepsItsTagsTextsAndOrder)
@@ -83,6 +78,9 @@ TEST(TagImport, OtherWritersTreeKeepsItsTagsTextsAndOrder)
         std::string fig = vtest::QdfObjectWith(qdf, "/S /Figure");
         EXPECT_NE(fig.find("/Alt (A drawn figure)"), std::string::npos) << fig;
         EXPECT_TRUE(std::regex_search(fig, std::regex("/O /Layout[^>]*/Placement /Block"))) << fig;
+        EXPECT_TRUE(
+            std::regex_search(fig, std::regex("/BBox \\[\\s*10\\s+10\\s+100\\s+100\\s*\\]")))
+            << fig;
         EXPECT_NE(fig.find("/Lang (en)"), std::string::npos) << fig;
         EXPECT_NE(vtest::QdfObjectWith(qdf, "/Lang (de)"), "");
     }
@@ -270,39 +268,98 @@ TEST(TagImport, RoleMapsArePerOutputDocument)
     }
 }
 
-// Mappings that lead through other names of the source's role map arrive resolved to the
-// standard type they end in, so readers know the element; chains that end nowhere or run
-// in a circle are read once and stay unmapped.
-TEST(TagImport, RoleMapChainsArriveResolved)
+// The entries of the output's role map, "Key Value" each.
+std::vector<std::string> RoleMapEntries(const std::string &pdf)
+{
+    std::string qdf = vtest::QdfText(pdf);
+    std::smatch m;
+    std::string root = vtest::QdfObjectWith(qdf, "/Type /StructTreeRoot");
+    std::vector<std::string> entries;
+    if (!std::regex_search(root, m, std::regex("/RoleMap (\\d+) 0 R")))
+        return entries;
+    size_t at = qdf.find("\n" + m[1].str() + " 0 obj\n");
+    size_t end = qdf.find("endobj", at);
+    std::string body = qdf.substr(at, end - at);
+    std::regex entry("\n\\s*/(\\S+) /(\\S+)");
+    for (auto e = std::sregex_iterator(body.begin(), body.end(), entry);
+         e != std::sregex_iterator(); ++e)
+        entries.push_back((*e)[1].str() + " " + (*e)[2].str());
+    return entries;
+}
+
+// A source's role map changes only the source's elements: each imported element reads in
+// the output as it reads in the source (poppler's view of the source, placed under the
+// client's Document), the client's own P and Document written before the import stay what
+// they are, and the output's role map gets no entry for a standard type and no part of a
+// chain that ends in no standard type.
+TEST(TagImport, ASourcesRoleMapChangesOnlyItsOwnElements)
 {
     struct Case
     {
         const char *what;
         const char *rolemap;
-        const char *tree;
-        std::vector<std::string> mapped;
+        std::vector<std::string> tree; // objects 7, ...; the root's /K is [7 0 R 8 0 R ...]
+        int topmost;
+        std::vector<std::string> written; // the output's role map, "Key Value" each
+    };
+    auto el = [](const char *type, int mcid, int parent = 5)
+    {
+        return "<< /S /" + std::string(type) + " /P " + std::to_string(parent) +
+               " 0 R /Pg 3 0 R /K " + std::to_string(mcid) + " >>";
     };
     const Case cases[] = {
-        {"two steps", "/RoleMap << /Mine /Other /Other /P >>", "Document\n  P (block)\n    \"x\"\n",
-         {"/Mine /P"}},
-        {"three steps, listed backwards", "/RoleMap << /C /Sect /B /C /Mine /B >>",
-         "Document\n  Sect\n    \"x\"\n", {"/Mine /Sect"}},
-        {"a circle", "/RoleMap << /Mine /Other /Other /Mine >>", "Document\n", {"/Mine /Other"}},
+        {"a standard type sent to another", "/P /H1", {el("P", 0)}, 1, {}},
+        {"the source's Document sent to Art", "/Document /Art",
+         {"<< /S /Document /P 5 0 R /K [8 0 R] >>", el("P", 0, 7)}, 1, {}},
+        {"two standard types swapped", "/P /H1 /H1 /P", {el("P", 0), el("H1", 1)}, 2, {}},
+        {"a standard type sent through a custom name", "/P /Mine /Mine /H2", {el("P", 0)}, 1, {}},
+        {"a standard type sent to no standard type", "/P /Mine", {el("P", 0)}, 1, {}},
+        {"a custom chain through a mapped standard type", "/Mine /P /P /H1",
+         {el("Mine", 0), el("P", 1)}, 2, {"Mine P"}},
+        {"a custom chain of two steps", "/Mine /Other /Other /P", {el("Mine", 0)}, 1,
+         {"Mine P"}},
+        {"a custom chain listed backwards", "/C /Sect /B /C /Mine /B", {el("Mine", 0)}, 1,
+         {"Mine Sect"}},
+        {"a custom circle", "/A /B /B /C /C /A", {el("A", 0), el("B", 1)}, 2, {}},
+        {"a custom chain to no standard type", "/Mine /Other", {el("Mine", 0)}, 1, {}},
     };
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.what);
-        std::string src = itest::TaggedSource("chain.pdf", {"x"}, "[7 0 R]",
-                                              {"<< /S /Mine /P 5 0 R /Pg 3 0 R /K 0 >>"},
-                                              c.rolemap);
-        std::string out = vtest::TempPath("chain-out.pdf");
-        itest::ImportRun r = itest::ImportPages(out, src, {});
-        ASSERT_EQ(r.errnum, 0) << r.msg;
+        std::vector<std::string> texts;
+        std::string rootk = "[";
+        for (int i = 0; i < c.topmost; ++i)
+        {
+            texts.push_back(std::string(1, (char)('x' + i)));
+            rootk += std::to_string(7 + i) + " 0 R ";
+        }
+        std::string src = itest::TaggedSource("rolemap-source.pdf", texts, rootk + "]", c.tree,
+                                              std::string("/RoleMap << ") + c.rolemap + " >>");
+        std::string imported;
+        for (const std::string &l : itest::StructLines(src))
+            if (l.rfind("Syntax ", 0) != 0)
+                imported += "  " + l + "\n";
+        std::string out = vtest::TempPath("rolemap-out.pdf");
+        itest::WriteDocument(out, "tagged=true",
+                             [&](PDF *p)
+                             {
+                                 PDF_begin_page_ext(p, 300, 300, "");
+                                 int own = PDF_begin_item(p, "P", "");
+                                 PDF_setfont(p, PDF_load_font(p, "Helvetica", 0, "winansi", ""),
+                                             12);
+                                 PDF_show_xy(p, "own", 20, 20);
+                                 PDF_end_item(p, own);
+                                 PDF_end_page_ext(p, "");
+                                 int doc = PDF_open_wex_document(p, src.c_str(), 0, "");
+                                 int pg = PDF_open_wex_page(p, doc, 1, "");
+                                 PDF_begin_page_ext(p, 300, 300, "");
+                                 PDF_fit_wex_page(p, pg, 0, 0, "");
+                                 PDF_end_page_ext(p, "");
+                                 PDF_close_wex_document(p, doc);
+                             });
         ASSERT_QPDF_OK(out);
-        EXPECT_EQ(Tree(out), c.tree);
-        std::string qdf = vtest::QdfText(out);
-        for (const std::string &m : c.mapped)
-            EXPECT_NE(qdf.find(m), std::string::npos) << m;
+        EXPECT_EQ(Tree(out), "Document\n  P (block)\n    \"own\"\n" + imported);
+        EXPECT_EQ(RoleMapEntries(out), c.written);
         EXPECT_EQ(itest::ParentTreeWalk(out).substr(0, 3), "ok ") << itest::ParentTreeWalk(out);
     }
 }

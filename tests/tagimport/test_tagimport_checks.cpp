@@ -349,8 +349,10 @@ TEST(TagImportChecks, ARefusedPageLeavesNothingBehind)
     EXPECT_EQ(itest::ParentTreeWalk(out).substr(0, 3), "ok ") << itest::ParentTreeWalk(out);
 }
 
-// Every allocation of opening a tagged source and opening and placing its page may fail:
-// each run ends in success or the out-of-memory error, with nothing leaked.
+// Every allocation of opening a tagged source and opening and placing its pages may fail:
+// each run ends in success or the out-of-memory error, with nothing leaked; also where the
+// parent tree is read and a reference moved, attribute names given anew are sorted out and
+// a section's slots are made (the fixtures of the sources test).
 TEST(TagImportChecks, AllocationFailureSweepOverOpeningAndPlacing)
 {
     std::string src = TaggedSource(
@@ -359,31 +361,47 @@ TEST(TagImportChecks, AllocationFailureSweepOverOpeningAndPlacing)
          "<< /S /Custom /P 7 0 R /Pg 3 0 R /A << /O /Layout /Placement /Block >> /K [1 10 0 R] >>",
          "<< /S /Link /P 9 0 R /Pg 3 0 R /K [<< /Type /OBJR /Obj 3 0 R >> 2] >>"},
         "/RoleMap << /Custom /P >>");
-    std::string path = vtest::TempPath("sweep-out.pdf");
-    long swept = vtest::AllocationSweep(
-        path, 20000,
-        [&](PDF *p)
-        {
-            return VTEST_PDF_ERRNUM(p, {
-                if (PDF_begin_document(p, path.c_str(), 0, "tagged=true removefragments") == -1)
-                {
-                    int recorded = PDF_get_errnum(p);
-                    pdf_exit_try(p);
-                    return recorded;
-                }
-                int top = PDF_begin_item(p, "Document", "");
-                int doc = PDF_open_wex_document(p, src.c_str(), 0, "errorpolicy=exception");
-                int pg = PDF_open_wex_page(p, doc, 1, "errorpolicy=exception");
-                PDF_begin_page_ext(p, 300, 300, "");
-                PDF_fit_wex_page(p, pg, 0, 0, "");
-                PDF_end_page_ext(p, "");
-                PDF_close_wex_page(p, pg);
-                PDF_close_wex_document(p, doc);
-                PDF_end_item(p, top);
-                PDF_end_document(p, "");
+    const std::string fixtures = std::string(VELLOX_FIXTURES) + "/tagimport/";
+    const std::pair<std::string, int> sources[] = {
+        {src, 1},
+        {fixtures + "pg-names-another-page.pdf", 2},
+        {fixtures + "attribute-array.pdf", 1},
+        {fixtures + "section-around-every-page.pdf", 2}};
+    for (const auto &source : sources)
+    {
+        SCOPED_TRACE(source.first);
+        const std::string &from = source.first;
+        const int pages = source.second;
+        std::string path = vtest::TempPath("sweep-out.pdf");
+        long swept = vtest::AllocationSweep(
+            path, 40000,
+            [&](PDF *p)
+            {
+                return VTEST_PDF_ERRNUM(p, {
+                    if (PDF_begin_document(p, path.c_str(), 0, "tagged=true removefragments") ==
+                        -1)
+                    {
+                        int recorded = PDF_get_errnum(p);
+                        pdf_exit_try(p);
+                        return recorded;
+                    }
+                    int top = PDF_begin_item(p, "Document", "");
+                    int doc = PDF_open_wex_document(p, from.c_str(), 0, "errorpolicy=exception");
+                    for (int n = 1; n <= pages; ++n)
+                    {
+                        int pg = PDF_open_wex_page(p, doc, n, "errorpolicy=exception");
+                        PDF_begin_page_ext(p, 300, 300, "");
+                        PDF_fit_wex_page(p, pg, 0, 0, "");
+                        PDF_end_page_ext(p, "");
+                        PDF_close_wex_page(p, pg);
+                    }
+                    PDF_close_wex_document(p, doc);
+                    PDF_end_item(p, top);
+                    PDF_end_document(p, "");
+                });
             });
-        });
-    EXPECT_GT(swept, 100);
+        EXPECT_GT(swept, 100);
+    }
 }
 
 } // namespace
