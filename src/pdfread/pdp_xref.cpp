@@ -751,6 +751,17 @@ struct wex_xs_reader
     int64_t base;
 };
 
+// The sum of two numbers a file gives (an offset and the file's base, a first object and a
+// count), held at the ends of the int64 range: a position that far beyond any file is as
+// unusable as one just past its end, and the sum cannot overflow.
+static int64_t file_sum(int64_t a, int64_t b)
+{
+    int64_t r;
+    if (__builtin_add_overflow(a, b, &r))
+        return a > 0 ? INT64_MAX : INT64_MIN;
+    return r;
+}
+
 static void get_xs_entry(wex_context *ctx, wex_xs_reader *xs, int64_t n)
 {
     static const int64_t defaults[3] = {1, 0, 0};
@@ -798,7 +809,7 @@ static void get_xs_entry(wex_context *ctx, wex_xs_reader *xs, int64_t n)
     w->type = (int32_t)f[0];
     if (f[0] == 1)
     {
-        w->pos = f[1] + xs->base;
+        w->pos = file_sum(f[1], xs->base);
         w->gen = (int32_t)f[2];
     }
     else
@@ -853,7 +864,7 @@ static int64_t xref_read_stream(wex_context *ctx, int64_t base)
     {
         if (s->type != wex_t_integer)
             wex_token_error(ctx, wex_t_integer);
-        prev = s->ival + base;
+        prev = file_sum(s->ival, base);
     }
     wex_set_fileloc(ctx, &dict);
 
@@ -877,7 +888,7 @@ static int64_t xref_read_stream(wex_context *ctx, int64_t base)
                 int64_t first = s->ival;
                 if (wex_next_token(ctx) != wex_t_integer)
                     wex_token_error(ctx, wex_t_integer);
-                int64_t end = first + s->ival;
+                int64_t end = file_sum(first, s->ival);
                 fileloc at;
                 wex_get_fileloc(ctx, &at);
                 for (int64_t n = first; n < end; ++n)
@@ -909,7 +920,7 @@ static void read_classic_chain(wex_context *ctx, int64_t base, int64_t startxref
 {
     wex_source *s = ctx->src;
     wex_xref *x = ctx->xref;
-    int64_t pos = startxref + base;
+    int64_t pos = file_sum(startxref, base);
     int64_t seen = -1;
     unsigned section = 0;
     for (;;)
@@ -931,7 +942,7 @@ static void read_classic_chain(wex_context *ctx, int64_t base, int64_t startxref
                 int64_t first = s->ival;
                 if (wex_next_token(ctx) != wex_t_integer)
                     wex_token_error(ctx, wex_t_integer);
-                int64_t end = first + s->ival;
+                int64_t end = file_sum(first, s->ival);
                 int64_t S = x->count;
                 pdc_logg_cond(ctx->pdc, 1, trc_wex,
                               "\tchecking xref subsection #%u boundaries: idx1 %lld idx2 %lld "
@@ -972,7 +983,7 @@ static void read_classic_chain(wex_context *ctx, int64_t base, int64_t startxref
                     {
                         wex_xref_entry *w = wex_xref_entry_w(ctx, (int)i);
                         w->type = 1;
-                        w->pos = off + base;
+                        w->pos = file_sum(off, base);
                         w->gen = (int32_t)gen;
                     }
                 }
@@ -992,7 +1003,7 @@ static void read_classic_chain(wex_context *ctx, int64_t base, int64_t startxref
         {
             if (s->type != wex_t_integer)
                 wex_token_error(ctx, wex_t_integer);
-            wex_src_seek(s, s->ival + base);
+            wex_src_seek(s, file_sum(s->ival, base));
             wex_next_token(ctx);
             wex_read_obj_header(ctx);
             if (wex_next_token(ctx) != wex_t_dict_open)
@@ -1004,7 +1015,7 @@ static void read_classic_chain(wex_context *ctx, int64_t base, int64_t startxref
             break;
         if (s->type != wex_t_integer)
             wex_token_error(ctx, wex_t_integer);
-        pos = s->ival + base;
+        pos = file_sum(s->ival, base);
         ++section;
     }
     pdc_logg_cond(ctx->pdc, 1, trc_wex,
