@@ -157,6 +157,7 @@ struct pdf_textflow
     int fitstate;
     int advlinebreak;
     int shaping;
+    int rtlwarned; // the warning on unshaped right-to-left text was given
     pdf_tf_pair initopts;
     pdf_tf_pair cur;
     pdf_tf_pair *sarestack; // saved pairs

@@ -223,6 +223,9 @@ static bool convert_fragment(pdf_textflow *tf, const pdc_byte *s, long fraglen, 
     tf->unknownchars += stats.unknownchars;
     if (!(flags & PDF_TF_EMPTY) && n > 0)
     {
+        // said once a flow: its right-to-left text stays in the order given
+        if (!tf->rtlwarned && pdf_warn_unshaped_rtl(p, &pair->to, g, n))
+            tf->rtlwarned = 1;
         if (tf->text == nullptr)
             grow_text(tf, (size_t)n > (size_t)fraglen * 2
                               ? (size_t)n
