@@ -198,6 +198,10 @@ struct pdf_textflow
     pdf_tf_shaped *shaped; // owned; null until shaped text is laid out
 };
 
+// Raises for text that has no font: where the standards refuse the default font, the
+// refusal an explicit Helvetica gets (PDF/A, PDF/UA or PDF/X, for embedding); else 2294.
+void pdf_textflow_font_missing(PDF *p);
+
 // ---- options ------------------------------------------------------------------------------
 
 // Defaults of both records of a pair. Does not raise.

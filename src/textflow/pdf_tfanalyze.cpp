@@ -200,7 +200,7 @@ static bool convert_fragment(pdf_textflow *tf, const pdc_byte *s, long fraglen, 
     pdf_tf_pair *pair = &tf->cur;
     if (pair->to.font < 0)
     {
-        pdc_error(pdc, PDF_E_TEXTFLOW_FONT_NOT_SPECIFIED, nullptr, nullptr, nullptr, nullptr);
+        pdf_textflow_font_missing(p);
         return false;
     }
     if (pair->to.fontsize == PDF_FONTSIZE_UNSET)
