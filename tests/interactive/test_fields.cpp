@@ -675,7 +675,9 @@ TEST_F(FieldTest, ScopesVersionsAndItemNames)
     path = Path("scope.pdf");
     ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
     EXPECT_EQ(2100, Errnum([&] { PDF_create_fieldgroup(p, "g", 0, ""); }, &msg));
-    EXPECT_EQ("Function must not be called in 'document' scope", msg);
+    EXPECT_EQ("Function must not be called in 'document' scope (include/vellox.h says where each "
+              "call belongs; 'object' scope means outside any document)",
+              msg);
 
     Begin("v14.pdf", "compatibility=1.4");
     EXPECT_EQ(2852, Errnum([&] { PDF_create_field(p, 0, 0, 10, 10, "\xEF\xBB\xBF\xCE\xA9", 0, "checkbox", ""); },
