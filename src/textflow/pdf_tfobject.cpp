@@ -280,8 +280,9 @@ int pdf_create_textflow_pair(PDF *p, const char *text, int len, const char *optl
         pdc_option_result *res = pdf_parse_textflow_optlist(p, tf, optlist, pdf_tf_main, pair);
         if (given != nullptr)
             *pair = *given;
-        // a flow that names no font starts in Helvetica, where the standards take a font
-        // that is not embedded; elsewhere text without a font of its own fails
+        // a flow that names no font starts in Helvetica; where the standards want every
+        // font embedded it has none, and text that reaches no font of its own fails as an
+        // explicit Helvetica would
         if (pair->to.font < 0 && !pdf_fonts_need_embedding(p))
         {
             int font = pdf_load_default_font(p, "host", pair->tf.errorpolicy);
