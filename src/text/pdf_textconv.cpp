@@ -596,16 +596,23 @@ bool pdf_warn_unshaped_rtl(PDF *p, const pdf_text_options *to, const pdc_ushort 
     {
         UChar32 c;
         U16_NEXT(u, i, n, c);
-        UCharDirection d = u_charDirection(c);
-        if (d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC)
-        {
-            // clients may give such text in visual order: it is kept, but said
-            pdc_warning(p->pdc, PDF_E_TEXT_UNSHAPED_RIGHT_TO_LEFT, nullptr, nullptr, nullptr,
-                        nullptr);
+        if (pdf_warn_unshaped_rtl_char(p, c))
             return true;
-        }
     }
     return false;
+}
+
+bool pdf_warn_unshaped_rtl_char(PDF *p, int u)
+{
+    // Hebrew is the first right-to-left script
+    if (u < 0x0590)
+        return false;
+    UCharDirection d = u_charDirection(u);
+    if (d != U_RIGHT_TO_LEFT && d != U_RIGHT_TO_LEFT_ARABIC)
+        return false;
+    // clients may give such text in visual order: it is kept, but said
+    pdc_warning(p->pdc, PDF_E_TEXT_UNSHAPED_RIGHT_TO_LEFT, nullptr, nullptr, nullptr, nullptr);
+    return true;
 }
 
 const pdc_ushort *pdf_get_actualtext_unicodes(PDF *p, int *n)

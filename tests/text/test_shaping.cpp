@@ -275,16 +275,23 @@ TEST_F(ShapedLine, UnshapedRightToLeftTextIsWarnedAbout)
         const char *what;
         bool flow;
         std::string text;
-        const char *opts;
+        const char *encoding, *opts;
         bool warned;
     } rows[] = {
-        {"Hebrew text line", false, heb, "", true},
-        {"Arabic after Latin in a text line", false, "Salam " + arabic, "", true},
-        {"Hebrew in a textflow", true, "Shalom " + heb + " and more", "", true},
-        {"shaped Hebrew text line", false, heb, "shaping script=_auto", false},
-        {"shaped Hebrew textflow", true, heb, "shaping script=_auto", false},
-        {"Latin text line", false, "Gr\xC3\xBC\xC3\x9F" "e", "", false},
-        {"Latin textflow", true, "Gr\xC3\xBC\xC3\x9F" "e", "", false},
+        {"Hebrew text line", false, heb, "unicode", "", true},
+        {"Arabic after Latin in a text line", false, "Salam " + arabic, "unicode", "", true},
+        {"Hebrew in a textflow", true, "Shalom " + heb + " and more", "unicode", "", true},
+        // plain bytes of an 8-bit encoding reach their glyphs the short way
+        {"Hebrew bytes in a textflow", true, "Shalom \xF9\xEC\xE5\xED", "iso8859-8",
+         "textformat=bytes", true},
+        {"Hebrew bytes in a text line", false, "Shalom \xF9\xEC\xE5\xED", "iso8859-8",
+         "textformat=bytes", true},
+        {"shaped Hebrew text line", false, heb, "unicode", "shaping script=_auto", false},
+        {"shaped Hebrew textflow", true, heb, "unicode", "shaping script=_auto", false},
+        {"Latin text line", false, "Gr\xC3\xBC\xC3\x9F" "e", "unicode", "", false},
+        {"Latin textflow", true, "Gr\xC3\xBC\xC3\x9F" "e", "unicode", "", false},
+        {"Latin bytes in a textflow", true, "Gr\xFC\xDF" "e", "winansi", "textformat=bytes",
+         false},
     };
     const std::string outline = std::string("FontOutline={Shaped {") + kDejaVu + "}}";
     for (const auto &r : rows)
@@ -292,8 +299,8 @@ TEST_F(ShapedLine, UnshapedRightToLeftTextIsWarnedAbout)
         SCOPED_TRACE(r.what);
         const std::string log = Path(std::string("rtl-warning-") + r.what + ".log");
         const std::string logging = "logging={filename={" + log + "} classes={warning=1}}";
-        const std::string opts =
-            std::string("fontname=Shaped encoding=unicode embedding fontsize=20 ") + r.opts;
+        const std::string opts = std::string("fontname=Shaped embedding fontsize=20 encoding=") +
+                                 r.encoding + " " + r.opts;
         Content([&] {
             PDF_set_option(p, logging.c_str());
             PDF_set_option(p, outline.c_str());
