@@ -175,7 +175,7 @@ struct PDF
     int tdlen;
     char tdtext[72];
 
-    int autospace;
+    int autospace; // -1 until set: then only the line ends of tagged textflows take the space
     pdf_tags *tags;
     pdf_layers *layers;
     int avoiddatestamp;

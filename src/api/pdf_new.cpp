@@ -91,6 +91,7 @@ static void init_library(PDF *p)
     p->glyphcheck = -2;
     p->textformat = pdc_tf_auto;
     p->kerning = 1;
+    p->autospace = -1;
     p->cjkcode_bytes = -1;
 
     for (int i = 0; i < 4; ++i)

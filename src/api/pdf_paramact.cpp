@@ -401,7 +401,7 @@ const char *pdf_get_parameter_by_index(PDF *p, const char *key, int row, double 
     if (b != nullptr)
     {
         // the text part answered a modifier other than 0 when a text state exists
-        return bool_text(*bool_member(p, b));
+        return bool_text(*bool_member(p, b) == 1);
     }
 
     switch (row)

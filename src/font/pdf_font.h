@@ -411,8 +411,11 @@ void pdf_optimize_output_encoding(PDF *p, pdf_font *font);
 void pdf_finish_font_setup(PDF *p, pdf_font *font);
 int pdf_set_font_properties(PDF *p, pdf_font *font);
 // PDF/A, PDF/X and PDF/UA rules; slot -1 for the font being loaded (the error is recorded),
-// else the error is raised. 1 passes.
+// else the error is raised. 1 passes. The default font of a textflow is held to them too.
 int pdf_check_textfont_options(PDF *p, int slot, pdf_font *font);
+// Whether the document's standards want every font embedded, which the default font is not.
+// Does not raise.
+bool pdf_fonts_need_embedding(PDF *p);
 const char *pdf_get_replchar_name(PDF *p, int value);
 const char *pdf_get_encoding_name(PDF *p, int enc, const pdf_font *font);
 // Flags of pdf_unicode2gid: the glyph must have a code in the output encoding; record an

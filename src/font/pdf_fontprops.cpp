@@ -82,11 +82,17 @@ const char *pdf_get_replchar_name(PDF *p, int value)
     }
 }
 
+bool pdf_fonts_need_embedding(PDF *p)
+{
+    int pdfx = p->pdfx;
+    return p->pdfua || p->pdfa || pdfx == 1 || pdfx == 3 || pdfx == 4 || pdfx == 5;
+}
+
 int pdf_check_textfont_options(PDF *p, int slot, pdf_font *font)
 {
     pdc_core *pdc = p->pdc;
     const pdf_font_options *fo = &font->opt;
-    if (fo->internal || (p->pdfa == 0 && p->pdfx == 0 && p->pdfua == 0))
+    if (p->pdfa == 0 && p->pdfx == 0 && p->pdfua == 0)
         return 1;
     if (slot >= 0)
         pdc_push_errmsg(pdc, PDF_E_FONT_ENCODING_PREFIX, font->apiname, font->encodingname,

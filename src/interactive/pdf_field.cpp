@@ -834,6 +834,16 @@ void pdf__create_field(PDF *p, double llx, double lly, double urx, double ury, c
     c.enc = pdf_global_hypertextencoding(p, &c.codepage);
     if (pdc_get_optvalues("hypertextencoding", r, nullptr, nullptr))
         c.enc = pdf_get_hypertextencoding_opt(p, r, &c.codepage, pdc_true);
+    // the field's texts (tooltip, values, captions) are hypertext like its name: in the
+    // format utf8 they are UTF-8, which the text lists read with Unicode and no code page
+    int format = p->hypertextformat;
+    if (pdc_get_optvalues("hypertextformat", r, &format, nullptr))
+        format = pdf_check_hypertextformat(p, format);
+    if (format == pdc_tf_utf8)
+    {
+        c.enc = pdc_unicode;
+        c.codepage = 0;
+    }
 
     // the converted name goes straight into the form's pool: nothing to leak on a raise
     pdf_formstate *fs = form_of(p);

@@ -362,7 +362,7 @@ static void do_insert(PDF *p, pdc_option_result *r, pdf_nubo_cntnr *c, int inser
         return;
     // a stream has no writer, so nothing may be put into one or refer to one
     if (c->type == pdf_nubo_stream)
-        pdc_error(pdc, 1439, "value", nullptr, nullptr, nullptr);
+        pdc_error(pdc, 1439, "value' for a container of type 'stream", nullptr, nullptr, nullptr);
     if (!hastype)
         pdc_error(pdc, 1428, "type", nullptr, nullptr, nullptr);
     if (type == nubo_stream)

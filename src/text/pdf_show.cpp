@@ -16,7 +16,13 @@
 
 void pdf_set_autospace_flag(PDF *p, pdf_text_options *to, int *flags)
 {
-    if (!pdf_tagged_is_active(p) || !p->autospace || to->font < 0)
+    pdf_set_autospace_flag_default(p, to, flags, 0);
+}
+
+void pdf_set_autospace_flag_default(PDF *p, pdf_text_options *to, int *flags, int unset)
+{
+    int on = p->autospace == -1 ? unset : p->autospace;
+    if (!pdf_tagged_is_active(p) || !on || to->font < 0)
         return;
     if (pdf_get_font(p, to->font)->spacegid != 0)
         *flags |= PDF_TF_AUTOSPACE;

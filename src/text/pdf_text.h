@@ -510,5 +510,7 @@ double pdf__stringwidth(PDF *p, const char *text, int len, int font, double font
 int pdf_set_tagged_flag_and_mc(PDF *p, pdf_text_options *to, int *flags);
 // Adds the automatic-space flag in tagged documents with autospace on. Does not raise.
 void pdf_set_autospace_flag(PDF *p, pdf_text_options *to, int *flags);
+// The same where autospace counts as `unset` (0 or 1) while the client has not set it.
+void pdf_set_autospace_flag_default(PDF *p, pdf_text_options *to, int *flags, int unset);
 
 #endif

@@ -4,6 +4,9 @@
 
 #include <string.h>
 
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
 #include "api/pdf_errtab.h"
 #include "api/pdf_lib.h"
 #include "core/pdc_logg.h"
@@ -582,6 +585,34 @@ const pdc_ushort *pdf_get_text_unicodes(PDF *p, pdf_font *font, const pdc_ushort
     }
     *n = (int)pdc_us_length(us);
     return pdc_us_get_cptr(us);
+}
+
+bool pdf_warn_unshaped_rtl(PDF *p, const pdf_text_options *to, const pdc_ushort *gtext, int n)
+{
+    if (to->shaping || n <= 0)
+        return false;
+    const pdc_ushort *u = pdf_get_text_unicodes(p, pdf_get_font(p, to->font), gtext, &n);
+    for (int i = 0; i < n;)
+    {
+        UChar32 c;
+        U16_NEXT(u, i, n, c);
+        if (pdf_warn_unshaped_rtl_char(p, c))
+            return true;
+    }
+    return false;
+}
+
+bool pdf_warn_unshaped_rtl_char(PDF *p, int u)
+{
+    // Hebrew is the first right-to-left script
+    if (u < 0x0590)
+        return false;
+    UCharDirection d = u_charDirection(u);
+    if (d != U_RIGHT_TO_LEFT && d != U_RIGHT_TO_LEFT_ARABIC)
+        return false;
+    // clients may give such text in visual order: it is kept, but said
+    pdc_warning(p->pdc, PDF_E_TEXT_UNSHAPED_RIGHT_TO_LEFT, nullptr, nullptr, nullptr, nullptr);
+    return true;
 }
 
 const pdc_ushort *pdf_get_actualtext_unicodes(PDF *p, int *n)

@@ -129,6 +129,13 @@ int pdf_convert_unicode_text(PDF *p, pdc_ushort *utext, int nunits, pdf_text_opt
 // goes in as the count of values and comes back as the count of units. Raises 1000.
 const pdc_ushort *pdf_get_text_unicodes(PDF *p, pdf_font *font, const pdc_ushort *gtext, int *n);
 
+// Warns 2230 when `n` converted glyphs of text without shaping hold right-to-left characters,
+// which then stand in the order given. Returns whether it warned. Raises 1000.
+bool pdf_warn_unshaped_rtl(PDF *p, const pdf_text_options *to, const pdc_ushort *gtext, int n);
+// The same for a character of such text: warns 2230 when `u` is written right to left.
+// Does not raise.
+bool pdf_warn_unshaped_rtl_char(PDF *p, int u);
+
 // The Unicode text of the last conversion that keeps one (ActualText), or null; its count of
 // units in *n. Valid until the next conversion. Does not raise.
 const pdc_ushort *pdf_get_actualtext_unicodes(PDF *p, int *n);

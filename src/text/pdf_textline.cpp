@@ -739,6 +739,8 @@ int pdf_fit_textline_internal(PDF *p, pdf_fitres *fr, pdf_text_options *to,
         return 0;
     if (empty)
         n = 0;
+    else if (!(flags & (PDF_TF_MEASURE | PDF_TF_LOGICAL)))
+        pdf_warn_unshaped_rtl(p, to, g, n);
     if (to->shaping && !empty)
     {
         int rtl = -1, direction = -1, actualtext = 0;

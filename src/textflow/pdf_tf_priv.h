@@ -157,6 +157,7 @@ struct pdf_textflow
     int fitstate;
     int advlinebreak;
     int shaping;
+    int rtlwarned; // the warning on unshaped right-to-left text was given
     pdf_tf_pair initopts;
     pdf_tf_pair cur;
     pdf_tf_pair *sarestack; // saved pairs
@@ -196,6 +197,10 @@ struct pdf_textflow
     pdf_tf_fitstate fs_fit;
     pdf_tf_shaped *shaped; // owned; null until shaped text is laid out
 };
+
+// Raises for text that has no font: where the standards refuse the default font, the
+// refusal an explicit Helvetica gets (PDF/A, PDF/UA or PDF/X, for embedding); else 2294.
+void pdf_textflow_font_missing(PDF *p);
 
 // ---- options ------------------------------------------------------------------------------
 

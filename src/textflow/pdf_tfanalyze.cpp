@@ -192,6 +192,24 @@ static long fragment_length(pdf_textflow *tf, const pdc_byte *s, long off, long 
 // Converts the fragment s[0..fraglen) (fraglen > 0) into text units and breakpoints, the plain
 // way where it can; *pending and *spaces get what it leaves for its last breakpoint. False
 // after a raise that returned. Raises the analysis and conversion errors.
+// The warning on unshaped right-to-left text for a fragment of plain 8-bit bytes, which reach
+// their glyphs through no Unicode conversion: said once a flow. Does not raise.
+static void warn_plain_rtl(pdf_textflow *tf, const pdc_byte *s, long len)
+{
+    PDF *p = tf->p;
+    const pdf_text_options *to = &tf->cur.to;
+    const pdf_font *font = pdf_get_font(p, to->font);
+    if (tf->rtlwarned || to->shaping || font->ft.enc < 0)
+        return;
+    const pdc_encoding_vector *ev = pdc_get_encoding_vector(p->pdc, font->ft.enc);
+    for (long i = 0; i < len; ++i)
+        if (pdf_warn_unshaped_rtl_char(p, ev->codes[s[i]]))
+        {
+            tf->rtlwarned = 1;
+            return;
+        }
+}
+
 static bool convert_fragment(pdf_textflow *tf, const pdc_byte *s, long fraglen, int *pending,
                              int *spaces)
 {
@@ -200,7 +218,7 @@ static bool convert_fragment(pdf_textflow *tf, const pdc_byte *s, long fraglen, 
     pdf_tf_pair *pair = &tf->cur;
     if (pair->to.font < 0)
     {
-        pdc_error(pdc, PDF_E_TEXTFLOW_FONT_NOT_SPECIFIED, nullptr, nullptr, nullptr, nullptr);
+        pdf_textflow_font_missing(p);
         return false;
     }
     if (pair->to.fontsize == PDF_FONTSIZE_UNSET)
@@ -211,7 +229,10 @@ static bool convert_fragment(pdf_textflow *tf, const pdc_byte *s, long fraglen, 
     pair->to.text = reinterpret_cast<const char *>(s);
     pair->to.textlen = (int)fraglen;
     if (analyze_plain_bytes(tf, s, (int)fraglen, pending, spaces))
+    {
+        warn_plain_rtl(tf, s, fraglen);
         return true;
+    }
     pdc_ushort *g = nullptr;
     int n = 0;
     // the counts of replaced and unknown characters are the flow's information
@@ -223,6 +244,9 @@ static bool convert_fragment(pdf_textflow *tf, const pdc_byte *s, long fraglen, 
     tf->unknownchars += stats.unknownchars;
     if (!(flags & PDF_TF_EMPTY) && n > 0)
     {
+        // said once a flow: its right-to-left text stays in the order given
+        if (!tf->rtlwarned && pdf_warn_unshaped_rtl(p, &pair->to, g, n))
+            tf->rtlwarned = 1;
         if (tf->text == nullptr)
             grow_text(tf, (size_t)n > (size_t)fraglen * 2
                               ? (size_t)n

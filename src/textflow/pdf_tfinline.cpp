@@ -188,8 +188,10 @@ static bool list_font(pdf_textflow *tf, int hadfont)
     if ((o->nextline || o->nextparagraph || o->resetfont) &&
         (pair->to.font < 0 || pair->to.fontsize == PDF_FONTSIZE_UNSET))
     {
-        pdc_error(pdc, !hadfont && pair->to.font < 0 ? PDF_E_TEXTFLOW_FONT_NOT_SPECIFIED : 2237,
-                  nullptr, nullptr, nullptr, nullptr);
+        if (!hadfont && pair->to.font < 0)
+            pdf_textflow_font_missing(tf->p);
+        else
+            pdc_error(pdc, 2237, nullptr, nullptr, nullptr, nullptr);
         return false;
     }
     if (!o->resetfont)

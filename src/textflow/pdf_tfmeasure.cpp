@@ -102,8 +102,10 @@ tf_opts *find_opts(tf_ctx *c, int attr)
     e->to.mask = ~PDF_TO_BIT(to_gstate);
     if (e->to.font < 0 || e->to.fontsize == PDF_FONTSIZE_UNSET)
     {
-        pdc_error(p->pdc, e->to.font < 0 ? PDF_E_TEXTFLOW_FONT_NOT_SPECIFIED : 2237, nullptr,
-                  nullptr, nullptr, nullptr);
+        if (e->to.font < 0)
+            pdf_textflow_font_missing(p);
+        else
+            pdc_error(p->pdc, 2237, nullptr, nullptr, nullptr, nullptr);
         return e;
     }
     pdf_calculate_text_options(p, &e->to, 1, c->scale, c->minsize, 0, 0);

@@ -246,6 +246,18 @@ void pdf_cleanup_textflows(PDF *p)
     pdc_hvtr_delete(v);
 }
 
+void pdf_textflow_font_missing(PDF *p)
+{
+    if (pdf_fonts_need_embedding(p))
+    {
+        // the default font's own refusal, as an explicit Helvetica gets it
+        if (pdf_load_default_font(p, "host", 1) >= 0)
+            pdc_error(p->pdc, PDF_E_TEXTFLOW_FONT_NOT_SPECIFIED, nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
+    pdc_error(p->pdc, PDF_E_TEXTFLOW_FONT_NOT_SPECIFIED, nullptr, nullptr, nullptr, nullptr);
+}
+
 int pdf__create_textflow(PDF *p, const char *text, int len, const char *optlist)
 {
     return pdf_create_textflow_pair(p, text, len, optlist, nullptr);
@@ -269,8 +281,10 @@ int pdf_create_textflow_pair(PDF *p, const char *text, int len, const char *optl
         pdc_option_result *res = pdf_parse_textflow_optlist(p, tf, optlist, pdf_tf_main, pair);
         if (given != nullptr)
             *pair = *given;
-        // a flow that names no font starts in Helvetica
-        if (pair->to.font < 0)
+        // a flow that names no font starts in Helvetica; where the standards want every
+        // font embedded it has none, and text that reaches no font of its own fails as an
+        // explicit Helvetica would
+        if (pair->to.font < 0 && !pdf_fonts_need_embedding(p))
         {
             int font = pdf_load_default_font(p, "host", pair->tf.errorpolicy);
             if (font < 0)

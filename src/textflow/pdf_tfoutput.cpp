@@ -380,9 +380,11 @@ static int plain_run_words(tf_ctx *c, const tf_opts *oc, tf_run *r, int *ngp, in
 }
 
 // Places run r at (x, y); `spaced`: white space (a tab too) follows it, which tagged text
-// with autospace shows by a space glyph; `hyphenated`: the run ends with the line's hyphen.
+// with autospace shows by a space glyph; `between`: more text follows, so that without the
+// client's word on autospace the glyph keeps the words of consecutive lines apart in the
+// structure text; `hyphenated`: the run ends with the line's hyphen.
 static void place_run(tf_ctx *c, const tf_line *ln, tf_run *r, double x, double y, bool spaced,
-                      bool hyphenated)
+                      bool between, bool hyphenated)
 {
     PDF *p = c->p;
     if (r->g1 <= r->g0)
@@ -393,7 +395,7 @@ static void place_run(tf_ctx *c, const tf_line *ln, tf_run *r, double x, double 
     if (pdf_tagged_is_active(p))
     {
         if (spaced)
-            pdf_set_autospace_flag(p, &to, &flags);
+            pdf_set_autospace_flag_default(p, &to, &flags, between ? 1 : 0);
         // the hyphen the line added ends its last run: tagged as a soft hyphen, the word
         // reads whole
         if (hyphenated && c->buf[r->g1 - 1] == opts_of(c, r->attr)->hyphencode)
@@ -741,10 +743,14 @@ void output_line(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, double x0, 
     bool spaced = !ln->split && !ln->hyphen &&
                   (tf->bps[ln->endbp].numspaces > 0 || (ln->reason & PDF_BP_HORTAB) ||
                    ln->reason >= PDF_BP_NEXTLINE);
+    bool textend = ln->endbp >= tf->nbps - 1;
     if (c->place)
         for (int i = 0; i < nvis; ++i)
-            place_run(c, ln, &vis[i], lx + vis[i].x, y,
-                      (spaced && i == nvis - 1) || vis[i].tabbed, ln->hyphen && i == nvis - 1);
+        {
+            bool last = i == nvis - 1;
+            place_run(c, ln, &vis[i], lx + vis[i].x, y, (spaced && last) || vis[i].tabbed,
+                      !(textend && last), ln->hyphen && last);
+        }
     // the fitted text and the last font follow the logical order
     for (int i = 0; i < nruns; ++i)
     {

@@ -52,7 +52,8 @@ TEST_F(ErrtabTest, RegistersAsTableOneInThreeBlocks)
     pdf_register_errtab(pdc);
     EXPECT_EQ(GeneratorTable(pdc).blocks, blocks);
     EXPECT_EQ(Message(pdc, PDF_E_DOC_SCOPE, "object"),
-              "Function must not be called in 'object' scope");
+              "Function must not be called in 'object' scope (include/vellox.h says where each "
+              "call belongs; 'object' scope means outside any document)");
 }
 
 // The option layer registers a few rows when it raises before any library object exists;
@@ -119,7 +120,8 @@ TEST_F(ErrtabTest, MessagesFormatWithTheirParameters)
         {PDF_E_UNI_BADORDERING, "x", "x", "x", "x",
          "Parameter 'ordering' for UTF-32 not supported"},
         {PDF_E_DOC_SCOPE, "document", "", "", "",
-         "Function must not be called in 'document' scope"},
+         "Function must not be called in 'document' scope (include/vellox.h says where each call "
+         "belongs; 'object' scope means outside any document)"},
         {PDF_E_DOC_SETOPTSCOPE, "compress", "object", "", "",
          "Can't set option 'compress' in 'object' scope"},
         {PDF_E_TEXT_ALIGNCHAR, "", "", "", "", " (specified by option 'alignchar')"},

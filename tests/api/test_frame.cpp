@@ -25,7 +25,9 @@ pdc_bool Enter(PDF *p, pdf_function fn)
 TEST_F(ApiTest, ScopeMismatchRaisesWithTheCallsName)
 {
     EXPECT_EQ(VTEST_PDF_ERRNUM(p, Enter(p, pdf_fn_PDF_moveto)), 2100);
-    EXPECT_STREQ(PDF_get_errmsg(p), "Function must not be called in 'object' scope");
+    EXPECT_STREQ(PDF_get_errmsg(p),
+                 "Function must not be called in 'object' scope (include/vellox.h says where each "
+                 "call belongs; 'object' scope means outside any document)");
     EXPECT_STREQ(PDF_get_apiname(p), "PDF_moveto");
 }
 
@@ -87,7 +89,9 @@ TEST_F(TracedApiTest, ErrorStateRefusesAllButTheQueries)
 
     // still answered
     EXPECT_EQ(PDF_get_errnum(p), 2100);
-    EXPECT_STREQ(PDF_get_errmsg(p), "Function must not be called in 'object' scope");
+    EXPECT_STREQ(PDF_get_errmsg(p),
+                 "Function must not be called in 'object' scope (include/vellox.h says where each "
+                 "call belongs; 'object' scope means outside any document)");
     EXPECT_STREQ(PDF_get_apiname(p), "PDF_moveto");
     EXPECT_EQ(PDF_get_opaque(p), &mine);
     EXPECT_EQ(PDF_check_context(p), 1);

@@ -84,28 +84,28 @@ TEST(GroundFloorAlone, WhatOnlyALaterFloorAnswersRaises1439)
 {
     const MissingCase cases[] = {
         {"a document parameter", [](PDF *p) { PDF_set_parameter(p, "flush", "page"); },
-         "Option 'flush' not supported in this configuration"},
+         "Option 'flush' not supported in this configuration (this build or object takes no such option or value: leave it out)"},
         {"the font-file enumeration",
          [](PDF *p) { PDF_set_parameter(p, "enumeratefonts", "true"); },
-         "Option 'enumeratefonts' not supported in this configuration"},
+         "Option 'enumeratefonts' not supported in this configuration (this build or object takes no such option or value: leave it out)"},
         {"the same through the options", [](PDF *p) { PDF_set_option(p, "enumeratefonts=true"); },
-         "Option 'enumeratefonts' not supported in this configuration"},
+         "Option 'enumeratefonts' not supported in this configuration (this build or object takes no such option or value: leave it out)"},
         {"a default of font loads", [](PDF *p) { PDF_set_value(p, "subsetlimit", 50); },
-         "Option 'subsetlimit' not supported in this configuration"},
+         "Option 'subsetlimit' not supported in this configuration (this build or object takes no such option or value: leave it out)"},
         {"the tagging state", [](PDF *p) { PDF_get_parameter(p, "tagged", 0); },
-         "Option 'tagged' not supported in this configuration"},
+         "Option 'tagged' not supported in this configuration (this build or object takes no such option or value: leave it out)"},
         {"the components of an ICC profile", [](PDF *p) { PDF_get_value(p, "icccomponents", 1); },
-         "Option 'icccomponents' not supported in this configuration"},
+         "Option 'icccomponents' not supported in this configuration (this build or object takes no such option or value: leave it out)"},
         {"the active structure item", [](PDF *p) { PDF_get_option(p, "activeitemid", ""); },
-         "Option 'activeitemid' not supported in this configuration"},
+         "Option 'activeitemid' not supported in this configuration (this build or object takes no such option or value: leave it out)"},
         {"an ICC profile handle in an option list",
          [](PDF *p) { PDF_set_option(p, "iccprofilegray=1"); },
-         "Option 'ICC profile handle' not supported in this configuration"},
+         "Option 'ICC profile handle' not supported in this configuration (this build or object takes no such option or value: leave it out)"},
         // what a template asks of the graphic it is made of
         {"a graphic's error policy", [](PDF *p) { pdf_get_template_graphics(p)->errorpolicy(p, 0); },
-         "Option 'graphics' not supported in this configuration"},
+         "Option 'graphics' not supported in this configuration (this build or object takes no such option or value: leave it out)"},
         {"a graphic's XMP", [](PDF *p) { pdf_get_template_graphics(p)->metadata(p, 0); },
-         "Option 'graphics' not supported in this configuration"},
+         "Option 'graphics' not supported in this configuration (this build or object takes no such option or value: leave it out)"},
         {"a graphic's digest",
          [](PDF *p)
          {
@@ -113,10 +113,10 @@ TEST(GroundFloorAlone, WhatOnlyALaterFloorAnswersRaises1439)
              pdc_MD5_Init(&md5);
              pdf_get_template_graphics(p)->digest(p, 0, &md5);
          },
-         "Option 'graphics' not supported in this configuration"},
+         "Option 'graphics' not supported in this configuration (this build or object takes no such option or value: leave it out)"},
         // the trial placement's second library object
         {"the throw-away document", [](PDF *p) { pdf_get_throwaway_document(p); },
-         "Option 'throw-away document' not supported in this configuration"},
+         "Option 'throw-away document' not supported in this configuration (this build or object takes no such option or value: leave it out)"},
     };
     for (const MissingCase &c : cases)
     {
@@ -182,7 +182,7 @@ TEST(GroundFloorAlone, ADocumentCannotBeginWithoutAModule)
                                    }),
                   0);
         EXPECT_EQ(VTEST_PDF_ERRNUM(p, PDF_begin_document(p, "", 0, "")), 1439);
-        EXPECT_STREQ(PDF_get_errmsg(p), "Option 'tables' not supported in this configuration");
+        EXPECT_STREQ(PDF_get_errmsg(p), "Option 'tables' not supported in this configuration (this build or object takes no such option or value: leave it out)");
     }
     EXPECT_EQ(env.live, 0);
 }

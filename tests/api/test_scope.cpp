@@ -60,7 +60,9 @@ TEST_F(ApiTest, FinerScopeCheckRecordsOrRaises)
     EXPECT_EQ(VTEST_PDF_ERRNUM(p, pdf_check_scope(p, pdf_state_page | pdf_state_document,
                                                   pdc_true)),
               2100);
-    EXPECT_STREQ(PDF_get_errmsg(p), "Function must not be called in 'object' scope");
+    EXPECT_STREQ(PDF_get_errmsg(p),
+                 "Function must not be called in 'object' scope (include/vellox.h says where each "
+                 "call belongs; 'object' scope means outside any document)");
 }
 
 TEST_F(TracedApiTest, PushesAndPopsAreTracedAtDocumentLevel3)

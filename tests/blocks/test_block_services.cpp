@@ -30,7 +30,9 @@ TEST(BlockServices, UsersOfAMissingServiceRaise1439)
                           ClientEnv::Free, nullptr, nullptr);
         ASSERT_NE(p, nullptr) << c.user;
         EXPECT_EQ(VTEST_PDF_ERRNUM(p, c.ask(p)), 1439) << c.user;
-        EXPECT_STREQ(PDF_get_errmsg(p), "Option 'Blocks' not supported in this configuration")
+        EXPECT_STREQ(PDF_get_errmsg(p),
+                     "Option 'Blocks' not supported in this configuration (this build or object "
+                     "takes no such option or value: leave it out)")
             << c.user;
         PDF_delete(p);
         EXPECT_EQ(env.live, 0) << c.user;

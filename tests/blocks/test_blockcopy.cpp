@@ -393,7 +393,9 @@ TEST_F(BlockCopy, RaisedErrors)
                                             "errorpolicy=exception");
                         },
                         &msg));
-    EXPECT_EQ("Function must not be called in 'document' scope", msg);
+    EXPECT_EQ("Function must not be called in 'document' scope (include/vellox.h says where each "
+              "call belongs; 'object' scope means outside any document)",
+              msg);
 
     EXPECT_TRUE(
         Copy(src, out, {"action=copyblock block={pagenumber=1 blockname=b1}"}, "end:b1").empty());

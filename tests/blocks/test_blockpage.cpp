@@ -361,7 +361,8 @@ TEST_F(BlockPageTest, BlockErrorsFailTheVariable)
          "Block 'badlang' has invalid value in property 'language' (file '$SRC', page 1)"},
         {"the Block's font does not load", "nofont", true, 2516,
          "Font 'NoSuchFont' with encoding 'unicode': Font file (AFM, PFM, TTF, OTF etc.) or host "
-         "font not found"},
+         "font not found (name its file with option 'FontOutline', 'FontAFM' or 'FontPFM', or add "
+         "its folder to 'SearchPath')"},
     };
     for (const Row &row : rows)
     {

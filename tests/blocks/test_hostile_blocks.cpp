@@ -52,7 +52,8 @@ TEST_F(HostileBlocksTest, EachFileGivesItsErrorOrItsText)
         // a "}" stays inside the value it came in
         {"brace-in-font-name", "b1", 't', 2516,
          "Font 'Helvetica} fontsize={1000' with encoding 'unicode': Font file (AFM, PFM, TTF, OTF "
-         "etc.) or host font not found", nullptr, nullptr},
+         "etc.) or host font not found (name its file with option 'FontOutline', 'FontAFM' or "
+         "'FontPFM', or add its folder to 'SearchPath')", nullptr, nullptr},
         // the whole text is one keyword, which no blend mode is: no opacityfill escapes it
         {"brace-in-font-name", "i1", 'i', 2278,
          "Block 'i1' has invalid value in property 'blendmode' (file '@', page 1)", nullptr, nullptr},

@@ -117,7 +117,8 @@ TEST_F(CoTest, BadColourValuesRaiseTheOptionErrors)
         {"{cmyk 0 0 0 1}", 2, 1414, "Option 'fillcolor' has bad keyword 'cmyk'"},
         {"iccbased", 15, 1402, "Option 'fillcolor' has too few values (< 3)"},
         {"{iccbased sRGB 1 0 0}", 15, 1412, "Option 'fillcolor' has bad number value 'sRGB'"},
-        {"{iccbased 1 0.5}", 15, 1118, "Handle parameter or option of type 'ICC profile' has bad value 1"},
+        {"{iccbased 1 0.5}", 15, 1118,
+         "Handle parameter or option of type 'ICC profile' has bad value 1"},
         {bad64.c_str(), 15, 1424, msg64.c_str()},
         {"{spotname {A} 1 {spotname {B} 1 {rgb 1 0 0}}}", 15, 2300,
          "Spot color can not be based on a Pattern, Indexed, or Separation color space"},
@@ -125,7 +126,8 @@ TEST_F(CoTest, BadColourValuesRaiseTheOptionErrors)
         {deep.c_str(), 15, 2300,
          "Spot color can not be based on a Pattern, Indexed, or Separation color space"},
         {"{spotname {A} 1 {spotname {B} 1}}", 15, 1438,
-         "Option 'spotname' not supported in this configuration"},
+         "Option 'spotname' not supported in this configuration (this build or object takes no "
+         "such option or value: leave it out)"},
     };
     for (const BadCase &c : cases)
     {

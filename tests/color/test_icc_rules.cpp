@@ -33,18 +33,21 @@ TEST_F(IccRulesTest, AdmissionByLevelAndIntent)
         {"PDF/A, sRGB intent: RGB", "pdfa=PDF/A-1b:2005", false, "", "rgb", 0, nullptr},
         {"PDF/A, sRGB intent: gray", "pdfa=PDF/A-1b:2005", false, "", "gray", 0, nullptr},
         {"PDF/A, sRGB intent: CMYK", "pdfa=PDF/A-1b:2005", false, "", "cmyk", 3324,
-         "CMYK color space requires suitable output intent in PDF/A"},
+         "CMYK color space requires suitable output intent in PDF/A (load a CMYK ICC profile with "
+         "usage=outputintent before using the colour)"},
         {"PDF/A, sRGB intent: CMYK with a page default", "pdfa=PDF/A-1b:2005", false, "dcmyk",
          "cmyk", 0, nullptr},
         {"PDF/A, CMYK intent: RGB", "pdfa=PDF/A-1b:2005", true, "", "rgb", 3324,
-         "RGB color space requires suitable output intent in PDF/A"},
+         "RGB color space requires suitable output intent in PDF/A (load a RGB ICC profile with "
+         "usage=outputintent before using the colour)"},
         {"PDF/A, sRGB intent: Lab", "pdfa=PDF/A-1b:2005", false, "", "lab", 0, nullptr},
         {"PDF/X-1a: RGB", "pdfx=PDF/X-1a:2003", true, "", "rgb", 2710,
          "'RGB' color not allowed in PDF/X-1"},
         {"PDF/X-1a: Lab", "pdfx=PDF/X-1a:2003", true, "", "lab", 2710,
          "'Lab' color not allowed in PDF/X-1"},
         {"PDF/X-3, CMYK intent: RGB", "pdfx=PDF/X-3:2002", true, "", "rgb", 2728,
-         "RGB color space requires suitable output intent in PDF/X-3/4/5"},
+         "RGB color space requires suitable output intent in PDF/X-3/4/5 (load a RGB ICC profile "
+         "with usage=outputintent before using the colour)"},
         {"PDF/X-3, CMYK intent: gray", "pdfx=PDF/X-3:2002", true, "", "gray", 0, nullptr},
         {"PDF/X-4, embedded intent: Lab", "pdfx=PDF/X-4", true, "", "lab", 0, nullptr},
     };

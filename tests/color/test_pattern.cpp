@@ -209,10 +209,12 @@ TEST_F(ColorTest, PatternErrors)
         {"degenerate bounding box",
          [](PDF *q) { PDF_begin_pattern_ext(q, 10, 10, "boundingbox={0 0 0 5}"); }, 1453,
          "Option 'boundingbox' has bad box 'llx=0, lly=0, urx=0, ury=5' (degenerated)"},
-        {"a rotation with two angles", [](PDF *q) { PDF_begin_pattern_ext(q, 10, 10, "transform={rotate {1 2}}"); },
-         1493, nullptr},
+        {"a rotation with two angles",
+         [](PDF *q) { PDF_begin_pattern_ext(q, 10, 10, "transform={rotate {1 2}}"); }, 1493,
+         nullptr},
         {"end outside a pattern", [](PDF *q) { PDF_end_pattern(q); }, 2100,
-         "Function must not be called in 'page' scope"},
+         "Function must not be called in 'page' scope (include/vellox.h says where each call "
+         "belongs; 'object' scope means outside any document)"},
         {"a pattern handle that does not exist",
          [](PDF *q)
          {

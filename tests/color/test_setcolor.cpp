@@ -175,7 +175,7 @@ TEST_F(ColorTest, BadColoursRaiseTheirNumberedErrors)
         {"L* above 100", [](PDF *q) { PDF_setcolor(q, "fill", "lab", 101, 0, 0, 0); }, 1109,
          "Floating point parameter 'c1' has bad value 101.000000000000000 (maximum 100.000000)", ""},
         {"spotname at the setter", [](PDF *q) { PDF_setcolor(q, "fill", "spotname", 0, 0, 0, 0); },
-         1438, "Option 'spotname' not supported in this configuration", ""},
+         1438, "Option 'spotname' not supported in this configuration (this build or object takes no such option or value: leave it out)", ""},
         {"ICC-based gray without slot",
          [](PDF *q) { PDF_setcolor(q, "fill", "iccbasedgray", 0.5, 0, 0, 0); }, 2324,
          "No ICCBasedGray color space set", ""},
@@ -227,7 +227,7 @@ TEST_F(ColorTest, BadColoursRaiseTheirNumberedErrors)
              q->pdfx = 3;
              PDF_setcolor(q, "fill", "cmyk", 0, 0, 0, 1);
          },
-         2716, "No output intent specified for PDF/X", ""},
+         2716, "No output intent specified for PDF/X (load one with PDF_load_iccprofile and usage=outputintent before the first page)", ""},
         {"PANTONE in PDF/X-1a",
          [](PDF *q)
          {

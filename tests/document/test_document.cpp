@@ -233,9 +233,9 @@ const ErrorCase kErrors[] = {
      [](PDF *p) {
          PDF_end_document(p, "");
      }},
-    {"page number 0", 2130, "Invalid page number 0",
+    {"page number 0", 2130, "Invalid page number 0 (pages count from 1: give a number from 1 to the number of pages)",
      [](PDF *p) { PDF_begin_page_ext(p, 100, 100, "pagenumber=0"); }},
-    {"insert past the last page", 2132, "Page number 5 does not exist",
+    {"insert past the last page", 2132, "Page number 5 does not exist (give at most the number of the last page)",
      [](PDF *p) { PDF_begin_page_ext(p, 100, 100, "pagenumber=5"); }},
     {"a group in a document without groups", 2140, "Unknown page group 'A'",
      [](PDF *p) { PDF_begin_page_ext(p, 100, 100, "group=A"); }},
@@ -251,7 +251,7 @@ const ErrorCase kErrors[] = {
      }},
     {"an action handle that names no action", 1434, "Option 'open' has bad action handle 1",
      [](PDF *p) { PDF_begin_page_ext(p, 100, 100, "action={open=1}"); }},
-    {"a page begun in page scope", 2100, "Function must not be called in 'page' scope",
+    {"a page begun in page scope", 2100, "Function must not be called in 'page' scope (include/vellox.h says where each call belongs; 'object' scope means outside any document)",
      [](PDF *p) {
          PDF_begin_page_ext(p, 100, 100, "");
          PDF_begin_page_ext(p, 100, 100, "");

@@ -381,7 +381,9 @@ TEST_F(MetadataTest, PageMetadataErrorsAndPdfxWithoutOutputIntent)
                   PDF_end_page_ext(p, "");
                   PDF_end_document(p, "");
               }, &msg));
-    EXPECT_EQ("No output intent specified for PDF/X", msg);
+    EXPECT_EQ("No output intent specified for PDF/X (load one with PDF_load_iccprofile and "
+              "usage=outputintent before the first page)",
+              msg);
     EXPECT_TRUE(vtest::ReadFile(pdfx).empty());
 }
 

@@ -562,7 +562,7 @@ TEST_F(DocTest, PageLabelsByPageNumber)
                   PDF_end_page_ext(p, "");
                   PDF_end_document(p, "labels={{pagenumber=2}}");
               }, &msg));
-    EXPECT_EQ("Page number 2 does not exist", msg);
+    EXPECT_EQ("Page number 2 does not exist (give at most the number of the last page)", msg);
 }
 
 TEST_F(DocTest, RenderedByPopplerAndMupdf)

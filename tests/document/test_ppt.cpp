@@ -102,7 +102,8 @@ TEST_F(DocTest, ForwardPageReferencesAreBounded)
                   PDF_begin_document(p, "", 0, "");
                   pdf_get_page_id(p, 2147483647);
               }, &msg));
-    EXPECT_EQ("Page number 2147483647 does not exist", msg);
+    EXPECT_EQ("Page number 2147483647 does not exist (give at most the number of the last page)",
+              msg);
     // a reference to a page that never comes is reported at the end
     EXPECT_EQ(2178, Errnum([&] {
                   PDF_begin_document(p, "", 0, "");

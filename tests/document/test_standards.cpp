@@ -70,7 +70,9 @@ TEST_F(DocTest, StandardsConflictsAndSecurity)
         {"compatibility=1.4 permissions={plainmetadata}", 1304,
          "Permission setting 'plainmetadata' not supported in PDF 1.4"},
         {"pdfa=PDF/A-9", 1414, nullptr},
-        {"update=true", 1439, "Option 'update' not supported in this configuration"},
+        {"update=true", 1439,
+         "Option 'update' not supported in this configuration (this build or object takes no such "
+         "option or value: leave it out)"},
     };
     for (const Case &c : cases)
     {

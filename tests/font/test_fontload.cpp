@@ -39,9 +39,9 @@ TEST_F(FontTest, ErrorsOfTheLoader)
         {"name too long", name129, "winansi", "errorpolicy=return", 7007,
          "Font '" + name129 + "' with encoding 'winansi': Font name too long (max. 128 characters)"},
         {"128 characters pass the length check", name128, "winansi", "errorpolicy=return", 2516,
-         "Font '" + name128 + "' with encoding 'winansi': Font file (AFM, PFM, TTF, OTF etc.) or host font not found"},
+         "Font '" + name128 + "' with encoding 'winansi': Font file (AFM, PFM, TTF, OTF etc.) or host font not found (name its file with option 'FontOutline', 'FontAFM' or 'FontPFM', or add its folder to 'SearchPath')"},
         {"unknown font", "NoSuchFont", "winansi", "", 2516,
-         "Font 'NoSuchFont' with encoding 'winansi': Font file (AFM, PFM, TTF, OTF etc.) or host font not found"},
+         "Font 'NoSuchFont' with encoding 'winansi': Font file (AFM, PFM, TTF, OTF etc.) or host font not found (name its file with option 'FontOutline', 'FontAFM' or 'FontPFM', or add its folder to 'SearchPath')"},
         {"monospace on a standard font", "Courier", "winansi", "monospace=500", 1430,
          "Font 'Courier' with encoding 'winansi': Option 'monospace' ignored (doesn't have any effect)"},
         {"unknown encoding", "Helvetica", "nosuchencoding", "errorpolicy=return", 0, ""},
@@ -198,7 +198,7 @@ TEST_F(FontTest, TextInAClosedFontIsRefused)
     std::string msg;
     page(false);
     EXPECT_EQ(2238, Errnum([&] { PDF_show_xy(p, "gone", 72, 700); }, &msg));
-    EXPECT_EQ("No font set for text", msg);
+    EXPECT_EQ("No font set for text (give option 'font', or 'fontname' with 'encoding')", msg);
     page(true);
     EXPECT_EQ(2238, Errnum([&] { PDF_continue_text(p, "still gone"); }));
 

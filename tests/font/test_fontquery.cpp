@@ -59,11 +59,11 @@ TEST_F(FontTest, ConformanceOfStandardFonts)
         const char *msg;
     } cases[] = {
         {"pdfa=PDF/A-1b:2005", "Helvetica", "", 3306,
-         "Font 'Helvetica' with encoding 'winansi': Font must be embedded in PDF/A"},
+         "Font 'Helvetica' with encoding 'winansi': Font must be embedded in PDF/A (load a font file with option 'embedding', e.g. DejaVu Sans through 'FontOutline'; the standard fonts have no file to embed)"},
         {"pdfx=PDF/X-4", "Helvetica", "", 2720,
-         "Font 'Helvetica' with encoding 'winansi': Font must be embedded in PDF/X"},
+         "Font 'Helvetica' with encoding 'winansi': Font must be embedded in PDF/X (load a font file with option 'embedding', e.g. DejaVu Sans through 'FontOutline'; the standard fonts have no file to embed)"},
         {"pdfua=PDF/UA-1", "Helvetica", "", 12042,
-         "Font 'Helvetica' with encoding 'winansi': Font must be embedded in PDF/UA"},
+         "Font 'Helvetica' with encoding 'winansi': Font must be embedded in PDF/UA (load a font file with option 'embedding', e.g. DejaVu Sans through 'FontOutline'; the standard fonts have no file to embed)"},
         {"pdfx=PDF/X-2:2003", "Helvetica", "", 0, nullptr},
         {"pdfx=PDF/X-2:2003", "Helvetica", "optimizeinvisible", 2722,
          "Font 'Helvetica' with encoding 'winansi': Font must be embedded in PDF/X-1 and PDF/X-3 (even for invisible text)"},
@@ -115,9 +115,11 @@ TEST_F(FontTest, ReplacementCharacterZeroInPdfx4)
                  PDF_get_errmsg(p));
     font.opt.replacementchar = -1;
     EXPECT_EQ(1, pdf_check_textfont_options(p, -1, &font));
+    // the default font of a textflow is held to the same rules
     font.opt.internal = 1;
     font.opt.embedding = 0;
-    EXPECT_EQ(1, pdf_check_textfont_options(p, -1, &font));
+    EXPECT_EQ(0, pdf_check_textfont_options(p, -1, &font));
+    EXPECT_EQ(2720, PDF_get_errnum(p));
 }
 
 TEST_F(FontTest, FontParameters)

@@ -302,7 +302,8 @@ TEST_F(TTFontTest, LoadingErrors)
         {"HeiseiMin-W3", "UniJIS-UTF16-H", "", "compatibility=1.5", 0, ""},
         {"../dejavu/DejaVuSans", "unicode", "", "", 2516,
          "Font '../dejavu/DejaVuSans' with encoding 'unicode': Font file (AFM, PFM, TTF, OTF etc.) "
-         "or host font not found"},
+         "or host font not found (name its file with option 'FontOutline', 'FontAFM' or 'FontPFM', "
+         "or add its folder to 'SearchPath')"},
     };
     for (const Row &r : rows)
     {

@@ -335,7 +335,7 @@ TEST_F(Type1Test, RefusedFontsAndFiles)
         {"Cid", "", 2551, "Font 'Cid' with encoding 'winansi': 'CID font' metrics file type not supported"},
         // names from the client that would leave the search path are not tried
         {"../type1/NimbusSans-Cut", "", 2516,
-         "Font '../type1/NimbusSans-Cut' with encoding 'winansi': Font file (AFM, PFM, TTF, OTF etc.) or host font not found"},
+         "Font '../type1/NimbusSans-Cut' with encoding 'winansi': Font file (AFM, PFM, TTF, OTF etc.) or host font not found (name its file with option 'FontOutline', 'FontAFM' or 'FontPFM', or add its folder to 'SearchPath')"},
     };
     for (auto &c : cases)
     {

@@ -511,7 +511,7 @@ TEST_F(RasterImage, JpxErrors)
          "PDF/X-4/5 require a bit-depth of 1, 8 or 16 for a JPEG2000 image"},
         {"PDF 1.4", "jpx-rgb-10x5.jp2", "", "compatibility=1.4", 2442, ""},
         {"CMYK data under an RGB intent in PDF/A-2b", "jpx-enumcs12.jp2", "", "pdfa=PDF/A-2b",
-         3324, "CMYK color space requires suitable output intent in PDF/A"},
+         3324, "CMYK color space requires suitable output intent in PDF/A (load a CMYK ICC profile with usage=outputintent before using the colour)"},
         {"colorize three components", "jpx-rgb-10x5.jp2", "colorize={spotname {PANTONE 123 C} 1 {cmyk 0 0.2 0.8 0}}", "",
          2414, ""},
     };

@@ -398,6 +398,41 @@ TEST_F(FieldTest, TextFieldsAndCheckBoxesFillTheFormDictionary)
     EXPECT_TRUE(Has(json, "\"appearancestate\": \"/Off\""));
 }
 
+// A field's tooltip and values are hypertext: UTF-8 in the format utf8, set globally or in
+// the field's own list, and under stringformat=utf8; qpdf reads them back as written.
+TEST_F(FieldTest, TooltipsAndValuesFollowTheHypertextFormat)
+{
+    const struct
+    {
+        const char *what, *global, *field;
+    } rows[] = {
+        {"global hypertextformat", "hypertextformat=utf8", ""},
+        {"the field's hypertextformat", "", "hypertextformat=utf8 "},
+        {"stringformat", "stringformat=utf8", ""},
+    };
+    for (const auto &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        PDF_delete(p);
+        p = env.New();
+        PDF_set_option(p, r.global);
+        ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+        Begin(std::string("utf8-") + r.what + ".pdf");
+        PDF_create_field(p, 10, 200, 200, 230, "Straße", 0, "textfield",
+                         (std::string(r.field) + "tooltip={Grüße} currentvalue={Ærø} "
+                                                 "defaultvalue={naïve}" + Font())
+                             .c_str());
+        ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+        End();
+        EXPECT_QPDF_OK(path);
+        std::string json = AcroForm();
+        EXPECT_TRUE(Has(json, "\"fullname\": \"Straße\"")) << json;
+        EXPECT_TRUE(Has(json, "\"alternativename\": \"Grüße\"")) << json;
+        EXPECT_TRUE(Has(json, "\"value\": \"u:Ærø\"")) << json;
+        EXPECT_TRUE(Has(json, "\"defaultvalue\": \"u:naïve\"")) << json;
+    }
+}
+
 TEST_F(FieldTest, ButtonStatesRenderInBothRenderers)
 {
     path = Path("render.pdf");
@@ -640,7 +675,9 @@ TEST_F(FieldTest, ScopesVersionsAndItemNames)
     path = Path("scope.pdf");
     ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
     EXPECT_EQ(2100, Errnum([&] { PDF_create_fieldgroup(p, "g", 0, ""); }, &msg));
-    EXPECT_EQ("Function must not be called in 'document' scope", msg);
+    EXPECT_EQ("Function must not be called in 'document' scope (include/vellox.h says where each "
+              "call belongs; 'object' scope means outside any document)",
+              msg);
 
     Begin("v14.pdf", "compatibility=1.4");
     EXPECT_EQ(2852, Errnum([&] { PDF_create_field(p, 0, 0, 10, 10, "\xEF\xBB\xBF\xCE\xA9", 0, "checkbox", ""); },

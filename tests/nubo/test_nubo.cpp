@@ -385,7 +385,9 @@ TEST_F(NuboTest, ErrorsOfTheCalls)
          "'stream'"},
         // a stream has no data and no writer: it takes no values, and no container holds one
         {"value into a stream", "containertype=stream", "key=k value=1", 0, 1439,
-         "Option 'value' not supported in this configuration"},
+         "Option 'value' for a container of type 'stream' not supported in this configuration "
+         "(this "
+         "build or object takes no such option or value: leave it out)"},
         // an index far past the end would allocate billions of nulls
         {"index past the array limit", "containertype=array",
          "type=integer index=2147483646 value=1", 0, 1418,

@@ -136,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         vtest::ErrorCase{"version gate, name as written", "PDF17OPT false",
                          "1432: Option 'PDF17OPT' is not supported in PDF 1.6"},
         vtest::ErrorCase{"unsupported", "legacy 1",
-                         "1439: Option 'legacy' not supported in this configuration"},
+                         "1439: Option 'legacy' not supported in this configuration (this build or "
+                         "object takes no such option or value: leave it out)"},
         vtest::ErrorCase{"odd count", "classes {api=2 font}",
                          "1442: Option 'classes' has odd number of values"},
         vtest::ErrorCase{"stops at the first bad option", "bogus1 1 bogus2 2",

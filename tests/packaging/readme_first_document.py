@@ -6,6 +6,7 @@ writes with qpdf and pdftotext.
 
 Usage: readme_first_document.py SOURCE_DIR BUILD_DIR [LINK_FLAG...]
 The link flags are those a sanitized build hands every client; they go before `-o`."""
+import json
 import os
 import re
 import subprocess
@@ -53,7 +54,29 @@ def main():
         for line in ("Grüße aus Vellox", "Café, naïve, Ærø: every text here is UTF-8."):
             if line not in words:
                 sys.exit(f"readme: first.pdf does not show {line!r}; pdftotext gives:\n{words}")
-    print("readme: first.c builds as printed and writes first.pdf with its two lines")
+        check_hypertexts(pdf)
+    print("readme: first.c builds as printed and writes first.pdf with its lines, title, "
+          "bookmark and field")
+
+
+def check_hypertexts(pdf):
+    """The title as pdfinfo reads it, the bookmark and the field's tooltip and value as qpdf
+    decodes them: the UTF-8 the program gave, not its bytes read as 8-bit text."""
+    info = subprocess.run(["pdfinfo", "-enc", "UTF-8", pdf], check=True, capture_output=True,
+                          text=True).stdout
+    title = re.search(r"^Title:\s*(.*)$", info, re.M)
+    if not title or title.group(1) != "Grüße: first document":
+        sys.exit(f"readme: first.pdf has the wrong title; pdfinfo gives:\n{info}")
+    doc = json.loads(subprocess.run(["qpdf", "--json", "--json-key=outlines",
+                                     "--json-key=acroform", pdf],
+                                    check=True, capture_output=True, text=True).stdout)
+    titles = [o["title"] for o in doc["outlines"]]
+    if titles != ["Grüße aus Vellox"]:
+        sys.exit(f"readme: first.pdf has the bookmarks {titles!r}")
+    fields = [(f["fullname"], f["alternativename"], f["value"])
+              for f in doc["acroform"]["fields"]]
+    if fields != [("greeting", "Ihr Gruß", "u:Grüß Gott")]:
+        sys.exit(f"readme: first.pdf has the fields {fields!r}")
 
 
 if __name__ == "__main__":

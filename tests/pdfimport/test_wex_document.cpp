@@ -272,7 +272,8 @@ int CallingSeek(void *opaque, long off)
 
 TEST_F(WexDocument, CallsFromInsideTheClientProceduresAreRefused)
 {
-    const char *refused = "Function must not be called in 'callback' scope";
+    const char *refused = "Function must not be called in 'callback' scope (include/vellox.h says "
+                          "where each call belongs; 'object' scope means outside any document)";
     struct Case
     {
         const char *what;

@@ -396,7 +396,7 @@ TEST(WexStandards, SourcesAgainstOutputLevels)
         {"PDF/X refuses an unclaimed source", "pdfx=PDF/X-4", CmykPress(), s.plain, "", 2750,
          "Can't import page 1 of PDF document '$F' (not a PDF/X document)"},
         {"PDF/X without output intent", "pdfx=PDF/X-3:2003", "", s.x1a2001, "", 2716,
-         "No output intent specified for PDF/X"},
+         "No output intent specified for PDF/X (load one with PDF_load_iccprofile and usage=outputintent before the first page)"},
         {"PDF/X source without output intent", "pdfx=PDF/X-3:2002", CmykPress(),
          s.x3_without_intent, "", 2717, "No output intent specified in PDF/X input document"},
         {"RGB output intent, CMYK source intent", "pdfx=PDF/X-3:2002", RgbPress(), s.x1a2001, "",

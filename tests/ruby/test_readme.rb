@@ -2,6 +2,7 @@
 # prints it (`ruby -I build/release/ruby first.rb`) from a directory laid out like the top
 # of the tree, where build/release is this build.
 require "helper"
+require "json"
 
 class TestReadme < Minitest::Test
   include VelloxTestHelper
@@ -26,5 +27,12 @@ class TestReadme < Minitest::Test
     text = pdftotext(pdf)
     assert_includes text, "Grüße aus Vellox"
     assert_includes text, "Café, naïve, Ærø: every text here is UTF-8."
+    # the hypertexts read back as the UTF-8 the program gave
+    info = tool("pdfinfo", "-enc", "UTF-8", pdf).force_encoding("UTF-8")
+    assert_equal "Grüße: first document", info[/^Title:\s*(.*)$/, 1]
+    doc = JSON.parse(tool("qpdf", "--json", "--json-key=outlines", "--json-key=acroform", pdf))
+    assert_equal ["Grüße aus Vellox"], doc["outlines"].map { |o| o["title"] }
+    fields = doc["acroform"]["fields"].map { |f| [f["fullname"], f["alternativename"], f["value"]] }
+    assert_equal [["greeting", "Ihr Gruß", "u:Grüß Gott"]], fields
   end
 end

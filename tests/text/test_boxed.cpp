@@ -94,7 +94,7 @@ TEST_F(TextTest, ShowBoxedErrors)
     }
     std::string msg;
     EXPECT_EQ(2238, PageErr([&] { PDF_show_boxed(p, "x", 10, 10, 0, 0, "left", ""); }, &msg));
-    EXPECT_EQ("No font set for text", msg);
+    EXPECT_EQ("No font set for text (give option 'font', or 'fontname' with 'encoding')", msg);
 }
 
 } // namespace

@@ -16,6 +16,8 @@ using vtest::HbShape;
 using vtest::ShownGlyphs;
 
 const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char kNoScript[] = "Couldn't perform text shaping (script is not specified: give option "
+                         "'script', e.g. script=_auto to find it from the text)";
 const char kNotoDeva[] = "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf";
 
 // Texts whose shaping shows in the glyphs: the same rows serve the shaping and the lines.
@@ -259,6 +261,71 @@ TEST_F(ShapedLine, WrittenGlyphsMatchHarfBuzzAndShowContextualForms)
 namespace
 {
 
+// Right-to-left text without shaping is placed in the order given (a client may give it in
+// visual order already), and the log says so, naming the option that reorders it; shaped
+// text and text without right-to-left letters get no such warning.
+TEST_F(ShapedLine, UnshapedRightToLeftTextIsWarnedAbout)
+{
+    if (!HaveFile(kDejaVu))
+        GTEST_SKIP() << "DejaVuSans.ttf missing (fonts-dejavu-core)";
+    const std::string heb = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
+    const std::string arabic = "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85";
+    const struct
+    {
+        const char *what;
+        bool flow;
+        std::string text;
+        const char *encoding, *opts;
+        bool warned;
+    } rows[] = {
+        {"Hebrew text line", false, heb, "unicode", "", true},
+        {"Arabic after Latin in a text line", false, "Salam " + arabic, "unicode", "", true},
+        {"Hebrew in a textflow", true, "Shalom " + heb + " and more", "unicode", "", true},
+        // plain bytes of an 8-bit encoding reach their glyphs the short way
+        {"Hebrew bytes in a textflow", true, "Shalom \xF9\xEC\xE5\xED", "iso8859-8",
+         "textformat=bytes", true},
+        {"Hebrew bytes in a text line", false, "Shalom \xF9\xEC\xE5\xED", "iso8859-8",
+         "textformat=bytes", true},
+        {"shaped Hebrew text line", false, heb, "unicode", "shaping script=_auto", false},
+        {"shaped Hebrew textflow", true, heb, "unicode", "shaping script=_auto", false},
+        {"Latin text line", false, "Gr\xC3\xBC\xC3\x9F" "e", "unicode", "", false},
+        {"Latin textflow", true, "Gr\xC3\xBC\xC3\x9F" "e", "unicode", "", false},
+        {"Latin bytes in a textflow", true, "Gr\xFC\xDF" "e", "winansi", "textformat=bytes",
+         false},
+    };
+    const std::string outline = std::string("FontOutline={Shaped {") + kDejaVu + "}}";
+    for (const auto &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        const std::string log = Path(std::string("rtl-warning-") + r.what + ".log");
+        const std::string logging = "logging={filename={" + log + "} classes={warning=1}}";
+        const std::string opts = std::string("fontname=Shaped embedding fontsize=20 encoding=") +
+                                 r.encoding + " " + r.opts;
+        Content([&] {
+            PDF_set_option(p, logging.c_str());
+            PDF_set_option(p, outline.c_str());
+            PDF_set_option(p, "textformat=utf8");
+            if (r.flow)
+            {
+                int tf = PDF_create_textflow(p, r.text.data(), (int) r.text.size(), opts.c_str());
+                PDF_fit_textflow(p, tf, 50, 50, 500, 800, "");
+            }
+            else
+            {
+                PDF_fit_textline(p, r.text.data(), (int) r.text.size(), 50, 700, opts.c_str());
+            }
+            PDF_set_option(p, "logging={disable}");
+        });
+        EXPECT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+        const std::string text = vtest::ReadFile(log);
+        const std::string warning =
+            "Text with right-to-left characters is placed in the order given (give option "
+            "'shaping' with 'script=_auto' to reorder and join it, or pass it in visual order)";
+        EXPECT_EQ(r.warned, text.find(warning) != std::string::npos) << text;
+        EXPECT_EQ(r.warned, text.find("2230") != std::string::npos) << text;
+    }
+}
+
 TEST_F(ShapedLine, RefusalsAndRightAlignment)
 {
     if (!HaveFile(kDejaVu))
@@ -271,10 +338,8 @@ TEST_F(ShapedLine, RefusalsAndRightAlignment)
         int errnum;
         const char *msg;
     } cases[] = {
-        {"no script given", "readshaping shaping=true", 2586,
-         "Couldn't perform text shaping (script is not specified)"},
-        {"script _none", "readshaping shaping=true script=_none", 2586,
-         "Couldn't perform text shaping (script is not specified)"},
+        {"no script given", "readshaping shaping=true", 2586, kNoScript},
+        {"script _none", "readshaping shaping=true script=_none", 2586, kNoScript},
         {"font loaded without layout tables", "readshaping=false shaping=true script=_auto", 2581,
          "Couldn't perform text shaping (font 'Shaped' doesn't meet requirements for shaping)"},
         {"unknown script", "readshaping shaping=true script=xyzw", 1414,

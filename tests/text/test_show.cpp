@@ -211,16 +211,17 @@ const ErrorCase kErrorCases[] = {
          PDF_show(p, kWideText.c_str());
      },
      2234, "Text with 40000 bytes too long (max. 32763)"},
-    {"show without a font", [](PDF *p, int) { PDF_show(p, "a"); }, 2238, "No font set for text"},
+    {"show without a font", [](PDF *p, int) { PDF_show(p, "a"); }, 2238,
+     "No font set for text (give option 'font', or 'fontname' with 'encoding')"},
     {"continue_text without a font", [](PDF *p, int) { PDF_continue_text(p, ""); }, 2238,
-     "No font set for text"},
+     "No font set for text (give option 'font', or 'fontname' with 'encoding')"},
     {"xshow without a font",
      [](PDF *p, int)
      {
          const double adv[1] = {5};
          PDF_xshow(p, "a", 1, adv);
      },
-     2238, "No font set for text"},
+     2238, "No font set for text (give option 'font', or 'fontname' with 'encoding')"},
     {"a font from the text options without a size",
      [](PDF *p, int f)
      {
@@ -229,7 +230,7 @@ const ErrorCase kErrorCases[] = {
          PDF_set_text_option(p, opts);
          PDF_show(p, "a");
      },
-     2237, "Font size not specified for text"},
+     2237, "Font size not specified for text (give option 'fontsize')"},
     {"a character the font lacks under glyphcheck=error",
      [](PDF *p, int f)
      {

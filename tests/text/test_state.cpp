@@ -164,7 +164,7 @@ TEST_F(TextTest, ShowAfterReinitNeedsAFont)
                             PDF_show(p, "x");
                         },
                         &msg));
-    EXPECT_EQ("No font set for text", msg);
+    EXPECT_EQ("No font set for text (give option 'font', or 'fontname' with 'encoding')", msg);
 }
 
 TEST_F(TextTest, TextPositionKeepsTheLineOrigin)

@@ -265,9 +265,9 @@ const ErrCase kErrCases[] = {
      [](PDF *p, int f) {
          PDF_fit_textline(p, "x", 0, 0, 0, FontOpts(f, ""));
      },
-     2237, "Font size not specified for text"},
+     2237, "Font size not specified for text (give option 'fontsize')"},
     {"no font at all", [](PDF *p, int) { PDF_fit_textline(p, "x", 0, 0, 0, "fontsize=10"); },
-     2238, "No font set for text"},
+     2238, "No font set for text (give option 'font', or 'fontname' with 'encoding')"},
     {"fontname without encoding",
      [](PDF *p, int) { PDF_fit_textline(p, "x", 0, 0, 0, "fontname=Helvetica fontsize=10"); },
      1428, "Required option 'encoding' is missing"},

@@ -148,8 +148,10 @@ TEST_F(TextlineSvc, FontCheckRecordsOrRaises)
         const char *msg;
     };
     const Row rows[] = {
-        {"no font", -1, 10, 0, 2238, "No font set for text"},
-        {"no size", -2, PDF_FONTSIZE_UNSET, 0, 2237, "Font size not specified for text"},
+        {"no font", -1, 10, 0, 2238,
+         "No font set for text (give option 'font', or 'fontname' with 'encoding')"},
+        {"no size", -2, PDF_FONTSIZE_UNSET, 0, 2237,
+         "Font size not specified for text (give option 'fontsize')"},
         {"a stamp supplies size 1", -2, PDF_FONTSIZE_UNSET, 1, 0, nullptr},
         {"font and size given", -2, 12, 0, 0, nullptr},
     };
@@ -192,7 +194,7 @@ TEST_F(TextlineSvc, FontCheckRecordsOrRaises)
                             pdf_check_textline_font(p, &to, &fit, 1);
                         },
                         &msg));
-    EXPECT_EQ("No font set for text", msg);
+    EXPECT_EQ("No font set for text (give option 'font', or 'fontname' with 'encoding')", msg);
     EXPECT_EQ(1428, PageErr(
                         [&] {
                             pdf_text_options to;

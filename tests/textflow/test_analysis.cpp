@@ -56,18 +56,29 @@ struct AnalysisTest : vtest::DocTest
         EXPECT_QPDF_OK(path);
     }
 
-    // Ends the document and opens a tagged one with autospace, its page and Helvetica in
-    // `name`; returns the document item.
-    int TaggedAutospace(const char *name)
+    // Ends the document and opens a tagged one with `autospace` (the global option list; ""
+    // leaves the default), its page and Helvetica in `name`; returns the document item.
+    int TaggedAutospace(const char *name, const char *autospace = "autospace=true")
     {
         Close();
         path = Path(name);
         EXPECT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "tagged=true lang=en"));
-        PDF_set_option(p, "autospace=true");
+        PDF_set_option(p, autospace);
         int doc = PDF_begin_item(p, "Document", "");
         PDF_begin_page_ext(p, 595, 842, "");
         helv = PDF_load_font(p, "Helvetica", 0, "winansi", "");
         return doc;
+    }
+
+    // Fits `text` in Helvetica as a paragraph of the tagged document `doc` into the box from
+    // x 50 to `urx`, ends the document and returns its structure text as pdfinfo reads it.
+    std::string FitParagraph(int doc, const char *text, double urx)
+    {
+        int tf = Flow(text, "");
+        EXPECT_GE(tf, 0) << PDF_get_errmsg(p);
+        EXPECT_STREQ("_stop", PDF_fit_textflow(p, tf, 50, 500, urx, 800, "tag={tagname=P}"));
+        Close(doc);
+        return vtest::ToolOutput("pdfinfo -struct-text", path);
     }
 
     std::string FontOpts(int font, double size = 12)
@@ -439,21 +450,26 @@ TEST_F(AnalysisTest, FallbackFontsGiveTheCharactersTheFontLacks)
 
 // ---- automatic spaces ----------------------------------------------------------------------
 
+// The structure text of pdfinfo -struct-text with its line breaks taken out: the texts of a
+// paragraph's lines run on as a reader gets them.
+std::string OneLine(const std::string &tree)
+{
+    std::string words;
+    for (char ch : tree)
+        if (ch != '\n' && ch != '\r')
+            words += ch;
+    return words;
+}
+
 // In tagged output with autospace a line that ends at white space ends with a space glyph, so
 // the structure text keeps the words of consecutive lines apart; a word split over two lines
 // gets none.
 TEST_F(AnalysisTest, AutospaceSeparatesTheWordsOfConsecutiveLines)
 {
     int doc = TaggedAutospace("autospace.pdf");
-    int tf = Flow("alpha beta gamma\ndelta epsilon zeta\teta Donaudampfschifffahrt", "");
-    ASSERT_GE(tf, 0) << PDF_get_errmsg(p);
-    EXPECT_STREQ("_stop", PDF_fit_textflow(p, tf, 50, 500, 150, 800, "tag={tagname=P}"));
-    Close(doc);
-    std::string tree = vtest::ToolOutput("pdfinfo -struct-text", path);
-    std::string words;
-    for (char ch : tree)
-        if (ch != '\n' && ch != '\r')
-            words += ch;
+    std::string tree =
+        FitParagraph(doc, "alpha beta gamma\ndelta epsilon zeta\teta Donaudampfschifffahrt", 150);
+    std::string words = OneLine(tree);
     for (const char *w : {"alpha beta gamma delta", "epsilon zeta eta"})
         EXPECT_NE(std::string::npos, words.find(w)) << w << "\n" << tree;
     // the split word gets no space: its hyphen is a Span of its own (tagged as a soft
@@ -462,6 +478,29 @@ TEST_F(AnalysisTest, AutospaceSeparatesTheWordsOfConsecutiveLines)
     std::regex split("Donaudampf(\\w*)\"\n +Span \\(inline\\)\n +\"-\"\n +\"(\\w+)");
     ASSERT_TRUE(std::regex_search(tree, m, split)) << tree;
     EXPECT_EQ("schifffahrt", m[1].str() + m[2].str()) << tree;
+}
+
+// Tagged output keeps the words of consecutive lines apart by default, as a screen reader
+// needs them; a client that sets autospace=false glues them as the page shows them.
+TEST_F(AnalysisTest, TaggedLinesKeepTheirWordsApartUnlessAutospaceIsOff)
+{
+    const struct
+    {
+        const char *what, *global, *words;
+    } rows[] = {
+        {"default", "", "our property Complaints about"},
+        {"autospace=true", "autospace=true", "our property Complaints about"},
+        {"autospace=false", "autospace=false", "ourproperty Complaintsabout"},
+    };
+    for (const auto &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        int doc = TaggedAutospace((std::string("autospace-") + r.what + ".pdf").c_str(), r.global);
+        std::string tree = FitParagraph(doc, "our\nproperty Complaints\nabout", 300);
+        EXPECT_NE(std::string::npos, OneLine(tree).find(r.words)) << tree;
+        Open();
+    }
+    Close();
 }
 
 // With autospace a tab inside a line is a space to readers, and the hyphen a line adds at a

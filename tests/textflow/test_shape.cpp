@@ -530,7 +530,8 @@ TEST_F(ShapeTest, Refusals)
         const char *msg;
     } cases[] = {
         {"no script", heb, "shaping=true", 2586,
-         "Couldn't perform text shaping (script is not specified)"},
+         "Couldn't perform text shaping (script is not specified: give option 'script', e.g. "
+         "script=_auto to find it from the text)"},
         {"right-to-left paragraph split by a tab stop", heb + "\t<fillcolor=red>" + heb,
          "shaping=true script=_auto", 2582, "Bidirectional writing mode not supported in Textflow"},
     };

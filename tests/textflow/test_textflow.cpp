@@ -12,6 +12,7 @@
 #include <unicode/ubrk.h>
 #include <unicode/ustring.h>
 
+#include "../color/icc_test_util.h"
 #include "../document/doc_test_util.h"
 #include "textflow/pdf_textflow.h"
 
@@ -335,6 +336,59 @@ TEST_F(TextflowTest, WithoutAFontTheFlowStartsInHelvetica)
     EXPECT_GE(PDF_create_textflow(p, ("<" + Font() + ">abc").c_str(), 0, ""), 0);
     // a textflow of empty text needs neither
     EXPECT_GE(PDF_create_textflow(p, "", 0, ""), 0);
+    End();
+}
+
+// The font a flow starts in when it names none is refused where an explicit Helvetica is:
+// under every standard that needs embedded fonts the call fails with the same error and
+// message, which says what to load instead; a flow whose text names its font first is
+// fine there.
+TEST_F(TextflowTest, StandardsRefuseTheDefaultFontAsTheyRefuseHelvetica)
+{
+    const struct
+    {
+        const char *what, *docopts;
+    } rows[] = {
+        {"PDF/A-1b", "pdfa=PDF/A-1b:2005"}, {"PDF/A-2b", "pdfa=PDF/A-2b"},
+        {"PDF/A-3b", "pdfa=PDF/A-3b"},      {"PDF/UA-1", "pdfua=PDF/UA-1 tagged=true lang=en"},
+        {"PDF/X-1a", "pdfx=PDF/X-1a:2003"}, {"PDF/X-4", "pdfx=PDF/X-4"},
+    };
+    const std::string outline = std::string("FontOutline={Sans {") + kDejaVu + "}}";
+    for (const auto &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        PDF_delete(p);
+        p = env.New();
+        PDF_set_option(p, "errorpolicy=return");
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, r.docopts)) << PDF_get_errmsg(p);
+        if (strstr(r.docopts, "tagged") != nullptr)
+            PDF_begin_item(p, "Document", "");
+        if (strstr(r.docopts, "pdfx") != nullptr)
+            ASSERT_EQ(0, vtest::icc::LoadCmykOutputIntent(p, Path("press.icc"))) << PDF_get_errmsg(p);
+        PDF_begin_page_ext(p, 595, 842, "");
+        EXPECT_EQ(-1, PDF_load_font(p, "Helvetica", 0, "host", ""));
+        const int errnum = PDF_get_errnum(p);
+        const std::string msg = PDF_get_errmsg(p);
+        EXPECT_NE(0, errnum);
+        EXPECT_NE(std::string::npos, msg.find("'embedding'")) << msg;
+        EXPECT_NE(std::string::npos, msg.find("FontOutline")) << msg;
+
+        EXPECT_EQ(-1, PDF_create_textflow(p, "no font given", 0, "fontsize=12"));
+        EXPECT_EQ(errnum, PDF_get_errnum(p));
+        EXPECT_EQ(msg, PDF_get_errmsg(p));
+
+        if (!Exists(kDejaVu))
+            continue;
+        PDF_set_option(p, outline.c_str());
+        int sans = PDF_load_font(p, "Sans", 0, "unicode", "embedding");
+        ASSERT_GE(sans, 0) << PDF_get_errmsg(p);
+        std::string inl = "<font=" + std::to_string(sans) + ">its own font";
+        EXPECT_GE(PDF_create_textflow(p, inl.c_str(), 0, "textformat=utf8 fontsize=12"), 0)
+            << PDF_get_errmsg(p);
+    }
+    PDF_delete(p);
+    p = env.New();
+    Begin();
     End();
 }
 

@@ -188,7 +188,9 @@ TEST_F(VgImage, RefusedReferences)
         {"an absolute name", "/dev/zero", 1008, "Bad file name '/dev/zero'"},
         {"a way up and back in", up, 1008, "Bad file name '" + up + "'"},
         {"the graphic itself", TestName() + ".self.svg", 3804,
-         "Graphics file '" + self + "' will not be imported (infinite loop threatens)"},
+         "Graphics file '" + self +
+             "' will not be imported (infinite loop threatens: it includes itself or a graphic "
+             "that includes it, or graphics nest too deeply; remove that reference)"},
     };
     for (const Row &row : rows)
     {
@@ -346,7 +348,10 @@ TEST_F(VgImage, MutualInclusion)
                             "height=\"20\" xlink:href=\"" + TestName() + ".a.svg\"/>"));
     std::string msg;
     EXPECT_EQ(3804, Place(a, 100, 50, "errorconditions={references={image}}", nullptr, &msg));
-    EXPECT_EQ(msg, "Graphics file '" + a + "' will not be imported (infinite loop threatens)");
+    EXPECT_EQ(msg,
+              "Graphics file '" + a +
+                  "' will not be imported (infinite loop threatens: it includes itself or a "
+                  "graphic that includes it, or graphics nest too deeply; remove that reference)");
     std::string content;
     ASSERT_EQ(0, Place(a, 100, 50, "", &content, &msg)) << msg;
     EXPECT_EQ(OpCount(QdfText(pdf), "f"), 1); // b's rectangle, drawn once
@@ -410,7 +415,10 @@ TEST_F(VgImage, NestedFanOutEnds)
     }
     std::string msg;
     EXPECT_EQ(3803, Place(TempPath(TestName() + ".l0.svg"), 10, 10, "", nullptr, &msg));
-    EXPECT_EQ(msg, "Infinite loop threatens (about 1000 save levels)");
+    EXPECT_EQ(
+        msg,
+        "Infinite loop threatens (about 1000 save levels): the SVG graphic nests or references its "
+        "elements too deeply or in a cycle; remove the cycle or nest less deeply");
 }
 
 // An image drawn inside a marker while the shape's points are still in use: the image

@@ -128,7 +128,10 @@ TEST_F(VgRanges, NestedGraphicsEndWithinTheSaveLevels)
     // under the condition image the end of the chain is the nesting error
     std::string msg;
     EXPECT_EQ(3804, Place(first, 50, 50, "errorconditions={references={image}}", nullptr, &msg));
-    EXPECT_NE(msg.find("will not be imported (infinite loop threatens)"), std::string::npos)
+    EXPECT_NE(
+        msg.find("will not be imported (infinite loop threatens: it includes itself or a graphic "
+                 "that includes it, or graphics nest too deeply; remove that reference)"),
+        std::string::npos)
         << msg;
 }
 

@@ -208,7 +208,11 @@ TEST_F(VgPasses, CyclesFanOutAndDeepReferencesEnd)
     {
         std::string msg;
         EXPECT_EQ(3803, RenderError(r.body, "", &msg)) << r.why;
-        EXPECT_EQ("Infinite loop threatens (about 1000 save levels)", msg) << r.why;
+        EXPECT_EQ(
+            "Infinite loop threatens (about 1000 save levels): the SVG graphic nests or references "
+            "its elements too deeply or in a cycle; remove the cycle or nest less deeply",
+            msg)
+            << r.why;
     }
     // a chain within the limit is drawn
     std::string ok = "<use xlink:href=\"#c1\"/><defs>";

@@ -441,7 +441,9 @@ TEST_F(VgSvgFont, FilesThatGiveNoFont)
         {"no SVG font: the search goes on and finds nothing",
          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"><rect "
          "width=\"9\" height=\"9\"/></svg>",
-         2516, "Font file (AFM, PFM, TTF, OTF etc.) or host font not found"},
+         2516,
+         "Font file (AFM, PFM, TTF, OTF etc.) or host font not found (name its file with option "
+         "'FontOutline', 'FontAFM' or 'FontPFM', or add its folder to 'SearchPath')"},
         {"a font without glyphs defines nothing",
          "<svg xmlns=\"http://www.w3.org/2000/svg\"><font id=\"f\"><font-face "
          "font-family=\"X\"/></font></svg>",
@@ -524,7 +526,9 @@ TEST_F(VgSvgFont, TextInAGlyphMayNotUseAnSvgFont)
                                 PDF_fit_graphics(p, g, 0, 0, "");
                             },
                             &msg));
-        EXPECT_EQ("Function must not be called in 'glyph' scope", msg);
+        EXPECT_EQ("Function must not be called in 'glyph' scope (include/vellox.h says where each "
+                  "call belongs; 'object' scope means outside any document)",
+                  msg);
     }
 }
 
