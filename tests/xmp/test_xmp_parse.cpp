@@ -483,7 +483,8 @@ namespace
 {
 
 // The metadata of an icon Debian ships, as Inkscape writes it: typed nodes read, and at check
-// level 1 its plain dc:title and dc:type repaired into a well-formed packet. At level 2 those
+// level 1 its plain dc:title and its dc:type given as a resource repaired into a well-formed
+// packet, the resource moved to the item. At level 2 those
 // two are reported for what they are (1710), no longer the typed node (1757).
 TEST_F(XmpParseTest, AnIconsEditorMetadata)
 {
@@ -501,6 +502,8 @@ TEST_F(XmpParseTest, AnIconsEditorMetadata)
     std::string p = Packet();
     for (const char *want : {"<rdf:type rdf:resource=\"http://creativecommons.org/ns#",
                              "image/svg+xml</dc:format>", ">Gnome Symbolic Icons</rdf:li>",
+                             "<dc:type>\n            <rdf:Bag>\n              <rdf:li "
+                             "rdf:resource=\"http://purl.org/dc/dcmitype/StillImage\"/>",
                              "http://creativecommons.org/licenses/by-sa/4.0/"})
         EXPECT_NE(p.find(want), std::string::npos) << want << " in\n" << p;
     EXPECT_TRUE(vtest::WellFormed(p));
