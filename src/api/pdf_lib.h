@@ -42,6 +42,10 @@ struct pdf_vecgra_state
     pdc_vtr *imagekeys; // what SVG image elements loaded or made in the current document
     unsigned long nodefaultfont; // 1 + the font resources when SVG's default font was not
                                  // found, 0 when not looked for since
+    pdc_vtr *families;           // the font families SVG text searched, found or not, in the
+    pdc_avl *familyindex;        // document `familydoc` under the font resources `familyres`
+    int familydoc;
+    unsigned long familyres;
 };
 
 struct PDF

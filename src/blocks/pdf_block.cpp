@@ -347,10 +347,11 @@ int pdf_find_block(PDF *p, pdf_block *b, const pdf_block_page *pg, const char *n
     int key = -1;
     int found = find_literal_key(p, ctx, ix, name, len, &key);
     const char *foundname = name;
+    const char *alt = nullptr;
     if (!found)
     {
         // keys are UTF-8: the name converted from the client's encoding
-        const char *alt = client_name_utf8(p, name, len);
+        alt = client_name_utf8(p, name, len);
         if (alt != nullptr)
         {
             pdc_logg_cond(pdc, 3, trc_wex, "\tBlock name (2nd try): \"%s\"\n", alt);
@@ -359,15 +360,25 @@ int pdf_find_block(PDF *p, pdf_block *b, const pdf_block_page *pg, const char *n
                 foundname = alt;
         }
     }
-    if (!found && (len < 3 || memcmp(name, "\xEF\xBB\xBF", 3) != 0))
+    // Names compare as text: a key written as a UTF-8 text string carries its byte order
+    // mark, and one written as a name does not, whichever form the client gives or converts.
+    for (const char *text : {(const char *)name, alt})
     {
-        // a name written as a UTF-8 text string carries its byte order mark
+        if (found || text == nullptr)
+            continue;
+        size_t tlen = strlen(text);
+        if (tlen >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0)
+        {
+            if (tlen > 3)
+                found = find_literal_key(p, ctx, ix, text + 3, tlen - 3, &key);
+            continue;
+        }
         char *marked = static_cast<char *>(pdc_malloc_tmp(
-            pdc, pdc_add_size(pdc, len, 4, "pdf_find_block"), "pdf_find_block", nullptr, nullptr));
+            pdc, pdc_add_size(pdc, tlen, 4, "pdf_find_block"), "pdf_find_block", nullptr, nullptr));
         memcpy(marked, "\xEF\xBB\xBF", 3);
-        memcpy(marked + 3, name, len + 1);
+        memcpy(marked + 3, text, tlen + 1);
         pdc_logg_cond(pdc, 3, trc_wex, "\tBlock name (3rd try): \"%s\"\n", marked);
-        found = find_literal_key(p, ctx, ix, marked, len + 3, &key);
+        found = find_literal_key(p, ctx, ix, marked, tlen + 3, &key);
         pdc_free_tmp(pdc, marked);
     }
     if (!found)

@@ -130,6 +130,21 @@ static int search_svg_font(PDF *p, pdf_font *tmp, const char *fontname, int enc,
     return -1;
 }
 
+// Whether the file search may find a file of the font name (without a collection index).
+static bool may_be_a_file(PDF *p, const char *fontname)
+{
+    char base[PDC_FILENAMELEN];
+    size_t n = strlen(fontname);
+    const char *colon = strrchr(fontname, ':');
+    if (colon != nullptr)
+        n = static_cast<size_t>(colon - fontname);
+    if (n >= sizeof base)
+        return true;
+    memcpy(base, fontname, n);
+    base[n] = 0;
+    return pdc_fsearch_may_find(p->pdc, base);
+}
+
 // Steps of the loader after the encoding is known: 1 found, 0 failed (recorded). `name`
 // is the lookup name, `fontname` the client's name that file names are made from. A font
 // made from an SVG file is in the slot *svgslot, else that stays -1.
@@ -165,16 +180,20 @@ static int find_font_data(PDF *p, pdf_font *tmp, const char *fontname, const cha
     rc = pdf_get_metrics_core(p, tmp, name, "", enc, pdc_true);
     if (rc != -1)
         return rc;
-    rc = pdf_search_font_file(p, tmp, fontname, name, enc);
-    if (rc != -1)
-        return rc;
-    // Type 1 metrics found by the file search
-    rc = pdf_search_type1_metrics(p, tmp, fontname, name, enc);
-    if (rc != -1)
-        return rc;
-    rc = search_svg_font(p, tmp, fontname, enc, svgslot);
-    if (rc != -1)
-        return rc;
+    // the file searches try many extensions of the name: none when no file begins with it
+    if (may_be_a_file(p, fontname))
+    {
+        rc = pdf_search_font_file(p, tmp, fontname, name, enc);
+        if (rc != -1)
+            return rc;
+        // Type 1 metrics found by the file search
+        rc = pdf_search_type1_metrics(p, tmp, fontname, name, enc);
+        if (rc != -1)
+            return rc;
+        rc = search_svg_font(p, tmp, fontname, enc, svgslot);
+        if (rc != -1)
+            return rc;
+    }
     pdc_logg_cond(p->pdc, 1, trc_font, "\tMetric data file for font \"%s\" not available\n", name);
     pdc_set_errmsg(p->pdc, PDF_E_FONT_FILE_AFM_PFM, nullptr, nullptr, nullptr, nullptr);
     return 0;

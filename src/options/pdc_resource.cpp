@@ -1,9 +1,12 @@
 // Resource categories, the resource file and the file search.
 #include "options/pdc_resource.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #include <unistd.h>
 
@@ -11,6 +14,7 @@
 #include "options/pdc_convert.h"
 #include "options/pdc_file.h"
 #include "core/pdc_keyword.h"
+#include "core/pdc_sort.h"
 
 #include "options/pdc_unicode.h"
 #include "options/pdc_virtfile.h"
@@ -121,6 +125,23 @@ struct res_index
     size_t cap; // a power of two, or 0 without index
 };
 
+// A directory's entries as the file search last read them, in lower case and sorted.
+struct pdc_dirlist
+{
+    char *path; // owned
+    dev_t dev;
+    ino_t ino;
+    struct timespec mtime, ctime;
+    bool complete; // every entry is in the listing
+    bool trusted;  // complete, and read after the directory's last change had settled
+    char *names;  // owned: the names one after another, each ended by a 0
+    int namecap;
+    size_t namelen;
+    char **sorted; // owned: the names in `names`
+    int count, cap;
+};
+static_assert(std::is_trivially_destructible_v<pdc_dirlist>);
+
 struct pdc_reslist
 {
     pdc_vtr *categories[pdc_rescategory_count];
@@ -135,6 +156,8 @@ struct pdc_reslist
     int saved_sorted[pdc_rescategory_count];
     pdc_bool saved_defaults;
     pdc_bool saved_complete;
+    pdc_dirlist *dirs;
+    int ndirs, capdirs;
 };
 static_assert(std::is_trivially_destructible_v<pdc_reslist>);
 static_assert(std::is_trivially_destructible_v<res_index>);
@@ -212,6 +235,13 @@ void pdc_delete_reslist(pdc_core *pdc)
         pdc_vtr_delete(rl->saved[i]);
         drop_index(pdc, rl, i);
     }
+    for (int i = 0; i < rl->ndirs; ++i)
+    {
+        pdc_free(pdc, rl->dirs[i].path);
+        pdc_free(pdc, rl->dirs[i].names);
+        pdc_free(pdc, rl->dirs[i].sorted);
+    }
+    pdc_free(pdc, rl->dirs);
     pdc_free(pdc, rl->filename);
     pdc_free(pdc, rl);
     pdc->reslist = nullptr;
@@ -1131,6 +1161,211 @@ pdc_file *pdc_fsearch_fopen(pdc_core *pdc, const char *filename, char *fullname,
     }
     pdc_logg_cond(pdc, 1, trc_filesearch, "\tFile \"%s\" not found\n", filename);
     return nullptr;
+}
+
+// ---- names no file has ------------------------------------------------------------------------
+
+// A listing holds at most this many entries; a larger directory is never spared a search.
+#define PDC_DIRLIST_MAX 100000
+
+static char ascii_lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
+}
+
+static bool begins_nocase(const char *text, const char *low)
+{
+    for (; *low != 0; ++text, ++low)
+        if (ascii_lower(*text) != *low)
+            return false;
+    return true;
+}
+
+static int dirname_compare(const void *a, const void *b)
+{
+    return strcmp(*static_cast<char *const *>(a), *static_cast<char *const *>(b));
+}
+
+static bool same_time(const struct timespec &a, const struct timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Reads the entries of the directory `host` into `d`. A raise leaves `d` untrusted, its
+// blocks owned by it; the directory stream is closed first.
+static void read_dirlist(pdc_core *pdc, pdc_dirlist *d, const char *host, const struct stat *st)
+{
+    static const char fn[] = "pdc_fsearch_may_find";
+    d->trusted = false;
+    d->complete = false;
+    d->count = 0;
+    d->namelen = 0;
+    d->dev = st->st_dev;
+    d->ino = st->st_ino;
+    d->mtime = st->st_mtim;
+    d->ctime = st->st_ctim;
+    DIR *volatile dir = opendir(host);
+    if (dir == nullptr)
+        return;
+    volatile bool complete = true;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        int n = 0;
+        while (struct dirent *e = readdir(dir))
+        {
+            if (++n > PDC_DIRLIST_MAX)
+            {
+                complete = false;
+                break;
+            }
+            size_t len = strlen(e->d_name);
+            size_t need = pdc_add_size(pdc, d->namelen, len + 1, fn);
+            pdc_grow(pdc, &d->names, &d->namecap, need, fn);
+            for (size_t i = 0; i <= len; ++i)
+                d->names[d->namelen + i] = ascii_lower(e->d_name[i]);
+            d->namelen = need;
+        }
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        closedir(dir);
+        pdc_rethrow(pdc);
+        return;
+    }
+    closedir(dir);
+    if (!complete)
+        return;
+    int count = 0;
+    for (size_t at = 0; at < d->namelen; at += strlen(d->names + at) + 1)
+        ++count;
+    pdc_grow(pdc, &d->sorted, &d->cap, (size_t)count + 1, fn);
+    for (size_t at = 0; at < d->namelen; at += strlen(d->names + at) + 1)
+        d->sorted[d->count++] = d->names + at;
+    pdc_qsort(d->sorted, (size_t)d->count, sizeof(char *), dirname_compare);
+    d->complete = true;
+    // a change within the last seconds may not have moved the times yet: read again next time
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    d->trusted = now.tv_sec - d->mtime.tv_sec > 2 && now.tv_sec - d->ctime.tv_sec > 2;
+}
+
+// Whether the directory `dir` may hold an entry beginning with `low` (lower case).
+static bool dir_may_hold(pdc_core *pdc, pdc_reslist *rl, const char *dir, const char *low)
+{
+    static const char fn[] = "pdc_fsearch_may_find";
+    char *host = pdc_get_char_filename(pdc, dir);
+    struct stat st;
+    int rc = stat(host, &st);
+    int err = errno;
+    if (rc != 0)
+    {
+        pdc_free(pdc, host);
+        // nothing below a directory that is not there; other failures are the search's own
+        return err != ENOENT && err != ENOTDIR;
+    }
+    if (!S_ISDIR(st.st_mode))
+    {
+        pdc_free(pdc, host);
+        return false;
+    }
+    pdc_dirlist *d = nullptr;
+    for (int i = 0; i < rl->ndirs && d == nullptr; ++i)
+        if (strcmp(rl->dirs[i].path, dir) == 0)
+            d = &rl->dirs[i];
+    if (d == nullptr)
+    {
+        char *volatile copy = nullptr;
+        if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+        {
+            copy = pdc_strdup(pdc, dir);
+            pdc_grow(pdc, &rl->dirs, &rl->capdirs, (size_t)rl->ndirs + 1, fn);
+        }
+        if (pdc_catch_intern(pdc))
+        {
+            pdc_free(pdc, copy);
+            pdc_free(pdc, host);
+            pdc_rethrow(pdc);
+            return true;
+        }
+        d = &rl->dirs[rl->ndirs++];
+        memset(d, 0, sizeof *d);
+        d->path = copy;
+    }
+    if (!d->trusted || d->dev != st.st_dev || d->ino != st.st_ino ||
+        !same_time(d->mtime, st.st_mtim) || !same_time(d->ctime, st.st_ctim))
+    {
+        if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+            read_dirlist(pdc, d, host, &st);
+        if (pdc_catch_intern(pdc))
+        {
+            pdc_free(pdc, host);
+            pdc_rethrow(pdc);
+            return true;
+        }
+    }
+    pdc_free(pdc, host);
+    if (!d->complete)
+        return true;
+    int lo = 0, hi = d->count;
+    while (lo < hi)
+    {
+        int mid = lo + (hi - lo) / 2;
+        if (strcmp(d->sorted[mid], low) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo < d->count && begins_nocase(d->sorted[lo], low);
+}
+
+// Whether a virtual file, the current directory or a SearchPath directory may hold a file
+// whose name begins with `low` (lower case).
+// Whether a virtual file, the current directory or a SearchPath directory may hold a file
+// whose name begins with `low` (lower case).
+static bool may_find(pdc_core *pdc, pdc_reslist *rl, const char *low)
+{
+    bool may = false;
+    if (pdc->filesystem != nullptr)
+        for (const pdc_lorv *v = pdc->filesystem->head; v != nullptr && !may; v = v->next)
+        {
+            const char *base = strrchr(v->name, '/');
+            may = begins_nocase(v->name, low) || (base != nullptr && begins_nocase(base + 1, low));
+        }
+    if (!may)
+        may = dir_may_hold(pdc, rl, ".", low);
+    pdc_vtr *paths = rl->categories[pdc_SearchPath];
+    int npaths = paths != nullptr ? pdc_vtr_size(paths) : 0;
+    for (int i = 0; i < npaths && !may; ++i)
+        may = dir_may_hold(pdc, rl, pdc_vtr_at<pdc_res>(paths, i)->name, low);
+    return may;
+}
+
+pdc_bool pdc_fsearch_may_find(pdc_core *pdc, const char *prefix)
+{
+    // names below a directory, and names whose bytes the host encoding may change, are
+    // left to the search itself
+    if (prefix == nullptr || *prefix == 0)
+        return pdc_true;
+    for (const char *c = prefix; *c != 0; ++c)
+        if (*c == '/' || *c == '\\' || (unsigned char)*c >= 0x80)
+            return pdc_true;
+    pdc_reslist *rl = pdc_get_reslist(pdc);
+    pdc_read_resourcefile(pdc, nullptr);
+    // the name as the system sees it, in lower case; the conversion's copy is the key
+    char *low = pdc_get_char_filename(pdc, prefix);
+    for (char *c = low; *c != 0; ++c)
+        *c = ascii_lower(*c);
+    volatile bool may = false;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+        may = may_find(pdc, rl, low);
+    if (pdc_catch_intern(pdc))
+    {
+        pdc_free(pdc, low);
+        pdc_rethrow(pdc);
+        return pdc_true;
+    }
+    pdc_free(pdc, low);
+    return may ? pdc_true : pdc_false;
 }
 
 pdc_file *pdc_fsearch_fopen_regular(pdc_core *pdc, const char *filename, char *fullname,

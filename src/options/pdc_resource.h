@@ -92,6 +92,13 @@ void pdc_clone_reslist(pdc_core *pdc, pdc_core *src);
 pdc_file *pdc_fsearch_fopen(pdc_core *pdc, const char *filename, char *fullname,
                             const char *qualifier, int flags);
 
+// Whether pdc_fsearch_fopen may find a file whose name begins with `prefix`: false only when
+// no virtual file, no entry of the current directory and none of a SearchPath directory
+// begins so (ignoring ASCII case), so that a reader trying many extensions of a name no file
+// has can skip them. The directories' entries are kept and read again once a directory
+// changed. Raises 1000.
+pdc_bool pdc_fsearch_may_find(pdc_core *pdc, const char *prefix);
+
 // pdc_fsearch_fopen for readers that take a whole file: a disk file found must be a regular
 // file (devices and pipes never end), checked on the stream opened, and no file may exceed
 // `maxsize` bytes. Null otherwise, with 1016 recorded for the qualifier and `filename`;

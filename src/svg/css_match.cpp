@@ -2,6 +2,7 @@
 // through the client operations, names compared as numbers.
 #include "svg/css_parser.h"
 
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -101,6 +102,83 @@ static bool css_match_conditions(css_parser *p, const css_simple_selector *s, vo
             return false;
     }
     return true;
+}
+
+// The ids and classes of an element's ancestors as bits of a filter: a selector part that
+// must match an ancestor and names an id or class no ancestor has fails without a walk
+// through the ancestors. A bit stands for every name of its number modulo the size.
+#define CSS_ANCESTOR_BITS 2048
+struct css_ancestors
+{
+    bool valid;
+    uint64_t bits[CSS_ANCESTOR_BITS / 64];
+};
+
+static void css_ancestor_set(css_ancestors *a, unsigned bit)
+{
+    bit %= CSS_ANCESTOR_BITS;
+    a->bits[bit / 64] |= uint64_t(1) << (bit % 64);
+}
+
+static bool css_ancestor_has(const css_ancestors *a, unsigned bit)
+{
+    bit %= CSS_ANCESTOR_BITS;
+    return (a->bits[bit / 64] >> (bit % 64)) & 1;
+}
+
+// Fills the filter from the client's names of each ancestor; invalid without those names.
+static void css_collect_ancestors(css_parser *p, void *elem, css_ancestors *a)
+{
+    memset(a, 0, sizeof *a);
+    if (p->ops.get_names == nullptr || !p->ix_ancestors)
+        return;
+    a->valid = true;
+    for (void *cur = p->ops.find_ancestor(p->client, elem, -1); cur != nullptr;
+         cur = p->ops.find_ancestor(p->client, cur, -1))
+    {
+        int id = -1;
+        const int *classes = nullptr;
+        int n = p->ops.get_names(p->client, cur, &id, &classes);
+        if (id >= 0)
+            css_ancestor_set(a, 2 * (unsigned)id);
+        for (int i = 0; i < n; i++)
+            if (classes[i] >= 0)
+                css_ancestor_set(a, 2 * (unsigned)classes[i] + 1);
+    }
+}
+
+// The first simple selector right of which a descendant or child combinator stands: it and
+// every one left of it match ancestors of the element. -1 when there is none.
+static int css_ancestor_part(const css_rule *r)
+{
+    for (int i = r->nsimple - 1; i > 0; i--)
+        if (r->simple[i].combinator == CSS_COMB_DESCENDANT ||
+            r->simple[i].combinator == CSS_COMB_CHILD)
+            return i - 1;
+    return -1;
+}
+
+// True when a part of the rule that matches an ancestor names an id or class that no
+// ancestor has.
+static bool css_ancestors_lack(const css_ancestors *a, const css_rule *r)
+{
+    if (!a->valid)
+        return false;
+    for (int i = css_ancestor_part(r); i >= 0; i--)
+    {
+        const css_simple_selector *s = &r->simple[i];
+        for (int k = 0; k < s->ncond; k++)
+        {
+            const css_condition *c = &s->cond[k];
+            if (c->name < 0)
+                continue;
+            if (c->kind == CSS_COND_ID && !css_ancestor_has(a, 2 * (unsigned)c->name))
+                return true;
+            if (c->kind == CSS_COND_CLASS && !css_ancestor_has(a, 2 * (unsigned)c->name + 1))
+                return true;
+        }
+    }
+    return false;
 }
 
 // elem is of the kind of simple selector i; matches its conditions and the part left of it.
@@ -217,21 +295,39 @@ static void css_build_index(css_parser *p)
     // afterwards each holds the start of the next bucket and they move back by one
     for (int i = 0; i < p->nrules; i++)
         p->ix_pos[p->ix_off[css_bucket(p, p->rules[i])]++] = i;
+    p->ix_ancestors = false;
+    for (int i = 0; i < p->nrules && !p->ix_ancestors; i++)
+        for (int k = css_ancestor_part(p->rules[i]); k >= 0 && !p->ix_ancestors; k--)
+            for (int c = 0; c < p->rules[i]->simple[k].ncond; c++)
+            {
+                int kind = p->rules[i]->simple[k].cond[c].kind;
+                if (kind == CSS_COND_ID || kind == CSS_COND_CLASS)
+                    p->ix_ancestors = true;
+            }
     for (size_t b = nb; b > 0; b--)
         p->ix_off[b] = p->ix_off[b - 1];
     p->ix_off[0] = 0;
     p->ix_rules = p->nrules;
 }
 
-// Tests the rules of bucket b against the element and notes the positions that match.
-static void css_match_bucket(css_parser *p, int b, void *elem, int kind)
+// Tests the rules of bucket b against the element and notes the positions that match. A
+// test is one step, each step through a relative one more, and a match a step for each of
+// its declarations, which the element's cascade then takes.
+static void css_match_bucket(css_parser *p, int b, void *elem, int kind,
+                             const css_ancestors *anc)
 {
     for (int k = p->ix_off[b]; k < p->ix_off[b + 1] && p->work <= p->max_work; k++)
     {
         int pos = p->ix_pos[k];
-        ++p->work;
-        if (css_match_selector(p, p->rules[pos], elem, kind))
+        const css_rule *r = p->rules[pos];
+        if (css_ancestors_lack(anc, r))
         {
+            ++p->work;
+            continue;
+        }
+        if (css_match_selector(p, r, elem, kind))
+        {
+            p->work += r->block != nullptr ? r->block->count : 0;
             pdc_grow(p->pdc, &p->cand, &p->cand_cap, static_cast<size_t>(p->nresult) + 1,
                      "css_match_rules");
             p->cand[p->nresult++] = pos;
@@ -256,10 +352,13 @@ int css_match_rules(css_parser *p, void *elem, int kind, css_rule *const **resul
     if (p->ix_rules != p->nrules)
         css_build_index(p);
     int universal = p->ix_nid + p->ix_nclass + p->ix_nkind;
+    ++p->elements;
+    css_ancestors anc;
+    css_collect_ancestors(p, elem, &anc);
     if (p->ops.get_names == nullptr)
     {
         for (int b = 0; b <= universal; b++)
-            css_match_bucket(p, b, elem, kind);
+            css_match_bucket(p, b, elem, kind, &anc);
     }
     else
     {
@@ -267,7 +366,7 @@ int css_match_rules(css_parser *p, void *elem, int kind, css_rule *const **resul
         const int *classes = nullptr;
         int nclasses = p->ops.get_names(p->client, elem, &id, &classes);
         if (id >= 0 && id < p->ix_nid)
-            css_match_bucket(p, id, elem, kind);
+            css_match_bucket(p, id, elem, kind, &anc);
         for (int i = 0; i < nclasses; i++)
             if (classes[i] >= 0 && classes[i] < p->ix_nclass)
             {
@@ -276,19 +375,23 @@ int css_match_rules(css_parser *p, void *elem, int kind, css_rule *const **resul
                 for (int j = 0; j < i && !seen; j++)
                     seen = classes[j] == classes[i];
                 if (!seen)
-                    css_match_bucket(p, p->ix_nid + classes[i], elem, kind);
+                    css_match_bucket(p, p->ix_nid + classes[i], elem, kind, &anc);
             }
         if (kind >= 0 && kind < p->ix_nkind)
-            css_match_bucket(p, p->ix_nid + p->ix_nclass + kind, elem, kind);
-        css_match_bucket(p, universal, elem, kind);
+            css_match_bucket(p, p->ix_nid + p->ix_nclass + kind, elem, kind, &anc);
+        css_match_bucket(p, universal, elem, kind, &anc);
     }
     if (p->work > p->max_work)
     {
         p->nresult = 0;
         return -1;
     }
-    // the buckets' matches back into the order of the rule list
-    if (p->nresult > 1)
+    // the buckets' matches back into the order of the rule list; each bucket's are in order,
+    // so the matches of one bucket need no sort
+    bool sorted = true;
+    for (int i = 1; i < p->nresult && sorted; i++)
+        sorted = p->cand[i - 1] < p->cand[i];
+    if (!sorted)
         pdc_qsort(p->cand, static_cast<size_t>(p->nresult), sizeof(int), css_int_compare);
     if (p->nresult > 0)
         pdc_grow(p->pdc, &p->result, &p->result_cap, static_cast<size_t>(p->nresult),

@@ -229,6 +229,16 @@ int css_parser_warnings(const css_parser *p)
     return p->nwarnings;
 }
 
+int css_parser_rule_count(const css_parser *p)
+{
+    return p->nrules;
+}
+
+long long css_parser_matched_elements(const css_parser *p)
+{
+    return p->elements;
+}
+
 void css_parser_set_match_budget(css_parser *p, long long steps)
 {
     p->max_work = steps > 0 ? steps : CSS_MAX_MATCH_WORK;

@@ -101,7 +101,8 @@ struct css_rule
 #define CSS_MAX_NESTING 256              // open blocks in a skipped part
 #define CSS_MAX_SIMPLE 64                // simple selectors in one selector
 #define CSS_MAX_WARNINGS 100             // warnings reported of one parser (the rest counted)
-#define CSS_MAX_MATCH_WORK 50000000LL    // selector tests and steps through relatives
+#define CSS_MAX_MATCH_WORK 100000000LL   // selector tests, steps through relatives and the
+                                         // declarations of matches
 
 // A new parser for one document; `maxkind` is the highest element kind of the client's table.
 // Owned by the caller (css_parser_delete). Raises 1000.
@@ -132,6 +133,11 @@ int css_id_name_id(css_parser *p, const char *name);
 // matching has taken more steps than its budget, for this and every later call. Does not
 // raise beyond 1000 and what the client raises.
 int css_match_rules(css_parser *p, void *elem, int kind, css_rule *const **result);
+
+// What the matching went through so far, for the message when its budget runs out: the
+// rules, and the elements matched against them. Do not raise.
+int css_parser_rule_count(const css_parser *p);
+long long css_parser_matched_elements(const css_parser *p);
 
 // The matching steps the parser may take in its life (CSS_MAX_MATCH_WORK by default; 0 or
 // less keeps the default).

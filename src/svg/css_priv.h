@@ -103,7 +103,9 @@ struct css_parser
     int *cand;    // positions of the rules an element matched
     int cand_cap;
 
+    bool ix_ancestors; // a rule names ids or classes of ancestors: elements collect theirs
     long long work, max_work; // matching steps taken and allowed in the parser's life
+    long long elements;       // calls of css_match_rules
 
     int next_attr, next_class, next_kind, next_id;
     css_nid_map attrs, classes, elems, ids;

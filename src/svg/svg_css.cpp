@@ -442,7 +442,11 @@ int svg_css_match(svg_parser *sp, svg_e_node *node, css_rule *const **rules)
 {
     int n = css_match_rules(sp->css, node, node->type, rules);
     if (n < 0)
-        svg_raise_limit(sp, pdc_errprintf(sp->pdc, "style-sheet matching longer than %lld steps",
+        svg_raise_limit(sp, pdc_errprintf(sp->pdc,
+                                          "style-sheet matching of %d rules against %lld "
+                                          "elements longer than %lld steps",
+                                          css_parser_rule_count(sp->css),
+                                          css_parser_matched_elements(sp->css),
                                           (long long)CSS_MAX_MATCH_WORK));
     return n < 0 ? 0 : n;
 }

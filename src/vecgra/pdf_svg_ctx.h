@@ -301,6 +301,14 @@ bool pdf_svg_link_scope(pdf_vecgra *vg, bool ongroup);
 void pdf_svg_create_annotation(pdf_vecgra *vg, const pdc_rectangle *box, const pdc_rectangle *rect,
                                const char *optlist, const pdc_matrix *outer);
 int pdf_svg_load_font(pdf_vecgra *vg, const char *fontname, const char *optlist, int attempt);
+// A number that changes with the resources a font search reads (the search path, the font
+// file resources, host fonts), entry by entry. Does not raise.
+unsigned long pdf_svg_font_resources(PDF *p);
+// Deletes the document's record of the font families SVG text searched. Does not raise.
+void pdf_svg_forget_families(PDF *p);
+// pdf__load_graphics of an SVG file under exactly the name given, no extension added: the
+// font loader's names carry their extensions already.
+int pdf_vecgra_load_file(PDF *p, const char *filename, const char *optlist);
 int pdf_svg_load_iccprofile(pdf_vecgra *vg, const char *name, const char *optlist);
 int pdf_svg_load_image(pdf_vecgra *vg, const char *type, const char *filename,
                        const char *optlist);

@@ -10,6 +10,7 @@
 
 #include "api/pdf_errtab.h"
 #include "core/pdc_avl.h"
+#include "core/pdc_hash.h"
 #include "core/pdc_logg.h"
 #include "core/pdc_util.h"
 #include "core/pdc_vector.h"
@@ -220,6 +221,64 @@ void pdf_svg_delete_fontcache(pdf_svg_context *ctx)
     ctx->tx.fontcache = nullptr;
 }
 
+// ---- the families of a document ----------------------------------------------------------------
+
+unsigned long pdf_svg_font_resources(PDF *p)
+{
+    pdc_core *pdc = p->pdc;
+    uint32_t hash = PDC_HASH_SEED;
+    for (int cat : {pdc_SearchPath, pdc_FontAFM, pdc_FontPFM, pdc_FontOutline, pdc_HostFont})
+    {
+        int n = pdc_get_resource_count(pdc, cat);
+        hash = pdc_hash_step(hash, static_cast<unsigned char>(n));
+        for (int i = 1; i <= n; ++i)
+            hash = pdc_hash_text(pdc_find_resource_nr(pdc, cat, i), hash);
+    }
+    return hash;
+}
+
+void pdf_svg_forget_families(PDF *p)
+{
+    pdc_avl_delete(p->vecgra.familyindex);
+    p->vecgra.familyindex = nullptr;
+    pdc_vtr_delete(p->vecgra.families);
+    p->vecgra.families = nullptr;
+}
+
+// The record of the family names as the documents give them, each searched once in a
+// document: 1 found, 0 not found, -1 not searched yet. Every name form of an unknown family
+// costs a search of the font files, and weights and styles make many forms of one family.
+// The record goes with the document and whenever the font resources change.
+static int family_found(PDF *p, const char *family)
+{
+    unsigned long res = pdf_svg_font_resources(p);
+    if (p->vecgra.familyindex != nullptr &&
+        (p->vecgra.familydoc != p->doc_count || p->vecgra.familyres != res))
+        pdf_svg_forget_families(p);
+    p->vecgra.familydoc = p->doc_count;
+    p->vecgra.familyres = res;
+    if (p->vecgra.familyindex == nullptr)
+        return -1;
+    pdf_svg_fontentry key = {const_cast<char *>(family), 0};
+    const pdf_svg_fontentry *e =
+        static_cast<const pdf_svg_fontentry *>(pdc_avl_find(p->vecgra.familyindex, &key));
+    return e != nullptr ? e->handle : -1;
+}
+
+static void note_family(PDF *p, const char *family, int found)
+{
+    pdc_core *pdc = p->pdc;
+    if (p->vecgra.families == nullptr)
+        p->vecgra.families = pdc_vtr_new(pdc, &pdf_font_ced, pdc, nullptr);
+    if (p->vecgra.familyindex == nullptr)
+        p->vecgra.familyindex = pdc_avl_new(pdc, fontentry_cmp, nullptr);
+    pdf_svg_fontentry *e = pdc_vtr_push<pdf_svg_fontentry>(p->vecgra.families);
+    e->name = nullptr;
+    e->handle = found;
+    e->name = pdc_strdup(pdc, family);
+    pdc_avl_insert(p->vecgra.familyindex, e);
+}
+
 // The font of one name form with `opts` as the loader gives it, or -1, each form looked up
 // once per graphic: a weight step comes back to forms tried before, and every unknown name
 // costs a search of the font files. The loader's temporary memory goes at once, so that many
@@ -309,6 +368,16 @@ int pdf_vgr_find_font2(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index, int 
 
     if (req->cachename == nullptr)
         req->cachename = join(pdc, {key});
+    // a family the document searched in vain is not searched again for another weight or
+    // style; errors asked for each failed load still need the loads
+    if (!svgfont && index >= 0 && !(vg->errreferences & PDF_VG_ERR_FONT) &&
+        family_found(vg->p, N) == 0)
+    {
+        if (traced(vg))
+            pdc_logg(pdc, "\t\t\tfamily \"%s\" not found before in this document\n", N);
+        pdc_free_tmp(pdc, key);
+        return PDF_SVG_FONT_NOTFOUND;
+    }
     const char *base = vg->defaultfontoptions != nullptr ? vg->defaultfontoptions : "";
     char *opts = join(pdc, {base, " errorpolicy=return "});
 
@@ -410,6 +479,9 @@ int pdf_vgr_find_family_font(pdf_vecgra *vg, pdf_svg_fontrequest *req, int index
             cache_request(ctx, req, -1);
     }
     req->weightname = weight_name(w);
+    if (index >= 0 && (req->svgnames == nullptr || req->svgnames[index] == nullptr) &&
+        family_found(vg->p, req->names[index]) == -1)
+        note_family(vg->p, req->names[index], r != -1);
     return r;
 }
 

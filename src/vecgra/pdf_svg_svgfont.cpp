@@ -718,7 +718,7 @@ int pdf_vecgra_load_svgfont(PDF *p, const char *filename, int *graphics, int fla
     pdc_core *pdc = p->pdc;
     volatile int handle = -1;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
-        handle = pdf__load_graphics(p, "svg", filename, "errorpolicy=return devicergb");
+        handle = pdf_vecgra_load_file(p, filename, "errorpolicy=return devicergb");
     if (pdc_catch_intern(pdc))
     {
         // a file that cannot be used is a failed load; the memory's and the library's own

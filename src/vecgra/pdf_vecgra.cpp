@@ -13,7 +13,6 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_params.h"
 #include "color/pdf_color.h"
-#include "core/pdc_hash.h"
 #include "core/pdc_logg.h"
 #include "core/pdc_util.h"
 #include "core/pdc_vector.h"
@@ -235,6 +234,7 @@ void pdf_cleanup_vecgra(PDF *p)
     p->vecgra.graphics = nullptr;
     pdc_vtr_delete(p->vecgra.imagekeys);
     p->vecgra.imagekeys = nullptr;
+    pdf_svg_forget_families(p);
 }
 
 int pdf_find_vecgra_by_digest(PDF *p, const unsigned char *digest)
@@ -530,16 +530,7 @@ static char *default_font_family(PDF *p, const char *fontoptions)
     static const char name[] = "Arial Unicode MS";
     if (pdc_find_resource(pdc, pdc_FontnameAlias, name) != nullptr)
         return nullptr;
-    // the resources a font search reads, entry by entry: one replaced counts as a change
-    uint32_t hash = PDC_HASH_SEED;
-    for (int cat : {pdc_SearchPath, pdc_FontAFM, pdc_FontPFM, pdc_FontOutline, pdc_HostFont})
-    {
-        int n = pdc_get_resource_count(pdc, cat);
-        hash = pdc_hash_step(hash, static_cast<unsigned char>(n));
-        for (int i = 1; i <= n; ++i)
-            hash = pdc_hash_text(pdc_find_resource_nr(pdc, cat, i), hash);
-    }
-    unsigned long resources = hash;
+    unsigned long resources = pdf_svg_font_resources(p);
     if (p->vecgra.nodefaultfont == resources + 1)
         return nullptr;
     char *opts = pdc_join_tmp(pdc, {fontoptions, " errorpolicy=return"}, "apply_options");
@@ -609,12 +600,12 @@ static pdc_file *open_svg_file(PDF *p, const char *name, char *found)
                                      PDF_VG_MAX_FILE_SIZE, nullptr);
 }
 
-// The file under the name asked for, else with each extension; when none opens, the error
-// recorded names the name asked for.
-static pdc_file *find_svg_file(PDF *p, const char *filename, char *found)
+// The file under the name asked for, else (unless `exact`) with each extension; when none
+// opens, the error recorded names the name asked for.
+static pdc_file *find_svg_file(PDF *p, const char *filename, char *found, bool exact)
 {
     pdc_file *fp = open_svg_file(p, filename, found);
-    if (fp != nullptr)
+    if (fp != nullptr || exact)
         return fp;
     // the first error is the one reported: kept aside while the extensions are tried
     pdc_core *pdc = p->pdc;
@@ -645,7 +636,8 @@ static char *dirname_of(pdc_core *pdc, const char *name)
     return cut == nullptr ? pdc_strdup(pdc, "") : pdc_strdup2(pdc, name, static_cast<size_t>(cut - name));
 }
 
-int pdf__load_graphics(PDF *p, const char *type, const char *filename, const char *optlist)
+static int load_svg_graphics(PDF *p, const char *type, const char *filename, const char *optlist,
+                             bool exact)
 {
     pdc_core *pdc = p->pdc;
     int gtype = pdc_get_required_keycode(pdc, "type", type, pdf_graphics_keylist1);
@@ -676,7 +668,7 @@ int pdf__load_graphics(PDF *p, const char *type, const char *filename, const cha
 
     char *found = static_cast<char *>(
         pdc_malloc_tmp(pdc, PDC_FILENAMELEN, "pdf__load_graphics", nullptr, nullptr));
-    pdc_file *fp = find_svg_file(p, filename, found);
+    pdc_file *fp = find_svg_file(p, filename, found, exact);
     if (fp == nullptr)
     {
         if (policy != 0)
@@ -731,4 +723,14 @@ int pdf__load_graphics(PDF *p, const char *type, const char *filename, const cha
         return -1;
     }
     return vhandle;
+}
+
+int pdf__load_graphics(PDF *p, const char *type, const char *filename, const char *optlist)
+{
+    return load_svg_graphics(p, type, filename, optlist, false);
+}
+
+int pdf_vecgra_load_file(PDF *p, const char *filename, const char *optlist)
+{
+    return load_svg_graphics(p, "svg", filename, optlist, true);
 }

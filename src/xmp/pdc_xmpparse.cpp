@@ -317,6 +317,23 @@ void start_description(pdc_xmp *xmp, const char *local, const XML_Char **atts)
     process_attributes(xmp, true, nullptr, local, lastprefix, atts);
 }
 
+void start_element_work(pdc_xmp *xmp, const XML_Char *name, const XML_Char **atts, const char *uri,
+                        const char *local);
+void end_element(pdc_xmp *xmp);
+
+// A typed node (an editor's <cc:Work rdf:about="">) is the description it abbreviates, with
+// its element's name as the resource of an rdf:type property.
+void start_typed_node(pdc_xmp *xmp, const char *uri, const char *local, const XML_Char **atts)
+{
+    pdc_core *pdc = xmp->pdc;
+    start_description(xmp, "Description", atts);
+    char *type = pdc_join_tmp(pdc, {uri, local}, "pdc_xmp_expat_start_element");
+    const XML_Char *typeatts[] = {XMP_NS_RDF XMP_NSSEP_STR "resource", type, nullptr};
+    start_element_work(xmp, XMP_NS_RDF XMP_NSSEP_STR "type", typeatts, XMP_NS_RDF, "type");
+    end_element(xmp);
+    pdc_free_tmp(pdc, type);
+}
+
 // Schema descriptions for namespaces declared on a property element.
 void property_declarations(pdc_xmp *xmp, const char *elemuri)
 {
@@ -379,6 +396,11 @@ void start_element_work(pdc_xmp *xmp, const XML_Char *name, const XML_Char **att
     }
     bool wrapper = pdc_stricmp(local, "RDF") == 0 || pdc_stricmp(local, "xapmeta") == 0 ||
                    pdc_stricmp(local, "xmpmeta") == 0;
+    if (cur->depth <= 3 && !wrapper && *uri != 0 && strcmp(prefix, "rdf") != 0)
+    {
+        start_typed_node(xmp, uri, local, atts);
+        return;
+    }
     if (cur->depth <= 3 && !wrapper)
     {
         pdc_error(pdc, 1757, local, lineno(xmp), colno(xmp), nullptr);

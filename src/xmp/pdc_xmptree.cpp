@@ -166,6 +166,16 @@ void pdc_xmp_tree_node_add_child(pdc_xmp *xmp, pdc_xmp_tree_node *node, pdc_xmp_
     child->parent = node;
 }
 
+// Whether an attribute name is rdf:`local`, written with the prefix or expanded.
+static bool is_rdf_attribute(const char *name, const char *local)
+{
+    const char *sep = strchr(name, XMP_NSSEP);
+    if (sep == nullptr)
+        return strncmp(name, "rdf:", 4) == 0 && strcmp(name + 4, local) == 0;
+    return strcmp(sep + 1, local) == 0 && (size_t)(sep - name) == strlen(XMP_NS_RDF) &&
+           strncmp(name, XMP_NS_RDF, (size_t)(sep - name)) == 0;
+}
+
 void pdc_xmp_tree_node_add_attribute(pdc_xmp *xmp, pdc_xmp_tree_node *node, const char *name,
                                      const char *value)
 {
@@ -191,15 +201,8 @@ void pdc_xmp_tree_node_add_attribute(pdc_xmp *xmp, pdc_xmp_tree_node *node, cons
     pdc_xmp_tree_attribute *a = &node->attributes.items[node->attributes.count++];
     a->name = n;
     a->value = v;
-    if (value != nullptr && strcmp(value, "Resource") == 0)
-    {
-        const char *sep = strchr(name, XMP_NSSEP);
-        if (strcmp(name, "rdf:parseType") == 0 ||
-            (sep != nullptr && strcmp(sep + 1, "parseType") == 0 &&
-             (size_t)(sep - name) == strlen(XMP_NS_RDF) &&
-             strncmp(name, XMP_NS_RDF, sep - name) == 0))
-            node->type |= XMP_T_RESOURCE;
-    }
+    if (value != nullptr && strcmp(value, "Resource") == 0 && is_rdf_attribute(name, "parseType"))
+        node->type |= XMP_T_RESOURCE;
 }
 
 void pdc_xmp_delete_tree_node(pdc_xmp *xmp, pdc_xmp_tree_node *node)
@@ -392,6 +395,20 @@ void pdc_xmp_complete_array_node(pdc_xmp *xmp, pdc_xmp_tree_node *node)
         if (node->type & XMP_T_LANG)
             pdc_xmp_tree_node_add_attribute(xmp, item, "xml:lang", "x-default");
         xmp_text_clear(&node->value);
+        // a property given as a resource (an editor's <dc:type rdf:resource="…"/>): the
+        // resource becomes the item's, a property with content cannot name one
+        for (int i = 0; i < node->attributes.count; ++i)
+        {
+            pdc_xmp_tree_attribute *a = &node->attributes.items[i];
+            if (!is_rdf_attribute(a->name, "resource"))
+                continue;
+            pdc_xmp_tree_node_add_attribute(xmp, item, a->name, a->value);
+            pdc_free(xmp->pdc, a->name);
+            pdc_free(xmp->pdc, a->value);
+            memmove(a, a + 1, (size_t)(node->attributes.count - i - 1) * sizeof *a);
+            --node->attributes.count;
+            break;
+        }
         return;
     }
     const char *ns = pdc_xmp_node_namespace(xmp, node);

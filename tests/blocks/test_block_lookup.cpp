@@ -17,6 +17,19 @@ struct BlockLookupTest : vtest::BlockFillTest
         int errnum; // 0: the fill succeeds
     };
 
+    // A one-page source written as it stands, its Blocks dictionary `blocks` (object 5).
+    static std::string RawBlockPage(const std::string &file, const std::string &blocks)
+    {
+        std::string pdf = rtest::Classic(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R "
+             "/LastModified (D:20260101000000Z) /PieceInfo << /Vellox << /LastModified "
+             "(D:20260101000000Z) /Private << /Version 10 /Blocks 5 0 R >> >> >> >>",
+             "<< /Length 0 >>\nstream\n\nendstream", blocks},
+            "/Root 1 0 R");
+        return vtest::WriteTemp(file, pdf.data(), pdf.size());
+    }
+
     // Fills the rows on `page` under errorpolicy=return, each with its name as its text.
     void FillRows(int page, const Fill *rows, size_t n)
     {
@@ -79,16 +92,9 @@ TEST_F(BlockLookupTest, DamageAfterTheFirstBlockRaisesOnEveryLookupThatReachesIt
                std::to_string(y) + " 280 " + std::to_string(y + 30) +
                "] /fontname (Helvetica) /fontsize 10 >>";
     };
-    std::string pdf = rtest::Classic(
-        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R "
-         "/LastModified (D:20260101000000Z) /PieceInfo << /Vellox << /LastModified "
-         "(D:20260101000000Z) /Private << /Version 10 /Blocks 5 0 R >> >> >> >>",
-         "<< /Length 0 >>\nstream\n\nendstream",
-         "<< /b1 " + block("b1", 200) + " 7 " + block("x", 100) + " /b2 " + block("b2", 50) +
-             " >>"},
-        "/Root 1 0 R");
-    std::string src = vtest::WriteTemp("lookup-damaged.pdf", pdf.data(), pdf.size());
+    std::string src = RawBlockPage("lookup-damaged.pdf", "<< /b1 " + block("b1", 200) + " 7 " +
+                                                             block("x", 100) + " /b2 " +
+                                                             block("b2", 50) + " >>");
     const Fill rows[] = {{"b1", 0},    {"b2", 4302}, {"b1", 0},
                          {"nope", 4302}, {"b2", 4302}, {"b1", 0}};
     int page = PlacePage("lookup3.pdf", src);
@@ -131,6 +137,44 @@ TEST_F(BlockLookupTest, NamesInEachEncodingAreFoundAgain)
         int page = PlacePage("filled" + std::to_string(i++) + ".pdf", src);
         EXPECT_EQ(1, PDF_fill_textblock(p, page, r.name, "", 0, "errorpolicy=return"))
             << PDF_get_errmsg(p);
+        Finish();
+        EXPECT_NE(std::string::npos, vtest::PdfToText(path).find("found"));
+    }
+}
+
+// A source whose Blocks dictionary stores a key as UTF-8 text, with or without its byte
+// order mark: a client names the Block in its own encoding, as UTF-8 with or without the
+// mark, and the fill finds it whichever form the file stores.
+TEST_F(BlockLookupTest, KeysStoredAsUtf8TextAreFoundByTheirTextInAnyClientForm)
+{
+    struct Row
+    {
+        const char *what;
+        const char *key;      // the key as the file stores it, in name syntax
+        const char *encoding; // the client's hypertextencoding
+        const char *name;     // the name the client passes
+    } rows[] = {
+        {"marked key, winansi name", "#EF#BB#BFcaf#C3#A9", "winansi", "caf\xE9"},
+        {"marked key, UTF-8 name", "#EF#BB#BFcaf#C3#A9", "unicode", "caf\xC3\xA9"},
+        {"marked key, marked name", "#EF#BB#BFcaf#C3#A9", "auto", "\xEF\xBB\xBF" "caf\xC3\xA9"},
+        {"plain key, winansi name", "caf#C3#A9", "winansi", "caf\xE9"},
+        {"plain key, marked name", "caf#C3#A9", "auto", "\xEF\xBB\xBF" "caf\xC3\xA9"},
+    };
+    int i = 0;
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        std::string src = RawBlockPage(
+            "keyform" + std::to_string(i) + ".pdf",
+            std::string("<< /other << /Type /Block /Name /other /Subtype /Text /Rect [20 20 280 "
+                        "50] /fontname (Helvetica) /fontsize 10 >> /") +
+                r.key + " << /Type /Block /Name /" + r.key +
+                " /Subtype /Text /Rect [20 200 280 230] /fontname (Helvetica) /fontsize 10 "
+                "/defaulttext (found) >> >>");
+        PDF_set_option(p, (std::string("hypertextencoding=") + r.encoding).c_str());
+        int page = PlacePage("keyform-out" + std::to_string(i++) + ".pdf", src);
+        EXPECT_EQ(1, PDF_fill_textblock(p, page, r.name, "", 0, "errorpolicy=return"))
+            << PDF_get_errnum(p) << " " << PDF_get_errmsg(p);
         Finish();
         EXPECT_NE(std::string::npos, vtest::PdfToText(path).find("found"));
     }

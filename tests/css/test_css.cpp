@@ -561,6 +561,40 @@ TEST(CssMatch, ElementsMeetOnlyRulesThatCanFitThem)
     EXPECT_EQ(last, -1) << "without the index the same budget runs out";
 }
 
+TEST(CssMatch, AncestorPartsNamingWhatNoAncestorHasFailAtOnce)
+{
+    // 600 rules name a class of an ancestor no element has, over 400 elements three groups
+    // deep: each fails in one step instead of a walk through the ancestors, so a budget of
+    // little more than one step a test holds, and the rules whose ancestors are there (by id,
+    // class, child and descendant) apply as without the index.
+    std::string xml = "<svg n='s'><g n='g1' class='a' id='x'><g n='g2' class='b'><g n='g3'>";
+    for (int i = 0; i < 200; i++)
+        xml += "<rect n='r" + std::to_string(i) + "'/>";
+    xml += "</g></g></g><g n='g4' class='b'>";
+    for (int i = 0; i < 200; i++)
+        xml += "<rect n='q" + std::to_string(i) + "'/>";
+    xml += "</g></svg>";
+    std::string css;
+    for (int i = 0; i < 600; i++)
+        css += ".c" + std::to_string(i) + " rect{fill:f" + std::to_string(i) + "}";
+    css += ".a .b rect{x:1} #x > g > g > rect{y:1} .b rect{z:1} #x rect{w:1} .a > rect{v:1} "
+           "#nope g rect{v:2} .b > rect{u:1}";
+    css_client_ops plain = kOps;
+    plain.get_names = nullptr;
+    Engine indexed, unindexed(&plain);
+    for (Engine *e : {&indexed, &unindexed})
+    {
+        BuildTree(&e->client, xml);
+        ASSERT_EQ(e->Parse(css), "");
+    }
+    css_parser_set_match_budget(indexed.client.p, 410 * 607 + 20000);
+    std::string got = indexed.Cascade(), want = unindexed.Cascade();
+    EXPECT_TRUE(got == want) << "the filter changes the cascade";
+    EXPECT_NE(want.find("\nr7: 1,0,3/601 1,0,1/603 0,2,1/600 0,1,1/602\n"), std::string::npos)
+        << want;
+    EXPECT_NE(want.find("\nq7: 0,1,1/606 0,1,1/602\n"), std::string::npos) << want;
+}
+
 TEST(CssMatch, WorkBudgetEndsMatching)
 {
     // rules that all name the element's kind: no index can spare the tests, the budget ends them

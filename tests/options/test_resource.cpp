@@ -203,6 +203,39 @@ TEST_F(Res, SearchOrderVirtualThenNameThenLastAddedPath)
     pdc_delete_core(core);
 }
 
+// A name no file of the search begins with lets a reader skip its extensions: only when no
+// virtual file, no entry of a SearchPath directory and none of the current directory begins
+// so. A file made later in a directory already read is seen, whatever the case of its name.
+TEST_F(Res, NamesNoFileBeginsWith)
+{
+    std::string dir = vtest::MakeDir("mayfind");
+    pdc_add_resource(pdc, pdc_SearchPath, dir.c_str(), nullptr);
+    pdc_add_resource(pdc, pdc_SearchPath, (dir + "/not-there").c_str(), nullptr);
+    vtest::WriteFile(dir + "/Present-Bold.ttf", "x");
+    struct Row
+    {
+        const char *prefix;
+        bool may;
+    } rows[] = {
+        {"Present", true},   {"present-b", true}, {"Present-Bold.ttf", true},
+        {"Absent", false},   {"Presents", false}, {"sub/Absent", true},
+        {"Abs\xC3\xA9nt", true},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const Row &r : rows)
+        {
+            SCOPED_TRACE(r.prefix);
+            EXPECT_EQ(r.may, pdc_fsearch_may_find(pdc, r.prefix) != 0);
+        }
+    vtest::WriteFile(dir + "/ABSENT.otf", "x");
+    EXPECT_TRUE(pdc_fsearch_may_find(pdc, "Absent"));
+    EXPECT_FALSE(pdc_fsearch_may_find(pdc, "Virtual"));
+    pdc__create_lorv(pdc, (dir + "/Virtual.ttf").c_str(), "v", 1, "");
+    EXPECT_TRUE(pdc_fsearch_may_find(pdc, "Virtual"));
+    EXPECT_EQ(pdc__delete_lorv(pdc, (dir + "/Virtual.ttf").c_str()), 1);
+    EXPECT_FALSE(pdc_fsearch_may_find(pdc, "Virtual"));
+}
+
 TEST_F(Res, SearchFailuresAreRecorded)
 {
     std::string dir = vtest::MakeDir("searchdir");

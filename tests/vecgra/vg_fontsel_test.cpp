@@ -294,6 +294,48 @@ TEST_F(VgFontSel, UnknownFamiliesAreLookedUpOnceAndCapped)
     EXPECT_EQ(std::vector<std::string>{"Helvetica"}, PdfFonts());
 }
 
+// An unknown family is searched once in a document, whatever the weights and styles that ask
+// for it later and in whichever graphic: a second graphic with 18 texts of nine weights and
+// two styles loads no name of the family, and its texts take the next family of their
+// lists. A new document searches again.
+TEST_F(VgFontSel, UnknownFamilyIsSearchedOncePerDocument)
+{
+    std::string texts;
+    for (int w = 100; w <= 900; w += 100)
+        for (const char *style : {"normal", "italic"})
+            texts += "<text font-family=\"Nowhere, serif\" font-weight=\"" + std::to_string(w) +
+                     "\" font-style=\"" + style + "\" x=\"1\" y=\"20\">a</text>";
+    std::string first = TextSvg("<text font-family=\"Nowhere, serif\" x=\"1\" y=\"20\">a</text>");
+    std::string all = TextSvg(texts);
+    for (const char *doc : {"first", "second"})
+    {
+        SCOPED_TRACE(doc);
+        StartLog(3);
+        size_t once = 0;
+        DrawPage(TestName() + "." + doc,
+                 [&]
+                 {
+                     for (const std::string *svg : {&first, &all})
+                     {
+                         int h = LoadSvg(*svg);
+                         ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+                         PDF_fit_graphics(p, h, 0, 0, "");
+                         PDF_close_graphics(p, h);
+                         if (svg == &first)
+                         {
+                             once = Count(ReadFile(logpath), "load_font(p, \"Nowhere");
+                             EXPECT_GT(once, 0u);
+                         }
+                     }
+                 });
+        std::string log = Log();
+        EXPECT_EQ(once, Count(log, "load_font(p, \"Nowhere")) << log;
+        std::vector<std::string> fonts = PdfFonts();
+        for (const char *want : {"Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic"})
+            EXPECT_NE(std::find(fonts.begin(), fonts.end(), want), fonts.end()) << want;
+    }
+}
+
 // Fonts belong to their document, the graphic outlives it: placed again in a new document,
 // the graphic chooses its fonts there, not from the handles of the first one.
 TEST_F(VgFontSel, CacheDoesNotOutliveTheDocument)

@@ -45,7 +45,7 @@ TEST_F(XmpParseTest, ErrorsWithTheirTexts)
          "XMP Schema 'dc' description node cannot be a direct child of another description node"},
         {"text directly inside rdf:RDF", 2, Wrap("loose text"), 1752,
          "Invalid text in non-text XMP node 'rdf:RDF'"},
-        {"unknown element inside rdf:RDF", 2, Wrap("<foo xmlns='http://e.com/'/>"), 1757,
+        {"element of no namespace inside rdf:RDF", 2, Wrap("<foo/>"), 1757,
          "XMP parsing error: unsupported namespace definition for element 'foo' (line 1, column "
          "101)"},
         {"text in a parseType structure", 2,
@@ -428,6 +428,84 @@ TEST_F(XmpParseTest, RdfRedeclaredOnADescriptionKeepsOtherDeclarationsInScope)
     std::string p = Packet();
     EXPECT_NE(p.find("<dc:source>a</dc:source>"), std::string::npos) << p;
     EXPECT_NE(p.find("<dc:coverage>b</dc:coverage>"), std::string::npos) << p;
+    EXPECT_TRUE(vtest::WellFormed(p));
+}
+
+} // namespace
+
+namespace
+{
+
+// Typed nodes, as editors write them (Inkscape's cc:Work directly inside rdf:RDF): each is
+// read as a description carrying its type as rdf:type, its properties kept, and the packet
+// written is well-formed XML.
+TEST_F(XmpParseTest, TypedNodesAreDescriptionsWithTheirType)
+{
+    const std::string cc = "xmlns:cc='http://creativecommons.org/ns#'";
+    struct Case
+    {
+        const char *name;
+        std::string packet;
+        std::vector<const char *> want; // in the written packet
+    } cases[] = {
+        {"an editor's work and licence",
+         Wrap("<cc:Work rdf:about='' " + cc + " " DC "><dc:format>image/svg+xml</dc:format>"
+              "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Icons</rdf:li></rdf:Alt></dc:title>"
+              "<cc:license rdf:resource='http://e.com/by-sa/'/>"
+              "</cc:Work><cc:License rdf:about='http://e.com/by-sa/' " + cc +
+              "><cc:permits rdf:resource='http://creativecommons.org/ns#Reproduction'/>"
+              "</cc:License>"),
+         {"<rdf:type rdf:resource=\"http://creativecommons.org/ns#", "image/svg+xml</dc:format>",
+          ">Icons</rdf:li>", "http://e.com/by-sa/", "http://creativecommons.org/ns#Reproduction"}},
+        {"one typed node", Wrap("<cc:Work rdf:about='' " + cc + " " DC "><dc:format>a/b</dc:format></cc:Work>"),
+         {"<rdf:type rdf:resource=\"http://creativecommons.org/ns#Work\"/>", "a/b</dc:format>"}},
+        {"a typed node of an undeclared schema beside a description",
+         Wrap("<rdf:Description rdf:about='' " DC "><dc:source>s</dc:source></rdf:Description>"
+              "<my:Thing rdf:about='' xmlns:my='http://e.com/my/'><my:p>1</my:p></my:Thing>"),
+         {"<rdf:type rdf:resource=\"http://e.com/my/Thing\"/>", "<dc:source>s</dc:source>",
+          ">1</"}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NewState();
+        ASSERT_EQ(Parse(c.packet), 0) << Message();
+        std::string p = Packet();
+        for (const char *w : c.want)
+            EXPECT_NE(p.find(w), std::string::npos) << w << " in\n" << p;
+        EXPECT_TRUE(vtest::WellFormed(p));
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// The metadata of an icon Debian ships, as Inkscape writes it: typed nodes read, and at check
+// level 1 its plain dc:title and its dc:type given as a resource repaired into a well-formed
+// packet, the resource moved to the item. At level 2 those
+// two are reported for what they are (1710), no longer the typed node (1757).
+TEST_F(XmpParseTest, AnIconsEditorMetadata)
+{
+    std::string svg = vtest::ReadFile(
+        "/usr/share/icons/Adwaita/scalable/legacy/preferences-system-parental-controls-symbolic.svg");
+    size_t a = svg.find("<rdf:RDF>"), b = svg.find("</rdf:RDF>");
+    ASSERT_NE(b, std::string::npos) << "adwaita-icon-theme is installed by scripts/install-deps";
+    std::string packet = META_OPEN "<rdf:RDF xmlns:rdf='" RDF_NS "' " DC
+                                   " xmlns:cc='http://creativecommons.org/ns#'>" +
+                         svg.substr(a + 9, b - a - 9) + RDF_CLOSE META_CLOSE;
+    NewState(PDC_XMP_PAGE, 1, 2, false);
+    EXPECT_EQ(Parse(packet), 1710) << Message();
+    NewState(PDC_XMP_PAGE, 1, 1, false);
+    ASSERT_EQ(Parse(packet), 0) << Message();
+    std::string p = Packet();
+    for (const char *want : {"<rdf:type rdf:resource=\"http://creativecommons.org/ns#",
+                             "image/svg+xml</dc:format>", ">Gnome Symbolic Icons</rdf:li>",
+                             "<dc:type>\n            <rdf:Bag>\n              <rdf:li "
+                             "rdf:resource=\"http://purl.org/dc/dcmitype/StillImage\"/>",
+                             "http://creativecommons.org/licenses/by-sa/4.0/"})
+        EXPECT_NE(p.find(want), std::string::npos) << want << " in\n" << p;
     EXPECT_TRUE(vtest::WellFormed(p));
 }
 
