@@ -124,6 +124,10 @@ void fill_state(PDF *p, metadata_work *w, const metadata_request *rq, const char
                 size_t len, int kind, const pdc_byte *digest)
 {
     pdc_core *pdc = p->pdc;
+    // a source's own packet (an image's, a graphic's, an imported page's) is an editor's
+    // work the client asked to keep: outside PDF/A it is repaired, as check level 1 does,
+    // where a client's own packet must be right as given
+    bool source = w->fp == nullptr && packet != nullptr;
     if (w->fp != nullptr)
     {
         w->converted = read_xmp_file(pdc, w->fp, rq, &len);
@@ -132,7 +136,7 @@ void fill_state(PDF *p, metadata_work *w, const metadata_request *rq, const char
         packet = w->converted;
     }
     pdc_bool pdfa = p->pdfa >= 1 && p->pdfa <= 8;
-    int checklevel = pdfa ? 3 : 2;
+    int checklevel = pdfa ? 3 : source ? 1 : 2;
     int part = p->pdfa >= 3 && p->pdfa <= 8 ? 2 : 1;
     pdc_push_errmsg(pdc, 1701, nullptr, nullptr, nullptr, nullptr);
     if (w->state != nullptr)

@@ -241,5 +241,30 @@ TEST_F(VgReading, KeptMetadataOfAnEditorsFile)
     EXPECT_EQ(RunCommand("xmllint --noout " + ShellQuote(file), &out), 0) << out;
 }
 
+// The system's own icons carry an editor's metadata: typed nodes (cc:Work) and a title as
+// plain text. Kept as the template's XMP, the packet is repaired into a valid one with its
+// texts instead of being dropped; xmllint reads it.
+TEST_F(VgReading, KeptMetadataOfASystemIcon)
+{
+    const char *icon =
+        "/usr/share/icons/Adwaita/scalable/legacy/preferences-system-parental-controls-symbolic.svg";
+    std::string src = ReadFile(icon);
+    if (src.find("cc:Work") == std::string::npos)
+        GTEST_SKIP() << icon << " carries no editor's metadata here";
+    std::string msg;
+    ASSERT_EQ(0, Place(icon, 20, 20, "templateoptions={metadata={keepxmp=true}}", nullptr, &msg))
+        << msg;
+    EXPECT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    std::string raw = QdfText(pdf);
+    size_t a = raw.find("<?xpacket begin"), b = raw.find("<?xpacket end", a);
+    ASSERT_NE(a, std::string::npos) << "the icon's metadata was dropped";
+    ASSERT_NE(b, std::string::npos);
+    std::string packet = raw.substr(a, raw.find("?>", b) + 2 - a);
+    EXPECT_NE(packet.find("creativecommons.org"), std::string::npos) << packet;
+    std::string out, file = TempPath(TestName() + ".xmp");
+    WriteTemp(TestName() + ".xmp", packet.data(), packet.size());
+    EXPECT_EQ(RunCommand("xmllint --noout " + ShellQuote(file), &out), 0) << out;
+}
+
 } // namespace
 } // namespace vtest
