@@ -123,7 +123,7 @@ void svg_note_references(svg_parser *sp, svg_e_node *node)
         if (!is_reference(v->index) || v->link != SVG_LINK_LOCAL)
             continue;
         pdc_grow(sp->pdc, &sp->refs, &sp->refscap, (size_t)sp->nrefs + 1, "svg_note_references");
-        sp->refs[sp->nrefs++] = svg_ref{node, i};
+        sp->refs[sp->nrefs++] = svg_ref{node, v->index};
         size_t len = strlen(v->text);
         sp->longest_ref = len > sp->longest_ref ? len : sp->longest_ref;
     }
@@ -151,7 +151,9 @@ void svg_resolve_references(svg_parser *sp)
     for (int r = 0; r < sp->nrefs; ++r)
     {
         svg_e_node *n = sp->refs[r].node;
-        svg_an *v = &n->values[sp->refs[r].value];
+        svg_an *v = const_cast<svg_an *>(svg_node_value(n, sp->refs[r].attr));
+        if (v == nullptr)
+            continue;
         v->target = local_target(sp, v->text, v->index == SVG_A_HREF, buf, longest);
         if (v->target != nullptr)
             svg_log(sp, 5, "\t\t\t[reference \"%a\" resolved]\n", buf);

@@ -44,11 +44,13 @@ struct svg_id_map
     size_t used;
 };
 
-// A value that may hold a local reference: the node and the value's position.
+// A value that may hold a local reference: the node and the value's attribute index (a node
+// has one value per attribute). Not its position: values added to the node later (the
+// translation of a use) move the others.
 struct svg_ref
 {
     svg_e_node *node;
-    int value;
+    int attr;
 };
 
 // Token types of the value scanner.

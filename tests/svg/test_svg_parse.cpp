@@ -546,6 +546,36 @@ TEST_F(SvgTest, UsePositionFoldsIntoTheTransform)
     }
 }
 
+// The translation a use's position adds goes among values whose references were noted
+// before it: each reference still reaches its own target. They were noted by position, so a
+// reference after the new value resolved its neighbour (a transform without text: a crash).
+TEST_F(SvgTest, UsePositionKeepsTheTargetsOfItsReferences)
+{
+    const std::string defs = "<linearGradient id='gr'/><clipPath id='cp'/><mask id='m'/>"
+                             "<rect id='a' width='5' height='5'/>";
+    struct Case
+    {
+        const char *use, *sheet, *want;
+    } cases[] = {
+        {"x='5' fill='url(#gr)'", "", "fill=\"url(#gr)\" -> linearGradient #gr\n"},
+        {"x='5' y='2' clip-path='url(#cp)'", "", "clip-path=\"url(#cp)\" -> clipPath #cp\n"},
+        {"y='2' mask='url(#m)'", "", "mask=\"url(#m)\" -> mask #m\n"},
+        {"x='5' transform='scale(2)' stroke='url(#gr)'", "",
+         "stroke=\"url(#gr)\" -> linearGradient #gr\n"},
+        {"x='1em' fill='url(#gr)'", "", "fill=\"url(#gr)\" -> linearGradient #gr\n"},
+        {"x='5' class='c'", "<style>.c{fill:url(#gr);mask:url(#m)}</style>",
+         "mask=\"url(#m)\" -> mask #m\n"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.use);
+        std::string tree = Tree(Doc("", std::string(c.sheet) + defs + "<use xlink:href='#a' " +
+                                            c.use + "/>"));
+        EXPECT_NE(tree.find("xlink:href=\"#a\" -> rect #a\n"), std::string::npos) << tree;
+        EXPECT_NE(tree.find(c.want), std::string::npos) << tree;
+    }
+}
+
 // Fonts of the document: listed when their "font-face" ends with an id or a family, found by
 // family, generic family and descriptors in a strict pass and then a relaxed one, and named by
 // a description.
