@@ -336,10 +336,20 @@ bool svg_read_iri(svg_parser *sp, svg_an *v, const char *iri, size_t len, bool c
     return read_data_url(sp, v, iri + 5, len - 5);
 }
 
-void svg_read_link(svg_parser *sp, svg_an *v, const char *elem)
+bool svg_read_link(svg_parser *sp, svg_an *v, const char *elem)
 {
-    if (!svg_read_iri(sp, v, v->text, strlen(v->text), false))
+    size_t len = strlen(v->text);
+    if (!svg_read_iri(sp, v, v->text, len, false))
         raise_incomplete(sp, elem);
+    if (v->link != SVG_LINK_FILE || len <= SVG_MAX_LINK)
+        return true;
+    // no action, annotation or file name takes it: the element goes without its link
+    pdc_set_errmsg(sp->pdc, SVG_E_LINK, "file",
+                   pdc_errprintf(sp->pdc, "%.64s... (%zu bytes)", v->text, len), nullptr,
+                   nullptr);
+    svg_push_location(sp, elem);
+    pdc_warning(sp->pdc, -1, nullptr, nullptr, nullptr, nullptr);
+    return false;
 }
 
 void svg_an_release(pdc_core *pdc, svg_an *v)
