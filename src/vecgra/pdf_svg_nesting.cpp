@@ -37,7 +37,7 @@ static_assert(std::is_trivially_destructible_v<nest_frame>);
 struct nest_walk
 {
     nest_entry *slots;
-    size_t mask;
+    size_t mask, used;
     long cap; // visits beyond which drawing stops
 };
 
@@ -127,6 +127,7 @@ void pdf_svg_check_nesting(pdf_svg_context *ctx)
         pdc, pdc_mul_size(pdc, cap, sizeof(nest_entry), "pdf_svg_check_nesting"),
         "pdf_svg_check_nesting", nullptr, nullptr));
     w.mask = cap - 1;
+    w.used = 1;
     w.cap = PDF_SVG_MAX_VISITS;
     // the open path, never deeper than the passes may nest
     nest_frame *path = static_cast<nest_frame *>(pdc_malloc_tmp(
@@ -188,6 +189,10 @@ void pdf_svg_check_nesting(pdf_svg_context *ctx)
             refuse(ctx, "elements and references nest too deep", depth + 1);
             return;
         }
+        // the table holds every element at half its size; more than the reader counted
+        // leaves the rest to the limits of drawing
+        if (2 * ++w.used >= cap)
+            break;
         *e = {next, 0, 0};
         path[depth++] = {next, 0, next->first_child, 0, 0};
     }
