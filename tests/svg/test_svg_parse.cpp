@@ -312,6 +312,29 @@ TEST_F(SvgTest, LinksOfHrefsAndDataUrls)
                         "element 'rect'");
 }
 
+// An address of another file longer than any option list carries is dropped with a warning
+// where it is read; the element stays, and so do links of the longest length kept.
+TEST_F(SvgTest, OverlongFileLinksAreDroppedWithAWarning)
+{
+    std::string kept(SVG_MAX_LINK, 'k'), dropped = "http://x/" + std::string(70000, 'd');
+    vtest::WarningLogFile log;
+    log.Start(pdc);
+    vtest::SvgParse r = vtest::ParseSvg(
+        pdc, Doc("", "<a xlink:href='" + kept + "'><rect/></a>\n<a xlink:href='" + dropped +
+                         "'><circle/></a>"));
+    ASSERT_EQ(r.errnum, 0) << r.errmsg;
+    EXPECT_NE(r.tree.find("xlink:href=\"" + kept + "\"\n"), std::string::npos);
+    EXPECT_EQ(r.tree.find("ddd"), std::string::npos);
+    // the second a holds its circle and no link
+    EXPECT_NE(r.tree.find("\n  a flags=0x0011\n    circle\n"), std::string::npos)
+        << r.tree.substr(r.tree.size() - 200);
+    EXPECT_NE(log.Text().find("10010: \"Unsupported file link http://x/ddd"), std::string::npos)
+        << log.Text();
+    EXPECT_NE(log.Text().find("... (70009 bytes) in file 'test.svg', line 2, element 'a'"),
+              std::string::npos)
+        << log.Text();
+}
+
 TEST_F(SvgTest, EqualDataSharesOneVirtualFileThatEndsWithTheParser)
 {
     std::string doc = Doc("", "<image xlink:href='data:image/png;base64,QUJD'/>"
