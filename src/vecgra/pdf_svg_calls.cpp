@@ -260,21 +260,19 @@ int pdf_svg_create_gstate(pdf_vecgra *vg, const char *optlist)
     return result_of(vg, gs, false);
 }
 
-// Opens a form to go on in where the current content stream has no save level left: it
-// starts with the state it is drawn in, as a save level would, so the colours, line style
-// and text state the content stream holds are known in it too. The form's handle, or -1.
-static int open_depth_form(pdf_vecgra *vg)
+int pdf_svg_begin_inline_form(pdf_vecgra *vg, const char *optlist)
 {
     PDF *p = vg->p;
-    if (vg->nooutput || vg->ndepthforms >= PDF_VG_MAX_DEPTHFORMS)
-        return -1;
-    const pdf_ppt *outer = pdf_current_ppt(p);
+    const pdf_ppt *outer = p->ppt_top != nullptr ? pdf_current_ppt(p) : nullptr;
+    if (outer == nullptr || vg->nooutput)
+        return pdf_svg_begin_template(vg, 0, 0, optlist);
+    // the new content state may move the current one: copies
     pdf_gstate gs = outer->gstate[outer->sl];
     bool colors = outer->cstate != nullptr, text = outer->textstate != nullptr;
     pdf_cstate cs = colors ? outer->cstate[outer->sl] : pdf_cstate{};
     pdf_text_options to = text ? *static_cast<const pdf_text_options *>(outer->textstate)
                                : pdf_text_options{};
-    int t = pdf_svg_begin_template(vg, 0, 0, "notopdown");
+    int t = pdf_svg_begin_template(vg, 0, 0, optlist);
     if (t == -1)
         return -1;
     pdf_ppt *inner = pdf_current_ppt(p);
@@ -285,11 +283,23 @@ static int open_depth_form(pdf_vecgra *vg)
     g->miter = gs.miter;
     g->flatness = gs.flatness;
     g->dashed = gs.dashed;
-    g->extgstate = gs.extgstate;
     if (colors && inner->cstate != nullptr)
         inner->cstate[inner->sl] = cs;
     if (text && inner->textstate != nullptr)
         *static_cast<pdf_text_options *>(inner->textstate) = to;
+    return t;
+}
+
+// Opens a form to go on in where the current content stream has no save level left. The
+// form's handle, or -1.
+static int open_depth_form(pdf_vecgra *vg)
+{
+    PDF *p = vg->p;
+    if (vg->nooutput || vg->ndepthforms >= PDF_VG_MAX_DEPTHFORMS)
+        return -1;
+    int t = pdf_svg_begin_inline_form(vg, "notopdown");
+    if (t == -1)
+        return -1;
     vg->depthform[vg->ndepthforms] = t;
     vg->depthformstate[vg->ndepthforms++] = pdc_vtr_size(p->pdf_state_stack);
     pdc_logg_cond(p->pdc, 3, trc_vecgra, "\t\t\tsave levels go on in form %d\n",

@@ -324,6 +324,10 @@ int pdf_svg_begin_pattern(pdf_vecgra *vg, const pdc_rectangle *box, const pdc_ma
                           double xstep, double ystep);
 void pdf_svg_end_pattern(pdf_vecgra *vg);
 int pdf_svg_begin_template(pdf_vecgra *vg, double width, double height, const char *optlist);
+// pdf_svg_begin_template for a form drawn where it begins (a group's, or one past the save
+// levels of a content stream): its content state starts with the colours, line style and
+// text state of the content it is drawn in, which it inherits.
+int pdf_svg_begin_inline_form(pdf_vecgra *vg, const char *optlist);
 void pdf_svg_end_template(pdf_vecgra *vg);
 int pdf_svg_create_gstate(pdf_vecgra *vg, const char *optlist);
 void pdf_svg_save(pdf_vecgra *vg);

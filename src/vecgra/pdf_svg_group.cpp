@@ -245,7 +245,7 @@ void pdf_svg_epr_g(pdf_svg_context *ctx, node_pe *st)
     // outlines of a clip path have no opacity
     if (g == nullptr || ctx->cliplevel > 0)
         return;
-    int t = pdf_svg_begin_template(ctx->vecgra, 0, 0, group_optlist(ctx));
+    int t = pdf_svg_begin_inline_form(ctx->vecgra, group_optlist(ctx));
     g = pdf_svg_get_tgroup(ctx, st);
     g->template_ = t;
     // inside the group's form the content is opaque; without a form it keeps the opacity.
@@ -315,7 +315,7 @@ bool pdf_svg_begin_opacity_group(pdf_svg_context *ctx, node_pe *st)
     if (ctx->tgroups == nullptr)
         ctx->tgroups = pdc_vtr_new(ctx->core, &tgroup_ced, ctx, nullptr);
     *pdc_vtr_push<tgroup>(ctx->tgroups) = {st->node, opacity, -1};
-    int t = pdf_svg_begin_template(ctx->vecgra, 0, 0, group_optlist(ctx));
+    int t = pdf_svg_begin_inline_form(ctx->vecgra, group_optlist(ctx));
     pdc_vtr_top<tgroup>(ctx->tgroups)->template_ = t;
     return true;
 }

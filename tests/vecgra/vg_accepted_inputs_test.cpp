@@ -132,6 +132,13 @@ TEST_F(VgAcceptedInputs, LoadedGraphicsPlaceWithoutLateErrors)
          "height='80' fill='blue'/></g><g class='n'><rect x='100' width='80' height='80' "
          "fill='red'/></g>",
          0, true},
+        // a group's form was begun with the initial line width and colours claimed, so a
+        // content setting them back wrote nothing and drew with the group's own
+        {"a group's content going back to the initial stroke",
+         "<g stroke-width='12' stroke='blue'><rect x='20' y='20' width='40' height='40' "
+         "fill='red'/><g opacity='0.5'><rect x='100' y='20' width='40' height='40' "
+         "fill='black' stroke='black' stroke-width='1'/></g></g>",
+         0, true},
         // reference chains beyond the old cap of 64 references raised 3803
         {"63 use hops", UseChain(63, "1"), 0, true},
         {"64 use hops", UseChain(64, "1"), 0, true},
