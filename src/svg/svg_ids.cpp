@@ -123,7 +123,7 @@ void svg_note_references(svg_parser *sp, svg_e_node *node)
         if (!is_reference(v->index) || v->link != SVG_LINK_LOCAL)
             continue;
         pdc_grow(sp->pdc, &sp->refs, &sp->refscap, (size_t)sp->nrefs + 1, "svg_note_references");
-        sp->refs[sp->nrefs++] = svg_ref{node, i};
+        sp->refs[sp->nrefs++] = svg_ref{node, v->index};
         size_t len = strlen(v->text);
         sp->longest_ref = len > sp->longest_ref ? len : sp->longest_ref;
     }
@@ -151,7 +151,9 @@ void svg_resolve_references(svg_parser *sp)
     for (int r = 0; r < sp->nrefs; ++r)
     {
         svg_e_node *n = sp->refs[r].node;
-        svg_an *v = &n->values[sp->refs[r].value];
+        svg_an *v = const_cast<svg_an *>(svg_node_value(n, sp->refs[r].attr));
+        if (v == nullptr)
+            continue;
         v->target = local_target(sp, v->text, v->index == SVG_A_HREF, buf, longest);
         if (v->target != nullptr)
             svg_log(sp, 5, "\t\t\t[reference \"%a\" resolved]\n", buf);
@@ -334,10 +336,20 @@ bool svg_read_iri(svg_parser *sp, svg_an *v, const char *iri, size_t len, bool c
     return read_data_url(sp, v, iri + 5, len - 5);
 }
 
-void svg_read_link(svg_parser *sp, svg_an *v, const char *elem)
+bool svg_read_link(svg_parser *sp, svg_an *v, const char *elem)
 {
-    if (!svg_read_iri(sp, v, v->text, strlen(v->text), false))
+    size_t len = strlen(v->text);
+    if (!svg_read_iri(sp, v, v->text, len, false))
         raise_incomplete(sp, elem);
+    if (v->link != SVG_LINK_FILE || len <= SVG_MAX_LINK)
+        return true;
+    // no action, annotation or file name takes it: the element goes without its link
+    pdc_set_errmsg(sp->pdc, SVG_E_LINK, "file",
+                   pdc_errprintf(sp->pdc, "%.64s... (%zu bytes)", v->text, len), nullptr,
+                   nullptr);
+    svg_push_location(sp, elem);
+    pdc_warning(sp->pdc, -1, nullptr, nullptr, nullptr, nullptr);
+    return false;
 }
 
 void svg_an_release(pdc_core *pdc, svg_an *v)

@@ -93,6 +93,10 @@ struct svg_e_node
 // 256 KB stack of a Ruby thread or a server worker.
 #define SVG_MAX_DEPTH 128
 
+// The longest address of another file a link may give, in bytes: the longest text an option
+// list carries. A longer one is dropped with a warning where it is read.
+#define SVG_MAX_LINK 65535
+
 // Limits on what one document may make the reader hold; 0 takes the default.
 struct svg_limits
 {

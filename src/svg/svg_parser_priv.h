@@ -44,11 +44,13 @@ struct svg_id_map
     size_t used;
 };
 
-// A value that may hold a local reference: the node and the value's position.
+// A value that may hold a local reference: the node and the value's attribute index (a node
+// has one value per attribute). Not its position: values added to the node later (the
+// translation of a use) move the others.
 struct svg_ref
 {
     svg_e_node *node;
-    int value;
+    int attr;
 };
 
 // Token types of the value scanner.
@@ -284,9 +286,10 @@ void svg_log_ids(svg_parser *sp);
 // Points every local reference of the tree at its target.
 void svg_resolve_references(svg_parser *sp);
 // Reads the link of an "xlink:href" value of the element `elem`: a local reference, a file
-// name, or a "data:" URL decoded into a virtual file. Raises 10000 with the location of the
-// element for a "data:" URL without data part, and 1000.
-void svg_read_link(svg_parser *sp, svg_an *v, const char *elem);
+// name, or a "data:" URL decoded into a virtual file; false, with warning 10010, for a file
+// name longer than SVG_MAX_LINK, which the value does not keep. Raises 10000 with the
+// location of the element for a "data:" URL without data part, and 1000.
+bool svg_read_link(svg_parser *sp, svg_an *v, const char *elem);
 // Reads the IRI `iri` (len bytes) into the link fields of `v`: "#id" a local reference, a
 // "data:" URL a virtual file, any other text a file name (copied into u.ref.file with
 // `copy_name`). False for a "data:" URL without data part. Raises 1000.

@@ -153,11 +153,9 @@ bool add_value(svg_parser *sp, int index, const char *text, bool lasting = false
     ++sp->nscratch; // the scratch list owns what the value gets from here on
     v->text = const_cast<char *>(text); // borrowed while the value is built
     const char *elem = svg_elem_table[sp->current->type].name;
-    if (index == SVG_A_HREF)
-        svg_read_link(sp, v, elem);
-    else if (index == SVG_A_D)
+    if (index == SVG_A_D)
         svg_pada_build(sp, v, elem);
-    else if (!svg_build_typed(sp, v, elem))
+    else if (index == SVG_A_HREF ? !svg_read_link(sp, v, elem) : !svg_build_typed(sp, v, elem))
     {
         svg_an_drop(sp->pdc, v);
         --sp->nscratch;

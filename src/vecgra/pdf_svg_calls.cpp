@@ -272,15 +272,82 @@ int pdf_svg_create_gstate(pdf_vecgra *vg, const char *optlist)
     return result_of(vg, gs, false);
 }
 
+int pdf_svg_begin_inline_form(pdf_vecgra *vg, const char *optlist)
+{
+    PDF *p = vg->p;
+    const pdf_ppt *outer = p->ppt_top != nullptr ? pdf_current_ppt(p) : nullptr;
+    if (outer == nullptr || vg->nooutput)
+        return pdf_svg_begin_template(vg, 0, 0, optlist);
+    // the new content state may move the current one: copies
+    pdf_gstate gs = outer->gstate[outer->sl];
+    bool colors = outer->cstate != nullptr, text = outer->textstate != nullptr;
+    pdf_cstate cs = colors ? outer->cstate[outer->sl] : pdf_cstate{};
+    pdf_text_options to = text ? *static_cast<const pdf_text_options *>(outer->textstate)
+                               : pdf_text_options{};
+    int t = pdf_svg_begin_template(vg, 0, 0, optlist);
+    if (t == -1)
+        return -1;
+    pdf_ppt *inner = pdf_current_ppt(p);
+    pdf_gstate *g = &inner->gstate[inner->sl];
+    g->lwidth = gs.lwidth;
+    g->lcap = gs.lcap;
+    g->ljoin = gs.ljoin;
+    g->miter = gs.miter;
+    g->flatness = gs.flatness;
+    g->dashed = gs.dashed;
+    if (colors && inner->cstate != nullptr)
+        inner->cstate[inner->sl] = cs;
+    if (text && inner->textstate != nullptr)
+        *static_cast<pdf_text_options *>(inner->textstate) = to;
+    return t;
+}
+
+// Opens a form to go on in where the current content stream has no save level left. The
+// form's handle, or -1.
+static int open_depth_form(pdf_vecgra *vg)
+{
+    PDF *p = vg->p;
+    if (vg->nooutput || vg->ndepthforms >= PDF_VG_MAX_DEPTHFORMS)
+        return -1;
+    int t = pdf_svg_begin_inline_form(vg, "notopdown");
+    if (t == -1)
+        return -1;
+    vg->depthform[vg->ndepthforms] = t;
+    vg->depthformstate[vg->ndepthforms++] = pdc_vtr_size(p->pdf_state_stack);
+    pdc_logg_cond(p->pdc, 3, trc_vecgra, "\t\t\tsave levels go on in form %d\n",
+                  pdc_get_client_handle(p->pdc, t));
+    return t;
+}
+
+// Ends the form of the innermost depth form once its content is back at its first level,
+// and draws it where it was opened.
+static void close_depth_form(pdf_vecgra *vg)
+{
+    PDF *p = vg->p;
+    if (vg->ndepthforms == 0 ||
+        vg->depthformstate[vg->ndepthforms - 1] != pdc_vtr_size(p->pdf_state_stack) ||
+        pdf_current_ppt(p)->sl != 0)
+        return;
+    int t = vg->depthform[--vg->ndepthforms];
+    // the content keeps to the graphic's clip: the form's box takes whatever it draws
+    pdc_rectangle box = {-32767, -32767, 32767, 32767};
+    pdc_matrix m;
+    pdc_identity_matrix(&m);
+    pdf_set_template_geometry(p, t, &box, &m);
+    pdf_svg_end_template(vg);
+    pdf_draw_xobject(p, pdf_get_image(p, t)->no);
+}
+
 void pdf_svg_save(pdf_vecgra *vg)
 {
     PDF *p = vg->p;
     pdc_core *pdc = p->pdc;
     pdc_set_errmsg_prefix(pdc, "save");
-    if (pdf_check_save_level(p))
+    if (pdf_check_save_level(p) || open_depth_form(vg) != -1)
     {
         if (pdc_logg_is_enabled(pdc, 5, trc_vecgra))
             pdc_logg(pdc, "\t\t\t%s(p)\n", "save");
+        pdc_set_errmsg_prefix(pdc, "save");
         pdf__save(p);
         pdc_reset_errmsg_prefix(pdc);
         return;
@@ -290,7 +357,8 @@ void pdf_svg_save(pdf_vecgra *vg)
     if (vg->skippedsaves > 999)
     {
         pdc_error(pdc, PDF_E_SVG_INFINITE_LOOP_THREATENS,
-                  pdc_errprintf(pdc, "%d", vg->skippedsaves), nullptr, nullptr, nullptr);
+                  pdc_errprintf(pdc, "%d save levels skipped", vg->skippedsaves), nullptr,
+                  nullptr, nullptr);
         return;
     }
     pdf_svg_error(vg, -1, PDF_VG_ERR_INTERNAL, nullptr, nullptr);
@@ -314,6 +382,7 @@ void pdf_svg_restore(pdf_vecgra *vg)
     {
         pdf__restore(p);
         pdc_reset_errmsg_prefix(pdc);
+        close_depth_form(vg);
         return;
     }
     pdc_reset_errmsg_prefix(pdc);

@@ -129,12 +129,13 @@ extern const pdf_svg_dispatch pdf_svg_dispatch_table;
 #define PDF_SVG_RF_IN_LINK 0x0400
 #define PDF_SVG_RF_CHILD_PREPASS 0x0800
 #define PDF_SVG_RF_REFERENCED 0x1000
+#define PDF_SVG_RF_OWN_BOX 0x2000 // the next pre-pass is the box of an element being drawn
 
 // Limits of one rendering: nested references (use, paint servers, clip paths, masks), and
 // the elements both passes may visit in all, this many plus eight per element of the
 // document (references fan out: a chain of uses that each use the previous one twice
 // doubles at every step).
-#define PDF_SVG_MAX_REFDEPTH 64
+#define PDF_SVG_MAX_REFDEPTH PDF_SVG_MAX_NESTING
 #define PDF_SVG_MAX_VISITS 250000L
 // Elements nested in both passes together (a pass may run a pre-pass over a subtree),
 // through references included: each level is a recursion with about 0.9 KB of state on the
@@ -188,6 +189,7 @@ struct pdf_svg_context
     const svg_e_node *refstack[PDF_SVG_MAX_REFDEPTH];
     int refdepth;
     long visits;  // elements visited by this rendering
+    int stopped;  // a limit of the rendering was reached: the rest is not drawn
     int ppdepth;  // nesting of the pre-pass
     // elements and attributes reported once as unsupported, by type and index
     uint64_t unsupported_elems;
@@ -230,8 +232,16 @@ static_assert(std::is_trivially_destructible_v<pdf_svg_context>);
 // Creates the render context of a record and stores it there. Raises 1000.
 pdf_svg_context *pdf_init_SVG(pdf_vecgra *vg);
 // Checks the handle, creates the context and parses the record's open file; settles the
-// record's sizes. Raises 1118, 1000 and what the parser raises.
+// record's sizes. Raises 1118, 1000, what the parser raises and 3803 as
+// pdf_svg_check_nesting.
 pdf_svg_context *pdf_svg_parse_file(PDF *p, int handle);
+// Raises 3803 for a parsed graphic whose drawing could not finish: references in a cycle,
+// elements and references nested as deep as the passes may recurse, or references that fan
+// out beyond the visits of one rendering. Raises 1000.
+void pdf_svg_check_nesting(pdf_svg_context *ctx);
+// Cuts the characters of each text element after the most a text operator takes in any
+// font, with warning 2234. Does not raise.
+void pdf_svg_cut_long_texts(pdf_svg_context *ctx);
 // Gives a cloned record a context sharing the parsed document of `oldvg`. Raises 1000.
 void pdf_svg_clone_context(pdf_vecgra *newvg, pdf_vecgra *oldvg);
 // Frees the record's context; a record without one is left alone. Does not raise.
@@ -252,18 +262,21 @@ void pdf_svg_save_props(pdf_svg_context *ctx, const svg_e_node *node, const node
 // The state saved under `node`, or null. Does not raise.
 node_pe *pdf_svg_find_props(pdf_svg_context *ctx, const svg_e_node *node);
 // The processing pass over one element and its subtree; null does nothing. Raises what the
-// processors raise, and 3803 when the element visits exceed their cap.
+// processors raise; past the caps on element visits and nesting the drawing stops with
+// warning 3803.
 void pdf_svg_process_element(pdf_svg_context *ctx, node_pe *st, const svg_e_node *node);
 // The pre-processing pass over one element and its subtree.
 void pdf_svg_preprocess_element(pdf_svg_context *ctx, node_pe *st, const svg_e_node *node,
                                 int modes);
 // Processes a referenced element in the caller's state with a slot area of its own (paint
-// servers, clip paths, masks, use). Raises 3803 when the element is already being processed
-// through a reference (a cycle) or references nest deeper than PDF_SVG_MAX_REFDEPTH.
+// servers, clip paths, masks, use). An element already being processed through a reference
+// (a cycle) or references nested deeper than PDF_SVG_MAX_REFDEPTH stop the drawing with
+// warning 3803 (the load refuses what it finds of them).
 void pdf_svg_jump_to_element(pdf_svg_context *ctx, node_pe *st, const svg_e_node *node);
 // The reference guard alone, for processors that walk a referenced subtree themselves:
-// enter raises 3803 as pdf_svg_jump_to_element does; leave pops the innermost.
-void pdf_svg_enter_reference(pdf_svg_context *ctx, const svg_e_node *node);
+// enter is false where pdf_svg_jump_to_element stops (and then needs no leave); leave pops
+// the innermost.
+bool pdf_svg_enter_reference(pdf_svg_context *ctx, const svg_e_node *node);
 void pdf_svg_leave_reference(pdf_svg_context *ctx);
 // Opens a switch at the current level (its cases are chosen by the processing pass), and a
 // viewport at the current level that becomes `vp`; both close when the pass leaves the
@@ -321,6 +334,10 @@ int pdf_svg_begin_pattern(pdf_vecgra *vg, const pdc_rectangle *box, const pdc_ma
                           double xstep, double ystep);
 void pdf_svg_end_pattern(pdf_vecgra *vg);
 int pdf_svg_begin_template(pdf_vecgra *vg, double width, double height, const char *optlist);
+// pdf_svg_begin_template for a form drawn where it begins (a group's, or one past the save
+// levels of a content stream): its content state starts with the colours, line style and
+// text state of the content it is drawn in, which it inherits.
+int pdf_svg_begin_inline_form(pdf_vecgra *vg, const char *optlist);
 void pdf_svg_end_template(pdf_vecgra *vg);
 int pdf_svg_create_gstate(pdf_vecgra *vg, const char *optlist);
 void pdf_svg_save(pdf_vecgra *vg);

@@ -184,8 +184,8 @@ bool serve_side(pdf_svg_context *ctx, node_pe *st, int which)
     pdf_svg_served out = {-1, -1, -1, 1.0};
     bool pattern = node->type == SVG_T_PATTERN;
     // a pattern's content is guarded where it is drawn
-    if (!pattern)
-        pdf_svg_enter_reference(ctx, node);
+    if (!pattern && !pdf_svg_enter_reference(ctx, node))
+        return false;
     if (ctx->loglevel >= 3)
         pdc_logg(ctx->core, "\t\t\tjump to %s \"%s\"\n", pattern ? "pattern" : "gradient",
                  svg_nid_to_name(ctx->parser, node));
@@ -569,6 +569,7 @@ void pdf_svg_serve_paints(pdf_svg_context *ctx, node_pe *st)
     // collected
     pdc_rect_init_minmax(&ctx->bbox);
     ctx->ctm = *pdf_current_ctm(ctx->p);
+    ctx->flags |= PDF_SVG_RF_OWN_BOX;
     pdf_svg_preprocess_element(ctx, st->parent, st->node, PDF_SVG_PP_BBOX);
     pdc_rectangle box = ctx->bbox;
     pdf_svg_serve_paints_in_box(ctx, st, &box);

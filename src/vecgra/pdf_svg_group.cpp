@@ -237,7 +237,7 @@ static int begin_group_form(pdf_svg_context *ctx)
     pdc_matrix ctm = *pdf_current_ctm(p);
     const pdf_ppt *into = pdf_current_ppt(p);
     int onpage = pdf_get_state(p) == pdf_state_page;
-    int t = pdf_svg_begin_template(ctx->vecgra, 0, 0, group_optlist(ctx));
+    int t = pdf_svg_begin_inline_form(ctx->vecgra, group_optlist(ctx));
     tgroup *g = pdc_vtr_top<tgroup>(ctx->tgroups);
     g->template_ = t;
     g->ctm = ctm;

@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <initializer_list>
+
 #include "core/pdc_logg.h"
 #include "core/pdc_util.h"
 #include "core/pdc_vector.h"
@@ -183,9 +185,13 @@ void pdf_svg_create_link(pdf_svg_context *ctx, pdf_svg_link *link)
     }
     else
     {
-        const pdc_rectangle &b = ctx->vp->box;
+        pdc_rectangle b = ctx->vp->box;
         if (!pdf_svg_check_bbox(pdc, &b))
             return;
+        // a destination lies on the page: a view reaching past its edges (the graphic
+        // placed there, rotated or mirrored) shows the part on it
+        for (double *v : {&b.llx, &b.lly, &b.urx, &b.ury})
+            *v = *v < 0 ? 0 : *v > 32767 ? 32767 : *v;
         char list[256];
         snprintf(list, sizeof list,
                  "destination={type=fitrect page=0 left=%g bottom=%g right=%g top=%g}", b.llx,

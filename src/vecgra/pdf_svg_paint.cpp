@@ -266,11 +266,18 @@ void pdf_svg_apr_stroke_opacity(pdf_svg_context *ctx, node_pe *st, const svg_an 
     side_opacity(ctx, st, &st->pr.strokeopacity, 1, v);
 }
 
+// An opacity outside 0..1 is clamped: a group takes it as the opacity of its form.
+static double clamped_opacity(const svg_an *v)
+{
+    double o = v->u.len.num;
+    return !(o > 0) ? 0.0 : o > 1 ? 1.0 : o;
+}
+
 void pdf_svg_app_opacity(pdf_svg_context *ctx, node_pe *st, const svg_an *v)
 {
     if (v->u.len.key == SVG_KW_INHERIT)
         return;
-    st->pr.opacity = v->u.len.num;
+    st->pr.opacity = clamped_opacity(v);
     if (ctx->loglevel >= 3)
         pdc_logg(ctx->core, "\t\t\topacity=%g\n", st->pr.opacity);
 }
@@ -279,7 +286,7 @@ void pdf_svg_apr_opacity(pdf_svg_context *ctx, node_pe *st, const svg_an *v)
 {
     if (v->u.len.key == SVG_KW_INHERIT)
         return;
-    st->pr.opacity = v->u.len.num;
+    st->pr.opacity = clamped_opacity(v);
     pdf_svg_set_opacity(ctx, st, 1);
 }
 

@@ -179,6 +179,8 @@ pdf_svg_context *pdf_svg_parse_file(PDF *p, int handle)
         vg->fallbackwidth = vbw;
     if (vg->fallbackheight == 0)
         vg->fallbackheight = vbh;
+    pdf_svg_check_nesting(ctx);
+    pdf_svg_cut_long_texts(ctx);
     return ctx;
 }
 
@@ -315,12 +317,22 @@ node_pe *pdf_svg_find_props(pdf_svg_context *ctx, const svg_e_node *node)
 
 // ---- references and limits -------------------------------------------------------------------
 
-static void threatens_loop(pdf_svg_context *ctx)
+// The load refused what these limits guard against as far as it can see; what it could not
+// see (references that nest and fan out through paints that descendants inherit) stops
+// drawing with one warning per rendering: the rest of the graphic is left out.
+static bool stop_drawing(pdf_svg_context *ctx)
 {
-    pdc_error(ctx->core, PDF_E_SVG_INFINITE_LOOP_THREATENS, "1000", nullptr, nullptr, nullptr);
+    if (!ctx->stopped)
+    {
+        ctx->stopped = 1;
+        pdc_warning(ctx->core, PDF_E_SVG_INFINITE_LOOP_THREATENS,
+                    "drawing stopped where inherited paints nest or fan out beyond one rendering",
+                    nullptr, nullptr, nullptr);
+    }
+    return false;
 }
 
-void pdf_svg_enter_reference(pdf_svg_context *ctx, const svg_e_node *node)
+bool pdf_svg_enter_reference(pdf_svg_context *ctx, const svg_e_node *node)
 {
     for (int i = 0; i < ctx->refdepth; ++i)
         if (ctx->refstack[i] == node)
@@ -328,15 +340,12 @@ void pdf_svg_enter_reference(pdf_svg_context *ctx, const svg_e_node *node)
             pdc_logg_cond(ctx->core, 3, trc_vecgra,
                           "\t\t\treference cycle through element \"%s\"\n",
                           svg_nid_to_name(ctx->parser, node));
-            threatens_loop(ctx);
-            return;
+            return stop_drawing(ctx);
         }
     if (ctx->refdepth >= PDF_SVG_MAX_REFDEPTH)
-    {
-        threatens_loop(ctx);
-        return;
-    }
+        return stop_drawing(ctx);
     ctx->refstack[ctx->refdepth++] = node;
+    return true;
 }
 
 void pdf_svg_leave_reference(pdf_svg_context *ctx)
@@ -356,13 +365,15 @@ void pdf_svg_jump_to_element(pdf_svg_context *ctx, node_pe *st, const svg_e_node
     st->slots = saved;
 }
 
-// Counts one element visit of a pass; raises 3803 past the cap, which grows with the
-// document so that every element of a large drawing is reached a few times over.
-static void count_visit(pdf_svg_context *ctx)
+// Counts one element visit of a pass: false past the cap, which grows with the document
+// so that every element of a large drawing is reached a few times over, and past the
+// nesting of both passes.
+static bool count_visit(pdf_svg_context *ctx)
 {
     long cap = PDF_SVG_MAX_VISITS + 8 * svg_elements_read(ctx->parser);
-    if (++ctx->visits > cap)
-        threatens_loop(ctx);
+    if (ctx->stopped || ++ctx->visits > cap || ctx->level + ctx->ppdepth >= PDF_SVG_MAX_NESTING)
+        return stop_drawing(ctx);
+    return true;
 }
 
 // Whether a pass reaches `node` through a reference rather than as a child of its caller's
@@ -478,15 +489,15 @@ void pdf_svg_preprocess_element(pdf_svg_context *ctx, node_pe *parent, const svg
 {
     if (node == nullptr || node->type < 0 || node->type >= SVG_ELEM_COUNT)
         return;
-    count_visit(ctx);
-    if (ctx->level + ctx->ppdepth >= PDF_SVG_MAX_NESTING)
-    {
-        threatens_loop(ctx);
+    // an element's own box: it is the element the processing pass holds, whose reference
+    // that pass has entered already
+    bool own = (ctx->flags & PDF_SVG_RF_OWN_BOX) != 0;
+    ctx->flags &= ~PDF_SVG_RF_OWN_BOX;
+    if (!count_visit(ctx))
         return;
-    }
-    bool jumped = reached_by_reference(parent, node);
-    if (jumped)
-        pdf_svg_enter_reference(ctx, node);
+    bool jumped = !own && reached_by_reference(parent, node);
+    if (jumped && !pdf_svg_enter_reference(ctx, node))
+        return;
     // a text inside a box that an enclosing element collects makes its chunks for that box
     // alone: its layout adds their boxes (here, while its own transformation holds) and
     // leaves nothing; its own pass makes them again to draw them
@@ -737,15 +748,11 @@ void pdf_svg_process_element(pdf_svg_context *ctx, node_pe *parent, const svg_e_
 {
     if (node == nullptr || node->type < 0 || node->type >= SVG_ELEM_COUNT)
         return;
-    count_visit(ctx);
-    if (ctx->level + ctx->ppdepth >= PDF_SVG_MAX_NESTING)
-    {
-        threatens_loop(ctx);
+    if (!count_visit(ctx))
         return;
-    }
     bool jumped = reached_by_reference(parent, node);
-    if (jumped)
-        pdf_svg_enter_reference(ctx, node);
+    if (jumped && !pdf_svg_enter_reference(ctx, node))
+        return;
     process_element(ctx, parent, node);
     if (jumped)
         pdf_svg_leave_reference(ctx);
@@ -791,8 +798,10 @@ void pdf_svg_render_template(pdf_vecgra *vg)
     double ydir = pdf_get_ydirection(p);
     pdf_set_ydirection(p, -1);
     vg->skippedsaves = 0;
+    vg->ndepthforms = 0;
     ctx->output = vg->nooutput ? 0 : 1;
     ctx->visits = 0;
+    ctx->stopped = 0;
     ctx->refdepth = 0;
     ctx->ppdepth = 0;
     ctx->level = 0;

@@ -296,7 +296,7 @@ int pdf_vecgra_set_size(pdf_vecgra *vg, int fitmethod, double boxwidth, double b
 // Errors a failed load leaves to the error policy: the input's, not the library's.
 static bool is_input_error(int errnum)
 {
-    return errnum != 1000 && !(errnum >= 1900 && errnum < 2000) && errnum != 3803;
+    return errnum != 1000 && !(errnum >= 1900 && errnum < 2000);
 }
 
 // Ends what a rendering that an error broke off left open above `depth` scopes, innermost

@@ -53,6 +53,10 @@ struct tagged_link
 };
 static_assert(std::is_trivially_destructible_v<tagged_link>);
 
+// Forms a rendering nests to go on past the save levels of one content stream: each gives
+// 39 more, enough for every level the passes may nest.
+#define PDF_VG_MAX_DEPTHFORMS 8
+
 // One graphics handle.
 struct pdf_vecgra
 {
@@ -98,6 +102,11 @@ struct pdf_vecgra
     pdf_mbox *matchbox; // of the last placement, or null
     char *lang;         // owned: language of systemLanguage tests
     int skippedsaves;
+    // forms opened where the save levels of a content stream ran out: the form's handle and
+    // the content-state depth it draws at
+    int depthform[PDF_VG_MAX_DEPTHFORMS];
+    int depthformstate[PDF_VG_MAX_DEPTHFORMS];
+    int ndepthforms;
     char **errelements; // owned, sorted by bytes
     int numerrelements;
     char **errattributes; // owned, sorted by bytes

@@ -312,6 +312,29 @@ TEST_F(SvgTest, LinksOfHrefsAndDataUrls)
                         "element 'rect'");
 }
 
+// An address of another file longer than any option list carries is dropped with a warning
+// where it is read; the element stays, and so do links of the longest length kept.
+TEST_F(SvgTest, OverlongFileLinksAreDroppedWithAWarning)
+{
+    std::string kept(SVG_MAX_LINK, 'k'), dropped = "http://x/" + std::string(70000, 'd');
+    vtest::WarningLogFile log;
+    log.Start(pdc);
+    vtest::SvgParse r = vtest::ParseSvg(
+        pdc, Doc("", "<a xlink:href='" + kept + "'><rect/></a>\n<a xlink:href='" + dropped +
+                         "'><circle/></a>"));
+    ASSERT_EQ(r.errnum, 0) << r.errmsg;
+    EXPECT_NE(r.tree.find("xlink:href=\"" + kept + "\"\n"), std::string::npos);
+    EXPECT_EQ(r.tree.find("ddd"), std::string::npos);
+    // the second a holds its circle and no link
+    EXPECT_NE(r.tree.find("\n  a flags=0x0011\n    circle\n"), std::string::npos)
+        << r.tree.substr(r.tree.size() - 200);
+    EXPECT_NE(log.Text().find("10010: \"Unsupported file link http://x/ddd"), std::string::npos)
+        << log.Text();
+    EXPECT_NE(log.Text().find("... (70009 bytes) in file 'test.svg', line 2, element 'a'"),
+              std::string::npos)
+        << log.Text();
+}
+
 TEST_F(SvgTest, EqualDataSharesOneVirtualFileThatEndsWithTheParser)
 {
     std::string doc = Doc("", "<image xlink:href='data:image/png;base64,QUJD'/>"
@@ -543,6 +566,36 @@ TEST_F(SvgTest, UsePositionFoldsIntoTheTransform)
             EXPECT_NE(svg_node_value(use, SVG_A_HREF), nullptr);
         }
         DropKept();
+    }
+}
+
+// The translation a use's position adds goes among values whose references were noted
+// before it: each reference still reaches its own target. They were noted by position, so a
+// reference after the new value resolved its neighbour (a transform without text: a crash).
+TEST_F(SvgTest, UsePositionKeepsTheTargetsOfItsReferences)
+{
+    const std::string defs = "<linearGradient id='gr'/><clipPath id='cp'/><mask id='m'/>"
+                             "<rect id='a' width='5' height='5'/>";
+    struct Case
+    {
+        const char *use, *sheet, *want;
+    } cases[] = {
+        {"x='5' fill='url(#gr)'", "", "fill=\"url(#gr)\" -> linearGradient #gr\n"},
+        {"x='5' y='2' clip-path='url(#cp)'", "", "clip-path=\"url(#cp)\" -> clipPath #cp\n"},
+        {"y='2' mask='url(#m)'", "", "mask=\"url(#m)\" -> mask #m\n"},
+        {"x='5' transform='scale(2)' stroke='url(#gr)'", "",
+         "stroke=\"url(#gr)\" -> linearGradient #gr\n"},
+        {"x='1em' fill='url(#gr)'", "", "fill=\"url(#gr)\" -> linearGradient #gr\n"},
+        {"x='5' class='c'", "<style>.c{fill:url(#gr);mask:url(#m)}</style>",
+         "mask=\"url(#m)\" -> mask #m\n"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.use);
+        std::string tree = Tree(Doc("", std::string(c.sheet) + defs + "<use xlink:href='#a' " +
+                                            c.use + "/>"));
+        EXPECT_NE(tree.find("xlink:href=\"#a\" -> rect #a\n"), std::string::npos) << tree;
+        EXPECT_NE(tree.find(c.want), std::string::npos) << tree;
     }
 }
 

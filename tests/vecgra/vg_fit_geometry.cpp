@@ -271,10 +271,12 @@ TEST_F(VgFit, QueryKeywordsOfAGraphic)
 // the default RGB space as the client had it, and the handle usable.
 TEST_F(VgFit, AFailureWhileDrawingRestoresTheDefaultRgbSpace)
 {
+    // a reference to nothing, an error under the graphic's error conditions
     std::string cycle =
         SvgFile("cycle.svg", SvgDoc("width=\"100\" height=\"50\"",
-                                    "<g id=\"a\"><g><use xlink:href=\"#a\"/></g></g>"));
-    for (const char *loadopts : {"", "templateoptions={}"})
+                                    "<g id=\"a\"><g><use xlink:href=\"#nothing\"/></g></g>"));
+    for (const char *loadopts : {"errorconditions={references={internal}}",
+                                 "errorconditions={references={internal}} templateoptions={}"})
     {
         SCOPED_TRACE(loadopts);
         std::string msg;
@@ -293,7 +295,7 @@ TEST_F(VgFit, AFailureWhileDrawingRestoresTheDefaultRgbSpace)
                 }
             },
             &msg);
-        EXPECT_EQ(3803, errnum) << msg;
+        EXPECT_EQ(10012, errnum) << msg;
         EXPECT_EQ(-1, slot);
         EXPECT_TRUE(valid);
     }

@@ -400,7 +400,9 @@ TEST_F(VgImage, NestedGraphicOptions)
 }
 
 // Graphics that each place the next one ten times, six deep: a million renderings, ended
-// by the cap on the elements one rendering visits, which counts what it nests.
+// by the cap on the elements one rendering visits, which counts what it nests. The graphics
+// are loaded while the first is drawn, so its load cannot see them: the drawing stops with
+// a warning and the rest is left out (it used to raise, losing the document).
 TEST_F(VgImage, NestedFanOutEnds)
 {
     SvgFile("l6.svg", SvgDoc("width=\"10\" height=\"10\"", "<rect width=\"5\" height=\"5\"/>"));
@@ -414,11 +416,7 @@ TEST_F(VgImage, NestedFanOutEnds)
                 SvgDoc("width=\"10\" height=\"10\"", body));
     }
     std::string msg;
-    EXPECT_EQ(3803, Place(TempPath(TestName() + ".l0.svg"), 10, 10, "", nullptr, &msg));
-    EXPECT_EQ(
-        msg,
-        "Infinite loop threatens (about 1000 save levels): the SVG graphic nests or references its "
-        "elements too deeply or in a cycle; remove the cycle or nest less deeply");
+    EXPECT_EQ(0, Place(TempPath(TestName() + ".l0.svg"), 10, 10, "", nullptr, &msg)) << msg;
 }
 
 // An image drawn inside a marker while the shape's points are still in use: the image

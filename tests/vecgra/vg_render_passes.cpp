@@ -204,15 +204,17 @@ TEST_F(VgPasses, CyclesFanOutAndDeepReferencesEnd)
         {"uses that double at every step", fan},
         {"a chain of references deeper than the limit", chain},
     };
+    // refused by the load, which sees what drawing could not finish: the placement never
+    // raises for them
     for (const Row &r : rows)
     {
         std::string msg;
         EXPECT_EQ(3803, RenderError(r.body, "", &msg)) << r.why;
-        EXPECT_EQ(
-            "Infinite loop threatens (about 1000 save levels): the SVG graphic nests or references "
-            "its elements too deeply or in a cycle; remove the cycle or nest less deeply",
-            msg)
-            << r.why;
+        EXPECT_EQ(0u, msg.find("Infinite loop threatens (")) << r.why << ": " << msg;
+        std::string file = SvgFile("doc.svg", SvgDoc("width=\"100\" height=\"100\"", r.body));
+        EXPECT_EQ(0, PageErrnum([&] { EXPECT_EQ(-1, LoadSvg(file, "errorpolicy=return")); },
+                                &msg))
+            << r.why << ": " << msg;
     }
     // a chain within the limit is drawn
     std::string ok = "<use xlink:href=\"#c1\"/><defs>";
@@ -223,7 +225,10 @@ TEST_F(VgPasses, CyclesFanOutAndDeepReferencesEnd)
     EXPECT_EQ(42, Count(Render(ok), " ")) << "svg, the use and twenty levels of g and use";
 }
 
-TEST_F(VgPasses, DeepNestingSkipsSavesAndStaysBalanced)
+// Deeper than the save levels of one content stream, the content goes on in a form with
+// levels of its own: every save is made and restored (they used to be skipped, leaving the
+// state of the inner levels to the elements after them), and none is an error.
+TEST_F(VgPasses, DeepNestingGoesOnInFormsAndStaysBalanced)
 {
     std::string body;
     for (int i = 0; i < 80; ++i)
@@ -235,10 +240,10 @@ TEST_F(VgPasses, DeepNestingSkipsSavesAndStaysBalanced)
     int q, Q;
     SaveRestoreCount(content, &q, &Q);
     EXPECT_EQ(q, Q);
-    EXPECT_LT(q, 80) << "saves beyond the stack are skipped";
-    // the skipped save is an error when internal problems are
+    EXPECT_LT(q, 40) << "the page holds the outer levels";
+    EXPECT_EQ(1, Count(content, " Do\n")) << content;
     std::string msg;
-    EXPECT_NE(0, RenderError(body, "errorconditions={references={internal}}", &msg));
+    EXPECT_EQ(0, RenderError(body, "errorconditions={references={internal}}", &msg)) << msg;
 }
 
 TEST_F(VgPasses, ElementsAndPropertiesWithoutAProcessor)

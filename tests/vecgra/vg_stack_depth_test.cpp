@@ -137,8 +137,11 @@ TEST(VgStackDepth, DeeperDocumentsEndWithTheirErrors)
         {"one level more than the reader takes", Deep(SVG_MAX_DEPTH - 1, 2), 1700,
          "Error parsing XML stream: elements nested deeper than " +
              std::to_string(SVG_MAX_DEPTH) + " levels in line 1, column "},
+        // refused by its load, which counts the levels drawing would take
         {"references that take drawing past its cap", Deep(SVG_MAX_DEPTH - 2, 70), 3803,
-         "Infinite loop threatens \\(about 1000 save levels\\)"},
+         "Infinite loop threatens \\(elements and references nest " +
+             std::to_string(PDF_SVG_MAX_NESTING) + " levels deep, more than the " +
+             std::to_string(PDF_SVG_MAX_NESTING - 1) + " a graphic may\\)"},
     };
     std::string base = vtest::TempPath("stack-deeper");
     for (const Row &r : rows)
