@@ -498,9 +498,10 @@ void run(Input &in)
         call_hostile = c.hostile;
     }
     PDF_delete(p);
-    // a call given only sound values raised: an earlier input was refused late. Calls out of
-    // scope (2100) are the sequence's own fault.
-    if (raised && !call_hostile && errnum != 2100)
+    // a call given only sound values raised: an earlier input was refused late. A call out of
+    // scope (2100), a restore while marked content begun in its level is open (2209) and an
+    // end of marked content inside a later save level (3048) are the sequence's own fault.
+    if (raised && !call_hostile && errnum != 2100 && errnum != 2209 && errnum != 3048)
     {
         fprintf(stderr, "fuzz_calls: a call with sound arguments raised %d %s\n", errnum, what);
         __builtin_trap();

@@ -36,6 +36,7 @@ struct pdf_ppt
                                   // the text state is initialised
     pdf_cstate *cstate;           // null until the colour state is initialised
     int mc_level;                 // open marked-content sequences
+    int client_mc[PDF_MAX_SAVE_LEVEL]; // the client's open sequences begun at each save level
     double ydir;                  // 1.0, or -1.0 for top-down coordinates
     pdc_bvtr *used[pdf_res_count]; // bit n: resource slot n used; null until the first mark
     int *xobjects;                 // the XObject slots drawn (their own list: a document can hold

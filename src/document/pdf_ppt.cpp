@@ -16,6 +16,7 @@ static void init_ppt(PDF *p, pdf_ppt *ppt, double ydir)
     ppt->textstate = nullptr;
     ppt->cstate = nullptr;
     ppt->mc_level = 0;
+    memset(ppt->client_mc, 0, sizeof ppt->client_mc);
     for (int i = 0; i < pdf_res_count; ++i)
         ppt->used[i] = nullptr;
     ppt->xobjects = nullptr;

@@ -64,6 +64,7 @@ void pdf__save(PDF *p)
     pdc_puts(p->out, "q\n");
     // The records are plain values: the next level starts as a copy of this one.
     ppt->gstate[sl + 1] = ppt->gstate[sl];
+    ppt->client_mc[sl + 1] = 0;
     pdf_save_cstate(p);
     pdf_save_tstate(p);
     ppt->sl = sl + 1;
@@ -77,6 +78,13 @@ void pdf__restore(PDF *p)
     if (!pdf_check_restore_level(p))
     {
         pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
+    // q, Q, BMC and EMC must nest: the client's sequence begun inside the level ends first
+    if (ppt->client_mc[ppt->sl] > 0)
+    {
+        pdc_error(pdc, PDF_E_GSTATE_RESTORE_OPEN_MARKED,
+                  pdc_errprintf(pdc, "%d", ppt->client_mc[ppt->sl]), nullptr, nullptr, nullptr);
         return;
     }
     pdf_tagged_before_restore(p);

@@ -97,6 +97,8 @@ void pdf__begin_mc(PDF *p, const char *tag, const char *optlist)
     // layer sequences nest inside structure sequences, never across them
     pdf_layer_suspend_mc(p);
     pdf_inc_mc_level(p);
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    ppt->client_mc[ppt->sl]++;
     put_mc_operator(p, tag, list, " BMC\n", "BDC\n");
     pdf_layer_resume_mc(p);
 }
@@ -112,6 +114,21 @@ void pdf__end_mc(PDF *p)
         pdc_error(pdc, PDF_E_TAG_INVALID_END_MARKED, nullptr, nullptr, nullptr, nullptr);
         return;
     }
+    // q, Q, BMC and EMC must nest: a sequence begun below the current save level ends after
+    // the restore that leaves the level
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    int below = 0;
+    for (int l = 0; l < ppt->sl; ++l)
+        below += ppt->client_mc[l];
+    if (ppt->client_mc[ppt->sl] == 0 && below > 0)
+    {
+        pdf_layer_resume_mc(p);
+        pdc_error(pdc, PDF_E_TAG_END_MARKED_OTHER_LEVEL, pdc_errprintf(pdc, "%d", ppt->sl),
+                  nullptr, nullptr, nullptr);
+        return;
+    }
+    if (ppt->client_mc[ppt->sl] > 0)
+        ppt->client_mc[ppt->sl]--;
     pdf_tags *t = pdf_tags_of(p);
     if (t == nullptr || !t->in_text)
         pdf_end_text(p);
@@ -135,6 +152,8 @@ void pdf_tagged_close_open_mc(PDF *p, const char *what)
         pdc_puts(p->out, "EMC\n");
         pdf_dec_mc_level(p);
     }
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    memset(ppt->client_mc, 0, sizeof ppt->client_mc);
 }
 
 void pdf__mc_point(PDF *p, const char *tag, const char *optlist)

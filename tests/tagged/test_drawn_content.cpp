@@ -284,6 +284,56 @@ TEST_F(TagTest, MarkedContentLeftOpenIsClosedAtTheEnd)
     }
 }
 
+// The client's own marked content and its save levels: a sequence ends in the level it began
+// in. Ending it inside a level opened after its begin, or restoring a level while one begun
+// in it is open, is refused by that call with its own error, and nothing of the refused call
+// reaches the stream; what the client nests right is written as given.
+TEST_F(TagTest, ClientMarkedContentNestsWithSaveLevels)
+{
+    struct Row
+    {
+        const char *what;
+        std::function<void(PDF *)> calls;
+        int errnum; // of the last call
+        const char *ops; // of the page, when nothing was refused
+    } rows[] = {
+        {"begun and ended inside a level",
+         [](PDF *q) { PDF_save(q); PDF_begin_mc(q, "Span", ""); PDF_end_mc(q); PDF_restore(q); },
+         0, "q BMC EMC Q "},
+        {"a level inside a sequence",
+         [](PDF *q) { PDF_begin_mc(q, "Span", ""); PDF_save(q); PDF_restore(q); PDF_end_mc(q); },
+         0, "BMC q Q EMC "},
+        {"ended inside a level opened after its begin",
+         [](PDF *q) { PDF_begin_mc(q, "Span", ""); PDF_save(q); PDF_end_mc(q); }, 3048, ""},
+        {"a level restored while its sequence is open",
+         [](PDF *q) { PDF_save(q); PDF_begin_mc(q, "Span", ""); PDF_restore(q); }, 2209, ""},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        std::string path = Path("client-mc.pdf");
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "objectstreams=none"));
+        Page();
+        int errnum = 0;
+        PDF_TRY(p) { r.calls(p); }
+        PDF_CATCH(p) { errnum = PDF_get_errnum(p); }
+        EXPECT_EQ(r.errnum, errnum) << PDF_get_errmsg(p);
+        if (errnum == 0)
+        {
+            EndPage();
+            End();
+            ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+            ASSERT_QPDF_OK(path);
+            std::string qdf = vtest::QdfText(path), ops;
+            size_t at = qdf.find("stream\n", qdf.find("%% Contents for page 1"));
+            std::string stream = qdf.substr(at, qdf.find("endstream", at) - at);
+            EXPECT_TRUE(Nests(stream, &ops)) << ops << "\n" << stream;
+            EXPECT_EQ(r.ops, ops) << stream;
+        }
+        Renew();
+    }
+}
+
 // Page 1 is suspended while an element begun there ends on page 2: the parent tree of page 1
 // is written only when it is done, and still names every element by its MCID.
 TEST_F(TagTest, ParentTreeAfterSuspendAndResume)
