@@ -34,24 +34,29 @@ struct Input
     bool done() const { return pos >= size; }
 };
 
-// A value list: the first `sound` entries are sound, the rest hostile.
-template <typename T, size_t N> struct Choice
-{
-    const T (&values)[N];
-    size_t sound;
-};
+// Whether the running call was given a hostile value. Read after a raise has jumped out of
+// the call, so it lives outside any frame the jump crosses (a target runs one input at a time).
+volatile bool g_hostile = false;
 
 struct Call
 {
     Input *in;
-    volatile bool hostile = false; // this call was given a hostile value (read after a raise)
+    // One of `values`, whose first `sound` entries are sound and the rest hostile.
     template <typename T, size_t N> T pick(const T (&values)[N], size_t sound)
     {
         size_t i = in->next() % N;
-        hostile = hostile || i >= sound;
+        if (i >= sound)
+            g_hostile = true;
         return values[i];
     }
 };
+
+// Texts go with their length: a text that begins like UTF-16 (FF FE) would need two zero
+// bytes to end it.
+int len_of(const char *text)
+{
+    return static_cast<int>(strlen(text));
+}
 
 const double kSizes[] = {595, 200, 842, 50, 3e9, 1e-9, -5, 1e15};
 constexpr size_t kSoundSizes = 4;
@@ -271,7 +276,7 @@ void step(PDF *p, Input &in, State &st, Call &c)
         {
             double w = c.pick(kSizes, kSoundSizes), h = c.pick(kSizes, kSoundSizes);
             PDF_begin_page_ext(p, w, h, "");
-            st.page = PDF_get_errnum(p) == 0 || !c.hostile;
+            st.page = PDF_get_errnum(p) == 0 || !g_hostile;
         }
         break;
     case 1:
@@ -291,18 +296,18 @@ void step(PDF *p, Input &in, State &st, Call &c)
             std::string opts = std::string(c.pick(kLineOpts, kSoundLineOpts)) +
                                (st.font >= 0 ? " font=" + std::to_string(st.font)
                                              : " fontname=Helvetica encoding=winansi");
-            PDF_fit_textline(p, text, 0, 20, 20, opts.c_str());
+            PDF_fit_textline(p, text, len_of(text), 20, 20, opts.c_str());
         }
         break;
     case 4:
         if (scope_page)
         {
-            int tf = PDF_create_textflow(p, c.pick(kTexts, kSoundTexts), 0,
-                                         c.pick(kFlowOpts, kSoundFlowOpts));
+            const char *text = c.pick(kTexts, kSoundTexts);
+            int tf = PDF_create_textflow(p, text, len_of(text), c.pick(kFlowOpts, kSoundFlowOpts));
             if (tf >= 0)
             {
-                PDF_add_textflow(p, tf, c.pick(kTexts, kSoundTexts), 0,
-                                 c.pick(kFlowOpts, kSoundFlowOpts));
+                const char *more = c.pick(kTexts, kSoundTexts);
+                PDF_add_textflow(p, tf, more, len_of(more), c.pick(kFlowOpts, kSoundFlowOpts));
                 PDF_fit_textflow(p, tf, 20, 20, 180, 180, "");
                 PDF_delete_textflow(p, tf);
             }
@@ -315,8 +320,9 @@ void step(PDF *p, Input &in, State &st, Call &c)
             int cells = 1 + in.next() % 4;
             for (int i = 0; i < cells; ++i)
             {
-                int r = PDF_add_table_cell(p, tb, 1 + i % 2, 1 + i / 2, c.pick(kTexts, kSoundTexts),
-                                           0, c.pick(kCellOpts, kSoundCellOpts));
+                const char *text = c.pick(kTexts, kSoundTexts);
+                int r = PDF_add_table_cell(p, tb, 1 + i % 2, 1 + i / 2, text, len_of(text),
+                                           c.pick(kCellOpts, kSoundCellOpts));
                 if (r >= 0)
                     tb = r;
             }
@@ -440,10 +446,10 @@ void run(Input &in)
         int steps = 0;
         while (!in.done() && steps++ < 200)
         {
-            c.hostile = false;
+            g_hostile = false;
             step(p, in, st, c);
         }
-        c.hostile = false;
+        g_hostile = false;
         while (st.items > 0)
             PDF_end_item(p, st.item[--st.items]);
         while (st.mcs > 0)
@@ -495,7 +501,7 @@ void run(Input &in)
         raised = true;
         errnum = PDF_get_errnum(p);
         snprintf(what, sizeof what, "%s: %s", PDF_get_apiname(p), PDF_get_errmsg(p));
-        call_hostile = c.hostile;
+        call_hostile = g_hostile;
     }
     PDF_delete(p);
     // a call given only sound values raised: an earlier input was refused late. A call out of
