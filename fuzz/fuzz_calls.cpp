@@ -269,6 +269,10 @@ void step(PDF *p, Input &in, State &st, Call &c)
 {
     unsigned op = in.next() % 16;
     bool scope_page = st.page || st.tmpl;
+    if (getenv("VFUZZ_TRACE") != nullptr)
+        fprintf(stderr, "op %u (page %d template %d saves %d items %d mcs %d) err %d %s\n", op,
+                st.page, st.tmpl, st.saves, st.items, st.mcs, PDF_get_errnum(p),
+                PDF_get_errmsg(p));
     switch (op)
     {
     case 0:
@@ -293,10 +297,14 @@ void step(PDF *p, Input &in, State &st, Call &c)
         if (scope_page)
         {
             const char *text = c.pick(kTexts, kSoundTexts);
-            std::string opts = std::string(c.pick(kLineOpts, kSoundLineOpts)) +
-                               (st.font >= 0 ? " font=" + std::to_string(st.font)
-                                             : " fontname=Helvetica encoding=winansi");
-            PDF_fit_textline(p, text, len_of(text), 20, 20, opts.c_str());
+            // no object with a destructor may live across a raise
+            char opts[256];
+            const char *line = c.pick(kLineOpts, kSoundLineOpts);
+            if (st.font >= 0)
+                snprintf(opts, sizeof opts, "%s font=%d", line, st.font);
+            else
+                snprintf(opts, sizeof opts, "%s fontname=Helvetica encoding=winansi", line);
+            PDF_fit_textline(p, text, len_of(text), 20, 20, opts);
         }
         break;
     case 4:
@@ -504,10 +512,17 @@ void run(Input &in)
         call_hostile = g_hostile;
     }
     PDF_delete(p);
-    // a call given only sound values raised: an earlier input was refused late. A call out of
-    // scope (2100), a restore while marked content begun in its level is open (2209) and an
-    // end of marked content inside a later save level (3048) are the sequence's own fault.
-    if (raised && !call_hostile && errnum != 2100 && errnum != 2209 && errnum != 3048)
+    // a call given only sound values raised: an earlier input was refused late. What the
+    // call's own place in the sequence makes wrong is its own fault: a call out of scope
+    // (2100), a restore while marked content begun in its level is open (2209), an end of
+    // marked content inside a later save level (3048), an item under a parent that takes no
+    // items (3008) or not this one (3096) and content where the active item takes none
+    // (12208).
+    static const int own_place[] = {2100, 2209, 3008, 3048, 3096, 12208};
+    bool placed_wrong = false;
+    for (int e : own_place)
+        placed_wrong = placed_wrong || errnum == e;
+    if (raised && !call_hostile && !placed_wrong)
     {
         fprintf(stderr, "fuzz_calls: a call with sound arguments raised %d %s\n", errnum, what);
         __builtin_trap();

@@ -12,6 +12,7 @@
 #include "api/pdf_lib.h"
 #include "api/pdf_params.h"
 #include "core/pdc_geom.h"
+#include "document/pdf_document.h"
 #include "graphics/pdf_gstate.h"
 #include "options/pdc_optlist.h"
 #include "tagged/pdf_tagged.h"
@@ -227,6 +228,8 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
 
     volatile int saved = 0;
     const char *volatile result = "_error";
+    // a failure inside a cell's content can leave its own save levels open
+    const int entry_sl = pdf_current_ppt(p)->sl;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         begin_instance(p, t, res);
@@ -259,7 +262,8 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
             pdc_rethrow(pdc);
             return "_error";
         }
-        if (saved)
+        (void) saved;
+        while (pdf_current_ppt(p)->sl > entry_sl)
             pdf__restore(p);
         result = "_error";
     }

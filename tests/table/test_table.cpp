@@ -1907,6 +1907,26 @@ TEST_F(TableTest, TaggedAreasThatCoverNothingLeaveNoEmptySequence)
     }
 }
 
+// A fit that fails inside a cell's content (a text line under an item that takes no content)
+// returns "_error" and leaves no save level of the cell open, so the page still ends.
+TEST_F(TableTest, AFitThatFailsInsideACellLeavesNoSaveLevelOpen)
+{
+    path = Path("table_failed_in_cell.pdf");
+    written.push_back(path);
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "tagged=true"));
+    int doc = PDF_begin_item(p, "Document", "Lang=en");
+    PDF_begin_page_ext(p, 595, 842, "");
+    int t = Cell(-1, 1, 1, "Apples", "margin=2");
+    ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+    EXPECT_STREQ("_error", PDF_fit_table(p, t, 50, 600, 400, 800, "errorpolicy=return"));
+    EXPECT_EQ(12208, PDF_get_errnum(p));
+    PDF_end_page_ext(p, "");
+    PDF_end_item(p, doc);
+    PDF_end_document(p, "");
+    EXPECT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    EXPECT_QPDF_OK(path);
+}
+
 TEST_F(TableTest, TaggedTableFillsHolesAndMakesReferencedCellsHeaders)
 {
     path = Path("table_tagged_holes.pdf");
