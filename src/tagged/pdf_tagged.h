@@ -37,6 +37,9 @@ void pdf_delete_tagged(PDF *p);
 
 // ---- the content gate -----------------------------------------------------------------------
 
+// Whether the active item's open sequence began in this content stream below the current
+// save level, so that ending it now would cross a Q. Does not raise.
+bool pdf_tagged_sequence_open_below(PDF *p);
 // Called by every placing routine immediately before it writes content of `kind`;
 // `caller` names the placing routine for the trace. Applies the direct-content and
 // PDF/UA rules to the active item and opens its marked-content sequence with an MCID.

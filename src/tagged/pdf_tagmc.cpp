@@ -392,6 +392,13 @@ const pdf_mc_sequence *open_sequence_here(PDF *p, const pdf_struct_item **item)
 }
 } // namespace
 
+bool pdf_tagged_sequence_open_below(PDF *p)
+{
+    const pdf_struct_item *it = nullptr;
+    const pdf_mc_sequence *s = open_sequence_here(p, &it);
+    return s != nullptr && s->level < pdf_current_ppt(p)->sl;
+}
+
 void pdf_tagged_before_restore(PDF *p)
 {
     const pdf_struct_item *it = nullptr;

@@ -141,6 +141,11 @@ int pdf_tagged_begin_layout_artifact(PDF *p, const pdc_rectangle *r)
     pdf_tagged_item_category(p, it->tagname, &code);
     if (code == tc_Artifact)
         return -1;
+    // the item's sequence began below the current save level: ending it here for the
+    // artifact would put its EMC inside a q it does not enclose, so the decoration stays
+    // inside the item's content
+    if (pdf_tagged_sequence_open_below(p))
+        return -1;
     int id = pdf__begin_item(p, "Artifact", "artifacttype=Layout");
     pdf_tagged_update_item_bbox(p, r, nullptr);
     return id;

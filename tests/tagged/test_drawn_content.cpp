@@ -334,6 +334,53 @@ TEST_F(TagTest, ClientMarkedContentNestsWithSaveLevels)
     }
 }
 
+// A graphic placed in a Figure: the renderer clips to the graphic's viewport inside a save
+// level of its own, below which the Figure's sequence began, so the clip stays inside the
+// Figure's content instead of ending the sequence inside the q; the page's content (all its
+// streams) nests, and the structure still holds the Figure.
+TEST_F(TagTest, GraphicsInAFigureNestWithTheRenderersSaveLevels)
+{
+    struct Row
+    {
+        const char *what, *svg, *fit;
+    } rows[] = {
+        {"a shape", "<rect width='10' height='10' fill='red'/>", ""},
+        {"a shape in a bordered box", "<rect width='10' height='10' fill='red'/>",
+         "boxsize={100 100} fitmethod=meet showborder"},
+        {"a half-transparent group", "<g opacity='0.5'><rect width='3' height='3'/></g>",
+         "scale=0.5 rotate=30"},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        std::string svg = Path("figure.svg");
+        std::string doc = std::string("<svg xmlns='http://www.w3.org/2000/svg' width='20' "
+                                      "height='20'>") +
+                          r.svg + "</svg>";
+        FILE *fp = fopen(svg.c_str(), "wb");
+        ASSERT_NE(nullptr, fp);
+        fwrite(doc.data(), 1, doc.size(), fp);
+        fclose(fp);
+        std::string path = WriteTagged(*this, "figure-graphic.pdf", [&] {
+            int fig = PDF_begin_item(p, "Figure", "Alt={a red square}");
+            int g = PDF_load_graphics(p, "auto", svg.c_str(), 0, "");
+            ASSERT_GE(g, 0) << PDF_get_errmsg(p);
+            PDF_fit_graphics(p, g, 40, 40, r.fit);
+            PDF_end_item(p, fig);
+        });
+        std::string qdf = vtest::QdfText(path), content, ops;
+        for (size_t at = qdf.find("%% Contents for page 1"); at != std::string::npos;
+             at = qdf.find("%% Contents for page 1", at + 1))
+        {
+            size_t b = qdf.find("stream\n", at);
+            content += qdf.substr(b + 7, qdf.find("endstream", b) - b - 7);
+        }
+        EXPECT_TRUE(Nests(content, &ops)) << ops << "\n" << content;
+        EXPECT_NE(std::string::npos, StructText(path).find("Figure")) << StructText(path);
+        Renew();
+    }
+}
+
 // Page 1 is suspended while an element begun there ends on page 2: the parent tree of page 1
 // is written only when it is done, and still names every element by its MCID.
 TEST_F(TagTest, ParentTreeAfterSuspendAndResume)

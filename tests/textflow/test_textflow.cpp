@@ -250,7 +250,8 @@ TEST_F(TextflowTest, AddFailsAsCreateDoesUnderTheClientsPolicy)
         {"a font that is not there", "x", "fontname=NoSuchFont encoding=winansi fontsize=12",
          2516,
          "Font 'NoSuchFont' with encoding 'winansi': Font file (AFM, PFM, TTF, OTF etc.) or host "
-         "font not found"},
+         "font not found (name its file with option 'FontOutline', 'FontAFM' or 'FontPFM', or "
+         "add its folder to 'SearchPath')"},
         {"fontname without encoding", "x", "fontname=Helvetica fontsize=12", 1428,
          "Required option 'encoding' is missing"},
         {"a font size that is no number", "x", "fontsize=x", 1412,
