@@ -35,10 +35,11 @@ void init_table(void *item)
 void free_cell(PDF *p, tb_cell *c)
 {
     pdc_core *pdc = p->pdc;
-    char **lists[] = {&c->text,      &c->fitlist,   &c->tflist,    &c->imlist,
-                      &c->wexlist,   &c->pathlist,  &c->annottype, &c->annotlist,
-                      &c->fieldtype, &c->fieldname, &c->fieldlist, &c->tag,
-                      &c->mboxlist,  &c->grlist};
+    // the text-line list is the table's
+    char **lists[] = {&c->text,      &c->tflist,    &c->imlist,    &c->wexlist,
+                      &c->pathlist,  &c->annottype, &c->annotlist, &c->fieldtype,
+                      &c->fieldname, &c->fieldlist, &c->tag,       &c->mboxlist,
+                      &c->grlist};
     for (char **l : lists)
     {
         pdc_free(pdc, *l);
@@ -56,8 +57,7 @@ void release_table(void *context, void *item)
     for (int i = 0; i < t->ncells; ++i)
         free_cell(p, &t->cells[i]);
     pdc_free(pdc, t->tagfirst);
-    pdf_cleanup_textline_cache(p, t->tlcache);
-    pdc_free(pdc, t->tlcache);
+    pdf_tb_free_textlists(p, t);
     for (int i = 0; i < t->nrows; ++i)
     {
         pdc_free(pdc, t->rows[i].ret);
@@ -335,6 +335,8 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
     tb_newcell *volatile nc = static_cast<tb_newcell *>(
         pdc_calloc_tmp(pdc, sizeof(tb_newcell), "pdf__add_table_cell", nullptr, nullptr));
     nc->ret = ret;
+    // the lists this call adds go again when it fails
+    const int nlists = t->nlists;
     volatile int ok = 0;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
@@ -343,13 +345,7 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
         c->row = row;
         c->lastcol = lastcol;
         c->lastrow = lastrow;
-        // cells of one option list are checked and drawn with the records prepared once
-        if (t->tlcache == nullptr)
-        {
-            t->tlcache = static_cast<pdf_textline_cache *>(
-                pdc_malloc(pdc, sizeof(pdf_textline_cache), "pdf_table"));
-            pdf_init_textline_cache(t->tlcache);
-        }
+        c->textlist = c->mgen = -1;
         pdf_tb_read_cell(p, t, nc, res, text, len);
         commit_cell(p, t, nc);
         ok = 1;
@@ -357,6 +353,8 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
     if (pdc_catch_intern(pdc))
     {
         free_cell(p, &nc->cell);
+        pdc_free(pdc, nc->own);
+        pdf_tb_drop_textlists(p, t, nlists);
         pdc_free(pdc, nc->ret);
         pdc_free(pdc, nc->join);
         pdc_free(pdc, nc->colgroup);
