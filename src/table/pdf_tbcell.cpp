@@ -95,15 +95,35 @@ constexpr pdc_option_def delete_table_options[] = {
     {"keephandles", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0}, PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(delete_table_options));
 
-// "%d" for one column or row, "%d_%d" for a span; into a temporary text.
-const char *span_text(pdc_core *pdc, int first, int last)
+// The digits of a grid number (1 .. PDF_TB_MAXGRID) at s; returns their end.
+char *put_grid_number(char *s, int v)
 {
-    char buf[32];
-    if (first == last)
-        snprintf(buf, sizeof buf, "%d", first);
-    else
-        snprintf(buf, sizeof buf, "%d_%d", first, last);
-    return pdc_strdup_tmp(pdc, buf);
+    char digits[12];
+    int n = 0;
+    do
+        digits[n++] = static_cast<char>('0' + v % 10);
+    while ((v /= 10) > 0 && n < 11);
+    while (n > 0)
+        *s++ = digits[--n];
+    return s;
+}
+
+// "%d" for one column or row, "%d_%d" for a span, into buf (every cell's call formats it
+// for its error messages: without printf).
+struct span_buf
+{
+    char s[32];
+};
+const char *span_text(span_buf *buf, int first, int last)
+{
+    char *s = put_grid_number(buf->s, first);
+    if (first != last)
+    {
+        *s++ = '_';
+        s = put_grid_number(s, last);
+    }
+    *s = 0;
+    return buf->s;
 }
 
 // Whether the rectangle of cell c intersects columns c1..c2 and rows r1..r2.
@@ -310,14 +330,15 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
         return -1;
     }
     int policy = pdf_get_errorpolicy(p, res, 1);
-    pdc_push_errmsg(pdc, PDF_E_TABLE_CELL_COLUMN_ROW, span_text(pdc, column, lastcol),
-                    span_text(pdc, row, lastrow), nullptr, nullptr);
+    span_buf cols, rows;
+    pdc_push_errmsg(pdc, PDF_E_TABLE_CELL_COLUMN_ROW, span_text(&cols, column, lastcol),
+                    span_text(&rows, row, lastrow), nullptr, nullptr);
     int overlap = find_overlap(t, column, lastcol, row, lastrow);
     if (overlap >= 0)
     {
         const tb_cell *o = &t->cells[overlap];
-        pdc_set_errmsg(pdc, PDF_E_TABLE_OVERLAPS_CELL_COLUMN, span_text(pdc, o->col, o->lastcol),
-                       span_text(pdc, o->row, o->lastrow), nullptr, nullptr);
+        pdc_set_errmsg(pdc, PDF_E_TABLE_OVERLAPS_CELL_COLUMN, span_text(&cols, o->col, o->lastcol),
+                       span_text(&rows, o->row, o->lastrow), nullptr, nullptr);
         if (policy)
         {
             pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
