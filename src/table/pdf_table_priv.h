@@ -96,8 +96,8 @@ struct tb_textlist
     pdf_textline_kept *kept[2]; // owned, null not made yet
     unsigned hash;
     int next;       // next list of the same hash bucket, -1 none
-    int gen;        // changes when the records of [0] are made again or measure under another
-    pdc_matrix ctm; // matrix, the one of [0]'s last measurement
+    int gen;        // changes when the records of [0] are made again or the matrix changes
+    pdc_matrix ctm; // the matrix of the last measurement with [0]
 };
 static_assert(std::is_trivially_destructible_v<tb_textlist>);
 
