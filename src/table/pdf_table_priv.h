@@ -13,11 +13,13 @@
 
 #include "color/pdf_color.h"
 #include "core/pdc_core.h"
+#include "core/pdc_geom.h"
 #include "tagged/pdf_tagged.h"
 #include "textflow/pdf_textflow.h"
 
 struct pdc_option_result;
 struct pdc_option_def;
+struct pdf_textline_kept;
 
 constexpr double TB_MAXLEN = 1e18;
 constexpr int TB_MAXTEXTLEN = 32763;
@@ -55,7 +57,10 @@ struct tb_cell
     int pctmask;                    // bit i: margin[i] is a fraction of the cell size
     char *text;                     // owned, null-terminated
     int textlen;
-    char *fitlist; // owned fittextline list, null none
+    const char *fitlist; // fittextline list (the text of its tb_textlist), null none
+    int textlist;        // the table's tb_textlist of its text line, -1 none
+    int mgen;            // the text line's extent measured when the list's gen was mgen, -1 none
+    double mw, mh;
     int textflow;  // textflow handle, -1 none
     char *tflist;  // owned fittextflow list, null none
     int splitok;   // avoidwordsplitting=false: the column need not grow for a split word
@@ -80,6 +85,21 @@ struct tb_cell
     pdf_tbcell_item_options *tagrec;   // owned, parsed from it
 };
 static_assert(std::is_trivially_destructible_v<tb_cell>);
+
+// A distinct fittextline list of the table's cells, with the lists their text lines are
+// measured and placed with and the records prepared from those: [0] as measured and placed,
+// [1] placed squeezed (fitmethod auto).
+struct tb_textlist
+{
+    char *own;                  // owned, the cells' list
+    char *list[2];              // owned, null not made yet
+    pdf_textline_kept *kept[2]; // owned, null not made yet
+    unsigned hash;
+    int next;       // next list of the same hash bucket, -1 none
+    int gen;        // changes when the records of [0] are made again or the matrix changes
+    pdc_matrix ctm; // the matrix of the last measurement with [0]
+};
+static_assert(std::is_trivially_destructible_v<tb_textlist>);
 
 struct tb_col
 {
@@ -187,7 +207,14 @@ struct pdf_table
     int firstbody, lastbody, nextrow, rowcount;
     double llx, lly, urx, ury;
     const char *result;
-    struct pdf_textline_cache *tlcache; // owned: the cells' prepared text-line lists, or null
+    // the distinct text-line lists of the cells, found by hash (heads of nbuckets chains)
+    tb_textlist *lists;
+    int nlists, caplists;
+    int *buckets;
+    int nbuckets;
+    // box sizes as a text-line list reads them when written with four decimals: the last few
+    double roundin[4], roundout[4];
+    int nround, roundnext;
 };
 static_assert(std::is_trivially_destructible_v<pdf_table>);
 
@@ -361,17 +388,35 @@ struct tb_newcell
     double cw, rh;
     int cwpct, rhpct; // -1 none given
     char *ret, *join, *colgroup, *rowgroup;
+    char *own; // the fittextline list until the table keeps it
     double minh;
     int minset, minpct;
 };
 // Reads the options of a new cell into nc (its position already set). Raises 1100, 1118,
 // 3401-3409, 1000, the option errors and those of measuring its text and checking its lists.
-void pdf_tb_read_cell(PDF *p, const pdf_table *t, tb_newcell *nc, pdc_option_result *res,
+void pdf_tb_read_cell(PDF *p, pdf_table *t, tb_newcell *nc, pdc_option_result *res,
                       const char *text, int len);
 // The text-line list a cell is measured and placed with: the defaults, then the cell's own.
 // Temporary memory; raises 1000.
 char *pdf_tb_textline_list(pdc_core *pdc, const tb_cell *c, double boxw, double boxh,
                            bool autofit = false);
+// Points the cell's fitlist and textlist to the table's entry for its own fittextline list
+// *own (null none), made when the table has none: the entry takes the text, or it is freed,
+// and *own becomes null. Raises 1000 with *own still the caller's.
+void pdf_tb_keep_textlist(PDF *p, pdf_table *t, tb_cell *c, char **own);
+// Removes the lists from number n on, which no cell uses (an add that failed). Does not raise.
+void pdf_tb_drop_textlists(PDF *p, pdf_table *t, int n);
+// Frees all lists of the table. Does not raise.
+void pdf_tb_free_textlists(PDF *p, pdf_table *t);
+// The width and height of cell c's text line (of text, len bytes): measured with the records
+// of its list, or the extent measured before while nothing it depends on changed; kept in
+// the cell for a later call. Raises what info_textline raises.
+void pdf_tb_textline_extent(PDF *p, pdf_table *t, tb_cell *c, const char *text, int len,
+                            double *w, double *h);
+// Places the text line of cell ci into its inner box of iw by ih from (x, y), fitted into it
+// when squeezed. Raises what fit_textline raises.
+void pdf_tb_fit_textline(PDF *p, pdf_table *t, int ci, double x, double y, double iw, double ih,
+                         bool squeeze);
 // The list an XObject or a path is placed with in an inner box of w by h: the defaults, the
 // cell's own list, then the box. Temporary memory.
 const char *pdf_tb_placement_list(pdc_core *pdc, const char *own, double w, double h);

@@ -35,10 +35,11 @@ void init_table(void *item)
 void free_cell(PDF *p, tb_cell *c)
 {
     pdc_core *pdc = p->pdc;
-    char **lists[] = {&c->text,      &c->fitlist,   &c->tflist,    &c->imlist,
-                      &c->wexlist,   &c->pathlist,  &c->annottype, &c->annotlist,
-                      &c->fieldtype, &c->fieldname, &c->fieldlist, &c->tag,
-                      &c->mboxlist,  &c->grlist};
+    // the text-line list is the table's
+    char **lists[] = {&c->text,      &c->tflist,    &c->imlist,    &c->wexlist,
+                      &c->pathlist,  &c->annottype, &c->annotlist, &c->fieldtype,
+                      &c->fieldname, &c->fieldlist, &c->tag,       &c->mboxlist,
+                      &c->grlist};
     for (char **l : lists)
     {
         pdc_free(pdc, *l);
@@ -56,8 +57,7 @@ void release_table(void *context, void *item)
     for (int i = 0; i < t->ncells; ++i)
         free_cell(p, &t->cells[i]);
     pdc_free(pdc, t->tagfirst);
-    pdf_cleanup_textline_cache(p, t->tlcache);
-    pdc_free(pdc, t->tlcache);
+    pdf_tb_free_textlists(p, t);
     for (int i = 0; i < t->nrows; ++i)
     {
         pdc_free(pdc, t->rows[i].ret);
@@ -95,15 +95,35 @@ constexpr pdc_option_def delete_table_options[] = {
     {"keephandles", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0}, PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(delete_table_options));
 
-// "%d" for one column or row, "%d_%d" for a span; into a temporary text.
-const char *span_text(pdc_core *pdc, int first, int last)
+// The digits of a grid number (1 .. PDF_TB_MAXGRID) at s; returns their end.
+char *put_grid_number(char *s, int v)
 {
-    char buf[32];
-    if (first == last)
-        snprintf(buf, sizeof buf, "%d", first);
-    else
-        snprintf(buf, sizeof buf, "%d_%d", first, last);
-    return pdc_strdup_tmp(pdc, buf);
+    char digits[12];
+    int n = 0;
+    do
+        digits[n++] = static_cast<char>('0' + v % 10);
+    while ((v /= 10) > 0 && n < 11);
+    while (n > 0)
+        *s++ = digits[--n];
+    return s;
+}
+
+// "%d" for one column or row, "%d_%d" for a span, into buf (every cell's call formats it
+// for its error messages: without printf).
+struct span_buf
+{
+    char s[32];
+};
+const char *span_text(span_buf *buf, int first, int last)
+{
+    char *s = put_grid_number(buf->s, first);
+    if (first != last)
+    {
+        *s++ = '_';
+        s = put_grid_number(s, last);
+    }
+    *s = 0;
+    return buf->s;
 }
 
 // Whether the rectangle of cell c intersects columns c1..c2 and rows r1..r2.
@@ -310,14 +330,15 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
         return -1;
     }
     int policy = pdf_get_errorpolicy(p, res, 1);
-    pdc_push_errmsg(pdc, PDF_E_TABLE_CELL_COLUMN_ROW, span_text(pdc, column, lastcol),
-                    span_text(pdc, row, lastrow), nullptr, nullptr);
+    span_buf cols, rows;
+    pdc_push_errmsg(pdc, PDF_E_TABLE_CELL_COLUMN_ROW, span_text(&cols, column, lastcol),
+                    span_text(&rows, row, lastrow), nullptr, nullptr);
     int overlap = find_overlap(t, column, lastcol, row, lastrow);
     if (overlap >= 0)
     {
         const tb_cell *o = &t->cells[overlap];
-        pdc_set_errmsg(pdc, PDF_E_TABLE_OVERLAPS_CELL_COLUMN, span_text(pdc, o->col, o->lastcol),
-                       span_text(pdc, o->row, o->lastrow), nullptr, nullptr);
+        pdc_set_errmsg(pdc, PDF_E_TABLE_OVERLAPS_CELL_COLUMN, span_text(&cols, o->col, o->lastcol),
+                       span_text(&rows, o->row, o->lastrow), nullptr, nullptr);
         if (policy)
         {
             pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
@@ -335,6 +356,8 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
     tb_newcell *volatile nc = static_cast<tb_newcell *>(
         pdc_calloc_tmp(pdc, sizeof(tb_newcell), "pdf__add_table_cell", nullptr, nullptr));
     nc->ret = ret;
+    // the lists this call adds go again when it fails
+    const int nlists = t->nlists;
     volatile int ok = 0;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
@@ -343,13 +366,7 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
         c->row = row;
         c->lastcol = lastcol;
         c->lastrow = lastrow;
-        // cells of one option list are checked and drawn with the records prepared once
-        if (t->tlcache == nullptr)
-        {
-            t->tlcache = static_cast<pdf_textline_cache *>(
-                pdc_malloc(pdc, sizeof(pdf_textline_cache), "pdf_table"));
-            pdf_init_textline_cache(t->tlcache);
-        }
+        c->textlist = c->mgen = -1;
         pdf_tb_read_cell(p, t, nc, res, text, len);
         commit_cell(p, t, nc);
         ok = 1;
@@ -357,6 +374,8 @@ int pdf__add_table_cell(PDF *p, int tablearg, int column, int row, const char *t
     if (pdc_catch_intern(pdc))
     {
         free_cell(p, &nc->cell);
+        pdc_free(pdc, nc->own);
+        pdf_tb_drop_textlists(p, t, nlists);
         pdc_free(pdc, nc->ret);
         pdc_free(pdc, nc->join);
         pdc_free(pdc, nc->colgroup);

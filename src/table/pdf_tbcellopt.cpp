@@ -179,16 +179,20 @@ void read_sizes(PDF *p, const pdf_table *t, tb_newcell *nc, pdc_option_result *r
               PDF_E_TABLE_ROW_HEIGHT_DEFINED_USER, PDF_E_TABLE_ROW_HEIGHT_DEFINED_PERCENTAGE);
 }
 
-void read_text(PDF *p, tb_cell *c, pdc_option_result *res, const char *text, int len,
-               pdf_textline_cache *cache)
+void read_text(PDF *p, pdf_table *t, tb_newcell *nc, pdc_option_result *res, const char *text,
+               int len)
 {
     pdc_core *pdc = p->pdc;
+    tb_cell *c = &nc->cell;
     if (len <= 0)
         return;
     if (pdc_get_optvalues("fittextline", res, nullptr, nullptr))
-        c->fitlist = static_cast<char *>(pdc_save_lastopt(res, PDC_SAVE_STRINGCOPY));
-    // measuring checks the list and that it names a font and a size
-    pdf_textline_width_cached(p, text, len, pdf_tb_textline_list(pdc, c, 0, 0), cache);
+        nc->own = static_cast<char *>(pdc_save_lastopt(res, PDC_SAVE_STRINGCOPY));
+    pdf_tb_keep_textlist(p, t, c, &nc->own);
+    // measuring checks the list and that it names a font and a size; the layout takes the
+    // extent
+    double w, h;
+    pdf_tb_textline_extent(p, t, c, text, len, &w, &h);
     c->text = static_cast<char *>(pdc_malloc(pdc, static_cast<size_t>(len) + 1,
                                              "pdf__add_table_cell"));
     memcpy(c->text, text, static_cast<size_t>(len));
@@ -222,13 +226,13 @@ pdc_option_result *pdf_tb_parse_cell_optlist(PDF *p, const char *optlist)
     return pdc_parse_optionlist(p->pdc, optlist, add_cell_options, pdc_true);
 }
 
-void pdf_tb_read_cell(PDF *p, const pdf_table *t, tb_newcell *nc, pdc_option_result *res,
+void pdf_tb_read_cell(PDF *p, pdf_table *t, tb_newcell *nc, pdc_option_result *res,
                       const char *text, int len)
 {
     tb_cell *c = &nc->cell;
     read_margins(p, c, res);
     read_sizes(p, t, nc, res);
-    read_text(p, c, res, text, len, t->tlcache);
+    read_text(p, t, nc, res, text, len);
     read_textflow(p, c, res);
     add_cell_contents(p, c, res);
     int repeat = 1;

@@ -172,8 +172,8 @@ void draw_cell_contents(PDF *p, pdf_table *t, int ci, int r, double cx, double c
     t->cells[ci].placed = 1;
     if (c->textlen > 0)
     {
-        const char *list = pdf_tb_textline_list(pdc, c, iw, ih, squeeze);
-        pdf_fit_textline_cached(p, c->text, c->textlen, cx, cy, list, t->tlcache);
+        pdf_tb_fit_textline(p, t, ci, cx, cy, iw, ih, squeeze);
+        c = &t->cells[ci];
     }
     if (c->annottype != nullptr)
         pdf__create_annotation(p, cx, cy, cx + iw, cy + ih, c->annottype,

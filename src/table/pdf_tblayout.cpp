@@ -12,7 +12,6 @@
 #include "api/pdf_lib.h"
 #include "core/pdc_logg.h"
 #include "options/pdc_optlist.h"
-#include "text/pdf_textline.h"
 
 namespace
 {
@@ -47,54 +46,17 @@ void initial_sizes(pdf_table *t, double maxwidth, double maxheight)
         t->rows[i].base = t->rows[i].height;
 }
 
-// The text lines of one layout loop: the records of up to TB_MEMOS fittextline lists are
-// prepared once (nothing in the loop changes the text state), and what measuring a cell
-// needed is released with it.
-constexpr int TB_MEMOS = 4;
-struct tb_memos
-{
-    const char *own[TB_MEMOS]; // the cell's own list the records are for (borrowed)
-    pdf_textline_memo memo[TB_MEMOS];
-    int n;
-};
-
-void textline_extent(PDF *p, tb_memos *m, const tb_cell *c, double *w, double *h)
-{
-    pdc_core *pdc = p->pdc;
-    const char *own = c->fitlist != nullptr ? c->fitlist : "";
-    int k = 0;
-    while (k < m->n && strcmp(m->own[k], own) != 0)
-        ++k;
-    int mark = pdc_tmlist_mark(pdc);
-    if (k < m->n)
-    {
-        pdf_textline_extent(p, c->text, c->textlen, nullptr, w, h, &m->memo[k]);
-    }
-    else
-    {
-        const char *list = pdf_tb_textline_list(pdc, c, 0, 0);
-        pdf_textline_memo *slot = m->n < TB_MEMOS ? &m->memo[m->n] : nullptr;
-        if (pdf_textline_extent(p, c->text, c->textlen, list, w, h, slot))
-        {
-            m->own[m->n++] = own;
-            return; // the records stay with their temporary memory
-        }
-    }
-    pdc_tmlist_release(pdc, mark);
-}
-
 // With the default "auto", cells of one column or row widen it to their text line.
 void size_by_textlines(PDF *p, pdf_table *t)
 {
     bool autow = t->colwdefault == -1, autoh = t->rowhdefault == -1;
-    tb_memos m{};
     for (int i = 0; i < t->ncells; ++i)
     {
         const tb_cell *c = &t->cells[i];
         if (c->textlen == 0 || (!autow && !autoh))
             continue;
         double w, h;
-        textline_extent(p, &m, c, &w, &h);
+        pdf_tb_textline_extent(p, t, &t->cells[i], c->text, c->textlen, &w, &h);
         c = &t->cells[i];
         if (autow && c->col == c->lastcol && t->cols[c->col - 1].given == 0)
         {
@@ -118,7 +80,6 @@ void widen_for_spanning_textlines(PDF *p, pdf_table *t, bool horizontal)
     if (!(horizontal ? t->colwdefault == -1 : t->rowhdefault == -1))
         return;
     const int near = horizontal ? 0 : 1, far = near + 2;
-    tb_memos m{};
     for (int i = 0; i < t->ncells; ++i)
     {
         const tb_cell *c = &t->cells[i];
@@ -126,7 +87,7 @@ void widen_for_spanning_textlines(PDF *p, pdf_table *t, bool horizontal)
         if (c->textlen == 0 || a == b)
             continue;
         double w, h;
-        textline_extent(p, &m, c, &w, &h);
+        pdf_tb_textline_extent(p, t, &t->cells[i], c->text, c->textlen, &w, &h);
         c = &t->cells[i];
         double need = (horizontal ? w : h) +
                       ((c->pctmask & (1 << near)) ? 0 : c->margin[near]) +
@@ -244,6 +205,7 @@ void fill_holes(PDF *p, pdf_table *t)
                 f->lastcol = next - 1;
                 f->row = f->lastrow = r;
                 f->textflow = f->image = f->wexpage = f->path = f->graphics = -1;
+                f->textlist = f->mgen = -1;
                 f->flow.chain = -1;
                 f->filler = 1;
                 t->hasfillers = 1;

@@ -9,7 +9,6 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_lib.h"
 #include "core/pdc_geom.h"
-#include "text/pdf_textline.h"
 
 namespace
 {
@@ -90,8 +89,9 @@ double continued_height(PDF *p, pdf_table *t, int r)
             need = pdf_tb_textflow_need(p, t, ci, iw, 0);
         else if (c->textlen > 0)
         {
-            const char *list = pdf_tb_textline_list(p->pdc, c, 0, 0);
-            need = pdf__info_textline(p, c->text, c->textlen, "height", list);
+            // the height the layout measured, or measured again as it was
+            double w;
+            pdf_tb_textline_extent(p, t, &t->cells[ci], c->text, c->textlen, &w, &need);
         }
         else
             continue;

@@ -855,82 +855,80 @@ static void new_line_records(pdc_core *pdc, const char *caller, pdf_text_options
 
 static bool reusable(const pdf_text_options *to, const pdf_fit_options *fit);
 
-// The records of a line from its list, or from the entry of `cache` (may be null) that
-// answers the list; the number of text bytes as pdf_prepare_textline. Raises as it.
-static int prepare_cached(PDF *p, const char *text, int len, int maxlen, pdf_text_options *to,
-                          pdf_fit_options *fit, const char *optlist, pdf_textline_cache *cache)
+bool pdf_textline_kept_answers(PDF *p, const pdf_textline_kept *kept)
+{
+    const pdf_text_options *c = pdf_current_text_options(p);
+    if (kept->state == 0 || c == nullptr || kept->fonts_number != p->fonts_number ||
+        memcmp(&kept->base, c, sizeof *c) != 0)
+        return false;
+    if (kept->state < 0)
+        return true;
+    const pdf_font *font = kept->to.font >= 0 ? pdf_get_font(p, kept->to.font) : nullptr;
+    return font != nullptr && (font->usage & PDF_FONT_INUSE);
+}
+
+// The records of a line from its list, or from `kept` (may be null) where it answers the
+// list, which takes the records made from the list when they can be kept; *fromkept tells
+// whether the records are kept ones. The number of text bytes as pdf_prepare_textline.
+// Raises as it.
+static int prepare_kept(PDF *p, const char *text, int len, int maxlen, pdf_text_options *to,
+                        pdf_fit_options *fit, const char *optlist, pdf_textline_kept *kept,
+                        bool *fromkept)
 {
     pdc_core *pdc = p->pdc;
+    *fromkept = false;
     const pdf_text_options *c = pdf_current_text_options(p);
-    if (cache == nullptr || c == nullptr)
+    if (kept == nullptr || c == nullptr)
         return pdf_prepare_textline(p, text, len, maxlen, to, fit, optlist);
-    const char *list = optlist != nullptr ? optlist : "";
-    for (pdf_textline_cache_entry &e : cache->e)
+    bool answers = pdf_textline_kept_answers(p, kept);
+    if (answers && kept->state < 0)
+        return pdf_prepare_textline(p, text, len, maxlen, to, fit, optlist);
+    if (answers)
     {
-        if (e.optlist == nullptr || e.fonts_number != p->fonts_number ||
-            strcmp(e.optlist, list) != 0 || memcmp(&e.base, c, sizeof *c) != 0)
-            continue;
-        const pdf_font *font = e.to.font >= 0 ? pdf_get_font(p, e.to.font) : nullptr;
-        if (font == nullptr || !(font->usage & PDF_FONT_INUSE))
-            continue;
         len = pdc_check_text_length(pdc, &text, len, maxlen);
         pdf_init_fit_options(p, 0, fit);
         if (len == 0 && !pdf_tagged_is_active(p))
             return 0;
-        *to = e.to;
-        *fit = e.fit;
+        *to = kept->to;
+        *fit = kept->fit;
         to->text = text;
         to->textlen = len;
+        *fromkept = true;
         return len;
     }
     pdf_text_options *base = static_cast<pdf_text_options *>(
-        pdc_malloc_tmp(pdc, sizeof *base, "pdf_textline_cache", nullptr, nullptr));
+        pdc_malloc_tmp(pdc, sizeof *base, "pdf_textline_kept", nullptr, nullptr));
     *base = *c;
     len = pdf_prepare_textline(p, text, len, maxlen, to, fit, optlist);
-    if (len > 0 && reusable(to, fit) && fit->tag == nullptr && to->link == nullptr &&
+    if (len == 0)
+        return 0;
+    kept->base = *base;
+    kept->fonts_number = p->fonts_number;
+    kept->state = -1;
+    if (reusable(to, fit) && fit->tag == nullptr && to->link == nullptr &&
         to->linktype == nullptr && to->nadvancelist == 0 && to->font >= 0)
     {
-        pdf_textline_cache_entry &e = cache->e[cache->next];
-        cache->next = (cache->next + 1) % PDF_TEXTLINE_CACHE_SLOTS;
-        pdc_free(pdc, e.optlist);
-        e.optlist = nullptr;
-        e.optlist = pdc_strdup(pdc, list);
-        e.fonts_number = p->fonts_number;
-        e.base = *base;
-        e.to = *to;
-        e.to.text = nullptr;
-        e.to.textlen = 0;
-        e.fit = *fit;
+        kept->state = 1;
+        kept->to = *to;
+        kept->to.text = nullptr;
+        kept->to.textlen = 0;
+        kept->fit = *fit;
+        *fromkept = true;
     }
     return len;
 }
 
-void pdf_init_textline_cache(pdf_textline_cache *cache)
-{
-    memset(cache, 0, sizeof *cache);
-}
-
-void pdf_cleanup_textline_cache(PDF *p, pdf_textline_cache *cache)
-{
-    if (cache == nullptr)
-        return;
-    for (pdf_textline_cache_entry &e : cache->e)
-        pdc_free(p->pdc, e.optlist);
-    pdf_init_textline_cache(cache);
-}
-
-void pdf__fit_textline(PDF *p, const char *text, int len, double x, double y,
-                       const char *optlist)
-{
-    pdf_fit_textline_cached(p, text, len, x, y, optlist, nullptr);
-}
-
-void pdf_fit_textline_cached(PDF *p, const char *text, int len, double x, double y,
-                             const char *optlist, pdf_textline_cache *cache)
+// fit_textline with the records of `kept` (may be null) as prepare_kept takes them, in the
+// box `box` (null: the list's own). 0 when a box is given and the records cannot be kept:
+// nothing placed then.
+static int fit_textline(PDF *p, const char *text, int len, double x, double y,
+                        const char *optlist, pdf_textline_kept *kept, const double *box)
 {
     pdc_core *pdc = p->pdc;
     pdc_check_number(pdc, "x", x);
     pdc_check_number(pdc, "y", y);
+    if (box != nullptr && kept->state < 0 && pdf_textline_kept_answers(p, kept))
+        return 0;
     pdf_text_options *to;
     pdf_fit_options *fit;
     new_line_records(pdc, "pdf__fit_textline", &to, &fit);
@@ -940,11 +938,25 @@ void pdf_fit_textline_cached(PDF *p, const char *text, int len, double x, double
     if (c != nullptr)
         *saved = *c;
     // an empty text writes nothing, unless tagging gives it a structure item
-    if (prepare_cached(p, text, len, PDF_TEXTLINE_MAXLEN, to, fit, optlist, cache) == 0 &&
+    bool fromkept;
+    if (prepare_kept(p, text, len, PDF_TEXTLINE_MAXLEN, to, fit, optlist, kept, &fromkept) ==
+            0 &&
         !pdf_tagged_is_active(p))
     {
         pdf_cleanup_fit_options(p, fit);
-        return;
+        return 1;
+    }
+    if (box != nullptr)
+    {
+        if (!fromkept)
+        {
+            pdf_cleanup_fit_options(p, fit);
+            return 0;
+        }
+        // as the option boxsize after the list sets it
+        fit->boxsize[0] = box[0];
+        fit->boxsize[1] = box[1];
+        fit->mask |= PDF_FIT_BOXSIZE;
     }
     fit->refpoint[0] = x;
     fit->refpoint[1] = y;
@@ -971,6 +983,21 @@ void pdf_fit_textline_cached(PDF *p, const char *text, int len, double x, double
     pdc_vector P = pdc_transform_xy(&M, tx, ty);
     P = pdc_transform_xy(&inv, P.x, P.y);
     pdf__set_text_pos(p, P.x, P.y);
+    return 1;
+}
+
+void pdf__fit_textline(PDF *p, const char *text, int len, double x, double y,
+                       const char *optlist)
+{
+    fit_textline(p, text, len, x, y, optlist, nullptr, nullptr);
+}
+
+int pdf_fit_textline_kept(PDF *p, const char *text, int len, double x, double y,
+                          const char *optlist, pdf_textline_kept *kept, double boxw,
+                          double boxh)
+{
+    const double box[2] = {boxw, boxh};
+    return fit_textline(p, text, len, x, y, optlist, kept, box);
 }
 
 // The matrix *I that maps measured values into the user coordinates; returns the factor of
@@ -1002,57 +1029,16 @@ static bool reusable(const pdf_text_options *to, const pdf_fit_options *fit)
 }
 
 int pdf_textline_extent(PDF *p, const char *text, int len, const char *optlist, double *width,
-                        double *height, pdf_textline_memo *memo)
+                        double *height, pdf_textline_kept *kept)
 {
     pdc_core *pdc = p->pdc;
     pdf_text_options *to;
     pdf_fit_options *fit;
     pdf_fitres *fr = new_measure_records(pdc, &to, &fit);
     *width = *height = 0;
-    int kept = 0;
-    if (memo != nullptr && memo->to != nullptr)
-    {
-        len = pdc_check_text_length(pdc, &text, len, PDF_TEXTLINE_MEASURE_MAX);
-        if (len == 0)
-            return 0;
-        *to = *memo->to;
-        *fit = *memo->fit;
-        to->text = text;
-        to->textlen = len;
-    }
-    else
-    {
-        len = pdf_prepare_textline(p, text, len, PDF_TEXTLINE_MEASURE_MAX, to, fit, optlist);
-        if (len == 0)
-        {
-            pdf_cleanup_fit_options(p, fit);
-            return 0;
-        }
-        if (memo != nullptr && reusable(to, fit))
-        {
-            new_line_records(pdc, "pdf__info_textline", &memo->to, &memo->fit);
-            *memo->to = *to;
-            *memo->fit = *fit;
-            kept = 1;
-        }
-    }
-    if (!measure_prepared(p, 0, fr, to, fit))
-        return kept;
-    pdc_matrix I;
-    double lenfactor = info_matrix(p, &I);
-    *width = fr->width * lenfactor;
-    *height = fr->height * lenfactor;
-    return kept;
-}
-
-double pdf_textline_width_cached(PDF *p, const char *text, int len, const char *optlist,
-                                 pdf_textline_cache *cache)
-{
-    pdc_core *pdc = p->pdc;
-    pdf_text_options *to;
-    pdf_fit_options *fit;
-    pdf_fitres *fr = new_measure_records(pdc, &to, &fit);
-    len = prepare_cached(p, text, len, PDF_TEXTLINE_MEASURE_MAX, to, fit, optlist, cache);
+    bool fromkept;
+    len = prepare_kept(p, text, len, PDF_TEXTLINE_MEASURE_MAX, to, fit, optlist, kept,
+                       &fromkept);
     if (len == 0)
     {
         pdf_cleanup_fit_options(p, fit);
@@ -1061,7 +1047,10 @@ double pdf_textline_width_cached(PDF *p, const char *text, int len, const char *
     if (!measure_prepared(p, 0, fr, to, fit))
         return 0;
     pdc_matrix I;
-    return fr->width * info_matrix(p, &I);
+    double lenfactor = info_matrix(p, &I);
+    *width = fr->width * lenfactor;
+    *height = fr->height * lenfactor;
+    return fromkept ? 1 : 0;
 }
 
 double pdf__info_textline(PDF *p, const char *text, int len, const char *keyword,

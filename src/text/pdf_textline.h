@@ -369,53 +369,34 @@ void pdf__fit_textline(PDF *p, const char *text, int len, double x, double y,
 const pdc_option_def *pdf_fit_textline_optdefs();
 double pdf__info_textline(PDF *p, const char *text, int len, const char *keyword,
                           const char *optlist);
-// Records a line was prepared with, kept to measure other texts under the same option list
-// (temporary memory; both null: empty).
-struct pdf_textline_memo
-{
-    pdf_text_options *to;
-    pdf_fit_options *fit;
-};
-// info_textline's "width" and "height" of a line from one measurement (both 0 for an empty
-// text). With a filled memo the line is measured with its records and the list is not read;
-// an empty memo takes the records this measurement prepares when any text can be measured
-// with them (no shadow, leader, matchbox, text path, advance list or shaping): returns 1 then,
-// and the temporary memory of this call must stay while the memo is used. Returns 0 otherwise.
-// The text state must not change between the measurements of one memo. Raises what
-// info_textline raises.
-int pdf_textline_extent(PDF *p, const char *text, int len, const char *optlist, double *width,
-                        double *height, pdf_textline_memo *memo = nullptr);
-
-// Prepared records of option lists that a caller placing many lines (a table) keeps across
-// calls. An entry answers a list of the same text under the same text state and font set
-// as it was prepared under; only lists whose records own or borrow nothing are kept (no
+// Prepared records of one option list that a caller placing many lines with it (a table's
+// cells) keeps across calls. They answer the list while the text state and the font set are
+// the ones they were prepared under; only records that own and borrow nothing are kept (no
 // shadow, leader, matchbox, text path, advance list, shaping, tag or link).
-#define PDF_TEXTLINE_CACHE_SLOTS 8
-struct pdf_textline_cache_entry
+struct pdf_textline_kept
 {
-    char *optlist; // owned copy, null: the entry is empty
+    int state; // 0 empty, 1 records kept, -1 the list's records cannot be kept (under base)
     int fonts_number;
     pdf_text_options base; // the text state the records were made from
     pdf_text_options to;
     pdf_fit_options fit;
 };
-struct pdf_textline_cache
-{
-    pdf_textline_cache_entry e[PDF_TEXTLINE_CACHE_SLOTS];
-    int next; // the entry replaced next
-};
-static_assert(std::is_trivially_destructible_v<pdf_textline_cache>);
-// An empty cache. Does not raise.
-void pdf_init_textline_cache(pdf_textline_cache *cache);
-// Frees what the entries own; the cache is empty after. Does not raise.
-void pdf_cleanup_textline_cache(PDF *p, pdf_textline_cache *cache);
-// fit_textline with the records of `cache` where an entry answers the list, else prepared
-// from the list (and kept when they can be). Raises what fit_textline raises.
-void pdf_fit_textline_cached(PDF *p, const char *text, int len, double x, double y,
-                             const char *optlist, pdf_textline_cache *cache);
-// The measurement of info_textline's "width", with `cache` as pdf_fit_textline_cached:
-// checks the list, the font and the text. Raises what info_textline raises.
-double pdf_textline_width_cached(PDF *p, const char *text, int len, const char *optlist,
-                                 pdf_textline_cache *cache);
+static_assert(std::is_trivially_destructible_v<pdf_textline_kept>);
+// Whether kept records (or the finding that they cannot be kept) answer their list now. Does
+// not raise.
+bool pdf_textline_kept_answers(PDF *p, const pdf_textline_kept *kept);
+// info_textline's "width" and "height" of a line from one measurement (both 0 for an empty
+// text). With `kept` the records come from it where it answers the list, else from the list,
+// and are kept in it when they can be; returns 1 when the line was measured with kept
+// records, else 0. Raises what info_textline raises.
+int pdf_textline_extent(PDF *p, const char *text, int len, const char *optlist, double *width,
+                        double *height, pdf_textline_kept *kept = nullptr);
+// fit_textline of a line with the records of `kept` (made from optlist where it does not
+// answer) in a box of boxw by boxh, as the list followed by that boxsize would place it.
+// Returns 0, having placed nothing, when the list's records cannot be kept: the caller then
+// places the line with its whole list. Raises what fit_textline raises.
+int pdf_fit_textline_kept(PDF *p, const char *text, int len, double x, double y,
+                          const char *optlist, pdf_textline_kept *kept, double boxw,
+                          double boxh);
 
 #endif

@@ -267,5 +267,82 @@ TEST_F(TableListsTest, PreparedListsFollowTheTextStateAndTheFonts)
     EXPECT_NEAR(width[0], width[2], 0.01) << "no charspacing on the third page";
 }
 
+// The layout takes the extent a cell's text line was measured with when the cell was added
+// only while the text state is the same: a charspacing set between adding and fitting (or
+// cleared) sizes the column as the text is drawn.
+TEST_F(TableListsTest, LayoutMeasuresAgainUnderAnotherTextState)
+{
+    struct Case
+    {
+        const char *fault;
+        const char *atadd, *atfit; // text options set before adding the cells, before fitting
+    };
+    const Case cases[] = {
+        {"the extent measured without spacing kept", "charspacing=0", "charspacing=4"},
+        {"the extent measured with spacing kept", "charspacing=4", "charspacing=0"},
+        {"the same state measured again", "charspacing=2", "charspacing=2"},
+    };
+    Begin("state");
+    const std::string own = std::string(kFont) + " fontsize=10";
+    const std::string list = "fittextline={" + own + "} margin=1";
+    for (const Case &k : cases)
+    {
+        PDF_begin_page_ext(p, 595, 842, "");
+        PDF_set_text_option(p, k.atadd);
+        int t = -1;
+        for (int r = 1; r <= 3; ++r)
+            t = PDF_add_table_cell(p, t, 1, r, r == 2 ? "abcdef" : "abc", 0, list.c_str());
+        ASSERT_GE(t, 0) << k.fault << ": " << PDF_get_errmsg(p);
+        PDF_set_text_option(p, k.atfit);
+        double want = Width("abcdef", own) + 2;
+        ASSERT_STREQ("_stop", PDF_fit_table(p, t, 50, 50, 545, 792, "showgrid")) << k.fault;
+        EXPECT_NEAR(want, PDF_info_table(p, t, "width"), 1e-9) << k.fault;
+        PDF_delete_table(p, t, "");
+        PDF_end_page_ext(p, "");
+    }
+    PDF_end_document(p, "");
+    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    EXPECT_QPDF_OK(path);
+}
+
+// More distinct lists than any fixed number of prepared records: every cell is drawn with
+// its own list's size, read back from the words' heights.
+TEST_F(TableListsTest, EveryDistinctListDrawsItsOwnCells)
+{
+    Begin("distinct");
+    PDF_begin_page_ext(p, 595, 842, "");
+    const int n = 24;
+    int t = -1;
+    for (int r = 1; r <= n; ++r)
+        for (int c = 1; c <= 2; ++c)
+        {
+            // two cells a list, the second row of a list far from the first
+            int size = 6 + (r - 1) % (n / 2);
+            std::string list = "fittextline={" + std::string(kFont) +
+                               " fontsize=" + std::to_string(size) + "} margin=1";
+            std::string text = "r" + std::to_string(r) + "c" + std::to_string(c);
+            t = PDF_add_table_cell(p, t, c, r, text.c_str(), 0, list.c_str());
+            ASSERT_GE(t, 0) << PDF_get_errmsg(p);
+        }
+    ASSERT_STREQ("_stop", PDF_fit_table(p, t, 50, 50, 545, 792, ""));
+    PDF_delete_table(p, t, "");
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    EXPECT_QPDF_OK(path);
+    std::vector<PdfWord> words = PdfToTextWords(path, 1);
+    ASSERT_EQ(static_cast<size_t>(2 * n), words.size());
+    double per = 0; // word height per point of font size
+    for (const PdfWord &w : words)
+    {
+        int r = 0, c = 0;
+        ASSERT_EQ(2, sscanf(w.text.c_str(), "r%dc%d", &r, &c)) << w.text;
+        int size = 6 + (r - 1) % (n / 2);
+        if (per == 0)
+            per = (w.y1 - w.y0) / size;
+        EXPECT_NEAR(per * size, w.y1 - w.y0, 0.02 * size) << w.text;
+    }
+}
+
 } // namespace
 } // namespace vtest
