@@ -791,6 +791,14 @@ void pdf__end_item(PDF *p, int id)
         pdf_tagged_release_item(p, 0, id);
         return;
     }
+    // its sequence began below the current save level: its EMC would stand inside a q it
+    // does not enclose
+    if (t->active == id && pdf_tagged_sequence_open_below(p))
+    {
+        pdc_error(pdc, PDF_E_TAG_CLOSE_ELEMENT_SAVE_LEVEL, id_text(p, id), it->tagname, nullptr,
+                  nullptr);
+        return;
+    }
     pdf_tagged_item_end_mc(p);
     if (pdf_get_mc_level(p) != it->mc_level)
     {

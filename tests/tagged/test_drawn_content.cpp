@@ -334,6 +334,49 @@ TEST_F(TagTest, ClientMarkedContentNestsWithSaveLevels)
     }
 }
 
+// An artifact inside an artifact has no sequence of its own: a save level opened inside it
+// leaves the outer one's sequence open below the q, and ending the outer artifact there is
+// refused (3050) instead of writing its EMC inside the q; after the restore it ends and the
+// content nests.
+TEST_F(TagTest, AnItemWhoseSequenceBeganBelowTheSaveLevelEndsAfterTheRestore)
+{
+    for (bool restore_first : {false, true})
+    {
+        SCOPED_TRACE(restore_first ? "restored first" : "ended inside the level");
+        std::string path = Path("artifact-levels.pdf");
+        Begin(path, "objectstreams=none");
+        int doc = PDF_begin_item(p, "Document", "");
+        Page();
+        int outer = PDF_begin_item(p, "Artifact", "");
+        PDF_fit_textline(p, "x", 0, 20, 20, "fontname=Helvetica encoding=winansi fontsize=10");
+        int inner = PDF_begin_item(p, "Artifact", "");
+        PDF_save(p);
+        PDF_end_item(p, inner);
+        if (restore_first)
+            PDF_restore(p);
+        int errnum = 0;
+        PDF_TRY(p) { PDF_end_item(p, outer); }
+        PDF_CATCH(p) { errnum = PDF_get_errnum(p); }
+        if (!restore_first)
+        {
+            EXPECT_EQ(3050, errnum) << PDF_get_errmsg(p);
+            Renew();
+            continue;
+        }
+        ASSERT_EQ(0, errnum) << PDF_get_errmsg(p);
+        EndPage();
+        PDF_end_item(p, doc);
+        End();
+        ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+        ASSERT_QPDF_OK(path);
+        std::string qdf = vtest::QdfText(path), ops;
+        size_t at = qdf.find("stream\n", qdf.find("%% Contents for page 1"));
+        std::string stream = qdf.substr(at, qdf.find("endstream", at) - at);
+        EXPECT_TRUE(Nests(stream, &ops)) << ops << "\n" << stream;
+        Renew();
+    }
+}
+
 // A graphic placed in a Figure: the renderer clips to the graphic's viewport inside a save
 // level of its own, below which the Figure's sequence began, so the clip stays inside the
 // Figure's content instead of ending the sequence inside the q; the page's content (all its

@@ -307,11 +307,12 @@ TEST_F(PlaceTest, TaggedLeadersLeaveNoEmptySequence)
     {
         const char *what;
         const char *text;
-        std::vector<const char *> texts; // the element's sequences, in order
+        std::vector<const char *> texts; // the element's sequences, in order (a tagged line
+                                         // that ends before more text ends with a space)
     } rows[] = {
         {"the last line ends in a leader", "Intro<leader={text=.}>\t7\nEnd<leader={text=*}>",
-         {"Intro7", "End"}},
-        {"a leader on a middle line", "One<leader={text=.}>\t2\nThree", {"One2", "Three"}},
+         {"Intro7 ", "End"}},
+        {"a leader on a middle line", "One<leader={text=.}>\t2\nThree", {"One2 ", "Three"}},
         {"a single line that ends in a leader", "Alone<leader={text=-}>", {"Alone"}},
     };
     for (const Row &r : rows)
