@@ -19,7 +19,9 @@
 #include "image/pdf_template.h"
 #include "attach/pdf_attach.h"
 #include "media/pdf_media.h"
+#include "options/pdc_encoding.h"
 #include "options/pdc_optlist.h"
+#include "options/pdc_unicode.h"
 #include "output/pdc_output.h"
 #include "tagged/pdf_tagged.h"
 #include "text/pdf_textline.h"
@@ -989,6 +991,18 @@ pdf_annot_list *pdf_annots_of_page(PDF *p)
     return pdf_get_page_annots(p);
 }
 
+// An annotation's texts (contents, title, subject, values) are hypertext: under the format
+// utf8 they are UTF-8, which the text lists read with Unicode and no code page, whatever
+// encoding is named.
+static void utf8_hypertext(PDF *p, pdf_annot *a)
+{
+    if (p->hypertextformat == pdc_tf_utf8)
+    {
+        a->hypertextencoding = pdc_unicode;
+        a->codepage = 0;
+    }
+}
+
 pdf_annot *pdf_new_annot(PDF *p, int type)
 {
     pdc_core *pdc = p->pdc;
@@ -1009,6 +1023,7 @@ pdf_annot *pdf_new_annot(PDF *p, int type)
     a->createdate = (type & markup_mask) != 0;
     a->usercoordinates = p->usercoordinates;
     a->hypertextencoding = pdf_global_hypertextencoding(p, &a->codepage);
+    utf8_hypertext(p, a);
     return a;
 }
 
@@ -1052,7 +1067,10 @@ void pdf__create_annotation(PDF *p, double llx, double lly, double urx, double u
     pdc_get_optvalues("usercoordinates", r, &a->usercoordinates, nullptr);
     pdf_init_rectangle(p, a, llx, lly, urx, ury);
     if (pdc_get_optvalues("hypertextencoding", r, nullptr, nullptr))
+    {
         a->hypertextencoding = pdf_get_hypertextencoding_opt(p, r, &a->codepage, pdc_true);
+        utf8_hypertext(p, a);
+    }
     a->haspolylines = pdc_get_optvalues("polylinelist", r, nullptr, nullptr) > 0;
     take_options(p, a, r, inside);
     if ((t & (ann_square | ann_circle)) && a->annotcolor.type == color_none)

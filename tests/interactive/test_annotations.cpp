@@ -179,6 +179,45 @@ TEST_F(AnnotTest, FreeTextCarriesItsDefaultAppearanceAndStyle)
 
 // The rich text of an annotation is the text of a textflow not yet placed: the /RC string
 // holds its paragraphs and spans as XHTML that xmllint reads.
+// An annotation's texts are hypertext: given as UTF-8 under hypertextformat=utf8 (or
+// stringformat=utf8) they arrive as written, also when the list names an 8-bit encoding,
+// instead of as 8-bit bytes ("GrÃ¼Ãe").
+TEST_F(AnnotTest, TextsFollowTheHypertextFormat)
+{
+    const struct
+    {
+        const char *what, *global, *annot;
+    } rows[] = {
+        {"global hypertextformat", "hypertextformat=utf8", ""},
+        {"with an 8-bit encoding named", "hypertextformat=utf8", "hypertextencoding=winansi "},
+        {"stringformat", "stringformat=utf8", ""},
+    };
+    for (const auto &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        PDF_delete(p);
+        p = env.New();
+        PDF_set_option(p, r.global);
+        ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+        Begin(std::string("utf8-annot-") + std::to_string(&r - rows) + ".pdf");
+        Page();
+        PDF_create_annotation(p, 10, 10, 200, 60, "Text",
+                              (std::string(r.annot) + "contents={Grüße} title={Ærø}").c_str());
+        ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+        EndPage();
+        PDF_end_document(p, "");
+        EXPECT_QPDF_OK(path);
+        // pypdf decodes the strings, whichever encoding the library chose for them
+        std::string out;
+        vtest::RunCommand("/usr/bin/python3 -c \"import sys,pypdf; a=pypdf.PdfReader(sys.argv[1])"
+                          ".pages[0]['/Annots'][0].get_object(); print(a['/Contents']); "
+                          "print(a['/T'])\" " +
+                              vtest::ShellQuote(path),
+                          &out);
+        EXPECT_EQ("Grüße\nÆrø\n", out);
+    }
+}
+
 TEST_F(AnnotTest, RichTextComesFromATextflow)
 {
     Begin("richtext.pdf");
