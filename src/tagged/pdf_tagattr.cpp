@@ -208,7 +208,11 @@ static bool has_bbox(const pdf_item_attributes *list)
 static void add_bbox(PDF *p, pdf_struct_item *it, const pdc_rectangle *r)
 {
     pdc_core *pdc = p->pdc;
-    const double v[4] = {r->llx, r->lly, r->urx, r->ury};
+    // content far beyond any page (a text line with a huge character spacing) ends at the
+    // largest PDF number: the box still encloses everything that can be seen
+    double v[4] = {r->llx, r->lly, r->urx, r->ury};
+    for (double &x : v)
+        x = x > 2147483647.0 ? 2147483647.0 : x < -2147483647.0 ? -2147483647.0 : x;
     char text[256];
     pdf_tagged_numbers_text(p, v, 4, text, sizeof text);
     // each step leaves an entry the list can free

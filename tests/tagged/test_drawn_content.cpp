@@ -377,6 +377,21 @@ TEST_F(TagTest, AnItemWhoseSequenceBeganBelowTheSaveLevelEndsAfterTheRestore)
     }
 }
 
+// Content far beyond any page in a Figure (a text line whose character spacing carries it
+// some 10^10 units) was accepted by its call: the Figure's box is written at the largest PDF
+// number instead of failing the page's end with 1906.
+TEST_F(TagTest, AFiguresBoxOfContentBeyondAnyPageEndsAtTheLargestNumber)
+{
+    std::string path = WriteTagged(*this, "huge-figure.pdf", [&] {
+        int fig = PDF_begin_item(p, "Figure", "Alt={a wide line}");
+        PDF_fit_textline(p, "Hello", 0, 20, 20,
+                         "fontname=Helvetica encoding=winansi fontsize=10 charspacing=2e9");
+        EXPECT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+        PDF_end_item(p, fig);
+    });
+    EXPECT_NE(std::string::npos, StructText(path).find("2147483647")) << StructText(path);
+}
+
 // A graphic placed in a Figure: the renderer clips to the graphic's viewport inside a save
 // level of its own, below which the Figure's sequence began, so the clip stays inside the
 // Figure's content instead of ending the sequence inside the q; the page's content (all its
