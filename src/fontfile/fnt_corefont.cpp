@@ -159,6 +159,7 @@ int fnt_get_core_metrics(fnt_font *font, const char *name, int kerning)
         font->kernpairs = const_cast<fnt_kernpair *>(g->kernpairs);
         font->numkernpairs = g->numkernpairs;
         font->capkernpairs = g->numkernpairs;
+        fnt_index_kernpairs(font);
     }
     font->weight = fnt_stemv2weight(font->m.StdVW);
     font->isstdfont = 1;

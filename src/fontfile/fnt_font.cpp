@@ -29,6 +29,7 @@ void fnt_init_font_metric(fnt_font_metric *m)
 int fnt_init_font(pdc_core *pdc, fnt_font *font)
 {
     memset(font, 0, sizeof *font);
+    font->kernshift = -1;
     font->pdc = pdc;
     fnt_init_font_metric(&font->m);
     font->linegap = FNT_MISSING_WIDTH;

@@ -64,6 +64,7 @@ enum fnt_fonttype
 #define FNT_NUM_DIRECT_UNICODES 1280
 // Bytes of the PUA bit set (U+E000..U+F900).
 #define FNT_PUAUSED_BYTES 801
+#define FNT_KERN_RUNS 512 // runs of left glyphs in the kerning index
 #define FNT_PUA_START 0xE000
 
 // Font-descriptor values; also the record type of the built-in metrics, whose name may be
@@ -178,6 +179,13 @@ struct fnt_font
     int numkernpairs;
     int capkernpairs;
     fnt_kernpair *kernpairs;
+    // where the pairs of each run of 1 << kernshift left glyphs begin in the sorted pairs, so
+    // a lookup searches only the pairs of its left glyph's run; valid while kernpairs and
+    // numkernpairs are those the index was made for (kernshift -1: no index)
+    int kernshift;
+    int kernfirst[FNT_KERN_RUNS + 1];
+    const fnt_kernpair *kernindexed;
+    int kernindexcount;
     int nextpua;
     pdc_byte puaused[FNT_PUAUSED_BYTES];
     pdc_uint32 codepageranges[2];
@@ -257,7 +265,12 @@ void fnt_set_fontnames(pdc_core *pdc, fnt_font *font);
 // resource file raises.
 const char *fnt_resolve_font_alias(pdc_core *pdc, const char *name, pdc_bool *cyclic);
 void fnt_add_kernpair(fnt_font *font, pdc_ushort left, pdc_ushort right, int value, int priority);
+// Sorts the pairs by left, then right glyph (a later pair of the same glyphs wins when it has
+// priority) and indexes them by left glyph. Raises 1000.
 void fnt_sort_kernpairs(fnt_font *font);
+// Indexes pairs already sorted (the built-in ones) by left glyph. Does not raise.
+void fnt_index_kernpairs(fnt_font *font);
+// The kerning amount of a glyph pair, 0 for none. Does not raise.
 double fnt_get_kernvalue(fnt_font *font, pdc_ushort left, pdc_ushort right);
 int fnt_get_fonttype_code(const char *name);
 const char *fnt_get_pdf_fonttype(int code);

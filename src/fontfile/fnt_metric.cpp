@@ -82,6 +82,7 @@ void fnt_add_kernpair(fnt_font *font, pdc_ushort left, pdc_ushort right, int val
 {
     if (left == 0 || right == 0)
         return;
+    font->kernshift = -1;
     // Shared built-in pairs are never grown in place.
     fnt_make_arrays_owned(font, FNT_KERNPAIRS);
     if (font->kernpairs == nullptr || font->numkernpairs >= font->capkernpairs)
@@ -147,26 +148,55 @@ void fnt_sort_kernpairs(fnt_font *font)
         font->capkernpairs = kept;
         fnt_realloc_arrays(font, FNT_KERNPAIRS);
     }
+    fnt_index_kernpairs(font);
+}
+
+void fnt_index_kernpairs(fnt_font *font)
+{
+    font->kernshift = -1;
+    const fnt_kernpair *kp = font->kernpairs;
+    int n = font->numkernpairs;
+    if (kp == nullptr || n <= 0)
+        return;
+    int shift = 0;
+    while ((kp[n - 1].left >> shift) >= FNT_KERN_RUNS)
+        ++shift;
+    int i = 0;
+    for (int r = 0; r <= FNT_KERN_RUNS; ++r)
+    {
+        while (i < n && (kp[i].left >> shift) < r)
+            ++i;
+        font->kernfirst[r] = i;
+    }
+    font->kernshift = shift;
+    font->kernindexed = kp;
+    font->kernindexcount = n;
 }
 
 double fnt_get_kernvalue(fnt_font *font, pdc_ushort left, pdc_ushort right)
 {
-    if (font->kernpairs == nullptr)
+    const fnt_kernpair *kp = font->kernpairs;
+    if (kp == nullptr)
         return 0.0;
-    pdc_uint32 key = ((pdc_uint32) left << 16) | right;
-    int lo = 0, hi = font->numkernpairs;
-    while (lo < hi)
+    int lo = 0, n = font->numkernpairs;
+    if (font->kernshift >= 0 && font->kernindexed == kp && font->kernindexcount == n)
     {
-        int mid = lo + (hi - lo) / 2;
-        pdc_uint32 k = kern_key(&font->kernpairs[mid]);
-        if (k == key)
-            return font->kernpairs[mid].value;
-        if (k < key)
-            lo = mid + 1;
-        else
-            hi = mid;
+        int r = left >> font->kernshift;
+        if (r >= FNT_KERN_RUNS)
+            return 0.0;
+        lo = font->kernfirst[r];
+        n = font->kernfirst[r + 1] - lo;
     }
-    return 0.0;
+    // lower bound without a branch on the data: the pairs of a run are few
+    pdc_uint32 key = ((pdc_uint32) left << 16) | right;
+    const fnt_kernpair *base = kp + lo;
+    while (n > 1)
+    {
+        int half = n / 2;
+        base = kern_key(&base[half]) <= key ? base + half : base;
+        n -= half;
+    }
+    return n == 1 && kern_key(base) == key ? base->value : 0.0;
 }
 
 int fnt_get_fonttype_code(const char *name)

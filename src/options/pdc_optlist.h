@@ -219,19 +219,37 @@ struct pdc_resopt
 };
 static_assert(std::is_trivially_destructible_v<pdc_resopt>);
 
+// Records of the first record array, and bytes of the result's own room for the marks of
+// numbers.
+#define PDC_OPT_FIRSTRECS 8
+#define PDC_OPT_ARENA 256
+
 // The parse result; temporary memory of the API call that parsed it.
 struct pdc_option_result
 {
     pdc_core *pdc;
     const pdc_option_def *defopt;
-    char *found;      // bit k set while row k is present
-    char *buffer;     // current value text, strlen(list) + 6 bytes
-    pdc_vtr *resopts; // pdc_resopt records, sorted by name after parsing
-    int count;        // records in resopts
-    int flags;        // PDC_OPT_UTF8, PDC_OPT_HASMARKED
-    int lastind;      // record of the last successful lookup, -1 = none
+    char *found;       // bit k set while row k is present
+    char *buffer;      // current value text, strlen(list) + 6 bytes
+    pdc_resopt *recs;  // the records, sorted by name after parsing
+    int cap;           // records recs holds
+    int count;         // records in recs
+    int flags;         // PDC_OPT_UTF8, PDC_OPT_HASMARKED
+    int lastind;       // record of the last successful lookup, -1 = none
+    uint64_t namemask; // pdc_optname_bit of each record's name: a query of another fails at once
+    size_t arenaused;  // bytes of `arena` taken
+    alignas(double) char arena[PDC_OPT_ARENA];
 };
 static_assert(std::is_trivially_destructible_v<pdc_option_result>);
+
+// The bit of a name in pdc_option_result.namemask: its first two bytes. Does not raise.
+inline uint64_t pdc_optname_bit(const char *name)
+{
+    unsigned h = static_cast<unsigned char>(name[0]) * 7u;
+    if (name[0] != 0)
+        h += static_cast<unsigned char>(name[1]);
+    return static_cast<uint64_t>(1) << (h & 63);
+}
 
 // ---- parsing ------------------------------------------------------------------------------------
 
@@ -365,6 +383,11 @@ void pdc_set_shutdownstrategy(pdc_core *pdc, pdc_option_result *result);
 
 // ---- records (used by the parser)
 // ----------------------------------------------------------------
+
+// Zeroed room of `size` bytes in the result's own space, or on the heap when it is full;
+// pdc_opt_free_room gives back either. Raises 1000.
+void *pdc_opt_room(pdc_option_result *result, size_t size);
+void pdc_opt_free_room(pdc_option_result *result, void *mem);
 
 // Record i of the result (raises 1922 for a bad index).
 pdc_resopt *pdc_resopt_at(pdc_option_result *result, int i);

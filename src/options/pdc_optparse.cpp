@@ -92,8 +92,11 @@ const pdc_option_def *pdc_find_option_def(const pdc_option_def *defs, const char
 {
     if (negated != nullptr)
         *negated = false;
+    // the first byte, without case, rules out most rows before the full compare
+    unsigned char first = len > 0 ? static_cast<unsigned char>(name[0]) | 0x20 : 0;
     for (const pdc_option_def *d = defs; d->name != nullptr; ++d)
-        if (pdc_option_name_is(name, len, d->name))
+        if ((static_cast<unsigned char>(d->name[0]) | 0x20) == first &&
+            pdc_option_name_is(name, len, d->name))
             return d;
     if (len > 2 && pdc_option_name_is(name, 2, "no"))
         for (const pdc_option_def *d = defs; d->name != nullptr; ++d)
@@ -153,7 +156,7 @@ static int required_version(pdc_uint32 flags)
 static int resopt_of_row(pdc_option_result *result, int k)
 {
     for (int i = 0; i < result->count; ++i)
-        if (pdc_resopt_at(result, i)->index == k)
+        if (result->recs[i].index == k)
             return i;
     return -1;
 }
@@ -424,10 +427,22 @@ static pdc_resopt *record_for_row(pdc_option_result *result, int k, bool trace)
     return pdc_resopt_add(result, k);
 }
 
-static int resopt_compare(const void *a, const void *b)
+// The records sorted by name for the queries (few: insertion), and the filter of the names.
+static void sort_records(pdc_option_result *result)
 {
-    return strcmp(static_cast<const pdc_resopt *>(a)->name,
-                  static_cast<const pdc_resopt *>(b)->name);
+    pdc_resopt *r = result->recs;
+    for (int i = 1; i < result->count; ++i)
+    {
+        pdc_resopt t = r[i];
+        int j = i;
+        for (; j > 0 && strcmp(r[j - 1].name, t.name) > 0; --j)
+            r[j] = r[j - 1];
+        r[j] = t;
+    }
+    result->namemask = 0;
+    for (int i = 0; i < result->count; ++i)
+        if (r[i].name[0] != 0)
+            result->namemask |= pdc_optname_bit(r[i].name);
 }
 
 // Presence rules of the table; 0 or the number of the error recorded.
@@ -482,8 +497,10 @@ pdc_option_result *pdc_parse_optionlist_ext(pdc_core *pdc, const char *list,
         if (defopt[nrows].flags & PDC_OPTF_PRESENCE)
             presence = true;
 
-    pdc_option_result *result = static_cast<pdc_option_result *>(pdc_calloc_tmp(
-        pdc, sizeof(pdc_option_result), "pdc_parse_optionlist", pdc, pdc_optionlist_destroy));
+    pdc_option_result *result = static_cast<pdc_option_result *>(
+        pdc_malloc_tmp(pdc, sizeof(pdc_option_result), "pdc_parse_optionlist", pdc,
+                       pdc_optionlist_destroy));
+    memset(result, 0, offsetof(pdc_option_result, arena));
     result->pdc = pdc;
     result->defopt = defopt;
     result->lastind = -1;
@@ -659,8 +676,7 @@ pdc_option_result *pdc_parse_optionlist_ext(pdc_core *pdc, const char *list,
         return nullptr;
     }
 
-    if (result->resopts != nullptr)
-        pdc_vtr_sort(result->resopts, resopt_compare);
+    sort_records(result);
 
     if (pdc_logg_is_enabled(pdc, 1, trc_optlist))
         trace_results(pdc, result);

@@ -5,34 +5,62 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "core/pdc_sort.h"
 #include "options/pdc_convert.h"
 #include "options/pdc_filename.h"
 
-static void pdc_resopt_init(void *item)
+void *pdc_opt_room(pdc_option_result *result, size_t size)
 {
-    memset(item, 0, sizeof(pdc_resopt));
+    // each piece keeps the alignment of doubles and pointers
+    size_t need = (size + 7) & ~static_cast<size_t>(7);
+    if (need >= size && need <= PDC_OPT_ARENA - result->arenaused)
+    {
+        char *mem = result->arena + result->arenaused;
+        result->arenaused += need;
+        memset(mem, 0, size);
+        return mem;
+    }
+    return pdc_calloc(result->pdc, size, "pdc_parse_optval");
 }
 
-static const pdc_ced pdc_opt_ced = {sizeof(pdc_resopt), pdc_resopt_init, pdc_resopt_release,
-                                    nullptr};
-;
-static const pdc_vtr_parms pdc_opt_parms = {0, 5, 2};
+static bool in_arena(const pdc_option_result *result, const void *mem)
+{
+    const char *m = static_cast<const char *>(mem);
+    return m >= result->arena && m < result->arena + PDC_OPT_ARENA;
+}
+
+void pdc_opt_free_room(pdc_option_result *result, void *mem)
+{
+    if (mem != nullptr && !in_arena(result, mem))
+        pdc_free(result->pdc, mem);
+}
 
 pdc_resopt *pdc_resopt_at(pdc_option_result *result, int i)
 {
-    return pdc_vtr_at<pdc_resopt>(result->resopts, i);
+    if (i < 0 || i >= result->count)
+    {
+        pdc_error(result->pdc, 1922, pdc_errprintf(result->pdc, "%d", i), "pdc__vtr_at", nullptr,
+                  nullptr);
+        return nullptr;
+    }
+    return &result->recs[i];
 }
 
 pdc_resopt *pdc_resopt_add(pdc_option_result *result, int k)
 {
     pdc_core *pdc = result->pdc;
-    if (result->resopts == nullptr)
+    if (result->count == result->cap)
     {
-        result->resopts = pdc_vtr_new(pdc, &pdc_opt_ced, result, &pdc_opt_parms);
-        result->count = 0;
+        // room for the options of most lists at once
+        int cap = result->cap > 0 ? result->cap * 2 : PDC_OPT_FIRSTRECS;
+        result->recs = static_cast<pdc_resopt *>(pdc_realloc(
+            pdc, result->recs,
+            pdc_mul_size(pdc, static_cast<size_t>(cap), sizeof(pdc_resopt), "pdc_resopt_add"),
+            "pdc_resopt_add"));
+        result->cap = cap;
     }
-    pdc_resopt *ro = pdc_vtr_push<pdc_resopt>(result->resopts);
-    ++result->count;
+    pdc_resopt *ro = &result->recs[result->count++];
+    memset(ro, 0, sizeof *ro);
     ro->index = k;
     ro->name = result->defopt[k].name;
     pdc_setbit(result->found, k);
@@ -55,12 +83,12 @@ void pdc_resopt_release(void *context, void *item)
         else if (type == pdc_polylinelist)
             for (int i = first; i < ro->count; ++i)
                 pdc_free(pdc, static_cast<pdc_polyline *>(ro->values)[i].p);
-        pdc_free(pdc, ro->values);
+        pdc_opt_free_room(result, ro->values);
     }
     if (!(ro->flags & PDC_OPT_SAVEORIG))
         pdc_free(pdc, ro->keeptext);
-    pdc_free(pdc, ro->relbits);
-    pdc_free(pdc, ro->pctbits);
+    pdc_opt_free_room(result, ro->relbits);
+    pdc_opt_free_room(result, ro->pctbits);
     ro->values = nullptr;
     ro->keeptext = nullptr;
     ro->relbits = nullptr;
@@ -78,11 +106,13 @@ void pdc_optionlist_destroy(void *opaque, void *mem)
     pdc_core *pdc = static_cast<pdc_core *>(opaque);
     pdc_free(pdc, result->buffer);
     // the records clear their found bits: the bits go last
-    if (result->resopts != nullptr)
-        pdc_vtr_delete(result->resopts);
+    for (int i = 0; i < result->count; ++i)
+        pdc_resopt_release(result, &result->recs[i]);
+    pdc_free(pdc, result->recs);
     pdc_free(pdc, result->found);
     result->buffer = nullptr;
-    result->resopts = nullptr;
+    result->recs = nullptr;
+    result->count = 0;
     result->found = nullptr;
 }
 
@@ -102,10 +132,14 @@ static pdc_resopt *lastopt(pdc_option_result *result)
     return lastopt_valid(result) ? pdc_resopt_at(result, result->lastind) : nullptr;
 }
 
-// Key compare of the lookups: an option name against a record.
-static int name_compare(const void *key, const void *item)
+// The record of option `name`, or -1: the records are sorted by name.
+static int find_record(const pdc_option_result *result, const char *name)
 {
-    return strcmp(static_cast<const char *>(key), static_cast<const pdc_resopt *>(item)->name);
+    if ((result->namemask & pdc_optname_bit(name)) == 0)
+        return -1;
+    const pdc_resopt *recs = result->recs;
+    return static_cast<int>(pdc_sort_impl::bsearch(
+        result->count, [&](ptrdiff_t i) { return strcmp(name, recs[i].name); }));
 }
 
 // Bytes of `s` that fit in `room` bytes, cut so that no UTF-8 character is split.
@@ -130,17 +164,17 @@ static size_t row_room(const pdc_option_def *def)
     return static_cast<size_t>(def->maxnum) * pdc_opt_typesize(def->type);
 }
 
-// The query; with `tableroom` the buffer holds what the option's row promises.
-static int get_optvalues(const char *name, pdc_option_result *result, void *buffer, size_t bufsize,
-                         bool tableroom, void *values)
+// The query; with `tableroom` the buffer holds what the option's row promises. Out of line,
+// so that the common refusal in pdc_get_optvalues costs no frame of its own.
+__attribute__((noinline)) static int get_optvalues(const char *name, pdc_option_result *result,
+                                                   void *buffer, size_t bufsize, bool tableroom,
+                                                   void *values)
 {
     if (values != nullptr)
         memset(values, 0, sizeof(void *));
     if (result == nullptr)
         return 0;
-    int i = (result->resopts != nullptr && name != nullptr)
-                ? pdc_vtr_bsearch(result->resopts, name, name_compare)
-                : -1;
+    int i = (result->count > 0 && name != nullptr) ? find_record(result, name) : -1;
     // a lookup that fails forgets the last option, so that "lastopt" queries do not
     // answer for another one
     result->lastind = i;
@@ -178,6 +212,14 @@ static int get_optvalues(const char *name, pdc_option_result *result, void *buff
 
 int pdc_get_optvalues(const char *name, pdc_option_result *result, void *buffer, void *values)
 {
+    // most queries ask for options a list does not have: answered before the full lookup
+    if (result != nullptr && name != nullptr && (result->namemask & pdc_optname_bit(name)) == 0)
+    {
+        if (values != nullptr)
+            memset(values, 0, sizeof(void *));
+        result->lastind = -1;
+        return 0;
+    }
     return get_optvalues(name, result, buffer, 0, true, values);
 }
 

@@ -368,14 +368,15 @@ static int convert_values(pdc_core *pdc, pdc_option_result *result, const pdc_op
     if (ns == 0)
         return 0;
 
-    ro->values = pdc_calloc(
-        pdc, pdc_mul_size(pdc, static_cast<size_t>(ns), pdc_opt_typesize(type), "pdc_parse_optval"),
-        "pdc_parse_optval");
+    size_t size =
+        pdc_mul_size(pdc, static_cast<size_t>(ns), pdc_opt_typesize(type), "pdc_parse_optval");
+    // a block of its own: callers take value arrays over
+    ro->values = pdc_calloc(pdc, size, "pdc_parse_optval");
     ro->count = ns;
     if (flags & PDC_OPTF_RELATIVE)
-        ro->relbits = pdc_bitarr_new(pdc, PDC_OPT_MAXMARKS);
+        ro->relbits = static_cast<char *>(pdc_opt_room(result, PDC_OPT_MAXMARKS / 8));
     if (flags & PDC_OPTF_PERCENT)
-        ro->pctbits = pdc_bitarr_new(pdc, PDC_OPT_MAXMARKS);
+        ro->pctbits = static_cast<char *>(pdc_opt_room(result, PDC_OPT_MAXMARKS / 8));
 
     int mark = 0;
     for (int i = 0; i < ns; ++i)
@@ -432,6 +433,18 @@ static int convert_values(pdc_core *pdc, pdc_option_result *result, const pdc_op
     return 0;
 }
 
+// True when the text is one word of printable ASCII without braces or separators, which the
+// value split gives back as it is.
+static bool is_single_word(const char *text, const char *seps)
+{
+    if (*text == 0)
+        return false;
+    for (const unsigned char *u = reinterpret_cast<const unsigned char *>(text); *u != 0; ++u)
+        if (*u <= ' ' || *u >= 0x7F || *u == '{' || *u == '}' || strchr(seps, *u) != nullptr)
+            return false;
+    return true;
+}
+
 int pdc_parse_optval(pdc_option_result *result, int k, pdc_resopt *ro, int polarity,
                      pdc_convert_record *clientdata)
 {
@@ -447,6 +460,15 @@ int pdc_parse_optval(pdc_option_result *result, int k, pdc_resopt *ro, int polar
     if (def->type == pdc_stringlist && def->maxnum <= 1)
     {
         // one string, blanks and all
+        char *single[1] = {text};
+        optval_lists none = {nullptr, nullptr};
+        return convert_values(pdc, result, def, ro, single, 1, polarity, &none, clientdata);
+    }
+
+    const char *seps = (def->flags & PDC_OPTF_OPTLISTSEP) ? "\t\n\v\f\r =" : " \f\n\r\t\v";
+    if (def->type != pdc_polylinelist && is_single_word(text, seps))
+    {
+        // one plain word splits into itself: no list to build
         char *single[1] = {text};
         optval_lists none = {nullptr, nullptr};
         return convert_values(pdc, result, def, ro, single, 1, polarity, &none, clientdata);
