@@ -274,6 +274,17 @@ std::string fixture(const std::string &name)
     return std::string(VELLOX_FIXTURES) + "/" + name;
 }
 
+// A fixture's path that outlives every call: a call that raises jumps over the frames of
+// its arguments, so no temporary string may hold one.
+const char *fixture_path(const char *name)
+{
+    static std::map<std::string, std::string> paths;
+    auto it = paths.find(name);
+    if (it == paths.end())
+        it = paths.emplace(name, fixture(name)).first;
+    return it->second.c_str();
+}
+
 void doc(PDF *p)
 {
     PDF_set_option(p, "errorpolicy=return");
@@ -293,12 +304,12 @@ int font(PDF *p)
 
 int image(PDF *p)
 {
-    return PDF_load_image(p, "auto", fixture("image/gray8.png").c_str(), 0, "");
+    return PDF_load_image(p, "auto", fixture_path("image/gray8.png"), 0, "");
 }
 
 int graphics(PDF *p)
 {
-    return PDF_load_graphics(p, "auto", fixture("blockgfx/square.svg").c_str(), 0, "");
+    return PDF_load_graphics(p, "auto", fixture_path("blockgfx/square.svg"), 0, "");
 }
 
 int path(PDF *p)
@@ -309,7 +320,7 @@ int path(PDF *p)
 
 int wexdoc(PDF *p)
 {
-    return PDF_open_wex_document(p, fixture("blocks/values-out-of-range.pdf").c_str(), 0, "");
+    return PDF_open_wex_document(p, fixture_path("blocks/values-out-of-range.pdf"), 0, "");
 }
 
 int wexpage(PDF *p)
@@ -359,7 +370,7 @@ const Call kCalls[] = {
     {"PDF_add_nameddest", [](PDF *p, const char *o) { page(p); PDF_add_nameddest(p, "d", 0, o); }},
     {"PDF_add_path_point", [](PDF *p, const char *o) { PDF_add_path_point(p, -1, 0, 0, "move", o); }},
     {"PDF_add_pdflink", [](PDF *p, const char *o) { page(p); PDF_add_pdflink(p, 0, 0, 9, 9, "x.pdf", 1, o); }},
-    {"PDF_add_portfolio_file", [](PDF *p, const char *o) { doc(p); PDF_add_portfolio_file(p, -1, fixture("image/gray8.png").c_str(), 0, o); }},
+    {"PDF_add_portfolio_file", [](PDF *p, const char *o) { doc(p); PDF_add_portfolio_file(p, -1, fixture_path("image/gray8.png"), 0, o); }},
     {"PDF_add_portfolio_folder", [](PDF *p, const char *o) { PDF_set_option(p, "errorpolicy=return"); PDF_begin_document(p, "", 0, "compatibility=1.7ext3"); PDF_add_portfolio_folder(p, -1, "f", 0, o); }},
     {"PDF_add_table_cell", [](PDF *p, const char *o) { doc(p); PDF_add_table_cell(p, -1, 1, 1, "c", 0, o); }},
     {"PDF_add_textflow", [](PDF *p, const char *o) { doc(p); PDF_add_textflow(p, -1, "t", 0, o); }},
@@ -408,20 +419,20 @@ const Call kCalls[] = {
     {"PDF_info_textline", [](PDF *p, const char *o) { doc(p); font(p); PDF_info_textline(p, "t", 0, "width", o); }},
     {"PDF_info_wex_page", [](PDF *p, const char *o) { doc(p); PDF_info_wex_page(p, wexpage(p), "width", o); }},
     {"PDF_korb_get_stream", [](PDF *p, const char *o) { int len; doc(p); PDF_korb_get_stream(p, wexdoc(p), &len, o, "/Root/Pages/Kids[0]/Contents"); }},
-    {"PDF_load_3ddata", [](PDF *p, const char *o) { doc(p); PDF_load_3ddata(p, fixture("media/minimal.u3d").c_str(), 0, o); }},
-    {"PDF_load_asset", [](PDF *p, const char *o) { doc(p); PDF_load_asset(p, "Attachment", fixture("image/gray8.png").c_str(), 0, o); }},
+    {"PDF_load_3ddata", [](PDF *p, const char *o) { doc(p); PDF_load_3ddata(p, fixture_path("media/minimal.u3d"), 0, o); }},
+    {"PDF_load_asset", [](PDF *p, const char *o) { doc(p); PDF_load_asset(p, "Attachment", fixture_path("image/gray8.png"), 0, o); }},
     {"PDF_load_font", [](PDF *p, const char *o) { doc(p); PDF_load_font(p, "Helvetica", 0, "winansi", o); }},
-    {"PDF_load_graphics", [](PDF *p, const char *o) { doc(p); PDF_load_graphics(p, "auto", fixture("blockgfx/square.svg").c_str(), 0, o); }},
+    {"PDF_load_graphics", [](PDF *p, const char *o) { doc(p); PDF_load_graphics(p, "auto", fixture_path("blockgfx/square.svg"), 0, o); }},
     {"PDF_load_iccprofile", [](PDF *p, const char *o) { doc(p); PDF_load_iccprofile(p, "sRGB", 0, o); }},
-    {"PDF_load_image", [](PDF *p, const char *o) { doc(p); PDF_load_image(p, "auto", fixture("image/gray8.png").c_str(), 0, o); }},
+    {"PDF_load_image", [](PDF *p, const char *o) { doc(p); PDF_load_image(p, "auto", fixture_path("image/gray8.png"), 0, o); }},
     {"PDF_mc_point", [](PDF *p, const char *o) { page(p); PDF_mc_point(p, "X", o); }},
     {"PDF_nubo_delete", [](PDF *p, const char *o) { doc(p); PDF_nubo_delete(p, PDF_nubo_new(p, "containertype=dict"), o); }},
     {"PDF_nubo_insert", [](PDF *p, const char *o) { doc(p); PDF_nubo_insert(p, PDF_nubo_new(p, "containertype=dict"), o); }},
     {"PDF_nubo_new", [](PDF *p, const char *o) { doc(p); PDF_nubo_new(p, o); }},
     {"PDF_nubo_remove", [](PDF *p, const char *o) { doc(p); PDF_nubo_remove(p, PDF_nubo_new(p, "containertype=dict"), o); }},
-    {"PDF_open_wex", [](PDF *p, const char *o) { doc(p); PDF_open_wex(p, fixture("blocks/valid-text-block.pdf").c_str(), o, 0); }},
+    {"PDF_open_wex", [](PDF *p, const char *o) { doc(p); PDF_open_wex(p, fixture_path("blocks/valid-text-block.pdf"), o, 0); }},
     {"PDF_open_wex_callback", [](PDF *p, const char *o) { doc(p); PDF_open_wex_callback(p, nullptr, 0, no_read, no_seek, o); }},
-    {"PDF_open_wex_document", [](PDF *p, const char *o) { doc(p); PDF_open_wex_document(p, fixture("blocks/valid-text-block.pdf").c_str(), 0, o); }},
+    {"PDF_open_wex_document", [](PDF *p, const char *o) { doc(p); PDF_open_wex_document(p, fixture_path("blocks/valid-text-block.pdf"), 0, o); }},
     {"PDF_open_wex_page", [](PDF *p, const char *o) { doc(p); PDF_open_wex_page(p, wexdoc(p), 1, o); }},
     {"PDF_process_wex", [](PDF *p, const char *o) { doc(p); PDF_process_wex(p, wexdoc(p), -1, o); }},
     {"PDF_resume_page", [](PDF *p, const char *o) { page(p); PDF_suspend_page(p, ""); PDF_resume_page(p, o); }},
@@ -437,8 +448,8 @@ const Call kCalls[] = {
     // calls that take another list by an argument, and lists reached only in some states
     {"PDF_add_path_point", [](PDF *p, const char *o) { PDF_set_option(p, "errorpolicy=return"); PDF_add_path_point(p, PDF_add_path_point(p, -1, 0, 0, "move", ""), 9, 9, "line", o); }},
     {"PDF_set_layer_dependency", [](PDF *p, const char *o) { doc(p); PDF_set_layer_dependency(p, "Variant", o); }},
-    {"PDF_load_asset", [](PDF *p, const char *o) { doc(p); PDF_load_asset(p, "Generic", fixture("image/gray8.png").c_str(), 0, o); }},
-    {"PDF_end_document", [](PDF *p, const char *o) { PDF_set_option(p, "errorpolicy=return"); PDF_begin_document(p, "", 0, "compatibility=1.7ext3"); PDF_add_portfolio_file(p, PDF_add_portfolio_folder(p, -1, "f", 0, ""), fixture("image/gray8.png").c_str(), 0, ""); PDF_begin_page_ext(p, 595, 842, ""); PDF_end_page_ext(p, ""); PDF_end_document(p, o); }},
+    {"PDF_load_asset", [](PDF *p, const char *o) { doc(p); PDF_load_asset(p, "Generic", fixture_path("image/gray8.png"), 0, o); }},
+    {"PDF_end_document", [](PDF *p, const char *o) { PDF_set_option(p, "errorpolicy=return"); PDF_begin_document(p, "", 0, "compatibility=1.7ext3"); PDF_add_portfolio_file(p, PDF_add_portfolio_folder(p, -1, "f", 0, ""), fixture_path("image/gray8.png"), 0, ""); PDF_begin_page_ext(p, 595, 842, ""); PDF_end_page_ext(p, ""); PDF_end_document(p, o); }},
     {"PDF_create_annotation", [](PDF *p, const char *o) { PDF_set_option(p, "errorpolicy=return"); PDF_begin_document(p, "", 0, "compatibility=1.7ext3"); PDF_begin_page_ext(p, 595, 842, ""); PDF_create_annotation(p, 0, 0, 9, 9, "RichMedia", o); }},
     {"PDF_create_field", [](PDF *p, const char *o) { page(p); PDF_create_field(p, 0, 0, 9, 9, "f", 0, "pushbutton", o); }},
     {"PDF_nubo_insert", [](PDF *p, const char *o) { doc(p); PDF_nubo_insert(p, PDF_nubo_new(p, "containertype=array"), o); }},
