@@ -516,9 +516,10 @@ void run(Input &in)
     // call's own place in the sequence makes wrong is its own fault: a call out of scope
     // (2100), a restore while marked content begun in its level is open (2209), an end of
     // marked content inside a later save level (3048) and of an item likewise (3050), an item
+    // begun there that would end its parent's sequence (3049), an item
     // under a parent that takes no items (3008) or not this one (3096) and content where the
     // active item takes none (12208) and an artifact inside an inline element (12212).
-    static const int own_place[] = {2100, 2209, 3008, 3048, 3050, 3096, 12208, 12212};
+    static const int own_place[] = {2100, 2209, 3008, 3048, 3049, 3050, 3096, 12208, 12212};
     bool placed_wrong = false;
     for (int e : own_place)
         placed_wrong = placed_wrong || errnum == e;

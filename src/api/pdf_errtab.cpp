@@ -385,6 +385,7 @@ constexpr pdc_error_info pdf_errors[] = {
     {2, PDF_E_TAG_ELEMENT_TYPE_ID, "'$2' element type (id $1) hasn't been closed", nullptr},
     {2, PDF_E_TAG_CANNOT_DEACTIVATE_INLINE, "Can't deactivate '$2' inline-level element $1", nullptr},
     {1, PDF_E_TAG_END_MARKED_OTHER_LEVEL, "Can't end marked content begun below save level $1 (call PDF_restore first, or end the sequence before PDF_save)", nullptr},
+    {3, PDF_E_TAG_BEGIN_ELEMENT_SAVE_LEVEL, "Can't begin '$1' element inside a save level opened after the content of '$2' element with id $3 began (call PDF_restore first, or begin it before PDF_save)", nullptr},
     {2, PDF_E_TAG_CLOSE_ELEMENT_SAVE_LEVEL, "Can't close '$2' element with id $1 inside a save level opened after its content began (call PDF_restore first)", nullptr},
     {1, PDF_E_TAG_ELEMENT_PDF15, "Element type '$1' requires PDF 1.5", nullptr},
     {4, PDF_E_TAG_ELEMENT_TYPE_CANNOT_ADDED, "'$1' element type cannot be added to '$3' parent (id $2) with index $4 (index too large)", nullptr},

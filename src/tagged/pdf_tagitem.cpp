@@ -337,6 +337,21 @@ int pdf_begin_parsed_item(PDF *p, const char *tagname, const pdf_item_props *pro
         return -1;
     }
 
+    // a block-level item or an artifact ends the active item's open sequence: where that began
+    // below the current save level, its EMC would stand inside a q it does not enclose
+    if ((!f || code == tc_Artifact) && t->active > 0 && pdf_tagged_sequence_open_below(p))
+    {
+        pdf_struct_item *act = pdf_item_at(p, t->active);
+        int acode = 0;
+        pdf_tagged_item_category(p, act->tagname, &acode);
+        if (acode != tc_Artifact)
+        {
+            pdc_error(pdc, PDF_E_TAG_BEGIN_ELEMENT_SAVE_LEVEL, tagname, act->tagname,
+                      id_text(p, t->active), nullptr);
+            return -1;
+        }
+    }
+
     // 2. an artifact stands outside the structure of what it interrupts
     if (c != tag_unknown && code == tc_Artifact && t->active >= 0)
     {

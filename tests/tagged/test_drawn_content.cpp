@@ -377,6 +377,49 @@ TEST_F(TagTest, AnItemWhoseSequenceBeganBelowTheSaveLevelEndsAfterTheRestore)
     }
 }
 
+// A paragraph's sequence stays open below a save level that began inside its Span: a new
+// block-level item there would end that sequence inside the q, so it is refused (3049);
+// after the restore it begins, and the content nests.
+TEST_F(TagTest, ABlockItemThatWouldEndItsParentsSequenceInsideASaveLevelIsRefused)
+{
+    for (bool restore_first : {false, true})
+    {
+        SCOPED_TRACE(restore_first ? "restored first" : "begun inside the level");
+        std::string path = Path("block-in-level.pdf");
+        Begin(path, "objectstreams=none");
+        int doc = PDF_begin_item(p, "Document", "");
+        Page();
+        int para = PDF_begin_item(p, "P", "");
+        int span = PDF_begin_item(p, "Span", "");
+        PDF_save(p);
+        PDF_end_item(p, span);
+        if (restore_first)
+            PDF_restore(p);
+        int errnum = 0, next = -1;
+        PDF_TRY(p) { next = PDF_begin_item(p, "P", ""); }
+        PDF_CATCH(p) { errnum = PDF_get_errnum(p); }
+        if (!restore_first)
+        {
+            EXPECT_EQ(3049, errnum) << PDF_get_errmsg(p);
+            Renew();
+            continue;
+        }
+        ASSERT_EQ(0, errnum) << PDF_get_errmsg(p);
+        PDF_end_item(p, next);
+        PDF_end_item(p, para);
+        EndPage();
+        PDF_end_item(p, doc);
+        End();
+        ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+        ASSERT_QPDF_OK(path);
+        std::string qdf = vtest::QdfText(path), ops;
+        size_t at = qdf.find("stream\n", qdf.find("%% Contents for page 1"));
+        std::string stream = qdf.substr(at, qdf.find("endstream", at) - at);
+        EXPECT_TRUE(Nests(stream, &ops)) << ops << "\n" << stream;
+        Renew();
+    }
+}
+
 // Content far beyond any page in a Figure (a text line whose character spacing carries it
 // some 10^10 units) was accepted by its call: the Figure's box is written at the largest PDF
 // number instead of failing the page's end with 1906.
