@@ -334,90 +334,79 @@ TEST_F(TagTest, ClientMarkedContentNestsWithSaveLevels)
     }
 }
 
-// An artifact inside an artifact has no sequence of its own: a save level opened inside it
-// leaves the outer one's sequence open below the q, and ending the outer artifact there is
-// refused (3050) instead of writing its EMC inside the q; after the restore it ends and the
-// content nests.
-TEST_F(TagTest, AnItemWhoseSequenceBeganBelowTheSaveLevelEndsAfterTheRestore)
+// Items whose sequence began below a save level the client opened later: the call that
+// would end that sequence inside the q is refused, and after the restore it goes through and
+// the content nests. An artifact inside an artifact has no sequence of its own, so the outer
+// one's stays open below the q (3050 for its end); a paragraph's sequence stays open below a
+// level begun inside its Span (3049 for a new block-level item).
+TEST_F(TagTest, CallsThatWouldEndASequenceInsideALaterSaveLevelWaitForTheRestore)
 {
-    for (bool restore_first : {false, true})
+    struct Row
     {
-        SCOPED_TRACE(restore_first ? "restored first" : "ended inside the level");
-        std::string path = Path("artifact-levels.pdf");
-        Begin(path, "objectstreams=none");
-        int doc = PDF_begin_item(p, "Document", "");
-        Page();
-        int outer = PDF_begin_item(p, "Artifact", "");
-        PDF_fit_textline(p, "x", 0, 20, 20, "fontname=Helvetica encoding=winansi fontsize=10");
-        int inner = PDF_begin_item(p, "Artifact", "");
-        PDF_save(p);
-        PDF_end_item(p, inner);
-        if (restore_first)
-            PDF_restore(p);
-        int errnum = 0;
-        PDF_TRY(p) { PDF_end_item(p, outer); }
-        PDF_CATCH(p) { errnum = PDF_get_errnum(p); }
-        if (!restore_first)
+        const char *what;
+        int errnum;
+        std::function<int(PDF *)> open;      // opens the items, a save level and returns the outer
+        std::function<int(PDF *, int)> call; // the call that ends the outer item's sequence
+        std::function<void(PDF *, int, int)> close;
+    } rows[] = {
+        {"an artifact around an artifact", 3050,
+         [](PDF *q) {
+             int outer = PDF_begin_item(q, "Artifact", "");
+             PDF_fit_textline(q, "x", 0, 20, 20, "fontname=Helvetica encoding=winansi fontsize=10");
+             int inner = PDF_begin_item(q, "Artifact", "");
+             PDF_save(q);
+             PDF_end_item(q, inner);
+             return outer;
+         },
+         [](PDF *q, int outer) { PDF_end_item(q, outer); return -1; },
+         [](PDF *, int, int) {}},
+        {"a paragraph around a span", 3049,
+         [](PDF *q) {
+             int para = PDF_begin_item(q, "P", "");
+             int span = PDF_begin_item(q, "Span", "");
+             PDF_save(q);
+             PDF_end_item(q, span);
+             return para;
+         },
+         [](PDF *q, int) { return PDF_begin_item(q, "P", ""); },
+         [](PDF *q, int outer, int next) {
+             PDF_end_item(q, next);
+             PDF_end_item(q, outer);
+         }},
+    };
+    for (const Row &r : rows)
+        for (bool restore_first : {false, true})
         {
-            EXPECT_EQ(3050, errnum) << PDF_get_errmsg(p);
+            SCOPED_TRACE(std::string(r.what) + (restore_first ? ", restored first" : ""));
+            std::string path = Path("sequence-levels.pdf");
+            Begin(path, "objectstreams=none");
+            int doc = PDF_begin_item(p, "Document", "");
+            Page();
+            int outer = r.open(p);
+            if (restore_first)
+                PDF_restore(p);
+            int errnum = 0, next = -1;
+            PDF_TRY(p) { next = r.call(p, outer); }
+            PDF_CATCH(p) { errnum = PDF_get_errnum(p); }
+            if (!restore_first)
+            {
+                EXPECT_EQ(r.errnum, errnum) << PDF_get_errmsg(p);
+                Renew();
+                continue;
+            }
+            ASSERT_EQ(0, errnum) << PDF_get_errmsg(p);
+            r.close(p, outer, next);
+            EndPage();
+            PDF_end_item(p, doc);
+            End();
+            ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+            ASSERT_QPDF_OK(path);
+            std::string qdf = vtest::QdfText(path), ops;
+            size_t at = qdf.find("stream\n", qdf.find("%% Contents for page 1"));
+            std::string stream = qdf.substr(at, qdf.find("endstream", at) - at);
+            EXPECT_TRUE(Nests(stream, &ops)) << ops << "\n" << stream;
             Renew();
-            continue;
         }
-        ASSERT_EQ(0, errnum) << PDF_get_errmsg(p);
-        EndPage();
-        PDF_end_item(p, doc);
-        End();
-        ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
-        ASSERT_QPDF_OK(path);
-        std::string qdf = vtest::QdfText(path), ops;
-        size_t at = qdf.find("stream\n", qdf.find("%% Contents for page 1"));
-        std::string stream = qdf.substr(at, qdf.find("endstream", at) - at);
-        EXPECT_TRUE(Nests(stream, &ops)) << ops << "\n" << stream;
-        Renew();
-    }
-}
-
-// A paragraph's sequence stays open below a save level that began inside its Span: a new
-// block-level item there would end that sequence inside the q, so it is refused (3049);
-// after the restore it begins, and the content nests.
-TEST_F(TagTest, ABlockItemThatWouldEndItsParentsSequenceInsideASaveLevelIsRefused)
-{
-    for (bool restore_first : {false, true})
-    {
-        SCOPED_TRACE(restore_first ? "restored first" : "begun inside the level");
-        std::string path = Path("block-in-level.pdf");
-        Begin(path, "objectstreams=none");
-        int doc = PDF_begin_item(p, "Document", "");
-        Page();
-        int para = PDF_begin_item(p, "P", "");
-        int span = PDF_begin_item(p, "Span", "");
-        PDF_save(p);
-        PDF_end_item(p, span);
-        if (restore_first)
-            PDF_restore(p);
-        int errnum = 0, next = -1;
-        PDF_TRY(p) { next = PDF_begin_item(p, "P", ""); }
-        PDF_CATCH(p) { errnum = PDF_get_errnum(p); }
-        if (!restore_first)
-        {
-            EXPECT_EQ(3049, errnum) << PDF_get_errmsg(p);
-            Renew();
-            continue;
-        }
-        ASSERT_EQ(0, errnum) << PDF_get_errmsg(p);
-        PDF_end_item(p, next);
-        PDF_end_item(p, para);
-        EndPage();
-        PDF_end_item(p, doc);
-        End();
-        ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
-        ASSERT_QPDF_OK(path);
-        std::string qdf = vtest::QdfText(path), ops;
-        size_t at = qdf.find("stream\n", qdf.find("%% Contents for page 1"));
-        std::string stream = qdf.substr(at, qdf.find("endstream", at) - at);
-        EXPECT_TRUE(Nests(stream, &ops)) << ops << "\n" << stream;
-        Renew();
-    }
 }
 
 // Content far beyond any page in a Figure (a text line whose character spacing carries it
