@@ -493,10 +493,10 @@ void pdf_tb_place_chunk(pdf_table *t, const pdc_rectangle *box, const tb_chunk *
 // Where the next fit goes on after the chunk; returns the fit's result. Does not raise.
 const char *pdf_tb_end_chunk(pdf_table *t, const tb_chunk *ch);
 
-// Draws the placed instance: its areas, cells, lines, grid, caption and border; *saved is 1
-// while the graphics state is saved. Raises the errors of drawing and of the cells' contents.
-void pdf_tb_draw_instance(PDF *p, pdf_table *t, const pdc_rectangle *box, const tb_chunk *ch,
-                          volatile int *saved);
+// Draws the placed instance: its areas, cells, lines, grid, caption and border, inside a
+// save level of its own. Raises the errors of drawing and of the cells' contents; a raise
+// may leave that level and the cells' own open.
+void pdf_tb_draw_instance(PDF *p, pdf_table *t, const pdc_rectangle *box, const tb_chunk *ch);
 // Reads the stroke and fill lists of a fit call into temporary records. Raises 1414, 1428,
 // 3419, 3420 and the option, colour and shading errors.
 void pdf_tb_parse_lines_and_areas(PDF *p, pdf_table *t, pdc_option_result *res);

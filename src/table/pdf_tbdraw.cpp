@@ -456,8 +456,7 @@ void draw_cells(PDF *p, pdf_table *t, const int *order, int n, int tableitem)
 
 } // namespace
 
-void pdf_tb_draw_instance(PDF *p, pdf_table *t, const pdc_rectangle *box, const tb_chunk *ch,
-                          volatile int *saved)
+void pdf_tb_draw_instance(PDF *p, pdf_table *t, const pdc_rectangle *box, const tb_chunk *ch)
 {
     const int *order = ch->order;
     int n = ch->n;
@@ -467,7 +466,6 @@ void pdf_tb_draw_instance(PDF *p, pdf_table *t, const pdc_rectangle *box, const 
     int tableitem = -1;
     if (t->tag != nullptr)
         tableitem = begin_table_item(p, t);
-    *saved = 1;
     pdf__save(p);
     enter_placement(p, t, box, tableitem);
     if (t->nareas > 0)
@@ -483,7 +481,6 @@ void pdf_tb_draw_instance(PDF *p, pdf_table *t, const pdc_rectangle *box, const 
             pdf__end_item(p, artifact);
     }
     pdf__restore(p);
-    *saved = 0;
     // the border marks the fit box: outside the placement of the instance
     if (t->showborder)
     {

@@ -226,7 +226,6 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
     t->prevnext = t->nextrow;
     t->prevsplit = t->lastsplit;
 
-    volatile int saved = 0;
     const char *volatile result = "_error";
     // a failure inside a cell's content can leave its own save levels open
     const int entry_sl = pdf_current_ppt(p)->sl;
@@ -245,7 +244,7 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
         pdf_tb_choose_rows(p, t, maxh, &ch);
         pdf_tb_place_chunk(t, &box, &ch);
         if (!t->blind)
-            pdf_tb_draw_instance(p, t, &box, &ch, &saved);
+            pdf_tb_draw_instance(p, t, &box, &ch);
         result = pdf_tb_end_chunk(t, &ch);
     }
     if (pdc_catch_intern(pdc))
@@ -262,7 +261,6 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
             pdc_rethrow(pdc);
             return "_error";
         }
-        (void) saved;
         while (pdf_current_ppt(p)->sl > entry_sl)
             pdf__restore(p);
         result = "_error";

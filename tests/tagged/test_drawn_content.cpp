@@ -73,6 +73,20 @@ TEST_F(TagTest, PathBordersAreLayoutArtifacts)
     EXPECT_EQ("Document\n  Figure:\n     /BBox [50 50 90 90]\n    \"\"\n", StructText(path));
 }
 
+// The content of page 1 in a QDF text: each of its content streams, one after another (a
+// page may have several).
+std::string PageContent(const std::string &qdf)
+{
+    std::string content;
+    for (size_t at = qdf.find("%% Contents for page 1"); at != std::string::npos;
+         at = qdf.find("%% Contents for page 1", at + 1))
+    {
+        size_t b = qdf.find("stream\n", at);
+        content += qdf.substr(b + 7, qdf.find("endstream", b) - b - 7);
+    }
+    return content;
+}
+
 // The operators q, Q, BDC, BMC and EMC of a content stream in order, strings and hex strings
 // left out, as one line ("q BDC Q EMC"), and whether they nest.
 bool Nests(const std::string &qdf, std::string *ops)
@@ -324,9 +338,7 @@ TEST_F(TagTest, ClientMarkedContentNestsWithSaveLevels)
             End();
             ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
             ASSERT_QPDF_OK(path);
-            std::string qdf = vtest::QdfText(path), ops;
-            size_t at = qdf.find("stream\n", qdf.find("%% Contents for page 1"));
-            std::string stream = qdf.substr(at, qdf.find("endstream", at) - at);
+            std::string ops, stream = PageContent(vtest::QdfText(path));
             EXPECT_TRUE(Nests(stream, &ops)) << ops << "\n" << stream;
             EXPECT_EQ(r.ops, ops) << stream;
         }
@@ -385,7 +397,8 @@ TEST_F(TagTest, CallsThatWouldEndASequenceInsideALaterSaveLevelWaitForTheRestore
             int outer = r.open(p);
             if (restore_first)
                 PDF_restore(p);
-            int errnum = 0, next = -1;
+            int errnum = 0;
+            volatile int next = -1; // set inside the try, read after it
             PDF_TRY(p) { next = r.call(p, outer); }
             PDF_CATCH(p) { errnum = PDF_get_errnum(p); }
             if (!restore_first)
@@ -401,9 +414,7 @@ TEST_F(TagTest, CallsThatWouldEndASequenceInsideALaterSaveLevelWaitForTheRestore
             End();
             ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
             ASSERT_QPDF_OK(path);
-            std::string qdf = vtest::QdfText(path), ops;
-            size_t at = qdf.find("stream\n", qdf.find("%% Contents for page 1"));
-            std::string stream = qdf.substr(at, qdf.find("endstream", at) - at);
+            std::string ops, stream = PageContent(vtest::QdfText(path));
             EXPECT_TRUE(Nests(stream, &ops)) << ops << "\n" << stream;
             Renew();
         }
@@ -458,13 +469,7 @@ TEST_F(TagTest, GraphicsInAFigureNestWithTheRenderersSaveLevels)
             PDF_fit_graphics(p, g, 40, 40, r.fit);
             PDF_end_item(p, fig);
         });
-        std::string qdf = vtest::QdfText(path), content, ops;
-        for (size_t at = qdf.find("%% Contents for page 1"); at != std::string::npos;
-             at = qdf.find("%% Contents for page 1", at + 1))
-        {
-            size_t b = qdf.find("stream\n", at);
-            content += qdf.substr(b + 7, qdf.find("endstream", b) - b - 7);
-        }
+        std::string ops, content = PageContent(vtest::QdfText(path));
         EXPECT_TRUE(Nests(content, &ops)) << ops << "\n" << content;
         EXPECT_NE(std::string::npos, StructText(path).find("Figure")) << StructText(path);
         Renew();
