@@ -172,6 +172,7 @@ struct PDF
     void *unicode_set;
     pdc_buffer_rec textscratch;
     int textscratch_size;
+    struct pdf_textline_memo *linememo; // the last fit_textline list's records (text part)
     // the last "dx dy Td" of the lean show with what made its numbers: lines one leading
     // apart repeat it (tdlen 0: none yet)
     double tddx, tddy;

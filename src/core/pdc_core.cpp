@@ -381,8 +381,14 @@ void pdc_insert_mem_tmp(pdc_core *pdc, void *mem, void *opaque, pdc_destructor d
 static void *register_tmp(pdc_core *pdc, void *block, void *opaque, pdc_destructor destr)
 {
     pdc_core_priv *pr = pdc->pr;
+    if (pr->tm_count < pr->tm_capacity)
+    {
+        // room left: nothing below can raise, so no try level is needed
+        pdc_insert_mem_tmp(pdc, block, opaque, destr);
+        return block;
+    }
     void *volatile mem = block;
-    if (pr->tm_count == pr->tm_capacity && pr->tm_capacity == INT32_MAX)
+    if (pr->tm_capacity == INT32_MAX)
     {
         pdc_free(pdc, mem);
         out_of_memory(pdc, SIZE_MAX, "pdc_tmlist_grow");
@@ -531,6 +537,7 @@ void pdc_free_buffer_rec(pdc_core *pdc, pdc_buffer_rec *rec)
 pdc_bool pdc_enter_api(pdc_core *pdc, const char *apiname)
 {
     pdc_core_priv *pr = pdc->pr;
+    ++pdc->apicalls;
     if (pr->in_error)
         return pdc_false;
     pdc_set_apiname(pdc, apiname);

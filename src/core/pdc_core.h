@@ -99,6 +99,8 @@ struct pdc_core
     int clampreals;                   // > 0: PDF numbers beyond the range are written as its
                                       // limit instead of raising (content drawn from SVG,
                                       // whose sums and products may leave the range)
+    uint64_t apicalls;                // API calls entered: what a call keeps for the next
+                                      // one answers it while nothing came between
 };
 
 // One record of an error table.

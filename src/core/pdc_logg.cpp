@@ -405,6 +405,12 @@ int pdc_logg_is_enabled(pdc_core *pdc, int level, int pclass)
     return level <= logg->classlist[logg->sri][pclass] ? 1 : 0;
 }
 
+int pdc_logg_is_active(pdc_core *pdc)
+{
+    const pdc_loggdef *logg = pdc->logg;
+    return logg != nullptr && logg->enabled ? 1 : 0;
+}
+
 int pdc_logg_get_level(pdc_core *pdc, int pclass)
 {
     const pdc_loggdef *logg = pdc->logg;

@@ -65,6 +65,8 @@ const char *pdc_logg_getenv(pdc_core *pdc);
 // Queries; none raises. A class outside 0..30 is never enabled.
 int pdc_logg_is_enabled(pdc_core *pdc, int level, int pclass);
 int pdc_logg_get_level(pdc_core *pdc, int pclass);
+// Whether any class is logged. Does not raise.
+int pdc_logg_is_active(pdc_core *pdc);
 int pdc_logg_get_flush(pdc_core *pdc);
 
 // Writing: formats of pdc_vxprintf. Texts given with "%T" have their secrets masked: in an

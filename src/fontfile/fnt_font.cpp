@@ -29,7 +29,6 @@ void fnt_init_font_metric(fnt_font_metric *m)
 int fnt_init_font(pdc_core *pdc, fnt_font *font)
 {
     memset(font, 0, sizeof *font);
-    font->kernshift = -1;
     font->pdc = pdc;
     fnt_init_font_metric(&font->m);
     font->linegap = FNT_MISSING_WIDTH;
@@ -134,6 +133,7 @@ void fnt_cleanup_font(fnt_font *font)
     free_owned(font, FNT_CID2VALUE, font->cid2value);
     free_owned(font, FNT_WIDTHLIST, font->widthlist);
     free_owned(font, FNT_KERNPAIRS, font->kernpairs);
+    fnt_drop_kernindex(font);
 
     fnt_cleanup_fontfile(font);
     free_text(pdc, font->name);

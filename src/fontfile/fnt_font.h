@@ -59,12 +59,12 @@ enum fnt_fonttype
 #define FNT_CODE2GLYPHNAME_OWNED 0x20000
 #define FNT_FILE_OWNED 0x40000
 #define FNT_GID2VMETRIC 0x80000
+#define FNT_KERNHASH 0x100000
 
 // Entries of the direct Unicode-to-GID table (U+0000..U+04FF).
 #define FNT_NUM_DIRECT_UNICODES 1280
 // Bytes of the PUA bit set (U+E000..U+F900).
 #define FNT_PUAUSED_BYTES 801
-#define FNT_KERN_RUNS 512 // runs of left glyphs in the kerning index
 #define FNT_PUA_START 0xE000
 
 // Font-descriptor values; also the record type of the built-in metrics, whose name may be
@@ -179,11 +179,12 @@ struct fnt_font
     int numkernpairs;
     int capkernpairs;
     fnt_kernpair *kernpairs;
-    // where the pairs of each run of 1 << kernshift left glyphs begin in the sorted pairs, so
-    // a lookup searches only the pairs of its left glyph's run; valid while kernpairs and
-    // numkernpairs are those the index was made for (kernshift -1: no index)
-    int kernshift;
-    int kernfirst[FNT_KERN_RUNS + 1];
+    // an open-addressing table of the sorted pairs' positions plus one (0: empty), at most
+    // half full, so a lookup costs a few probes whether the pair is there or not; 16-bit
+    // entries while the positions fit. Valid while kernpairs and numkernpairs are those it
+    // was made for (kernhashbits 0: no index).
+    void *kernhash;
+    int kernhashbits;
     const fnt_kernpair *kernindexed;
     int kernindexcount;
     int nextpua;
@@ -266,10 +267,12 @@ void fnt_set_fontnames(pdc_core *pdc, fnt_font *font);
 const char *fnt_resolve_font_alias(pdc_core *pdc, const char *name, pdc_bool *cyclic);
 void fnt_add_kernpair(fnt_font *font, pdc_ushort left, pdc_ushort right, int value, int priority);
 // Sorts the pairs by left, then right glyph (a later pair of the same glyphs wins when it has
-// priority) and indexes them by left glyph. Raises 1000.
+// priority) and indexes them. Raises 1000.
 void fnt_sort_kernpairs(fnt_font *font);
-// Indexes pairs already sorted (the built-in ones) by left glyph. Does not raise.
+// Indexes pairs already sorted (the built-in ones). Raises 1000.
 void fnt_index_kernpairs(fnt_font *font);
+// Frees the index; lookups then search the sorted pairs.
+void fnt_drop_kernindex(fnt_font *font);
 // The kerning amount of a glyph pair, 0 for none. Does not raise.
 double fnt_get_kernvalue(fnt_font *font, pdc_ushort left, pdc_ushort right);
 int fnt_get_fonttype_code(const char *name);

@@ -82,7 +82,7 @@ void fnt_add_kernpair(fnt_font *font, pdc_ushort left, pdc_ushort right, int val
 {
     if (left == 0 || right == 0)
         return;
-    font->kernshift = -1;
+    fnt_drop_kernindex(font);
     // Shared built-in pairs are never grown in place.
     fnt_make_arrays_owned(font, FNT_KERNPAIRS);
     if (font->kernpairs == nullptr || font->numkernpairs >= font->capkernpairs)
@@ -151,24 +151,72 @@ void fnt_sort_kernpairs(fnt_font *font)
     fnt_index_kernpairs(font);
 }
 
+void fnt_drop_kernindex(fnt_font *font)
+{
+    // a copy of a font borrows its master's index
+    if ((font->flags & FNT_KERNHASH) && font->kernhash != nullptr)
+        pdc_free(font->pdc, font->kernhash);
+    font->flags &= ~FNT_KERNHASH;
+    font->kernhash = nullptr;
+    font->kernhashbits = 0;
+    font->kernindexed = nullptr;
+    font->kernindexcount = 0;
+}
+
+static pdc_uint32 kern_slot(pdc_uint32 key, int bits)
+{
+    return (key * 2654435769u) >> (32 - bits);
+}
+
+// Among equal keys the later pair wins, as the search of the sorted pairs finds it.
+template <typename T>
+static void fill_kernhash(T *tab, int bits, const fnt_kernpair *kp, int n)
+{
+    pdc_uint32 mask = (1u << bits) - 1;
+    for (int i = 0; i < n; ++i)
+    {
+        pdc_uint32 key = kern_key(&kp[i]);
+        pdc_uint32 h = kern_slot(key, bits);
+        while (tab[h] != 0 && kern_key(&kp[tab[h] - 1]) != key)
+            h = (h + 1) & mask;
+        tab[h] = static_cast<T>(i + 1);
+    }
+}
+
+template <typename T>
+static double find_kernpair(const T *tab, int bits, const fnt_kernpair *kp, pdc_uint32 key)
+{
+    pdc_uint32 mask = (1u << bits) - 1;
+    for (pdc_uint32 h = kern_slot(key, bits);; h = (h + 1) & mask)
+    {
+        T e = tab[h];
+        if (e == 0)
+            return 0.0;
+        if (kern_key(&kp[e - 1]) == key)
+            return kp[e - 1].value;
+    }
+}
+
 void fnt_index_kernpairs(fnt_font *font)
 {
-    font->kernshift = -1;
+    fnt_drop_kernindex(font);
     const fnt_kernpair *kp = font->kernpairs;
     int n = font->numkernpairs;
     if (kp == nullptr || n <= 0)
         return;
-    int shift = 0;
-    while ((kp[n - 1].left >> shift) >= FNT_KERN_RUNS)
-        ++shift;
-    int i = 0;
-    for (int r = 0; r <= FNT_KERN_RUNS; ++r)
-    {
-        while (i < n && (kp[i].left >> shift) < r)
-            ++i;
-        font->kernfirst[r] = i;
-    }
-    font->kernshift = shift;
+    int bits = 4;
+    while (bits < 30 && (1L << bits) < 2L * n)
+        ++bits;
+    bool narrow = n < 0xFFFF;
+    size_t bytes = ((size_t) 1 << bits) * (narrow ? sizeof(pdc_ushort) : sizeof(pdc_uint32));
+    void *tab = pdc_calloc(font->pdc, bytes, "fnt_index_kernpairs");
+    if (narrow)
+        fill_kernhash(static_cast<pdc_ushort *>(tab), bits, kp, n);
+    else
+        fill_kernhash(static_cast<pdc_uint32 *>(tab), bits, kp, n);
+    font->kernhash = tab;
+    font->flags |= FNT_KERNHASH;
+    font->kernhashbits = bits;
     font->kernindexed = kp;
     font->kernindexcount = n;
 }
@@ -178,18 +226,15 @@ double fnt_get_kernvalue(fnt_font *font, pdc_ushort left, pdc_ushort right)
     const fnt_kernpair *kp = font->kernpairs;
     if (kp == nullptr)
         return 0.0;
-    int lo = 0, n = font->numkernpairs;
-    if (font->kernshift >= 0 && font->kernindexed == kp && font->kernindexcount == n)
-    {
-        int r = left >> font->kernshift;
-        if (r >= FNT_KERN_RUNS)
-            return 0.0;
-        lo = font->kernfirst[r];
-        n = font->kernfirst[r + 1] - lo;
-    }
-    // lower bound without a branch on the data: the pairs of a run are few
+    int n = font->numkernpairs;
     pdc_uint32 key = ((pdc_uint32) left << 16) | right;
-    const fnt_kernpair *base = kp + lo;
+    if (font->kernhashbits > 0 && font->kernindexed == kp && font->kernindexcount == n)
+        return n < 0xFFFF ? find_kernpair(static_cast<const pdc_ushort *>(font->kernhash),
+                                          font->kernhashbits, kp, key)
+                          : find_kernpair(static_cast<const pdc_uint32 *>(font->kernhash),
+                                          font->kernhashbits, kp, key);
+    // lower bound without a branch on the data
+    const fnt_kernpair *base = kp;
     while (n > 1)
     {
         int half = n / 2;

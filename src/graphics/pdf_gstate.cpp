@@ -145,13 +145,18 @@ void pdf_concat_raw(PDF *p, const pdc_matrix *M)
     if (!print_matrix(pdc, M, text))
         return;
     pdf_end_text(p);
-    pdc_output *out = p->out;
+    // one write for the whole operator
+    char line[sizeof text + 3];
+    size_t len = 0;
     for (int i = 0; i < 6; ++i)
     {
-        pdc_puts(out, text[i]);
-        pdc_puts(out, " ");
+        size_t k = strlen(text[i]);
+        memcpy(line + len, text[i], k);
+        len += k;
+        line[len++] = ' ';
     }
-    pdc_puts(out, "cm\n");
+    memcpy(line + len, "cm\n", 3);
+    pdc_write(p->out, line, len + 3);
     pdc_matrix *ctm = pdf_current_ctm(p);
     pdc_multiply_matrix(M, ctm);
 }

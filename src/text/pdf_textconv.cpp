@@ -591,7 +591,19 @@ bool pdf_warn_unshaped_rtl(PDF *p, const pdf_text_options *to, const pdc_ushort 
 {
     if (to->shaping || n <= 0)
         return false;
-    const pdc_ushort *u = pdf_get_text_unicodes(p, pdf_get_font(p, to->font), gtext, &n);
+    pdf_font *font = pdf_get_font(p, to->font);
+    const int *g2u = font->ft.gid2unicode;
+    if (!pdf_font_keeps_cmap_codes(font) && !is_cmap_font(font) && g2u != nullptr)
+    {
+        // most texts have no glyph at or above Hebrew: no Unicode text needs to be made (a
+        // glyph without a value or with one above would take the full way)
+        int nglyphs = font->ft.numglyphs, i = 0;
+        while (i < n && gtext[i] < nglyphs && g2u[gtext[i]] < 0x0590)
+            ++i;
+        if (i == n)
+            return false;
+    }
+    const pdc_ushort *u = pdf_get_text_unicodes(p, font, gtext, &n);
     for (int i = 0; i < n;)
     {
         UChar32 c;

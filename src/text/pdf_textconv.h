@@ -50,6 +50,7 @@ struct pdc_option_result;
 #define PDF_TF_NOMARKERS 0x80000   // every character becomes a glyph
 #define PDF_TF_ACTUALTEXT 0x100000 // glyphs do not reproduce the text one to one
 #define PDF_TF_NORESULT 0x200000
+#define PDF_TF_EXTENTONLY 0x400000 // measuring for the size alone: the conversion counts nothing
 
 // Value of a fallback selector for fallback font k, and back.
 #define PDF_FALLBACK_SELECTOR(k) (65535 - (k))

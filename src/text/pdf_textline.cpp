@@ -13,6 +13,7 @@
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
 #include "api/pdf_params.h"
+#include "core/pdc_logg.h"
 #include "document/pdf_document.h"
 #include "document/pdf_matchbox.h"
 #include "font/pdf_font.h"
@@ -730,7 +731,8 @@ int pdf_fit_textline_internal(PDF *p, pdf_fitres *fr, pdf_text_options *to,
     int n = 0;
     if (to->textlen > 0)
         flags |= pdf_convert_textstring(p, reinterpret_cast<const pdc_byte *>(to->text),
-                                        to->textlen, flags, to, fr, &g, &n, raise);
+                                        to->textlen, flags, to,
+                                        (flags & PDF_TF_EXTENTONLY) ? nullptr : fr, &g, &n, raise);
     else
         flags |= PDF_TF_EMPTY;
     bool empty = (flags & (PDF_TF_EMPTY | PDF_TF_FAILED)) != 0;
@@ -932,8 +934,8 @@ static int fit_textline(PDF *p, const char *text, int len, double x, double y,
     pdf_text_options *to;
     pdf_fit_options *fit;
     new_line_records(pdc, "pdf__fit_textline", &to, &fit);
-    pdf_text_options *saved = static_cast<pdf_text_options *>(
-        pdc_malloc_tmp(pdc, sizeof *saved, "pdf__fit_textline", nullptr, nullptr));
+    pdf_text_options savedrec;
+    pdf_text_options *saved = &savedrec;
     pdf_text_options *c = pdf_current_text_options(p);
     if (c != nullptr)
         *saved = *c;
@@ -992,6 +994,54 @@ void pdf__fit_textline(PDF *p, const char *text, int len, double x, double y,
     fit_textline(p, text, len, x, y, optlist, nullptr, nullptr);
 }
 
+// The records of the list of the last PDF_fit_textline. They answer the next call with the
+// same list when no other call came between (nothing else can have changed what the list's
+// records are made from: parameters, fonts, the text state) and the kept records answer it.
+// Nothing is kept while logging is on, so that a list traces and warns on every call.
+#define PDF_LINEMEMO_MAX 256
+
+struct pdf_textline_memo
+{
+    uint64_t call; // pdc_core.apicalls of the call that used the records
+    size_t len;
+    char list[PDF_LINEMEMO_MAX];
+    pdf_textline_kept kept;
+};
+
+void pdf_fit_textline_call(PDF *p, const char *text, int len, double x, double y,
+                           const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    size_t n = optlist != nullptr ? strnlen(optlist, PDF_LINEMEMO_MAX + 1) : 0;
+    if (n == 0 || n > PDF_LINEMEMO_MAX || pdc_logg_is_active(pdc))
+    {
+        fit_textline(p, text, len, x, y, optlist, nullptr, nullptr);
+        return;
+    }
+    pdf_textline_memo *m = p->linememo;
+    if (m == nullptr)
+    {
+        m = static_cast<pdf_textline_memo *>(
+            pdc_calloc(pdc, sizeof *m, "pdf_fit_textline_call"));
+        p->linememo = m;
+    }
+    if (m->call + 1 != pdc->apicalls || m->len != n || memcmp(m->list, optlist, n) != 0)
+    {
+        m->kept.state = 0;
+        memcpy(m->list, optlist, n);
+        m->len = n;
+    }
+    m->call = pdc->apicalls;
+    fit_textline(p, text, len, x, y, optlist, &m->kept, nullptr);
+}
+
+void pdf_cleanup_textline_memo(PDF *p)
+{
+    if (p->linememo != nullptr)
+        pdc_free(p->pdc, p->linememo);
+    p->linememo = nullptr;
+}
+
 int pdf_fit_textline_kept(PDF *p, const char *text, int len, double x, double y,
                           const char *optlist, pdf_textline_kept *kept, double boxw,
                           double boxh)
@@ -1031,10 +1081,15 @@ static bool reusable(const pdf_text_options *to, const pdf_fit_options *fit)
 int pdf_textline_extent(PDF *p, const char *text, int len, const char *optlist, double *width,
                         double *height, pdf_textline_kept *kept)
 {
-    pdc_core *pdc = p->pdc;
-    pdf_text_options *to;
-    pdf_fit_options *fit;
-    pdf_fitres *fr = new_measure_records(pdc, &to, &fit);
+    // a measurement keeps nothing past its return: its records stay in this frame (a table
+    // measures every cell)
+    pdf_text_options torec;
+    pdf_fit_options fitrec;
+    pdf_fitres frrec;
+    memset(&frrec, 0, sizeof frrec);
+    pdf_text_options *to = &torec;
+    pdf_fit_options *fit = &fitrec;
+    pdf_fitres *fr = &frrec;
     *width = *height = 0;
     bool fromkept;
     len = prepare_kept(p, text, len, PDF_TEXTLINE_MEASURE_MAX, to, fit, optlist, kept,
@@ -1044,7 +1099,7 @@ int pdf_textline_extent(PDF *p, const char *text, int len, const char *optlist, 
         pdf_cleanup_fit_options(p, fit);
         return 0;
     }
-    if (!measure_prepared(p, 0, fr, to, fit))
+    if (!measure_prepared(p, PDF_TF_EXTENTONLY, fr, to, fit))
         return 0;
     pdc_matrix I;
     double lenfactor = info_matrix(p, &I);
@@ -1154,7 +1209,7 @@ extern "C" void PDF_fit_textline(PDF *p, const char *text, int len, double x, do
     if (!pdf_enter_api(p, pdf_fn_PDF_fit_textline, "(p_%p, \"%T\", /*c*/%d, %f, %f, \"%T\")\n",
                        static_cast<void *>(p), text, len, len, x, y, optlist, 0))
         return;
-    pdf__fit_textline(p, text, len, x, y, optlist);
+    pdf_fit_textline_call(p, text, len, x, y, optlist);
     pdf_exit_api(p, pdf_fn_PDF_fit_textline);
 }
 

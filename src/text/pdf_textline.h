@@ -391,6 +391,12 @@ bool pdf_textline_kept_answers(PDF *p, const pdf_textline_kept *kept);
 // records, else 0. Raises what info_textline raises.
 int pdf_textline_extent(PDF *p, const char *text, int len, const char *optlist, double *width,
                         double *height, pdf_textline_kept *kept = nullptr);
+// PDF_fit_textline: a client that places lines with one list call after call has its list
+// parsed once. Raises what fit_textline raises.
+void pdf_fit_textline_call(PDF *p, const char *text, int len, double x, double y,
+                           const char *optlist);
+// Frees the records the calls keep. Does not raise.
+void pdf_cleanup_textline_memo(PDF *p);
 // fit_textline of a line with the records of `kept` (made from optlist where it does not
 // answer) in a box of boxw by boxh, as the list followed by that boxsize would place it.
 // Returns 0, having placed nothing, when the list's records cannot be kept: the caller then

@@ -7,6 +7,7 @@
 
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
+#include "core/pdc_print.h"
 #include "document/pdf_document.h"
 #include "font/pdf_font.h"
 #include "graphics/pdf_gstate.h"
@@ -35,6 +36,26 @@ void pdf_begin_text_in(PDF *p, pdf_ppt *ppt)
         return;
     }
     begin_text_due(p, ppt);
+}
+
+// Text state operators in one write each, the bytes "%f OP\n" would print: they come
+// before nearly every string.
+static void put_operator(pdc_output *out, double v, const char *op)
+{
+    pdc_put_operands(out, &v, 1, op);
+}
+
+static void put_font_operator(PDF *p, int font, double size)
+{
+    char buf[32 + PDC_FTOA_PDF_MAXLEN];
+    char *e = buf;
+    *e++ = '/';
+    *e++ = 'F';
+    e = pdc_lltoa(e, font, 0, ' ', 0, 0);
+    *e++ = ' ';
+    e = pdc_ftoa_pdf(p->pdc, -1, e, size);
+    memcpy(e, " Tf\n", 4);
+    pdc_write(p->out, buf, (size_t)(e + 4 - buf));
 }
 
 // The operators due before the next string: BT and the text state that changed.
@@ -68,7 +89,7 @@ __attribute__((noinline)) static void begin_text_due(PDF *p, pdf_ppt *ppt)
     {
         int h = font->masterfont >= 0 ? font->masterfont : to->font;
         pdc_logg_cond(p->pdc, 4, trc_text, "\t\ttext with font %d\n", h);
-        pdc_printf(out, "/F%d %f Tf\n", h, y * (to->fontsize - to->fakeboldwidth));
+        put_font_operator(p, h, y * (to->fontsize - to->fakeboldwidth));
         pdf_font *hf = pdf_get_font(p, h);
         hf->usage |= PDF_FONT_USED;
         if (to->textrendering != 3)
@@ -85,20 +106,20 @@ __attribute__((noinline)) static void begin_text_due(PDF *p, pdf_ppt *ppt)
             if (r == 0)
                 r = 2;
         }
-        pdc_printf(out, "%d Tr\n", r);
+        put_operator(out, r, "Tr");
     }
     if ((m & PDF_TO_BIT(to_charspacing)) || all)
     {
         double f = font != nullptr && font->ft.vertical ? -y : y;
-        pdc_printf(out, "%f Tc\n", f * (to->charspacing + to->fakeboldwidth));
+        put_operator(out, f * (to->charspacing + to->fakeboldwidth), "Tc");
     }
     if ((m & PDF_TO_BIT(to_leading)) || all)
-        pdc_printf(out, "%f TL\n", y * to->leading);
+        put_operator(out, y * to->leading, "TL");
     if ((m & PDF_TO_BIT(to_horizscaling)) || ydue || all)
-        pdc_printf(out, "%f Tz\n", y * 100 * to->horizscaling);
+        put_operator(out, y * 100 * to->horizscaling, "Tz");
     if ((m & PDF_TO_BIT(to_textrise)) || all)
     {
-        pdc_printf(out, "%f Ts\n", y * to->textrise);
+        put_operator(out, y * to->textrise, "Ts");
         if (ts->glyphinit == 0)
             ts->glyphinit = 1;
     }

@@ -5,6 +5,7 @@
 
 #include "text/pdf_text.h"
 #include "text/pdf_textconv.h"
+#include "text/pdf_textline.h"
 
 static const char *text_get_parameter(PDF *p, const char *, int row, int modifier)
 {
@@ -39,4 +40,5 @@ void pdf_text_register(PDF *p)
 {
     pdf_register_rows(p, text_rows, &text_ops);
     pdf_register_cleanup(p, pdf_cleanup_unicode_set, pdf_cleanup_last);
+    pdf_register_cleanup(p, pdf_cleanup_textline_memo, pdf_cleanup_first);
 }

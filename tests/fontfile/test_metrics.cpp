@@ -1,5 +1,6 @@
 // Built-in metrics of the standard and CJK fonts: names, records filled from them, the
 // tables' telling rows, and the widths of the CJK fonts against the CMap files they came from.
+#include <map>
 #include <set>
 #include <string>
 
@@ -178,6 +179,41 @@ TEST_F(MetricsTest, SharedTablesAreCopiedBeforeChanges)
     EXPECT_EQ(again.gid2unicode[1], 0x20);
     EXPECT_EQ(again.numkernpairs, pairs);
     fnt_cleanup_font(&again);
+}
+
+// The index answers every glyph pair as the sorted pairs say, absent ones with 0, and after
+// the pairs change as well.
+TEST_F(MetricsTest, KerningLookupsAnswerEveryGlyphPair)
+{
+    for (const char *name : {"Helvetica", "Times-Roman", "Helvetica-BoldOblique"})
+    {
+        fnt_font f;
+        fnt_init_font(pdc, &f);
+        ASSERT_EQ(fnt_get_core_metrics(&f, name, 1), 1) << name;
+        for (int round = 0; round < 2; ++round)
+        {
+            std::map<std::pair<int, int>, double> pairs;
+            for (int i = 0; i < f.numkernpairs; ++i)
+                pairs[{f.kernpairs[i].left, f.kernpairs[i].right}] = f.kernpairs[i].value;
+            int wrong = 0;
+            for (int l = 0; l <= f.numglyphs; ++l)
+                for (int r = 0; r <= f.numglyphs; ++r)
+                {
+                    auto it = pairs.find({l, r});
+                    double want = it != pairs.end() ? it->second : 0.0;
+                    if (fnt_get_kernvalue(&f, (pdc_ushort)l, (pdc_ushort)r) != want && ++wrong < 5)
+                        ADD_FAILURE() << name << " round " << round << ": " << l << " " << r;
+                }
+            EXPECT_EQ(wrong, 0) << name;
+            // a pair of the font's own, sorted in: the index is made again
+            fnt_add_kernpair(&f, 5, 6, -10, 1);
+            fnt_add_kernpair(&f, 34, 34 + 'V' - 'A', -99, 1);
+            fnt_sort_kernpairs(&f);
+        }
+        EXPECT_EQ(fnt_get_kernvalue(&f, 5, 6), -10.0) << name;
+        EXPECT_EQ(fnt_get_kernvalue(&f, 34, 34 + 'V' - 'A'), -99.0) << name;
+        fnt_cleanup_font(&f);
+    }
 }
 
 TEST_F(MetricsTest, CjkFontsAndTheirWidths)

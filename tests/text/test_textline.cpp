@@ -391,4 +391,46 @@ TEST(TextlineFaults, SweepOverLinesWithShadowAndLeaders)
     EXPECT_GT(swept, 100) << "the sweep reached the text lines";
 }
 
+// A client placing line after line with one list has the list parsed once; whatever a call
+// between changes (text options, the font, save levels, fonts loaded) must reach the next
+// line as it does when every call brings a list of its own.
+TEST_F(TextTest, ALineListGivenCallAfterCallDrawsAsListsOfTheirOwn)
+{
+    auto lines = [&](bool same) {
+        std::string opts = "font=" + std::to_string(font) + " fontsize=10";
+        int n = 0;
+        // trailing spaces make each list new without changing what it says
+        auto fit = [&](const char *text, double y, const std::string &list) {
+            std::string l = same ? list : list + std::string((size_t)++n, ' ');
+            PDF_fit_textline(p, text, 0, 50, y, l.c_str());
+        };
+        fit("one", 800, opts);
+        fit("two", 780, opts);
+        PDF_set_text_option(p, "charspacing=1 fillcolor=red");
+        fit("three", 760, opts);
+        fit("four", 740, opts + " fontsize=120% kerning=true");
+        PDF_setfont(p, font, 20);
+        fit("five", 720, "fontsize=50%");
+        fit("six", 700, "fontsize=50%");
+        PDF_save(p);
+        PDF_translate(p, 10, 0);
+        fit("seven", 680, opts);
+        PDF_restore(p);
+        fit("eight", 660, opts);
+        int times = PDF_load_font(p, "Times-Roman", 0, "winansi", "");
+        std::string topts = "font=" + std::to_string(times) + " fontsize=12";
+        fit("nine", 640, topts);
+        fit("ten", 620, topts);
+        PDF_set_text_option(p, "textrendering=1 strokewidth=0.1");
+        fit("eleven", 600, topts);
+    };
+    std::string memo = Content([&] { lines(true); });
+    std::string fresh = Content([&] { lines(false); });
+    EXPECT_NE(memo.find("1 Tr\n"), std::string::npos) << memo;
+    EXPECT_EQ(memo, fresh);
+    std::string text = vtest::PdfToText(path);
+    for (const char *w : {"one", "three", "five", "seven", "ten", "eleven"})
+        EXPECT_NE(text.find(w), std::string::npos) << w << " in " << text;
+}
+
 } // namespace
