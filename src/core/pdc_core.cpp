@@ -546,9 +546,9 @@ pdc_bool pdc_enter_api(pdc_core *pdc, const char *apiname)
     return pdc_true;
 }
 
-const char *pdc_strip_apiname(pdc_core *pdc, const char *apiname)
+static const char *strip_apiname(const char *apiname, bool objorient)
 {
-    if (pdc->objorient)
+    if (objorient)
     {
         const char *us = strchr(apiname, '_');
         if (us != nullptr)
@@ -557,6 +557,11 @@ const char *pdc_strip_apiname(pdc_core *pdc, const char *apiname)
     if (*apiname == '\n')
         ++apiname;
     return apiname;
+}
+
+const char *pdc_strip_apiname(pdc_core *pdc, const char *apiname)
+{
+    return strip_apiname(apiname, pdc->objorient);
 }
 
 void pdc_set_apiname(pdc_core *pdc, const char *apiname)
@@ -568,7 +573,19 @@ void pdc_set_apiname(pdc_core *pdc, const char *apiname)
         return;
     pr->apiname_from = apiname;
     pr->apiname_form = form;
-    const char *name = pdc_strip_apiname(pdc, apiname);
+    // made when something reads it: most calls end without a message
+    pr->apiname_due = true;
+}
+
+const char *pdc_current_apiname(pdc_core *pdc)
+{
+    pdc_core_priv *pr = pdc->pr;
+    if (!pr->apiname_due)
+        return pr->apiname;
+    pr->apiname_due = false;
+    // as the settings were when the call entered
+    int form = pr->apiname_form;
+    const char *name = strip_apiname(pr->apiname_from, (form & 1) != 0);
     // The copy length comes from the stripped name: it is what gets copied.
     size_t len = strlen(name);
     if (len > PDC_APINAME_SIZE - 1)
@@ -576,9 +593,10 @@ void pdc_set_apiname(pdc_core *pdc, const char *apiname)
     memcpy(pr->apiname, name, len);
     pr->apiname[len] = 0;
     // the "2" of an explicit-length variant (show2), not the last digit of utf32
-    if (pdc->binding != nullptr && len > 1 && pr->apiname[len - 1] == '2' &&
+    if ((form & 2) && len > 1 && pr->apiname[len - 1] == '2' &&
         !(pr->apiname[len - 2] >= '0' && pr->apiname[len - 2] <= '9'))
         pr->apiname[len - 1] = 0;
+    return pr->apiname;
 }
 
 // ---- once-only start-up ------------------------------------------------------------------------

@@ -51,6 +51,7 @@ struct pdc_core_priv
     // it made already
     const char *apiname_from;
     int apiname_form;
+    bool apiname_due; // apiname is to be made again from apiname_from
     char prefix[PDC_APINAME_SIZE];
     pdc_errorhandler errorhandler;
     void *opaque;
@@ -72,6 +73,10 @@ static_assert(std::is_trivially_destructible_v<pdc_core>);
 // another library's frames): a log that cannot be written goes off without an error.
 void pdc_logg_cond_noraise(pdc_core *pdc, int level, int pclass, const char *fmt, ...)
     __attribute__((format(printf, 4, 5)));
+
+// The name of the function entered last, as the API names it; made on first use after the
+// entry. Does not raise.
+const char *pdc_current_apiname(pdc_core *pdc);
 
 // The core error table (table 0).
 extern const pdc_error_info pdc_core_errors[];

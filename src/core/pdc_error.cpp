@@ -256,14 +256,14 @@ void pdc_error(pdc_core *pdc, int errnum, const char *parm1, const char *parm2, 
 
     if (pr->x_sp <= pr->x_sp0)
     {
-        pdc_logg(pdc, "[Last exception %d in %s]", pr->errnum, pr->errnum == 0 ? "" : pr->apiname);
+        pdc_logg(pdc, "[Last exception %d in %s]", pr->errnum, pr->errnum == 0 ? "" : pdc_current_apiname(pdc));
         pdc_logg(pdc, "[\"%s\"]\n\n", pr->errbuf);
         pdc_logg_cancel_remove(pdc);
     }
     else if (pdc_logg_is_enabled(pdc, 2, trc_warning))
     {
         pdc_logg(pdc, "[Nested exception %d in %s]", pr->errnum,
-                 pr->errnum == 0 ? "" : pr->apiname);
+                 pr->errnum == 0 ? "" : pdc_current_apiname(pdc));
         pdc_logg(pdc, "[\"%s\"]\n\n", pr->errbuf);
     }
 
@@ -275,8 +275,9 @@ void pdc_error(pdc_core *pdc, int errnum, const char *parm1, const char *parm2, 
     }
 
     char text[PDC_ERRBUF_SIZE + 64];
-    if (pr->apiname[0])
-        snprintf(text, sizeof text, "[%d] %s: %s", pr->errnum, pr->apiname, pr->errbuf);
+    const char *apiname = pdc_current_apiname(pdc);
+    if (apiname[0])
+        snprintf(text, sizeof text, "[%d] %s: %s", pr->errnum, apiname, pr->errbuf);
     else
         snprintf(text, sizeof text, "%s", pr->errbuf);
     (*pr->errorhandler)(pr->opaque, PDC_ERRTYPE_EXCEPTION, text);
@@ -325,6 +326,7 @@ void pdc_set_errstate(pdc_core *pdc, const char *apiname, int errnum, const char
     pdc_core_priv *pr = pdc->pr;
     copy_cut(pr->apiname, sizeof pr->apiname, apiname);
     pr->apiname_from = nullptr;
+    pr->apiname_due = false;
     copy_cut(pr->errbuf, sizeof pr->errbuf, msg);
     pr->errnum = errnum;
 }
@@ -453,7 +455,7 @@ const char *pdc_get_errmsg(pdc_core *pdc)
 
 const char *pdc_get_apiname(pdc_core *pdc)
 {
-    return pdc->pr->apiname;
+    return pdc_current_apiname(pdc);
 }
 
 void pdc_reset_errnum(pdc_core *pdc)
