@@ -83,7 +83,7 @@ struct pdf_cleanup_hook
     int stage;               // pdf_cleanup_stage
 };
 
-#define PDF_MAX_CLEANUPS 24
+#define PDF_MAX_CLEANUPS 32
 
 // Slots of the document part's writers of document-level objects, by its module ids.
 #define PDF_DOC_MODULE_SLOTS 32

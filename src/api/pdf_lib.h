@@ -13,14 +13,12 @@
 #define PDF_MAGIC 0x126960A1u
 
 struct pdc_output;
-struct pdc_bstr;
 struct pdc_ustr;
 struct pdc_vtr;
 
 // Records of subsystems that fill them in; null until those subsystems exist.
 struct pdf_document;  // per-document record (document part)
 struct pdf_ppt;       // content state of a document, page, pattern, template or font
-struct pdf_linearize; // linearization and optimization state
 struct pdf_package;   // attachments and portfolio collection
 struct pdf_wex;       // one imported document
 struct pdf_tags;      // tagging state
@@ -32,6 +30,21 @@ struct pdf_colorspace;
 struct pdf_iccprofile;
 struct pdf_outline;
 struct pdf_font_options;
+
+// The state one feature alone reads, in a record its folder defines and owns: created by the
+// feature's row when the object is created, freed by that row's cleanup at the last stage.
+struct pdf_font_state;        // font/pdf_font_priv.h
+struct pdf_text_state;        // text/pdf_textconv_priv.h
+struct pdf_interactive_settings; // interactive/pdf_inter_priv.h
+struct pdf_image_state;       // image/pdf_image_priv.h
+struct pdf_graphics_state;    // graphics/pdf_xgstate.cpp
+struct pdf_color_state;       // color/pdf_color_priv.h
+struct pdf_doc_state;         // document/pdf_doc_priv.h
+struct pdf_textflow_state;    // textflow
+struct pdf_wex_state;         // pdfimport/wex_priv.h
+struct pdf_layers_state;      // layers/pdf_layer_priv.h
+struct pdf_attach_state;      // attach/pdf_attach_priv.h
+struct pdf_media_state;       // media/pdf_3d.cpp
 
 struct pdf_vecgra_state
 {
@@ -74,18 +87,12 @@ struct PDF
 
     int objstm_flags;
 
-    pdf_linearize *linearize;
-    pdf_package *package;
-
     pdf_errorproc errorhandler;
     pdf_allocproc allocproc;
     pdf_reallocproc reallocproc;
     pdf_freeproc freeproc;
     void *opaque;
 
-    struct pdf_layer_import *layerimport; // optional content of imported pages
-    pdf_wex **wexdocs;
-    int wexdocs_capacity;
     int wexusebox;
     int wexstrict;
 
@@ -96,15 +103,59 @@ struct PDF
     int usehypertextencoding;
 
     pdc_hvtr *paths;
-    pdf_vecgra_state vecgra;
-    void *fields;
 
     pdc_output *out;
     int flush; // 0 none, 1 page, 2 content, 3 heavy
 
-    void *pages;
-    pdc_vtr *fonts; // font records by handle, null until the first load
     int fonts_number;
+    int encoding_id;      // the document's shared PDFDocEncoding dictionary, -1 none
+    int encoding_written; // 1 once that dictionary is in the output
+
+    pdf_colorspace *colorspaces;
+    int colorspaces_capacity;
+    int colorspaces_number;
+    pdf_iccprofile *iccprofiles;
+    int iccprofiles_number;
+    int iccbased_cs[3]; // colour-space slots of iccbasedgray/rgb/cmyk, -1 unset
+
+    // string-list store
+    char ***stringlists;
+    int *stringlistsizes;
+    int stringlists_number;
+    int stringlists_capacity;
+    int utilstrlist_index; // -1 none
+    int utilstring_number; // next slot of the utility ring
+
+    double ydirection; // 1.0, -1.0 for top-down coordinates
+
+    int renderingintent;
+    int preserveoldpantonenames;
+    int spotcolorlookup;
+    int honoriccprofile;
+    int usehostfonts;
+
+    int glyphcheck; // 0 none, -1 error, -2 replace
+    int textformat; // pdc_text_format
+    int kerning;
+
+    int autospace; // -1 until set: then only the line ends of tagged textflows take the space
+    pdf_tags *tags;
+    int avoiddatestamp;
+    pdf_nubo *nubo;
+
+    int doc_count;    // documents begun with this object (document layer)
+    int pdfx_edition; // year of the PDF/X level
+
+    // colour (G2)
+    const struct pdf_spot_tables *spot_tables; // null: the built-in PANTONE and HKS tables
+
+    struct pdc_cosbuf *objstm_buffer; // object stream being collected, set by the document part
+
+    // filled by the subsystems when the object is created; the ground floor walks them
+    pdf_hooks hooks;
+
+    // ---- fonts, text, interactive (to their records)
+    pdc_vtr *fonts; // font records by handle, null until the first load
     int fonts_free;    // no slot below this one is free
     int *t3names;      // Type 3 parents' slots hashed by name (-1 empty), null until used
     int t3names_size;  // entries of t3names, a power of two
@@ -115,63 +166,11 @@ struct PDF
     int *fonthits;        // scratch of the cache lookup: the slots that can match
     int fonthits_size;
     int fontnames_stale;  // 1: a fallback list changed, the index is rebuilt before use
-    int encoding_id;      // the document's shared PDFDocEncoding dictionary, -1 none
-    int encoding_written; // 1 once that dictionary is in the output
-    fnt_cmapstack *cmapstack; // CMaps of CID fonts, created on first use
-
-    pdc_hvtr *tables;
-    void *tfvariables;
-    void *xobjects;
-
-    pdf_colorspace *colorspaces;
-    int colorspaces_capacity;
-    int colorspaces_number;
-    pdf_iccprofile *iccprofiles;
-    int iccprofiles_capacity;
-    int iccprofiles_number;
-    int iccbased_cs[3]; // colour-space slots of iccbasedgray/rgb/cmyk, -1 unset
-
-    void *patterns;
-    void *shadings;
-    void *extgstates;
-    void *images;
-    void *actions;
-    void *assets;
-    void *t3ddata;
-    void *t3dviews;
-
-    // string-list store
-    char ***stringlists;
-    int *stringlistsizes;
-    int stringlists_number;
-    int stringlists_capacity;
-    int utilstrlist_index; // -1 none
-    int utilstring_number; // next slot of the utility ring
-
-    pdf_outline *outlines;
-    int outlines_capacity;
-    int outlines_number;
-
-
-    double ydirection; // 1.0, -1.0 for top-down coordinates
-
-    int renderingintent;
-    int preserveoldpantonenames;
-    int spotcolorlookup;
-    int honoriccprofile;
-    int usehostfonts;
     pdf_font_options *defaultfontoptions; // null until fonts exist
-
-    int glyphcheck; // 0 none, -1 error, -2 replace
-    int textformat; // pdc_text_format
-    int kerning;
-
+    fnt_cmapstack *cmapstack; // CMaps of CID fonts, created on first use
     pdc_ustr *ustr_scratch[4];
     int cjkcode_bytes; // byte length of cjkcode text in ustr_scratch[0], -1 none
-    pdc_bstr *bstr_scratch;
     void *unicode_set;
-    pdc_buffer_rec textscratch;
-    int textscratch_size;
     struct pdf_textline_memo *linememo; // the last fit_textline list's records (text part)
     // the last "dx dy Td" of the lean show with what made its numbers: lines one leading
     // apart repeat it (tdlen 0: none yet)
@@ -179,39 +178,56 @@ struct PDF
     int tdform[3]; // floatdigits, relevantdigits, compatibility
     int tdlen;
     char tdtext[72];
-
-    int autospace; // -1 until set: then only the line ends of tagged textflows take the space
-    pdf_tags *tags;
-    pdf_layers *layers;
-    int avoiddatestamp;
-    pdf_nubo *nubo;
-
     // owned texts, freed with the object
     char *launchlink_parameters;
     char *launchlink_operation;
     char *launchlink_defaultdir;
+    pdf_font_state *font_state;
+    pdf_text_state *text_state;
+    pdf_interactive_settings *interactive_settings;
 
-    // owned by the document layer
-    int doc_count;         // documents begun with this object
+    // ---- images, graphics, colour, SVG graphics (to their records)
+    void *images;
+    void *xobjects;
+    void *extgstates;
+    int iccprofiles_capacity;
+    void *patterns;
+    void *shadings;
+    pdf_vecgra_state vecgra;
+    pdf_image_state *image_state;
+    pdf_graphics_state *graphics_state;
+    pdf_color_state *color_state;
+
+    // ---- document, textflow (to their records)
+    pdf_outline *outlines;
+    int outlines_capacity;
+    int outlines_number;
     int doc_destination;   // the last document had a destination of its own (not memory)
     struct pdf_linstate *linstate; // the second pass of a linearized or optimized document
-    int pdfx_edition;      // year of the PDF/X level
+    void *tfvariables;
+    pdf_doc_state *doc_state;
+    pdf_textflow_state *textflow_state;
 
-    // colour (G2)
-    const struct pdf_spot_tables *spot_tables; // null: the built-in PANTONE and HKS tables
+    // ---- import, layers, attachments, media (to their records)
+    pdf_wex **wexdocs;
+    int wexdocs_capacity;
+    struct pdf_layer_import *layerimport; // optional content of imported pages
+    pdf_layers *layers;
+    pdf_package *package;
+    void *assets;
+    void *t3ddata;
+    void *t3dviews;
+    pdf_wex_state *wex_state;
+    pdf_layers_state *layers_state;
+    pdf_attach_state *attach_state;
+    pdf_media_state *media_state;
 
-    /* parameter and option settings (H7) */
-    struct pdc_cosbuf *objstm_buffer; // object stream being collected, set by the document part
-    /* end of parameter and option settings */
-
+    // ---- services (to their consumers' records)
     // Blocks services of the document, the import and the textflow variables, each owned by
     // its consumer and filled by the top floor; null while none is registered
     const struct pdf_page_blocks_ops *page_blocks;
     const struct pdf_source_blocks_ops *source_blocks;
     const struct pdf_variable_blocks_ops *variable_blocks;
-
-    // filled by the subsystems when the object is created; the ground floor walks them
-    pdf_hooks hooks;
     // services a feature part asks of a later one, set by the top floor when the object is
     // created; null: none (see their consumers' headers)
     const struct pdf_font_sources *font_sources;             // font/pdf_font.h
@@ -221,5 +237,29 @@ struct PDF
 
 static_assert(std::is_trivially_destructible_v<PDF>);
 static_assert(offsetof(PDF, magic) == 0, "the magic number is the first word");
+
+// The record of a feature's own state in the library object (slot: its pointer member),
+// zeroed; nothing when it exists already, so that a row registered twice keeps its record.
+// Raises 1000.
+template <typename T> T *pdf_create_state(PDF *p, T **slot, const char *caller)
+{
+    if (*slot == nullptr)
+        *slot = static_cast<T *>(pdc_calloc(p->pdc, sizeof(T), caller));
+    return *slot;
+}
+// Frees a record pdf_create_state made, or nothing. Does not raise.
+template <typename T> void pdf_delete_state(PDF *p, T **slot)
+{
+    if (*slot != nullptr)
+        pdc_free(p->pdc, *slot);
+    *slot = nullptr;
+}
+// A feature's record, or 1439 for `what` in an object made without the feature's row.
+template <typename T> T *pdf_required_state(PDF *p, T *state, const char *what)
+{
+    if (state == nullptr)
+        pdf_raise_missing(p, what);
+    return state;
+}
 
 #endif

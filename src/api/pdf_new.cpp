@@ -96,7 +96,6 @@ static void init_library(PDF *p)
 
     for (int i = 0; i < 4; ++i)
         p->ustr_scratch[i] = pdc_us_new(pdc, nullptr, 0);
-    p->bstr_scratch = pdc_bs_new(pdc);
 
     p->renderingintent = 0;
     p->preserveoldpantonenames = 0;
@@ -199,10 +198,6 @@ void pdf__delete(PDF *p)
         pdc_us_delete(p->ustr_scratch[i]);
         p->ustr_scratch[i] = nullptr;
     }
-    pdc_bs_delete(p->bstr_scratch);
-    p->bstr_scratch = nullptr;
-    if (p->textscratch_size > 0)
-        pdc_free_buffer_rec(pdc, &p->textscratch);
 
     char **launchlink[] = {&p->launchlink_parameters, &p->launchlink_operation,
                            &p->launchlink_defaultdir};
