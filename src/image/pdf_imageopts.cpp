@@ -16,6 +16,73 @@
 #include "document/pdf_document.h"
 #include "options/pdc_optlist.h"
 
+namespace
+{
+
+// What each image format takes: an option outside its format's row is warned about as not
+// supported by the format, or as having no effect, as its check says.
+enum : unsigned
+{
+    CAP_REFERENCE = 1u << 0,     // reftype other than direct
+    CAP_DESCRIBED = 1u << 1,     // bpc and components describe the data
+    CAP_DESCRIBED_REF = 1u << 2, // the same, once the data are referenced
+    CAP_SIZE = 1u << 3,          // width and height
+    CAP_BITREVERSE = 1u << 4,    // on data in the document
+    CAP_IGNOREMASK = 1u << 5,
+    CAP_HONORICC = 1u << 6,     // honoriccprofile
+    CAP_RESOURCES = 1u << 7,    // the file's clipping paths, channel names and orientation
+    CAP_ALPHACHANNEL = 1u << 8, // an alpha channel chosen by name
+    CAP_INLINE = 1u << 9,
+    CAP_INVERT = 1u << 10,
+    CAP_JPEGOPTIMIZE = 1u << 11,
+    CAP_CASCADEDFLATE = 1u << 12,
+    CAP_K = 1u << 13,
+    CAP_PAGES = 1u << 14,   // a page other than 1
+    CAP_GLOBALS = 1u << 15, // copyglobals and imagehandle
+    CAP_DOWNSAMPLEMASK = 1u << 16,
+};
+
+struct image_caps
+{
+    pdf_image_type type;
+    unsigned caps;
+};
+
+constexpr image_caps image_caps_table[] = {
+    {pdf_img_auto, CAP_IGNOREMASK | CAP_HONORICC | CAP_INVERT},
+    {pdf_img_bmp, CAP_INVERT},
+    {pdf_img_ccitt, CAP_REFERENCE | CAP_SIZE | CAP_BITREVERSE | CAP_INLINE | CAP_INVERT | CAP_K},
+    {pdf_img_gif, CAP_IGNOREMASK | CAP_INVERT | CAP_PAGES},
+    {pdf_img_jbig2, CAP_INVERT | CAP_PAGES | CAP_GLOBALS},
+    {pdf_img_jpeg, CAP_REFERENCE | CAP_DESCRIBED_REF | CAP_IGNOREMASK | CAP_HONORICC |
+                       CAP_RESOURCES | CAP_INLINE | CAP_INVERT | CAP_JPEGOPTIMIZE |
+                       CAP_CASCADEDFLATE},
+    {pdf_img_jpeg2000, CAP_IGNOREMASK},
+    {pdf_img_png, CAP_IGNOREMASK | CAP_HONORICC | CAP_INVERT | CAP_DOWNSAMPLEMASK},
+    {pdf_img_raw, CAP_REFERENCE | CAP_DESCRIBED | CAP_SIZE | CAP_INLINE | CAP_INVERT},
+    {pdf_img_tiff, CAP_IGNOREMASK | CAP_HONORICC | CAP_RESOURCES | CAP_ALPHACHANNEL | CAP_INVERT |
+                       CAP_PAGES | CAP_DOWNSAMPLEMASK},
+    {pdf_img_template, CAP_IGNOREMASK | CAP_HONORICC | CAP_INVERT},
+};
+
+constexpr bool caps_table_ok()
+{
+    if (sizeof image_caps_table / sizeof image_caps_table[0] != pdf_img_count)
+        return false;
+    for (int i = 0; i < pdf_img_count; ++i)
+        if (image_caps_table[i].type != i)
+            return false;
+    return true;
+}
+static_assert(caps_table_ok(), "one row per image kind, in code order");
+
+bool takes(int type, unsigned cap)
+{
+    return (image_caps_table[type].caps & cap) != 0;
+}
+
+} // namespace
+
 static void not_supported(PDF *p, const char *opt, int type)
 {
     pdc_warning(p->pdc, PDF_E_IMAGE_OPTION_TYPE_NOT_SUPPORTED, opt, pdf_image_upper_names[type], nullptr,
@@ -46,15 +113,14 @@ static int eval_data_options(PDF *p, pdf_image *img, pdc_option_result *res)
             pdc_set_errmsg(pdc, PDF_E_PDFA_OPTION_NOT_ALLOWED, "reftype", nullptr, nullptr, nullptr);
             return 0;
         }
-        if (type != pdf_img_ccitt && type != pdf_img_jpeg && type != pdf_img_raw &&
-            img->reftype != pdf_ref_direct)
+        if (!takes(type, CAP_REFERENCE) && img->reftype != pdf_ref_direct)
         {
             not_supported(p, "reftype", type);
             img->reftype = pdf_ref_direct;
         }
     }
-    bool jpegref = type == pdf_img_jpeg && img->reftype != pdf_ref_direct;
-    bool rawlike = type == pdf_img_raw || jpegref;
+    bool rawlike = takes(type, CAP_DESCRIBED) ||
+                   (takes(type, CAP_DESCRIBED_REF) && img->reftype != pdf_ref_direct);
     if (pdc_get_optvalues("bpc", res, &img->bpc, nullptr))
     {
         if (!rawlike)
@@ -76,14 +142,13 @@ static int eval_data_options(PDF *p, pdf_image *img, pdc_option_result *res)
             return 0;
         }
     }
-    if (pdc_get_optvalues("height", res, &img->height_opt, nullptr) && !rawlike &&
-        type != pdf_img_ccitt)
+    bool sized = rawlike || takes(type, CAP_SIZE);
+    if (pdc_get_optvalues("height", res, &img->height_opt, nullptr) && !sized)
         no_effect(p, "height", type);
-    if (pdc_get_optvalues("width", res, &img->width_opt, nullptr) && !rawlike &&
-        type != pdf_img_ccitt)
+    if (pdc_get_optvalues("width", res, &img->width_opt, nullptr) && !sized)
         no_effect(p, "width", type);
     if (pdc_get_optvalues("bitreverse", res, &img->bitreverse, nullptr) && img->bitreverse &&
-        !(type == pdf_img_ccitt && img->reftype == pdf_ref_direct))
+        !(takes(type, CAP_BITREVERSE) && img->reftype == pdf_ref_direct))
         no_effect(p, "bitreverse", type);
     return 1;
 }
@@ -131,8 +196,7 @@ static void eval_profile_options(PDF *p, pdf_image *img, pdc_option_result *res,
     int type = img->type;
     int iv = 0;
     if (pdc_get_optvalues("ignoremask", res, &img->ignoremask, nullptr) &&
-        (type == pdf_img_bmp || type == pdf_img_ccitt || type == pdf_img_jbig2 ||
-         type == pdf_img_raw))
+        !takes(type, CAP_IGNOREMASK))
         not_supported(p, "ignoremask", type);
     pdc_get_optvalues("mask", res, &img->imagemask, nullptr);
     if (img->imagemask)
@@ -156,8 +220,7 @@ static void eval_profile_options(PDF *p, pdf_image *img, pdc_option_result *res,
     if (pdc_get_optvalues("honoriccprofile", res, &iv, nullptr))
     {
         img->honoriccprofile = iv;
-        if (type == pdf_img_bmp || type == pdf_img_ccitt || type == pdf_img_gif ||
-            type == pdf_img_jbig2 || type == pdf_img_jpeg2000 || type == pdf_img_raw)
+        if (!takes(type, CAP_HONORICC))
         {
             not_supported(p, "honoriccprofile", type);
             img->honoriccprofile = 0;
@@ -184,14 +247,12 @@ static void eval_content_options(PDF *p, pdf_image *img, pdc_option_result *res)
     int type = img->type;
     for (const char *name : {"honorclippingpath", "clippingpathname", "alphachannelname",
                              "ignoreorientation"})
-        if (pdc_get_optvalues(name, res, nullptr, nullptr) && type != pdf_img_jpeg &&
-            type != pdf_img_tiff)
+        if (pdc_get_optvalues(name, res, nullptr, nullptr) && !takes(type, CAP_RESOURCES))
             not_supported(p, name, type);
     pdc_get_optvalues("ignoreorientation", res, &img->ignoreorientation, nullptr);
     pdc_get_optvalues("honorclippingpath", res, &img->honorclippingpath, nullptr);
     char **cpn = nullptr;
-    if ((type == pdf_img_jpeg || type == pdf_img_tiff) &&
-        pdc_get_optvalues("clippingpathname", res, nullptr, &cpn) > 0)
+    if (takes(type, CAP_RESOURCES) && pdc_get_optvalues("clippingpathname", res, nullptr, &cpn) > 0)
         img->clippingpathname = pdc_strdup(pdc, cpn[0]);
     pdc_get_optvalues("layer", res, &img->layer, nullptr);
     char **geo = nullptr;
@@ -230,7 +291,7 @@ static int eval_output_options(PDF *p, pdf_image *img, pdc_option_result *res, i
             pdc_error(pdc, 1450, "inline", "layer", nullptr, nullptr);
             return 0;
         }
-        if (type != pdf_img_ccitt && type != pdf_img_jpeg && type != pdf_img_raw)
+        if (!takes(type, CAP_INLINE))
         {
             not_supported(p, "inline", type);
             img->doinline = 0;
@@ -284,22 +345,23 @@ static int eval_filter_options(PDF *p, pdf_image *img, pdc_option_result *res)
                        nullptr);
         return 0;
     }
-    if (pdc_get_optvalues("invert", res, &img->invert, nullptr) && type == pdf_img_jpeg2000)
+    if (pdc_get_optvalues("invert", res, &img->invert, nullptr) && !takes(type, CAP_INVERT))
         no_effect(p, "invert", type);
     pdc_get_optvalues("passthrough", res, &img->passthrough, nullptr);
-    if (pdc_get_optvalues("jpegoptimize", res, &img->jpegoptimize, nullptr) && type != pdf_img_jpeg)
+    if (pdc_get_optvalues("jpegoptimize", res, &img->jpegoptimize, nullptr) &&
+        !takes(type, CAP_JPEGOPTIMIZE))
         no_effect(p, "jpegoptimize", type);
     if (pdc_get_optvalues("cascadedflate", res, &img->cascadedflate, nullptr))
     {
         // only JPEG data are deflated by us: a second filter over JPEG 2000 or JBIG2 bytes
         // that were never deflated would make them unreadable
-        if (type != pdf_img_jpeg)
+        if (!takes(type, CAP_CASCADEDFLATE))
         {
             no_effect(p, "cascadedflate", type);
             img->cascadedflate = 0;
         }
     }
-    if (pdc_get_optvalues("K", res, &img->K, nullptr) && type != pdf_img_ccitt)
+    if (pdc_get_optvalues("K", res, &img->K, nullptr) && !takes(type, CAP_K))
     {
         // a K of another type would end up in the decode parameters of CCITT data the
         // format itself describes
@@ -369,8 +431,7 @@ static int eval_type_options(PDF *p, pdf_image *img, pdc_option_result *res)
     pdc_core *pdc = p->pdc;
     int type = img->type;
     pdc_get_optvalues("renderingintent", res, &img->renderingintent, nullptr);
-    if (pdc_get_optvalues("page", res, &img->page, nullptr) && type != pdf_img_tiff &&
-        type != pdf_img_jbig2 && type != pdf_img_gif)
+    if (pdc_get_optvalues("page", res, &img->page, nullptr) && !takes(type, CAP_PAGES))
     {
         if (img->page != 1)
         {
@@ -399,15 +460,16 @@ static int eval_type_options(PDF *p, pdf_image *img, pdc_option_result *res)
         slot = pdc_strdup(pdc, v[0]);
     }
     for (const char *name : {"copyglobals", "imagehandle"})
-        if (pdc_get_optvalues(name, res, nullptr, nullptr) && type != pdf_img_jbig2)
+        if (pdc_get_optvalues(name, res, nullptr, nullptr) && !takes(type, CAP_GLOBALS))
             no_effect(p, name, type);
+    // the format's own member of the record holds them
     if (type == pdf_img_jbig2 && !pdf_jbig2_options(p, img, res))
         return 0;
     if (pdc_get_optvalues("downsamplemask", res, &img->downsamplemask, nullptr) &&
-        type != pdf_img_png && type != pdf_img_tiff)
+        !takes(type, CAP_DOWNSAMPLEMASK))
         no_effect(p, "downsamplemask", type);
     char **acn = nullptr;
-    if (type == pdf_img_tiff && !img->ignoremask &&
+    if (takes(type, CAP_ALPHACHANNEL) && !img->ignoremask &&
         pdc_get_optvalues("alphachannelname", res, nullptr, &acn) > 0)
     {
         if (p->pdfx >= 1 && p->pdfx <= 3)

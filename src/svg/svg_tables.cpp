@@ -808,45 +808,73 @@ static_assert(same_word(svg_keywords[SVG_KW_XMINYMID - 1], "xMinYMid"));
 static_assert(same_word(svg_keywords[SVG_KW_XMINYMIN - 1], "xMinYMin"));
 static_assert(same_word(svg_keywords[SVG_KW_XX_LARGE - 1], "xx-large"));
 static_assert(same_word(svg_keywords[SVG_KW_XX_SMALL - 1], "xx-small"));
-static_assert(same_word(svg_elem_table[SVG_T_A].name, "a"));
-static_assert(same_word(svg_elem_table[SVG_T_CIRCLE].name, "circle"));
-static_assert(same_word(svg_elem_table[SVG_T_CLIPPATH].name, "clipPath"));
-static_assert(same_word(svg_elem_table[SVG_T_COLOR_PROFILE].name, "color-profile"));
-static_assert(same_word(svg_elem_table[SVG_T_DEFS].name, "defs"));
-static_assert(same_word(svg_elem_table[SVG_T_DESC].name, "desc"));
-static_assert(same_word(svg_elem_table[SVG_T_ELLIPSE].name, "ellipse"));
-static_assert(same_word(svg_elem_table[SVG_T_FONT].name, "font"));
-static_assert(same_word(svg_elem_table[SVG_T_FONT_FACE].name, "font-face"));
-static_assert(same_word(svg_elem_table[SVG_T_FONT_FACE_SRC].name, "font-face-src"));
-static_assert(same_word(svg_elem_table[SVG_T_FONT_FACE_URI].name, "font-face-uri"));
-static_assert(same_word(svg_elem_table[SVG_T_G].name, "g"));
-static_assert(same_word(svg_elem_table[SVG_T_GLYPH].name, "glyph"));
-static_assert(same_word(svg_elem_table[SVG_T_HKERN].name, "hkern"));
-static_assert(same_word(svg_elem_table[SVG_T_IMAGE].name, "image"));
-static_assert(same_word(svg_elem_table[SVG_T_LINE].name, "line"));
-static_assert(same_word(svg_elem_table[SVG_T_LINEARGRADIENT].name, "linearGradient"));
-static_assert(same_word(svg_elem_table[SVG_T_MARKER].name, "marker"));
-static_assert(same_word(svg_elem_table[SVG_T_MASK].name, "mask"));
-static_assert(same_word(svg_elem_table[SVG_T_METADATA].name, "metadata"));
-static_assert(same_word(svg_elem_table[SVG_T_MISSING_GLYPH].name, "missing-glyph"));
-static_assert(same_word(svg_elem_table[SVG_T_PATH].name, "path"));
-static_assert(same_word(svg_elem_table[SVG_T_PATTERN].name, "pattern"));
-static_assert(same_word(svg_elem_table[SVG_T_POLYGON].name, "polygon"));
-static_assert(same_word(svg_elem_table[SVG_T_POLYLINE].name, "polyline"));
-static_assert(same_word(svg_elem_table[SVG_T_RADIALGRADIENT].name, "radialGradient"));
-static_assert(same_word(svg_elem_table[SVG_T_RECT].name, "rect"));
-static_assert(same_word(svg_elem_table[SVG_T_STOP].name, "stop"));
-static_assert(same_word(svg_elem_table[SVG_T_SVG].name, "svg"));
-static_assert(same_word(svg_elem_table[SVG_T_SWITCH].name, "switch"));
-static_assert(same_word(svg_elem_table[SVG_T_SYMBOL].name, "symbol"));
-static_assert(same_word(svg_elem_table[SVG_T_TEXT].name, "text"));
-static_assert(same_word(svg_elem_table[SVG_T_TEXTPATH].name, "textPath"));
-static_assert(same_word(svg_elem_table[SVG_T_TITLE].name, "title"));
-static_assert(same_word(svg_elem_table[SVG_T_TREF].name, "tref"));
-static_assert(same_word(svg_elem_table[SVG_T_TSPAN].name, "tspan"));
-static_assert(same_word(svg_elem_table[SVG_T_USE].name, "use"));
-static_assert(same_word(svg_elem_table[SVG_T_VIEW].name, "view"));
-static_assert(same_word(svg_elem_table[SVG_T_VKERN].name, "vkern"));
+
+namespace
+{
+
+// Each element type with the name of its row: the types number the rows in order, every row
+// has one, and the node kinds that are no element come after them.
+struct elem_type_name
+{
+    int type;
+    const char *name;
+};
+constexpr elem_type_name elem_type_names[] = {
+    {SVG_T_A, "a"},
+    {SVG_T_CIRCLE, "circle"},
+    {SVG_T_CLIPPATH, "clipPath"},
+    {SVG_T_COLOR_PROFILE, "color-profile"},
+    {SVG_T_DEFS, "defs"},
+    {SVG_T_DESC, "desc"},
+    {SVG_T_ELLIPSE, "ellipse"},
+    {SVG_T_FONT, "font"},
+    {SVG_T_FONT_FACE, "font-face"},
+    {SVG_T_FONT_FACE_SRC, "font-face-src"},
+    {SVG_T_FONT_FACE_URI, "font-face-uri"},
+    {SVG_T_G, "g"},
+    {SVG_T_GLYPH, "glyph"},
+    {SVG_T_HKERN, "hkern"},
+    {SVG_T_IMAGE, "image"},
+    {SVG_T_LINE, "line"},
+    {SVG_T_LINEARGRADIENT, "linearGradient"},
+    {SVG_T_MARKER, "marker"},
+    {SVG_T_MASK, "mask"},
+    {SVG_T_METADATA, "metadata"},
+    {SVG_T_MISSING_GLYPH, "missing-glyph"},
+    {SVG_T_PATH, "path"},
+    {SVG_T_PATTERN, "pattern"},
+    {SVG_T_POLYGON, "polygon"},
+    {SVG_T_POLYLINE, "polyline"},
+    {SVG_T_RADIALGRADIENT, "radialGradient"},
+    {SVG_T_RECT, "rect"},
+    {SVG_T_STOP, "stop"},
+    {SVG_T_SVG, "svg"},
+    {SVG_T_SWITCH, "switch"},
+    {SVG_T_SYMBOL, "symbol"},
+    {SVG_T_TEXT, "text"},
+    {SVG_T_TEXTPATH, "textPath"},
+    {SVG_T_TITLE, "title"},
+    {SVG_T_TREF, "tref"},
+    {SVG_T_TSPAN, "tspan"},
+    {SVG_T_USE, "use"},
+    {SVG_T_VIEW, "view"},
+    {SVG_T_VKERN, "vkern"},
+};
+
+constexpr bool elem_types_in_shape()
+{
+    if (sizeof elem_type_names / sizeof elem_type_names[0] != SVG_ELEM_COUNT)
+        return false;
+    for (int i = 0; i < SVG_ELEM_COUNT; ++i)
+        if (elem_type_names[i].type != i ||
+            !same_word(svg_elem_table[i].name, elem_type_names[i].name))
+            return false;
+    return SVG_T_ROOT == SVG_ELEM_COUNT && SVG_T_CHARDATA == SVG_T_ROOT + 1;
+}
+
+} // namespace
+
+static_assert(elem_types_in_shape(), "element types out of step with the element table");
 static_assert(same_word(svg_attr_table[SVG_A_BASELINE_SHIFT].name, "baseline-shift"));
 static_assert(same_word(svg_attr_table[SVG_A_COLOR].name, "color"));
 static_assert(same_word(svg_attr_table[SVG_A_COLOR_PROFILE].name, "color-profile"));

@@ -32,15 +32,15 @@ static constexpr bool needs_eproc(int type)
 {
     switch (type)
     {
-    case 4:  // defs
-    case 5:  // desc
-    case 9:  // font-face-src
-    case 19: // metadata
-    case 32: // textPath
-    case 33: // title
-    case 34: // tref
-    case 35: // tspan
-    case 38: // vkern
+    case SVG_T_DEFS:
+    case SVG_T_DESC:
+    case SVG_T_FONT_FACE_SRC:
+    case SVG_T_METADATA:
+    case SVG_T_TEXTPATH:
+    case SVG_T_TITLE:
+    case SVG_T_TREF:
+    case SVG_T_TSPAN:
+    case SVG_T_VKERN:
         return false;
     default:
         return true;
@@ -124,8 +124,8 @@ static void init_context(pdf_svg_context *ctx, pdf_vecgra *vg)
     ctx->colortype = vg->devicergb ? color_rgb : color_iccbasedrgb;
     pdc_identity_matrix(&ctx->ctm);
     pdc_identity_matrix(&ctx->pptrafo);
-    ctx->clipunits = 119;
-    ctx->cliprule = 65;
+    ctx->clipunits = SVG_KW_USERSPACEONUSE;
+    ctx->cliprule = SVG_KW_NONZERO;
     pdf_svg_text_init(ctx);
     ctx->tx.layout = pdf_svg_layout_text;
     ctx->masktemplate = -1;
