@@ -14,26 +14,11 @@
 #include "document/pdf_document.h"
 #include "graphics/pdf_gstate.h"
 #include "tagged/pdf_tagged.h"
+#include "text/pdf_fitopt.h"
 #include "core/pdc_keyword.h"
 #include "options/pdc_optlist.h"
 
 int pdf_path_is_referenced(PDF *p, int handle);
-
-static constexpr pdc_keyword_entry fitmethod_keylist[] = {
-    {"nofit", pdc_nofit}, {"clip", pdc_clip},     {"auto", pdc_tauto}, {"slice", pdc_slice},
-    {"meet", pdc_meet},   {"entire", pdc_entire}, {nullptr, 0}};
-static_assert(pdc_keytable_ok(fitmethod_keylist));
-
-static constexpr pdc_keyword_entry position_keylist[] = {
-    {"left", 1000}, {"bottom", 2000}, {"center", 50}, {"right", 1100}, {"top", 2100}, {nullptr, 0}};
-static_assert(pdc_keytable_ok(position_keylist));
-
-static constexpr pdc_keyword_entry orientate_keylist[] = {
-    {"north", 0}, {"west", 90}, {"south", 180}, {"east", 270}, {nullptr, 0}};
-static_assert(pdc_keytable_ok(orientate_keylist));
-
-static constexpr pdc_keyword_entry subpaths_keylist[] = {{"all", 0}, {nullptr, 0}};
-static_assert(pdc_keytable_ok(subpaths_keylist));
 
 static constexpr pdc_keyword_entry dashnone_keylist[] = {{"none", 2147483647}, {nullptr, 0}};
 static_assert(pdc_keytable_ok(dashnone_keylist));
@@ -53,21 +38,9 @@ static_assert(pdc_keytable_ok(dashnone_keylist));
         {"miterlimit", pdc_scalarlist, 0, 1, 1, 1.0, 1e18, nullptr, 0},                             \
         {"flatness", pdc_scalarlist, 0, 1, 1, 0.0, 100.0, nullptr, 0},                              \
         {"gstate", pdc_gstatehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},                                \
-        {"close", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                                  \
-        {"round", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, nullptr, 0},                                \
-        {"subpaths", pdc_integerlist, 0, 1, 65535, 0.0, 65535.0, subpaths_keylist, 0},              \
-        {"boundingbox", pdc_scalarlist, 0, 4, 4, -1e18, 1e18, nullptr, 0},                          \
-        {"bboxexpand", pdc_scalarlist, 0, 1, 2, -1e18, 1e18, nullptr, 0},                           \
-        {"fitmethod", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, fitmethod_keylist, 0},                    \
-        {"attachmentpoint", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},                       \
-        {"boxsize", pdc_scalarlist, 0, 2, 2, 0.0, 1e18, nullptr, 0},                                \
-        {"position", pdc_scalarlist, 0, 1, 2, -1e18, 1e18, position_keylist, 0},                    \
-        {"align", pdc_scalarlist, 0, 2, 2, -1e18, 1e18, nullptr, 0},                                \
-        {"orientate", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, orientate_keylist, 0},                  \
-        {"scale", pdc_scalarlist, PDC_OPTF_NONZERO, 1, 2, -1e18, 1e18, nullptr, 0},                 \
-        {"mirroring", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                              \
-        {"transform", pdc_scalarlist, 0, 6, 6, -1e18, 1e18, nullptr, 0},                            \
-        {"showborder", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                             \
+        PDF_PATH_PLACEMENT_OPTION_ROWS,                                                             \
+        {"position", pdc_scalarlist, 0, 1, 2, -1e18, 1e18, pdf_position_keylist, 0},                \
+        PDF_PATH_TRANSFORM_OPTION_ROWS,                                                             \
         {"clip", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                                   \
     {                                                                                               \
         "name", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0                                     \

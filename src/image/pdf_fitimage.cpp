@@ -54,10 +54,7 @@ struct pdf_xobject_options
 static_assert(std::is_trivially_destructible_v<pdf_xobject_options>);
 
 constexpr pdc_keyword_entry pdf_dpi_keylist[] = {{"none", -999999}, {"internal", 0}, {nullptr, 0}};
-constexpr pdc_keyword_entry pdf_position_keylist[] = {
-    {"left", PDF_POS_LEFT}, {"bottom", PDF_POS_BOTTOM}, {"center", 50},
-    {"right", PDF_POS_RIGHT}, {"top", PDF_POS_TOP},     {nullptr, 0}};
-static_assert(pdc_keytable_ok(pdf_dpi_keylist) && pdc_keytable_ok(pdf_position_keylist));
+static_assert(pdc_keytable_ok(pdf_dpi_keylist));
 
 static constexpr pdc_option_def pdf_fit_xobject_options[] = {
     {"adjustpage", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -72,8 +69,7 @@ static constexpr pdc_option_def pdf_fit_xobject_options[] = {
     {"position", pdc_scalarlist, 0, 1, 2, -1e18, 1e18, pdf_position_keylist, 0},
     {"blind", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"fitmethod", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_fitmethod_keylist, 0},
-    {"rotate", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, nullptr, 0},
-    {"orientate", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_orientate_keylist, 0},
+    PDF_FIT_OPTION_ROWS,
     {"showborder", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"matchbox", pdc_stringlist, PDC_OPTF_OPTLISTSEP, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"boxsize", pdc_scalarlist, 0, 2, 2, 0.0, 1e18, nullptr, 0},

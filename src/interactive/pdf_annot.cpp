@@ -62,8 +62,6 @@ constexpr pdc_keyword_entry display_keylist[] = {
     {"visible", 1}, {"hidden", 2}, {"noprint", 4}, {"noview", 8}, {nullptr, 0}};
 constexpr pdc_keyword_entry reply_keylist[] = {{"reply", 0}, {"group", 1}, {nullptr, 0}};
 constexpr pdc_keyword_entry quadding_keylist[] = {{"left", 0}, {"center", 1}, {"right", 2}, {nullptr, 0}};
-constexpr pdc_keyword_entry orientate_keylist[] = {
-    {"north", 0}, {"west", 90}, {"south", 180}, {"east", 270}, {nullptr, 0}};
 constexpr pdc_keyword_entry keytype_keylist[] = {{"boolean", 0}, {"string", 1}, {"name", 2}, {nullptr, 0}};
 constexpr pdc_keyword_entry text_icons[] = {
     {"Comment", 0}, {"Help", 1}, {"Key", 2}, {"Insert", 3}, {"NewParagraph", 4}, {"Note", 5},
@@ -89,9 +87,6 @@ constexpr pdc_keyword_entry poster_keylist[] = {{"none", -1}, {"auto", -2}, {nul
 constexpr pdc_keyword_entry playmode_pdfkeylist[] = {
     {"Once", 0}, {"Open", 1}, {"Repeat", 2}, {"Palindrome", 3}, {nullptr, 0}};
 constexpr pdc_keyword_entry windowscale_keylist[] = {{"fullscreen", pdf_movie_fullscreen}, {nullptr, 0}};
-constexpr pdc_keyword_entry position_keylist[] = {
-    {"left", PDF_POS_LEFT}, {"bottom", PDF_POS_BOTTOM}, {"center", 50},
-    {"right", PDF_POS_RIGHT}, {"top", PDF_POS_TOP}, {nullptr, 0}};
 static_assert(pdc_keytable_ok(playmode_pdfkeylist));
 
 constexpr pdc_option_def create_annot_options[] = {
@@ -128,7 +123,7 @@ constexpr pdc_option_def create_annot_options[] = {
      pdf_state_pdfkeylist, 0},
     {"font", pdc_fonthandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"fontsize", pdc_scalarlist, 0, 1, 1, 0.0, 1e18, nullptr, 0},
-    {"orientate", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, orientate_keylist, 0},
+    {"orientate", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_orientate_keylist, 0},
     {"contents", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"destination", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
     {"destname", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
@@ -162,7 +157,7 @@ constexpr pdc_option_def create_annot_options[] = {
     {"showcontrols", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"playmode", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, playmode_pdfkeylist, 0},
     {"windowscale", pdc_scalarlist, 0, 1, 1, 1e-06, 1e18, windowscale_keylist, 0},
-    {"windowposition", pdc_scalarlist, 0, 1, 2, 0.0, 100.0, position_keylist, 0},
+    {"windowposition", pdc_scalarlist, 0, 1, 2, 0.0, 100.0, pdf_position_keylist, 0},
     {"soundvolume", pdc_scalarlist, 0, 1, 1, -1.0, 1.0, nullptr, 0},
     {"template", pdc_stringlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
     {"createrichtext", pdc_stringlist, PDC_OPTF_PDF15, 1, 1, 0.0, 65535, nullptr, 0},

@@ -27,14 +27,12 @@ constexpr int textmarkup = ann_highlight | ann_underline | ann_squiggly | ann_st
 constexpr int markup_mask = 0xBFFD;
 
 constexpr pdc_keyword_entry template_keylist[] = {{"viewer", -1}, {nullptr, 0}};
-constexpr pdc_keyword_entry fitmethod_keylist[] = {
-    {"nofit", 0}, {"clip", 1}, {"auto", 5}, {"slice", 2}, {"meet", 3}, {"entire", 4}, {nullptr, 0}};
 constexpr pdc_option_def template_options[] = {
     {"normal", pdc_templatehandle, 0, 1, 1, 0.0, 0.0, template_keylist, 0},
     {"rollover", pdc_templatehandle, 0, 1, 1, 0.0, 0.0, template_keylist, 0},
     {"down", pdc_templatehandle, 0, 1, 1, 0.0, 0.0, template_keylist, 0},
-    {"fitmethod", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, fitmethod_keylist, 0},
-    {"position", pdc_scalarlist, 0, 1, 2, -1e18, 1e18, pdf_inter_position_keylist, 0},
+    {"fitmethod", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_fitmethod_keylist, 0},
+    {"position", pdc_scalarlist, 0, 1, 2, -1e18, 1e18, pdf_position_keylist, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(template_options));
 

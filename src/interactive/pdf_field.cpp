@@ -107,7 +107,7 @@ constexpr pdc_option_def create_field_options[] = {
     {"maxchar", pdc_integerlist, 0, 1, 1, 1.0, 65535, maxchar_keylist, 0},
     {"charspacing", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, nullptr, 0},
     {"topindex", pdc_integerlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
-    {"position", pdc_scalarlist, 0, 1, 2, 0.0, 100.0, pdf_inter_position_keylist, 0},
+    {"position", pdc_scalarlist, 0, 1, 2, 0.0, 100.0, pdf_position_keylist, 0},
     {"fitmethod", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_fitmethod_keylist, 0},
     {"buttonstyle", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, buttonstyle_keylist, 0},
     {"buttonlayout", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, buttonlayout_keylist, 0},

@@ -12,11 +12,6 @@
 
 struct pdf_dest;
 
-// Keywords of the position of an appearance in its rectangle, as percentages.
-inline constexpr pdc_keyword_entry pdf_inter_position_keylist[] = {
-    {"left", PDF_POS_LEFT},   {"bottom", PDF_POS_BOTTOM}, {"center", 50},
-    {"right", PDF_POS_RIGHT}, {"top", PDF_POS_TOP},       {nullptr, 0}};
-
 // Action type bits; the keyword of pdf_action_pdfkeylist is the /S name.
 enum pdf_action_type
 {

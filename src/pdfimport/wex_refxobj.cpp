@@ -40,9 +40,6 @@ namespace
 
 constexpr pdc_keyword_entry refxobj_usebox_keylist[] = {
     {"art", 1}, {"bleed", 2}, {"crop", 3}, {"media", 4}, {"trim", 5}, {"wexusebox", 6}, {nullptr, 0}};
-constexpr pdc_keyword_entry refxobj_position_keylist[] = {
-    {"left", PDF_POS_LEFT}, {"bottom", PDF_POS_BOTTOM}, {"center", 50},
-    {"right", PDF_POS_RIGHT}, {"top", PDF_POS_TOP},     {nullptr, 0}};
 
 // The PDF/X levels a target of a PDF/X-5 document may claim.
 constexpr const char *allowed_pdfx_levels[] = {"PDF/X-1a:2001", "PDF/X-1a:2003", "PDF/X-3:2002",
@@ -60,7 +57,7 @@ constexpr pdc_option_def pdf_refxobj_options[] = {
     {"wexusebox", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, refxobj_usebox_keylist, 0},
     {"target", pdc_documenthandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"fitmethod", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_fitmethod_keylist, 0},
-    {"position", pdc_scalarlist, 0, 1, 2, -1e18, 1e18, refxobj_position_keylist, 0},
+    {"position", pdc_scalarlist, 0, 1, 2, -1e18, 1e18, pdf_position_keylist, 0},
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_refxobj_options));
 

@@ -16,16 +16,11 @@
 #include "graphics/pdf_gstate.h"
 #include "options/pdc_optlist.h"
 #include "tagged/pdf_tagged.h"
+#include "text/pdf_fitopt.h"
 
 namespace
 {
 
-constexpr pdc_keyword_entry position_keylist[] = {{"left", 1000}, {"bottom", 2000},
-                                                  {"center", 50},  {"right", 1100},
-                                                  {"top", 2100},   {nullptr, 0}};
-constexpr pdc_keyword_entry fitmethod_keylist[] = {{"nofit", 0}, {"clip", 1}, {"auto", 5},
-                                                   {"slice", 2}, {"meet", 3}, {"entire", 4},
-                                                   {nullptr, 0}};
 constexpr pdc_keyword_entry sizedefault_keylist[] = {
     {"auto", -1}, {"distribute", 0}, {"minimum", 1}, {nullptr, 0}};
 constexpr pdc_keyword_entry firstdraw_keylist[] = {{"horlines", 1}, {"vertlines", 2}, {nullptr, 0}};
@@ -37,8 +32,8 @@ constexpr pdc_option_def fit_table_options[] = {
      sizedefault_keylist, 0},
     {"firstdraw", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, firstdraw_keylist, 0},
     {"position", pdc_scalarlist, 0, 1, 2, -TB_MAXLEN, TB_MAXLEN,
-     position_keylist, 0},
-    {"fitmethod", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, fitmethod_keylist, 0},
+     pdf_position_keylist, 0},
+    {"fitmethod", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_fitmethod_keylist, 0},
     {"horshrinklimit", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, 1e-6, TB_MAXLEN, nullptr, 0},
     {"vertshrinklimit", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, 1e-6, TB_MAXLEN, nullptr, 0},
     {"blind", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},

@@ -10,6 +10,7 @@
 #include "options/pdc_optlist.h"
 #include "api/pdf_params.h"
 #include "font/pdf_font.h"
+#include "text/pdf_fitopt.h"
 #include "text/pdf_text.h"
 
 struct PDF;
@@ -48,13 +49,6 @@ struct pdf_fitres;
 #define PDF_FIT_GSTATE 0x200000
 #define PDF_FIT_REFPOINT 0x400000
 
-// Position keywords: left/right and bottom/top carry their axis in the code.
-#define PDF_POS_LEFT 1000
-#define PDF_POS_RIGHT 1100
-#define PDF_POS_BOTTOM 2000
-#define PDF_POS_TOP 2100
-#define PDF_POS_AUTO (-1000)
-
 // Justify methods (a bit set).
 #define PDF_JUSTIFY_KASHIDA 1
 #define PDF_JUSTIFY_WORDSPACING 2
@@ -79,17 +73,9 @@ struct pdf_fitres;
 // Longest text fit_textline places.
 #define PDF_TEXTLINE_MAXLEN 32763
 
-constexpr pdc_keyword_entry pdf_fitmethod_keylist[] = {
-    {"nofit", 0}, {"clip", 1}, {"auto", 5}, {"slice", 2}, {"meet", 3}, {"entire", 4},
-    {nullptr, 0}};
 constexpr pdc_keyword_entry pdf_justifymethod_keylist[] = {
     {"none", 0}, {"kashida", 1}, {"wordspacing", 2}, {"charspacing", 4}, {"horizscaling", 8},
     {nullptr, 0}};
-constexpr pdc_keyword_entry pdf_orientate_keylist[] = {
-    {"north", 0}, {"west", 90}, {"south", 180}, {"east", 270}, {nullptr, 0}};
-constexpr pdc_keyword_entry pdf_textline_position_keylist[] = {
-    {"left", PDF_POS_LEFT}, {"bottom", PDF_POS_BOTTOM}, {"center", 50},
-    {"right", PDF_POS_RIGHT}, {"top", PDF_POS_TOP}, {"auto", PDF_POS_AUTO}, {nullptr, 0}};
 constexpr pdc_keyword_entry pdf_stamp_keylist[] = {
     {"none", 0}, {"ll2ur", 1}, {"ul2lr", -1}, {nullptr, 0}};
 constexpr pdc_keyword_entry pdf_leader_alignment_keylist[] = {
@@ -100,26 +86,13 @@ constexpr pdc_keyword_entry pdf_yposition_keylist[] = {
     {"xheight", PDF_FH_XHEIGHT},   {"descender", PDF_FH_DESCENDER},
     {"capheight", PDF_FH_CAPHEIGHT}, {"ascender", PDF_FH_ASCENDER},
     {"fontsize", PDF_FH_FONTSIZE}, {nullptr, 0}};
-constexpr pdc_keyword_entry pdf_subpaths_keylist[] = {{"all", 0}, {nullptr, 0}};
-static_assert(pdc_keytable_ok(pdf_subpaths_keylist));
 
-// The options that place a path object for text on it or for a wrap shape of a textflow.
+// The options that place a path object for text on it or for a wrap shape of a textflow: the
+// path placement's rows with text lines' positions, and the path.
 #define PDF_PATH_FIT_OPTION_ROWS                                                                 \
-    {"close", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                                   \
-        {"round", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, nullptr, 0},                             \
-        {"subpaths", pdc_integerlist, 0, 1, 65535, 0.0, 65535.0, pdf_subpaths_keylist, 0},       \
-        {"boundingbox", pdc_scalarlist, 0, 4, 4, -1e18, 1e18, nullptr, 0},                       \
-        {"bboxexpand", pdc_scalarlist, 0, 1, 2, -1e18, 1e18, nullptr, 0},                        \
-        {"fitmethod", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_fitmethod_keylist, 0},             \
-        {"attachmentpoint", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},                    \
-        {"boxsize", pdc_scalarlist, 0, 2, 2, 0.0, 1e18, nullptr, 0},                             \
+    PDF_PATH_PLACEMENT_OPTION_ROWS,                                                              \
         {"position", pdc_scalarlist, 0, 1, 2, -1e18, 1e18, pdf_textline_position_keylist, 0},    \
-        {"align", pdc_scalarlist, 0, 2, 2, -1e18, 1e18, nullptr, 0},                             \
-        {"orientate", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, pdf_orientate_keylist, 0},           \
-        {"scale", pdc_scalarlist, PDC_OPTF_NONZERO, 1, 2, -1e18, 1e18, nullptr, 0},              \
-        {"mirroring", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                           \
-        {"transform", pdc_scalarlist, 0, 6, 6, -1e18, 1e18, nullptr, 0},                         \
-        {"showborder", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                          \
+        PDF_PATH_TRANSFORM_OPTION_ROWS,                                                          \
         {"path", pdc_pathhandle, PDC_OPTF_REQUIRED, 1, 1, 0.0, 0.0, nullptr, 0}
 
 // The keyword of a code for traces, "?" for a value the table does not name.
@@ -146,10 +119,7 @@ constexpr pdc_keyword_entry pdf_lastline_keylist[] = {
 static_assert(pdc_keytable_ok(pdf_verticalalign_keylist) &&
               pdc_keytable_ok(pdf_showtabs_keylist) && pdc_keytable_ok(pdf_firstline_keylist) &&
               pdc_keytable_ok(pdf_lastline_keylist));
-static_assert(pdc_keytable_ok(pdf_fitmethod_keylist) &&
-              pdc_keytable_ok(pdf_justifymethod_keylist) &&
-              pdc_keytable_ok(pdf_orientate_keylist) &&
-              pdc_keytable_ok(pdf_textline_position_keylist) &&
+static_assert(pdc_keytable_ok(pdf_justifymethod_keylist) &&
               pdc_keytable_ok(pdf_stamp_keylist) &&
               pdc_keytable_ok(pdf_leader_alignment_keylist) &&
               pdc_keytable_ok(pdf_yposition_keylist));

@@ -18,8 +18,7 @@ static_assert(pdc_keytable_ok(tf_fitmethod_keylist) && pdc_keytable_ok(tf_maxlin
 static constexpr pdc_option_def pdf_fit_textflow_options[] = {
     {"blind", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"fitmethod", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, tf_fitmethod_keylist, 0},
-    {"rotate", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, nullptr, 0},
-    {"orientate", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_orientate_keylist, 0},
+    PDF_FIT_OPTION_ROWS,
     {"showborder", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"wrap", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"verticalalign", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_verticalalign_keylist, 0},

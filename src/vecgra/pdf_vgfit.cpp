@@ -31,10 +31,7 @@
 
 static constexpr pdc_keyword_entry pdf_vg_status_keylist[] = {
     {"active", 0}, {"ignore", 1}, {"static", 2}, {"ignoredefault", 3}, {nullptr, 0}};
-static constexpr pdc_keyword_entry pdf_vg_position_keylist[] = {
-    {"left", PDF_POS_LEFT},   {"bottom", PDF_POS_BOTTOM}, {"center", 50},
-    {"right", PDF_POS_RIGHT}, {"top", PDF_POS_TOP},       {nullptr, 0}};
-static_assert(pdc_keytable_ok(pdf_vg_status_keylist) && pdc_keytable_ok(pdf_vg_position_keylist));
+static_assert(pdc_keytable_ok(pdf_vg_status_keylist));
 
 static constexpr pdc_option_def pdf_fit_vecgra_options[] = {
     {"Rect", pdc_scalarlist, 0, 4, 4, -1e18, 1e18, nullptr, 0},
@@ -51,11 +48,10 @@ static constexpr pdc_option_def pdf_fit_vecgra_options[] = {
     {"showborder", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"refpoint", pdc_scalarlist, 0, 2, 2, -1e18, 1e18, nullptr, 0},
     {"boxsize", pdc_scalarlist, 0, 2, 2, 0.0, 1e18, nullptr, 0},
-    {"position", pdc_scalarlist, 0, 1, 2, -1e18, 1e18, pdf_vg_position_keylist, 0},
+    {"position", pdc_scalarlist, 0, 1, 2, -1e18, 1e18, pdf_position_keylist, 0},
     {"fitmethod", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_fitmethod_keylist, 0},
     {"scale", pdc_scalarlist, PDC_OPTF_NONZERO, 1, 2, -1e18, 1e18, nullptr, 0},
-    {"rotate", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, nullptr, 0},
-    {"orientate", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_orientate_keylist, 0},
+    PDF_FIT_OPTION_ROWS,
     {"convertlinks", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"tag", pdc_stringlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
     PDC_OPT_TERMINATE};
