@@ -1039,35 +1039,3 @@ void pdc_inflate_ascii(const char *instring, int inlen, char *outstring, int tex
         }
     }
 }
-
-// ---- re-encoding of 8-bit text
-// ----------------------------------------------------------------------
-
-// Set once by the encoding unit; a code pointer, no per-core state.
-static pdc_8bit_mapper_fp pdc_8bit_mapper = nullptr;
-
-void pdc_install_8bit_mapper(pdc_8bit_mapper_fp mapper)
-{
-    pdc_8bit_mapper = mapper;
-}
-
-char *pdc_convert_8bit_string(pdc_core *pdc, int to_enc, int from_enc, const char *text, int flags,
-                              const char *name)
-{
-    if (text == nullptr)
-        return nullptr;
-    if (to_enc != from_enc && pdc_8bit_mapper == nullptr)
-    {
-        pdc_error(pdc, 1575, pdc_errprintf(pdc, "%d", to_enc), nullptr, nullptr, nullptr);
-        return nullptr;
-    }
-    char *copy = pdc_strdup_ext(pdc, text, flags, name);
-    if (copy == nullptr || to_enc == from_enc)
-        return copy;
-    // A byte the target lacks becomes 0: the length is taken first.
-    size_t n = strlen(copy);
-    unsigned char *s = reinterpret_cast<unsigned char *>(copy);
-    for (size_t i = 0; i < n; ++i)
-        s[i] = (unsigned char)(*pdc_8bit_mapper)(pdc, to_enc, from_enc, s[i]);
-    return copy;
-}

@@ -281,15 +281,6 @@ void pdc_swap_bytes4(const char *instring, int inlen, char *outstring);
 void pdc_inflate_ascii(const char *instring, int inlen, char *outstring, int textformat);
 int pdc_get_text_unit(const char *text, int i, int charlen, int swap);
 
-// Re-encodes 8-bit text between encodings through the installed code mapping.
-typedef int (*pdc_8bit_mapper_fp)(pdc_core *pdc, int to_enc, int from_enc, int code);
-void pdc_install_8bit_mapper(pdc_8bit_mapper_fp mapper);
-// A copy (by pdc_strdup_ext with the flags and name) in which every byte is replaced by the
-// code of the same Unicode value in the target encoding, 0 when it lacks one.
-// Raises 1000, and 1575 when no code mapping is installed and the encodings differ.
-char *pdc_convert_8bit_string(pdc_core *pdc, int to_enc, int from_enc, const char *text, int flags,
-                              const char *name);
-
 // ---- number parsing ---------------------------------------------------------------------------
 
 #define PDC_INT_UNSIGNED 1

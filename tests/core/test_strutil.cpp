@@ -501,23 +501,4 @@ TEST_F(StrutilTest, SwapWidenAndUnits)
     EXPECT_EQ(pdc_get_text_unit("\xFF", 0, 1, 0), 255);
 }
 
-int UpperMapper(pdc_core *, int, int, int code)
-{
-    return code == 'x' ? 0 : pdc_toupper(code);
-}
-
-TEST_F(StrutilTest, ReencodingNeedsACodeMapping)
-{
-    char *same = pdc_convert_8bit_string(pdc, 0, 0, "abc", 0, "t");
-    EXPECT_STREQ(same, "abc");
-    pdc_free(pdc, same);
-    EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_convert_8bit_string(pdc, 1, 0, "abc", 0, "t")), 1575);
-
-    pdc_install_8bit_mapper(UpperMapper);
-    char *mapped = pdc_convert_8bit_string(pdc, 1, 0, "axb", 0, "t");
-    EXPECT_EQ(memcmp(mapped, "A\0B", 4), 0) << "a missing code becomes 0, later bytes still map";
-    pdc_free(pdc, mapped);
-    pdc_install_8bit_mapper(nullptr);
-}
-
 } // namespace
