@@ -17,8 +17,6 @@
 #include "core/pdc_keyword.h"
 #include "options/pdc_optlist.h"
 
-int pdf_path_is_referenced(PDF *p, int handle);
-
 static constexpr pdc_keyword_entry fitmethod_keylist[] = {
     {"nofit", pdc_nofit}, {"clip", pdc_clip},     {"auto", pdc_tauto}, {"slice", pdc_slice},
     {"meet", pdc_meet},   {"entire", pdc_entire}, {nullptr, 0}};
