@@ -454,10 +454,6 @@ int pdf_find_glyph_interval(const pdf_font *font, int uv, pdc_ushort *gidout);
 // the variation selector vs, 0 for none), the glyph in *gidout; -1 when none. Does not raise
 // but for 1000.
 int pdf_find_fallback_glyph(PDF *p, pdf_font *font, int uv, int vs, pdc_ushort *gidout);
-// The glyph of a variation sequence in the font, 0 when the font lacks it; *uvout (may be
-// null) gets the Unicode value the glyph stands for, *kindout (may be null) -1 unknown
-// sequence, 0 the base character's glyph, 1 a glyph of its own. Raises only 1000.
-int pdf_get_ivs_glyph(PDF *p, pdf_font *font, int uv, int vs, int *uvout, int *kindout);
 // Writes each variation selector of the font as "%05X " into text (room for 6 * nuvs + 1
 // bytes); returns their number. Does not raise.
 int pdf_get_font_selectorlist(PDF *p, pdf_font *font, char *text);
@@ -597,9 +593,6 @@ void pdf_put_cidfont_widths(PDF *p, pdf_font *font);
 void pdf_put_cidfont_vmetrics(PDF *p, pdf_font *font);
 // The embedded font program of a TrueType or CFF font (its number reserved).
 void pdf_put_fontfile(PDF *p, pdf_font *font, int id);
-// Rewrites the font program for the document's used glyphs: 1 when a subset was made and the
-// name got its subset tag, else 0.
-int pdf_prepare_ttfont(PDF *p, pdf_font *font);
 // The /Font entry of the current content state's resource dictionary.
 void pdf_write_page_fonts(PDF *p);
 
@@ -759,9 +752,12 @@ int pdf_get_font_featurelist(PDF *p, pdf_font *font, char *text, size_t size);
 // for an unknown name (warning 1414), -1 for a font without a 'GSUB' table.
 int pdf_check_font_feature(PDF *p, pdf_font *font, const char *feature, const char *script,
                            const char *language);
-// The glyph of the variation sequence uv + vs, 0 for none; *uvout the Unicode value the
-// glyph stands for and *kindout the kind (-1 invalid, 0 default, 1 non-default), both may
-// be null. A default sequence without a glyph records 2590. Raises 1000.
+// The glyph of the variation sequence uv + vs, 0 for none. *uvout gets the Unicode value the
+// glyph stands for (uv for a default sequence without a glyph, 0 for an unknown sequence),
+// *kindout the kind: -1 unknown, 0 default (the base character's glyph), 1 a glyph of its
+// own; both may be null. A default sequence without a glyph records (does not raise) 2590,
+// or 2591 when the base character's glyph has no code in a font with fixed codes. Raises
+// only 1000.
 int pdf_get_ivs_glyph(PDF *p, pdf_font *font, int uv, int vs, int *uvout, int *kindout);
 
 // ---- queries --------------------------------------------------------------------------------

@@ -8,8 +8,6 @@
 #include "core/pdc_util.h"
 #include "fontfile/fnt_font.h"
 
-const char *tt_get_filetype_name(const pdc_byte *bytes);
-
 // deflate expands at most about 1032 to 1; a table claiming more is no deflate stream
 #define WOFF_MAX_RATIO 1032u
 

@@ -670,6 +670,9 @@ void tt_get_tab_post(tt_file *ttf);
 
 // ---- opening (tt_open.cpp, fnt_woff.cpp, fnt_ttc.cpp) -----------------------------------------------
 
+// The name of the font-file kind whose signature is the four bytes at `bytes` ("unknown" for
+// none). Does not raise.
+const char *tt_get_filetype_name(const pdc_byte *bytes);
 // A reader over the font-file record's memory image (null record: no image).
 tt_file *fnt_new_tt(pdc_core *pdc, fnt_font *font);
 // A reader over a borrowed image of `len` bytes (a WOFF file, a collection) with no record.

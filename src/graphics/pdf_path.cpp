@@ -337,7 +337,6 @@ static void check_reference(PDF *p, int handle, int ref)
                   pdc_errprintf(p->pdc, "%d", pdc_get_client_handle(p->pdc, ref)), "path", nullptr);
 }
 
-// Whether some other path refers to path `handle`. Does not raise.
 int pdf_path_is_referenced(PDF *p, int handle)
 {
     int end = pdc_hvtr_end(p->paths);

@@ -142,6 +142,8 @@ int pdf_new_path(PDF *p);
 pdf_path *pdf_get_path(PDF *p, int handle);
 // Whether the handle names a path in use. Does not raise.
 int pdf_path_exists(PDF *p, int handle);
+// Whether some other path refers to path `handle`. Does not raise.
+int pdf_path_is_referenced(PDF *p, int handle);
 // Frees the path and its handle. Raises 1922 for a handle not in use.
 void pdf_release_path(PDF *p, int handle);
 // Frees every path; called when the library object is deleted. Does not raise.

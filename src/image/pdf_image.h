@@ -14,7 +14,6 @@ struct PDF;
 struct pdc_option_def;
 struct pdf_image;
 struct pdf_jpeg_segment;
-struct pdc_option_def;
 
 // XObject kinds (a bit set in handle checks).
 #define PDF_XOBJ_IMAGE 1
@@ -205,8 +204,6 @@ int pdf_new_xobject(PDF *p, int kind, int objid);
 
 // The record of a live handle; raises 1118 for a handle that is not one.
 pdf_image *pdf_get_image(PDF *p, int handle);
-// The record of a handle without checking it.
-pdf_image *pdf_image_at(PDF *p, int handle);
 // Whether `handle` is live and its XObject (if any) is of one of `kinds`. Does not raise.
 int pdf_image_is_valid(PDF *p, int handle, int kinds);
 // The object number of the image's XObject, -1 without. Does not raise.
@@ -223,22 +220,6 @@ void pdf_get_image_resolution(PDF *p, int handle, double *x, double *y);
 // image:iccprofile) for the image handle in `modifier`: 1 with the value set, 0 for other
 // keys. Raises 1118.
 int pdf_get_image_value(PDF *p, int row, double modifier, double *value);
-
-// ---- loading and placement -----------------------------------------------------------------
-
-// Releases a handle and what its record owns (and the mask it made, and the image a
-// template was made from). Does not raise.
-void pdf_release_image(PDF *p, int handle);
-// Returns the handle, -1 under error policy return, or raises.
-int pdf__load_image(PDF *p, const char *type, const char *filename, const char *optlist);
-// Raise 1118, the option errors and those of the placement.
-void pdf__fit_image(PDF *p, int image, double x, double y, const char *optlist);
-// The option table of pdf__fit_image, for callers that check a list before they hand it on.
-// Does not raise.
-const pdc_option_def *pdf_fit_xobject_optdefs();
-// The value of PDF_info_image keyword `keyword` for the image as placed with the fitting
-// options `optlist`. Raises 1100, 1110, 1118 and the option errors.
-double pdf__info_image(PDF *p, int image, const char *keyword, const char *optlist);
 
 // ---- the document's XObjects ---------------------------------------------------------------
 
@@ -264,6 +245,8 @@ double pdf_info_xobject_placement(PDF *p, int im, int code, const char *optlist)
 // Places the XObject of a handle the caller has checked (imported pages). Raises as
 // pdf__fit_image.
 void pdf_fit_xobject(PDF *p, int im, double x, double y, const char *optlist);
+// The value of PDF_info_image keyword `keyword` for the image as placed with the fitting
+// options `optlist`. Raises 1100, 1110, 1118 and the option errors.
 double pdf__info_image(PDF *p, int image, const char *keyword, const char *optlist);
 
 // PDF/VT. At PDF_close_image: the declared scope against the use (3716 … 3726).
