@@ -18,7 +18,6 @@
 #include "core/pdc_keyword.h"
 #include "options/pdc_optlist.h"
 
-
 static constexpr pdc_keyword_entry dashnone_keylist[] = {{"none", 2147483647}, {nullptr, 0}};
 static_assert(pdc_keytable_ok(dashnone_keylist));
 
