@@ -19,10 +19,7 @@ struct pdc_vtr;
 // Records of subsystems that fill them in; null until those subsystems exist.
 struct pdf_document;  // per-document record (document part)
 struct pdf_ppt;       // content state of a document, page, pattern, template or font
-struct pdf_package;   // attachments and portfolio collection
-struct pdf_wex;       // one imported document
 struct pdf_tags;      // tagging state
-struct pdf_layers;    // optional content of a document
 struct pdf_nubo;      // containers of the object-creation calls
 struct pdf_font;
 struct fnt_cmapstack;
@@ -208,15 +205,7 @@ struct PDF
     pdf_doc_state *doc_state;
     pdf_textflow_state *textflow_state;
 
-    // ---- import, layers, attachments, media (to their records)
-    pdf_wex **wexdocs;
-    int wexdocs_capacity;
-    struct pdf_layer_import *layerimport; // optional content of imported pages
-    pdf_layers *layers;
-    pdf_package *package;
-    void *assets;
-    void *t3ddata;
-    void *t3dviews;
+    // ---- import, layers, attachments, media: the records of their own state
     pdf_wex_state *wex_state;
     pdf_layers_state *layers_state;
     pdf_attach_state *attach_state;

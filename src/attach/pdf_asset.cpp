@@ -82,9 +82,10 @@ void release_asset(void *context, void *item)
 constexpr pdc_ced asset_ced = {sizeof(asset_rec), init_asset, release_asset, nullptr};
 constexpr pdc_vtr_parms asset_parms = {0, 10, 10};
 
+// The loaded assets, null before the first. Does not raise.
 pdc_vtr *assets_of(PDF *p)
 {
-    return static_cast<pdc_vtr *>(p->assets);
+    return p->attach_state != nullptr ? p->attach_state->assets : nullptr;
 }
 
 asset_rec *asset_at(PDF *p, int handle)
@@ -94,8 +95,9 @@ asset_rec *asset_at(PDF *p, int handle)
 
 int new_asset(PDF *p, int type)
 {
-    if (p->assets == nullptr)
-        p->assets = pdc_vtr_new(p->pdc, &asset_ced, p, &asset_parms);
+    pdf_attach_state *st = pdf_required_state(p, p->attach_state, "attachments");
+    if (st->assets == nullptr)
+        st->assets = pdc_vtr_new(p->pdc, &asset_ced, p, &asset_parms);
     asset_rec *a = pdc_vtr_push<asset_rec>(assets_of(p));
     a->type = type;
     return pdc_vtr_size(assets_of(p)) - 1;
@@ -103,7 +105,7 @@ int new_asset(PDF *p, int type)
 
 void drop_asset(PDF *p)
 {
-    PDC_ASSERT(p->pdc, p->assets != nullptr);
+    PDC_ASSERT(p->pdc, assets_of(p) != nullptr);
     pdc_vtr_pop(assets_of(p));
 }
 
@@ -279,7 +281,8 @@ int pdf__load_asset(PDF *p, const char *type, const char *filename, const char *
 
 pdc_bool pdf_is_valid_asset_handle(PDF *p, int handle)
 {
-    return p->assets != nullptr && handle >= 0 && handle < pdc_vtr_size(assets_of(p));
+    pdc_vtr *assets = assets_of(p);
+    return assets != nullptr && handle >= 0 && handle < pdc_vtr_size(assets);
 }
 
 int pdf_get_asset_type(PDF *p, int handle)
@@ -335,9 +338,10 @@ void pdf_count_asset_reference(PDF *p, int asset)
 void pdf_check_asset_references(PDF *p)
 {
     pdc_core *pdc = p->pdc;
-    if (p->assets == nullptr)
+    pdc_vtr *assets = assets_of(p);
+    if (assets == nullptr)
         return;
-    for (int i = 0; i < pdc_vtr_size(assets_of(p)); ++i)
+    for (int i = 0; i < pdc_vtr_size(assets); ++i)
     {
         const asset_rec *a = asset_at(p, i);
         // a load whose file could not be opened wrote nothing anyone could refer to
@@ -356,8 +360,11 @@ void pdf_check_asset_references(PDF *p)
 
 void pdf_cleanup_assets(PDF *p)
 {
-    pdc_vtr_delete(assets_of(p));
-    p->assets = nullptr;
+    pdf_attach_state *st = p->attach_state;
+    if (st == nullptr)
+        return;
+    pdc_vtr_delete(st->assets);
+    st->assets = nullptr;
 }
 
 void pdf_read_asset_list(PDF *p, char **lists, int n, int enc, int codepage, void *ctx,

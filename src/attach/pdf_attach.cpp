@@ -888,3 +888,13 @@ void pdf_cleanup_attachments(PDF *p)
     pdf_cleanup_package(p);
     pdf_cleanup_assets(p);
 }
+
+void pdf_create_attach_state(PDF *p)
+{
+    pdf_create_state(p, &p->attach_state, "pdf_create_attach_state");
+}
+
+void pdf_delete_attach_state(PDF *p)
+{
+    pdf_delete_state(p, &p->attach_state);
+}

@@ -216,4 +216,12 @@ void pdf_attach_catalog_af(PDF *p);
 // Frees the attachment list, assets, portfolio and document associated files; null-safe.
 void pdf_cleanup_attachments(PDF *p);
 
+// ---- the library object's record -----------------------------------------------------------------
+
+// The attachments' record in the library object (assets and portfolio), made when the object
+// is created (nothing when it exists). Raises 1000.
+void pdf_create_attach_state(PDF *p);
+// Frees that record, at the last stage of the deletion; null does nothing. Does not raise.
+void pdf_delete_attach_state(PDF *p);
+
 #endif

@@ -5,6 +5,18 @@
 #include "attach/pdf_attach.h"
 #include "options/pdc_optlist.h"
 
+struct pdf_package;
+
+// The attachments' state in the library object; what it holds belongs to the document being
+// written and goes with it (pdf_cleanup_attachments). The attachment list is in the
+// document's own module state.
+struct pdf_attach_state
+{
+    pdf_package *package; // pdf_portfolio.cpp: the portfolio, null without one
+    pdc_vtr *assets;      // pdf_asset.cpp: the loaded assets by handle, null before the first
+};
+static_assert(std::is_trivially_destructible_v<pdf_attach_state>);
+
 // ---- collection items ----------------------------------------------------------------------------
 
 // Parses `n` item option lists (UTF-8) into *items (created on first use), sorted by key.

@@ -190,32 +190,41 @@ struct pdf_package
 };
 static_assert(std::is_trivially_destructible_v<pdf_package>);
 
+// The document's portfolio, null without one. Does not raise.
+static pdf_package *package_of(PDF *p)
+{
+    return p->attach_state != nullptr ? p->attach_state->package : nullptr;
+}
+
 static pdf_package *init_package(PDF *p)
 {
-    if (p->package == nullptr)
+    pdf_attach_state *st = pdf_required_state(p, p->attach_state, "attachments");
+    if (st->package == nullptr)
     {
         pdf_package *pkg =
             static_cast<pdf_package *>(pdc_calloc(p->pdc, sizeof(pdf_package), "pdf_init_package"));
         pkg->splitposition = -1.0;
         pkg->allascending = 1;
-        p->package = pkg;
+        st->package = pkg;
     }
-    return p->package;
+    return st->package;
 }
 
 pdc_bool pdf_has_package(PDF *p)
 {
-    return p->package != nullptr;
+    return package_of(p) != nullptr;
 }
 
 pdc_bool pdf_package_has_folders(PDF *p)
 {
-    return p->package != nullptr && p->package->nfolders > 0;
+    const pdf_package *pkg = package_of(p);
+    return pkg != nullptr && pkg->nfolders > 0;
 }
 
 int pdf_get_max_folder_handle(PDF *p)
 {
-    return p->package != nullptr ? p->package->nfolders - 1 : -1;
+    const pdf_package *pkg = package_of(p);
+    return pkg != nullptr ? pkg->nfolders - 1 : -1;
 }
 
 char *pdf_get_full_filename(PDF *p, int folder, const char *name)
@@ -233,7 +242,7 @@ char *pdf_get_full_filename(PDF *p, int folder, const char *name)
 
 void pdf_cleanup_package(PDF *p)
 {
-    pdf_package *pkg = p->package;
+    pdf_package *pkg = package_of(p);
     if (pkg == nullptr)
         return;
     pdc_core *pdc = p->pdc;
@@ -261,7 +270,7 @@ void pdf_cleanup_package(PDF *p)
         pdc_free(pdc, pkg->strings[i]);
     pdc_free(pdc, pkg->strings);
     pdc_free(pdc, pkg);
-    p->package = nullptr;
+    p->attach_state->package = nullptr;
 }
 
 // ---- folders and files ---------------------------------------------------------------------------
@@ -292,7 +301,7 @@ int pdf__add_portfolio_folder(PDF *p, int parent, const char *name, int len, con
     char *utf8 = pdf_nav_convert_text(p, text, len, r, &outlen);
     pdc_insert_mem_tmp(pdc, utf8, nullptr, nullptr);
     pdf_check_foldername(p, "foldername", utf8, pdc_true);
-    pdf_package *pkg = p->package;
+    pdf_package *pkg = package_of(p);
     for (int i = 0; i < pkg->nfolders; ++i)
         if (pkg->folders[i].parent == parent && strcmp(pkg->folders[i].name, utf8) == 0)
         {
@@ -396,7 +405,7 @@ int pdf__add_portfolio_file(PDF *p, int folder, const char *filename, const char
 static int write_folders(PDF *p)
 {
     pdc_output *out = p->out;
-    pdf_package *pkg = p->package;
+    pdf_package *pkg = package_of(p);
     int n = pkg->nfolders;
     int root = pdc_alloc_id(out);
     for (int i = 0; i < n; ++i)
@@ -774,7 +783,7 @@ static void parse_navigator(PDF *p, pdf_package *pkg, const char *optlist, int e
 void pdf_parse_package_optlist(PDF *p, const char *optlist, int enc, int codepage)
 {
     pdc_core *pdc = p->pdc;
-    pdf_package *pkg = p->package;
+    pdf_package *pkg = package_of(p);
     if (pkg == nullptr)
     {
         pdc_error(pdc, PDF_E_DOC_ROOT_FOLDER_PDF, nullptr, nullptr, nullptr, nullptr);
@@ -886,7 +895,7 @@ static void put_text_entry(PDF *p, const char *key, const char *text)
 
 int pdf_write_collection(PDF *p)
 {
-    pdf_package *pkg = p->package;
+    pdf_package *pkg = package_of(p);
     if (pkg == nullptr)
         return -1;
     pdc_output *out = p->out;

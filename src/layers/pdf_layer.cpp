@@ -10,6 +10,7 @@
 #include "api/pdf_lib.h"
 #include "document/pdf_document.h"
 #include "document/pdf_navtext.h"
+#include "layers/pdf_layer_priv.h"
 #include "layers/pdf_layerimport.h"
 #include "options/pdc_optlist.h"
 #include "output/pdc_output.h"
@@ -264,9 +265,10 @@ void free_props(pdc_core *pdc, layer_props *pr)
 
 pdf_layers *state(PDF *p)
 {
-    if (p->layers == nullptr)
+    pdf_layers *s = pdf_doc_layers(p);
+    if (s == nullptr)
         pdc_error(p->pdc, 1926, "pdf_layers", "0", nullptr, nullptr);
-    return p->layers;
+    return s;
 }
 
 void check_version(PDF *p)
@@ -299,7 +301,7 @@ bool names_config(PDF *p)
 
 const char *layer_name(PDF *p, int l)
 {
-    return pdc_errprintf(p->pdc, "%.256s", p->layers->layers[l].props.name);
+    return pdc_errprintf(p->pdc, "%.256s", pdf_doc_layers(p)->layers[l].props.name);
 }
 
 int get_bool(const char *name, pdc_option_result *r, int *v)
@@ -357,7 +359,7 @@ void parse_creator(PDF *p, layer_props *pr, const char *list, pdc_option_result 
 
 layer_rec *layer_at(PDF *p, int l)
 {
-    return &p->layers->layers[l];
+    return &pdf_doc_layers(p)->layers[l];
 }
 
 bool is_ocmd(PDF *p, int l);
@@ -365,20 +367,31 @@ bool is_ocmd(PDF *p, int l);
 
 // ---- state ---------------------------------------------------------------------------------------
 
+void pdf_create_layers_state(PDF *p)
+{
+    pdf_create_state(p, &p->layers_state, "pdf_create_layers_state");
+}
+
+void pdf_delete_layers_state(PDF *p)
+{
+    pdf_delete_state(p, &p->layers_state);
+}
+
 void pdf_init_layers(PDF *p)
 {
     pdc_core *pdc = p->pdc;
+    pdf_layers_state *st = pdf_required_state(p, p->layers_state, "layers");
     pdf_layers *s = static_cast<pdf_layers *>(pdc_calloc(pdc, sizeof(pdf_layers), "pdf_init_layers"));
     s->active = -1;
     s->suspended = -1;
     s->createorder = 1;
     s->writing = -1;
-    p->layers = s;
+    st->doc = s;
 }
 
 void pdf_cleanup_layers(PDF *p)
 {
-    pdf_layers *s = p->layers;
+    pdf_layers *s = pdf_doc_layers(p);
     if (s == nullptr)
         return;
     pdc_core *pdc = p->pdc;
@@ -403,12 +416,12 @@ void pdf_cleanup_layers(PDF *p)
     pdc_free(pdc, s->configs);
     pdc_free(pdc, s->variant);
     pdc_free(pdc, s);
-    p->layers = nullptr;
+    p->layers_state->doc = nullptr;
 }
 
 const char *pdf_get_layer_name(PDF *p, int layer)
 {
-    pdf_layers *s = p->layers;
+    pdf_layers *s = pdf_doc_layers(p);
     if (s == nullptr || layer < 0 || layer >= s->count || s->layers[layer].props.name == nullptr)
         return "";
     return s->layers[layer].props.name;
@@ -416,7 +429,8 @@ const char *pdf_get_layer_name(PDF *p, int layer)
 
 int pdf_get_layer_count(PDF *p)
 {
-    return p->layers != nullptr ? p->layers->count : 0;
+    const pdf_layers *s = pdf_doc_layers(p);
+    return s != nullptr ? s->count : 0;
 }
 
 // ---- definitions ---------------------------------------------------------------------------------
@@ -554,7 +568,7 @@ int default_config(pdf_layers *s)
 void create_config(PDF *p, const char *name, pdc_option_result *r)
 {
     pdc_core *pdc = p->pdc;
-    pdf_layers *s = p->layers;
+    pdf_layers *s = pdf_doc_layers(p);
     if (find_config(s, name) != -1)
     {
         pdc_error(pdc, PDF_E_LAYER_VARIANT_ALREADY_SPECIFIED, pdc_errprintf(pdc, "%.256s", name),
@@ -865,7 +879,7 @@ bool page_current(PDF *p)
 // the tagging part may open inside one).
 void begin_mc(PDF *p, int l, int depth, bool text = true)
 {
-    pdf_layers *s = p->layers;
+    pdf_layers *s = pdf_doc_layers(p);
     if (!page_current(p) || l < 0 || l >= s->count || s->layers[l].mc_open || depth > s->count)
         return;
     layer_rec *lr = &s->layers[l];
@@ -884,7 +898,7 @@ void begin_mc(PDF *p, int l, int depth, bool text = true)
 
 void end_mc(PDF *p, int l, bool text = true)
 {
-    pdf_layers *s = p->layers;
+    pdf_layers *s = pdf_doc_layers(p);
     if (l < 0 || l >= s->count || !s->layers[l].mc_open)
         return;
     if (text)
@@ -937,14 +951,14 @@ void pdf__end_layer(PDF *p)
 
 void pdf_layer_write_emc(PDF *p)
 {
-    pdf_layers *s = p->layers;
+    pdf_layers *s = pdf_doc_layers(p);
     if (s != nullptr && pdf_get_mc_level(p) > 0)
         end_mc(p, s->active);
 }
 
 void pdf_layer_end_all_mc(PDF *p)
 {
-    pdf_layers *s = p->layers;
+    pdf_layers *s = pdf_doc_layers(p);
     pdf_ppt *ppt = pdf_current_ppt(p);
     if (s == nullptr || ppt == nullptr)
         return;
@@ -955,7 +969,7 @@ void pdf_layer_end_all_mc(PDF *p)
 
 void pdf_layer_suspend_mc(PDF *p)
 {
-    pdf_layers *s = p->layers;
+    pdf_layers *s = pdf_doc_layers(p);
     if (s == nullptr || !mc_open(s, s->active))
         return;
     s->suspended = s->active;
@@ -964,7 +978,7 @@ void pdf_layer_suspend_mc(PDF *p)
 
 void pdf_layer_resume_mc(PDF *p)
 {
-    pdf_layers *s = p->layers;
+    pdf_layers *s = pdf_doc_layers(p);
     if (s == nullptr || !page_current(p) || s->suspended == -1 || mc_open(s, s->active))
         return;
     begin_mc(p, s->active, 0, false);
@@ -983,7 +997,7 @@ long pdf_get_layer_objid(PDF *p, int layer)
 
 void pdf_write_layer_properties(PDF *p)
 {
-    pdf_layers *s = p->layers;
+    pdf_layers *s = pdf_doc_layers(p);
     pdf_ppt *ppt = pdf_current_ppt(p);
     if (s == nullptr || ppt == nullptr || ppt->used[pdf_res_property] == nullptr)
         return;
@@ -1015,7 +1029,7 @@ const char *onoff(int v)
 // configuration may list it or treat it as a plain group.
 int ocmd_dependency(PDF *p, int l)
 {
-    pdf_layers *s = p->layers;
+    pdf_layers *s = pdf_doc_layers(p);
     const layer_rec *lr = &s->layers[l];
     if (lr->objid == -1)
         return -1;
@@ -1035,7 +1049,7 @@ bool is_ocmd(PDF *p, int l)
 
 bool in_panel(PDF *p, int l)
 {
-    return p->layers->layers[l].props.onpanel && !is_ocmd(p, l);
+    return pdf_doc_layers(p)->layers[l].props.onpanel && !is_ocmd(p, l);
 }
 
 void write_ocg(PDF *p, const layer_rec *l)
@@ -1113,7 +1127,7 @@ enum selector
 
 bool listed_in_config(PDF *p, int sel, int l)
 {
-    pdf_layers *s = p->layers;
+    pdf_layers *s = pdf_doc_layers(p);
     unsigned m = s->layers[l].props.markers;
     switch (sel)
     {
@@ -1166,7 +1180,7 @@ bool writing_default(pdf_layers *s)
 // The key, then "[", the selected references, the imported items at `import` and "]".
 void write_list(PDF *p, const char *key, int sel, const char *import = nullptr)
 {
-    pdf_layers *s = p->layers;
+    pdf_layers *s = pdf_doc_layers(p);
     pdc_puts(p->out, key);
     pdc_puts(p->out, "[");
     // the lists hold optional content groups, never a membership dictionary
@@ -1181,20 +1195,20 @@ void write_list(PDF *p, const char *key, int sel, const char *import = nullptr)
 // A list of imported items where the configuration writes none of its own.
 void write_import_list(PDF *p, const char *key, const char *import)
 {
-    if (writing_default(p->layers) && pdf_layer_import_any_used(p))
+    if (writing_default(pdf_doc_layers(p)) && pdf_layer_import_any_used(p))
         pdf_layer_write_import_items(p, import, key, 0);
 }
 
 // After layer l was written into /Order: the sources attached to it.
 void write_attached_order(PDF *p, int l)
 {
-    if (writing_default(p->layers) && pdf_layer_import_parent_flag(p))
+    if (writing_default(pdf_doc_layers(p)) && pdf_layer_import_parent_flag(p))
         pdf_layer_write_import_order(p, l);
 }
 
 void write_order_subtree(PDF *p, int l, int depth)
 {
-    pdf_layers *s = p->layers;
+    pdf_layers *s = pdf_doc_layers(p);
     if (depth > s->count)
         return;
     const int_list *deps = &s->layers[l].deps;
@@ -1243,7 +1257,7 @@ void write_order_subtree(PDF *p, int l, int depth)
 
 void write_order(PDF *p)
 {
-    pdf_layers *s = p->layers;
+    pdf_layers *s = pdf_doc_layers(p);
     int first = -1;
     for (int l = 0; l < s->count && first == -1; ++l)
         if (s->layers[l].objid != -1 && in_panel(p, l))
@@ -1292,7 +1306,7 @@ void open_list(PDF *p, const char *key, bool *open)
 
 void write_groups(PDF *p, int type, const char *key, const char *import)
 {
-    pdf_layers *s = p->layers;
+    pdf_layers *s = pdf_doc_layers(p);
     bool open = false;
     for (int i = 0; i < s->ndeps; ++i)
     {
@@ -1333,7 +1347,7 @@ unsigned markers_union(pdf_layers *s)
 
 void write_config(PDF *p, int config, unsigned u)
 {
-    pdf_layers *s = p->layers;
+    pdf_layers *s = pdf_doc_layers(p);
     pdc_output *out = p->out;
     s->writing = config;
     if (config != -1)
@@ -1415,7 +1429,7 @@ void write_config(PDF *p, int config, unsigned u)
 
 void pdf_write_layers(PDF *p)
 {
-    pdf_layers *s = p->layers;
+    pdf_layers *s = pdf_doc_layers(p);
     if (s == nullptr)
         return;
     // what placed pages of sources use, before a configuration object is written
@@ -1457,7 +1471,7 @@ void pdf_write_layers(PDF *p)
 
 void pdf_write_ocproperties(PDF *p)
 {
-    pdf_layers *s = p->layers;
+    pdf_layers *s = pdf_doc_layers(p);
     if (s == nullptr)
         return;
     pdf_layer_acquire_all_definitions(p);

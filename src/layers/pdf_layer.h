@@ -52,4 +52,12 @@ void pdf_write_ocproperties(PDF *p);
 // Frees the layer state; null-safe. Does not raise.
 void pdf_cleanup_layers(PDF *p);
 
+// ---- the library object's record -----------------------------------------------------------------
+
+// The layers' record in the library object, made when the object is created (nothing when it
+// exists). Raises 1000.
+void pdf_create_layers_state(PDF *p);
+// Frees that record, at the last stage of the deletion; null does nothing. Does not raise.
+void pdf_delete_layers_state(PDF *p);
+
 #endif

@@ -11,6 +11,7 @@
 #include "core/pdc_vector.h"
 #include "korb/korb.h"
 #include "layers/pdf_layer.h"
+#include "layers/pdf_layer_priv.h"
 #include "output/pdc_output.h"
 #include "pdfimport/pdf_wex.h"
 
@@ -74,6 +75,12 @@ static_assert(std::is_trivially_destructible_v<li_node>);
 
 namespace
 {
+
+// The optional content of the sources, null while none has any. Does not raise.
+pdf_layer_import *import_of(PDF *p)
+{
+    return p->layers_state != nullptr ? p->layers_state->import : nullptr;
+}
 
 li_source *find_source(pdf_layer_import *s, int doc)
 {
@@ -365,8 +372,8 @@ void read_node(reader *r, li_node *parent, const char *kpath, int depth)
 // Mirrors /Root/OCProperties of a source whose pages were placed in this output document.
 void acquire(PDF *p, li_source *src)
 {
-    pdf_layer_import *s = p->layerimport;
-    if (src->ocgs == nullptr || p->layers == nullptr)
+    pdf_layer_import *s = import_of(p);
+    if (src->ocgs == nullptr || pdf_doc_layers(p) == nullptr)
         return;
     pdc_core *pdc = p->pdc;
     pdc_grow(pdc, &s->roots, &s->caproots, (size_t)s->nroots + 1, "pdf_layer_import");
@@ -380,7 +387,7 @@ void acquire(PDF *p, li_source *src)
     r->s = s;
     r->src = src;
     // an array reached twice is read twice: the nodes are bounded by the size of the file
-    r->budget = 10000 + (long)(wex_get_srcfile(p->wexdocs[src->doc]->ctx)->filesize / 8);
+    r->budget = 10000 + (long)(wex_get_srcfile(pdf_get_wex_context(p, src->doc))->filesize / 8);
     strcpy(r->sym, "/Root/OCProperties");
     read_node(r, root, "/Root/OCProperties", 0);
     pdc_free_tmp(pdc, r);
@@ -475,10 +482,11 @@ void write_children(PDF *p, li_node *n, bool brackets)
 int pdf_layer_import_doc_structure(PDF *p, int doc, int parentlayer, const char *parenttitle)
 {
     pdc_core *pdc = p->pdc;
-    if (p->layerimport == nullptr)
-        p->layerimport =
+    pdf_layers_state *st = pdf_required_state(p, p->layers_state, "layers");
+    if (st->import == nullptr)
+        st->import =
             (pdf_layer_import *)pdc_calloc(pdc, sizeof(pdf_layer_import), "pdf_layer_import");
-    pdf_layer_import *s = p->layerimport;
+    pdf_layer_import *s = st->import;
     if ((int)korb_getnum(pdf_get_wex_korb(p, doc), "type:/Root/OCProperties") == 0)
         return 0;
     pdc_grow(pdc, &s->srcs, &s->capsrcs, (size_t)s->nsrcs + 1, "pdf_layer_import");
@@ -496,14 +504,14 @@ int pdf_layer_import_doc_structure(PDF *p, int doc, int parentlayer, const char 
 
 void pdf_layer_assign_page_resources(PDF *p, int doc, int pagenumber, long xobjid)
 {
-    li_source *src = find_source(p->layerimport, doc);
+    li_source *src = find_source(import_of(p), doc);
     if (src == nullptr || xobjid == -1)
         return;
     pdc_core *pdc = p->pdc;
     src->used = 1;
     if (src->ocgs == nullptr)
         pdc_grow(pdc, &src->ocgs, &src->capocgs, (size_t)src->nocgs + 1, "pdf_layer_import");
-    scan sc = {p, pdf_get_wex_korb(p, doc), p->wexdocs[doc]->ctx, src, xobjid};
+    scan sc = {p, pdf_get_wex_korb(p, doc), pdf_get_wex_context(p, doc), src, xobjid};
     long d = (long)korb_getnum(sc.k, "korbid:pages[%d]/Resources/Properties", pagenumber - 1);
     if (d > 0)
         scan_properties(&sc, d);
@@ -514,7 +522,7 @@ void pdf_layer_assign_page_resources(PDF *p, int doc, int pagenumber, long xobji
 
 void pdf_layer_import_close_doc(PDF *p, int doc)
 {
-    pdf_layer_import *s = p->layerimport;
+    pdf_layer_import *s = import_of(p);
     li_source *src = find_source(s, doc);
     if (src == nullptr)
         return;
@@ -529,7 +537,7 @@ void pdf_layer_import_close_doc(PDF *p, int doc)
 
 void pdf_layer_acquire_all_definitions(PDF *p)
 {
-    pdf_layer_import *s = p->layerimport;
+    pdf_layer_import *s = import_of(p);
     for (int i = 0; s != nullptr && i < s->nsrcs; ++i)
         if (s->srcs[i].used)
             acquire(p, &s->srcs[i]);
@@ -537,12 +545,13 @@ void pdf_layer_acquire_all_definitions(PDF *p)
 
 int pdf_layer_import_any_used(PDF *p)
 {
-    return p->layerimport != nullptr && p->layerimport->anyused;
+    const pdf_layer_import *s = import_of(p);
+    return s != nullptr && s->anyused;
 }
 
 int pdf_layer_import_has_items(PDF *p, const char *path)
 {
-    pdf_layer_import *s = p->layerimport;
+    pdf_layer_import *s = import_of(p);
     for (int i = 0; s != nullptr && i < s->nroots; ++i)
         if (has_items(find_def(s->roots[i], path)))
             return 1;
@@ -551,7 +560,7 @@ int pdf_layer_import_has_items(PDF *p, const char *path)
 
 void pdf_layer_write_import_items(PDF *p, const char *path, const char *key, int bracketeach)
 {
-    pdf_layer_import *s = p->layerimport;
+    pdf_layer_import *s = import_of(p);
     bool open = false;
     for (int i = 0; s != nullptr && i < s->nroots; ++i)
     {
@@ -576,7 +585,7 @@ void pdf_layer_write_import_items(PDF *p, const char *path, const char *key, int
 
 void pdf_layer_write_import_order(PDF *p, int layer)
 {
-    pdf_layer_import *s = p->layerimport;
+    pdf_layer_import *s = import_of(p);
     for (int i = 0; s != nullptr && i < s->nroots; ++i)
     {
         li_node *n = find_def(s->roots[i], order_path);
@@ -589,12 +598,13 @@ void pdf_layer_write_import_order(PDF *p, int layer)
 
 int pdf_layer_import_parent_flag(PDF *p)
 {
-    return p->layerimport != nullptr && p->layerimport->parentflag;
+    const pdf_layer_import *s = import_of(p);
+    return s != nullptr && s->parentflag;
 }
 
 void pdf_layer_import_reset(PDF *p)
 {
-    pdf_layer_import *s = p->layerimport;
+    pdf_layer_import *s = import_of(p);
     if (s == nullptr)
         return;
     pdc_core *pdc = p->pdc;
@@ -611,7 +621,7 @@ void pdf_layer_import_reset(PDF *p)
 
 void pdf_cleanup_layer_import(PDF *p)
 {
-    pdf_layer_import *s = p->layerimport;
+    pdf_layer_import *s = import_of(p);
     if (s == nullptr)
         return;
     pdc_core *pdc = p->pdc;
@@ -625,5 +635,5 @@ void pdf_cleanup_layer_import(PDF *p)
     s->nsrcs = 0;
     pdf_layer_import_reset(p);
     pdc_free(pdc, s);
-    p->layerimport = nullptr;
+    p->layers_state->import = nullptr;
 }

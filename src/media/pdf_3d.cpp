@@ -21,6 +21,15 @@
 #include "options/pdc_optlist.h"
 #include "output/pdc_output.h"
 
+// The 3D records in the library object; they belong to the document being written and go
+// with it (pdf_cleanup_3d).
+struct pdf_media_state
+{
+    pdc_vtr *data;  // data_rec by 3D data handle, null before the first
+    pdc_vtr *views; // view_rec by 3D view handle, null before the first
+};
+static_assert(std::is_trivially_destructible_v<pdf_media_state>);
+
 namespace
 {
 constexpr pdc_keyword_entry type_keylist[] = {{"U3D", pdf_3d_u3d}, {"PRC", pdf_3d_prc}, {nullptr, 0}};
@@ -129,26 +138,32 @@ constexpr pdc_vtr_parms parms = {0, 16, 10};
 
 pdc_vtr *datas(PDF *p)
 {
-    return static_cast<pdc_vtr *>(p->t3ddata);
+    return p->media_state != nullptr ? p->media_state->data : nullptr;
 }
 pdc_vtr *views(PDF *p)
 {
-    return static_cast<pdc_vtr *>(p->t3dviews);
+    return p->media_state != nullptr ? p->media_state->views : nullptr;
+}
+
+// The record, or 1439 in an object made without the row of layers and media.
+pdf_media_state *media_of(PDF *p)
+{
+    return pdf_required_state(p, p->media_state, "3D");
 }
 
 // A new last record of the vector at `slot`, created on first use; returns its index.
-int push_record(PDF *p, void **slot, const pdc_ced *ced)
+int push_record(PDF *p, pdc_vtr **slot, const pdc_ced *ced)
 {
     if (*slot == nullptr)
         *slot = pdc_vtr_new(p->pdc, ced, p, &parms);
-    pdc__vtr_push(static_cast<pdc_vtr *>(*slot));
-    return pdc_vtr_size(static_cast<pdc_vtr *>(*slot)) - 1;
+    pdc__vtr_push(*slot);
+    return pdc_vtr_size(*slot) - 1;
 }
 
 // A failed call leaves the numbering as it was: the next handle is the same again.
-void drop_record(void **slot)
+void drop_record(pdc_vtr **slot)
 {
-    pdc_vtr *v = static_cast<pdc_vtr *>(*slot);
+    pdc_vtr *v = *slot;
     if (v != nullptr && pdc_vtr_size(v) > 0)
         pdc_vtr_pop(v);
 }
@@ -168,7 +183,7 @@ bool recoverable(int errnum)
 }
 
 // Ends a failed call: the record goes, the error is raised unless the policy returns.
-int fail(PDF *p, void **slot, int errpol)
+int fail(PDF *p, pdc_vtr **slot, int errpol)
 {
     drop_record(slot);
     if (errpol != 0 || !recoverable(pdc_get_errnum(p->pdc)))
@@ -449,7 +464,7 @@ int pdf__load_3ddata(PDF *p, const char *filename, const char *optlist)
     int errpol = pdf_get_errorpolicy(p, r, 1);
     int cp = 0;
     int enc = pdf_get_hypertextencoding_opt(p, r, &cp, pdc_true);
-    int handle = push_record(p, &p->t3ddata, &data_ced);
+    int handle = push_record(p, &media_of(p)->data, &data_ced);
     pdc_file *volatile fp = nullptr;
     volatile int ok = 0;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
@@ -466,7 +481,7 @@ int pdf__load_3ddata(PDF *p, const char *filename, const char *optlist)
     bool failed = pdc_catch_intern(pdc);
     pdc_fclose(fp);
     if (failed)
-        return fail(p, &p->t3ddata, errpol);
+        return fail(p, &p->media_state->data, errpol);
     return ok ? handle : -1;
 }
 
@@ -483,7 +498,7 @@ int pdf__create_3dview(PDF *p, const char *username, int len, const char *optlis
     int errpol = pdf_get_errorpolicy(p, r, 1);
     int cp = 0;
     int enc = pdf_get_hypertextencoding_opt(p, r, &cp, pdc_true);
-    int handle = push_record(p, &p->t3dviews, &view_ced);
+    int handle = push_record(p, &media_of(p)->views, &view_ced);
     char *volatile xn = nullptr;
     volatile int ok = 0;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
@@ -513,7 +528,7 @@ int pdf__create_3dview(PDF *p, const char *username, int len, const char *optlis
     bool failed = pdc_catch_intern(pdc);
     pdc_free(pdc, xn);
     if (failed)
-        return fail(p, &p->t3dviews, errpol);
+        return fail(p, &p->media_state->views, errpol);
     return ok ? handle : -1;
 }
 
@@ -557,10 +572,23 @@ int pdf_get_3dview_type(PDF *p, int handle)
 
 void pdf_cleanup_3d(PDF *p)
 {
-    pdc_vtr_delete(datas(p));
-    p->t3ddata = nullptr;
-    pdc_vtr_delete(views(p));
-    p->t3dviews = nullptr;
+    pdf_media_state *ms = p->media_state;
+    if (ms == nullptr)
+        return;
+    pdc_vtr_delete(ms->data);
+    ms->data = nullptr;
+    pdc_vtr_delete(ms->views);
+    ms->views = nullptr;
+}
+
+void pdf_create_media_state(PDF *p)
+{
+    pdf_create_state(p, &p->media_state, "pdf_create_media_state");
+}
+
+void pdf_delete_media_state(PDF *p)
+{
+    pdf_delete_state(p, &p->media_state);
 }
 
 // ---- API entries ---------------------------------------------------------------------------------

@@ -35,6 +35,12 @@ int pdf_get_3dview_type(PDF *p, int handle);
 // Frees the 3D records of the document; null-safe. Does not raise.
 void pdf_cleanup_3d(PDF *p);
 
+// The 3D records' holder in the library object, made when the object is created (nothing
+// when it exists). Raises 1000.
+void pdf_create_media_state(PDF *p);
+// Frees that holder, at the last stage of the deletion; null does nothing. Does not raise.
+void pdf_delete_media_state(PDF *p);
+
 // ---- rich media ----------------------------------------------------------------------------------
 
 struct pdf_richmedia;

@@ -60,8 +60,9 @@ static_assert(std::is_trivially_destructible_v<pdf_wex>);
 int pdf_validate_wexdoc(PDF *p, int doc);
 // The record of a document handle (1118 for a bad one).
 pdf_wex *pdf_wexdoc_of(PDF *p, int doc);
-// The query context of a document; the handle is not checked.
+// The query context and the source of a document; the handle is not checked.
 wex_korb *pdf_get_wex_korb(PDF *p, int doc);
+wex_context *pdf_get_wex_context(PDF *p, int doc);
 
 int pdf__open_wex_document(PDF *p, const char *filename, const char *optlist);
 // Opens a file in info mode under errorpolicy=return with the password (null for none),
@@ -173,5 +174,12 @@ double pdf_info_refxobj(PDF *p, int code, const pdf_refxobj *r);
 void pdf_wex_reset_copies(PDF *p);
 // At library deletion: closes every document. Does not raise.
 void pdf_cleanup_wex(PDF *p);
+
+// The import's record in the library object, made when the object is created (nothing when
+// it exists). Raises 1000.
+void pdf_create_wex_state(PDF *p);
+// Frees that record, at the last stage of the deletion: the documents are closed by then.
+// Null does nothing. Does not raise.
+void pdf_delete_wex_state(PDF *p);
 
 #endif

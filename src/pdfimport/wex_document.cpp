@@ -1,6 +1,7 @@
 // Wex documents: the per-library array of open source documents, their open calls with all
 // their checks, closing, the reset at the end of each output document and the cleanup.
 #include "pdfimport/pdf_wex.h"
+#include "pdfimport/wex_priv.h"
 
 #include <string.h>
 
@@ -74,20 +75,21 @@ struct open_opts
 // The first free slot, with a record; raises 1000.
 int take_slot(PDF *p)
 {
+    pdf_wex_state *s = pdf_required_state(p, p->wex_state, "PDF import");
     int i = 0;
-    while (i < p->wexdocs_capacity && p->wexdocs[i] != NULL && p->wexdocs[i]->ctx != NULL)
+    while (i < s->capacity && s->docs[i] != NULL && s->docs[i]->ctx != NULL)
         ++i;
-    if (i == p->wexdocs_capacity)
+    if (i == s->capacity)
     {
         // through a local: with the field's address gcc takes i for clobbered in the try
         // frame of the caller it inlines this into
-        int cap = p->wexdocs_capacity;
-        pdc_grow(p->pdc, &p->wexdocs, &cap, (size_t)(i == 0 ? WEX_INITIAL_SLOTS : i + 1),
+        int cap = s->capacity;
+        pdc_grow(p->pdc, &s->docs, &cap, (size_t)(i == 0 ? WEX_INITIAL_SLOTS : i + 1),
                  "pdf_grow_wex");
-        p->wexdocs_capacity = cap;
+        s->capacity = cap;
     }
-    if (p->wexdocs[i] == NULL)
-        p->wexdocs[i] = (pdf_wex *)pdc_calloc(p->pdc, sizeof(pdf_wex), "pdf_init_wex");
+    if (s->docs[i] == NULL)
+        s->docs[i] = (pdf_wex *)pdc_calloc(p->pdc, sizeof(pdf_wex), "pdf_init_wex");
     return i;
 }
 
@@ -274,7 +276,7 @@ int open_wex_internal(PDF *p, const char *filename, const client_procs *cb, open
 {
     pdc_core *pdc = p->pdc;
     int slot = take_slot(p);
-    pdf_wex *d = p->wexdocs[slot];
+    pdf_wex *d = wex_doc(p, slot);
     d->ctx = wex_new(pdc);
     d->infomode = o.infomode;
     d->profile_state = o.checkprofile ? 0 : 2;
@@ -325,10 +327,21 @@ int open_wex_internal(PDF *p, const char *filename, const client_procs *cb, open
 
 } // namespace
 
+void pdf_create_wex_state(PDF *p)
+{
+    pdf_create_state(p, &p->wex_state, "pdf_create_wex_state");
+}
+
+void pdf_delete_wex_state(PDF *p)
+{
+    pdf_delete_state(p, &p->wex_state);
+}
+
 int pdf_validate_wexdoc(PDF *p, int doc)
 {
-    return doc >= 0 && doc < p->wexdocs_capacity && p->wexdocs[doc] != NULL &&
-                   p->wexdocs[doc]->ctx != NULL
+    const pdf_wex_state *s = p->wex_state;
+    return s != NULL && doc >= 0 && doc < s->capacity && s->docs[doc] != NULL &&
+                   s->docs[doc]->ctx != NULL
                ? 0
                : 1118;
 }
@@ -336,12 +349,17 @@ int pdf_validate_wexdoc(PDF *p, int doc)
 pdf_wex *pdf_wexdoc_of(PDF *p, int doc)
 {
     pdf_check_handle(p, doc, pdc_documenthandle);
-    return p->wexdocs[doc];
+    return wex_doc(p, doc);
 }
 
 wex_korb *pdf_get_wex_korb(PDF *p, int doc)
 {
-    return p->wexdocs[doc]->korb;
+    return wex_doc(p, doc)->korb;
+}
+
+wex_context *pdf_get_wex_context(PDF *p, int doc)
+{
+    return wex_doc(p, doc)->ctx;
 }
 
 int pdf__open_wex_document(PDF *p, const char *filename, const char *optlist)
@@ -391,28 +409,32 @@ void pdf__close_wex_document(PDF *p, int doc)
 
 void pdf_wex_reset_copies(PDF *p)
 {
-    for (int i = 0; i < p->wexdocs_capacity; ++i)
-        if (p->wexdocs[i] != NULL && p->wexdocs[i]->ctx != NULL)
+    pdf_wex_state *s = p->wex_state;
+    for (int i = 0; s != NULL && i < s->capacity; ++i)
+        if (s->docs[i] != NULL && s->docs[i]->ctx != NULL)
         {
-            wex_reset_copy_state(p->wexdocs[i]->ctx);
+            wex_reset_copy_state(s->docs[i]->ctx);
             // the pages' image handles end with the document
-            p->wexdocs[i]->npages = 0;
+            s->docs[i]->npages = 0;
         }
 }
 
 void pdf_cleanup_wex(PDF *p)
 {
-    for (int i = 0; i < p->wexdocs_capacity; ++i)
-        if (p->wexdocs[i] != NULL)
+    pdf_wex_state *s = p->wex_state;
+    if (s == NULL)
+        return;
+    for (int i = 0; i < s->capacity; ++i)
+        if (s->docs[i] != NULL)
         {
-            if (p->wexdocs[i]->ctx != NULL)
+            if (s->docs[i]->ctx != NULL)
                 pdf_wex_close_pages(p, i);
-            release_wexdoc(p, p->wexdocs[i]);
-            pdc_free(p->pdc, p->wexdocs[i]);
+            release_wexdoc(p, s->docs[i]);
+            pdc_free(p->pdc, s->docs[i]);
         }
-    pdc_free(p->pdc, p->wexdocs);
-    p->wexdocs = NULL;
-    p->wexdocs_capacity = 0;
+    pdc_free(p->pdc, s->docs);
+    s->docs = NULL;
+    s->capacity = 0;
 }
 
 // ---- API entries -------------------------------------------------------------------------------

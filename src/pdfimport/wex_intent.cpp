@@ -13,6 +13,7 @@
 #include "korb/korb.h"
 #include "output/pdc_output.h"
 #include "pdfimport/wex_import.h"
+#include "pdfimport/wex_priv.h"
 
 namespace
 {
@@ -139,7 +140,7 @@ int wex_copy_outputintent(wex_context *ctx, pdc_output *out, int strict, int sub
 int pdf_check_wex_oi_profile(PDF *p, int doc)
 {
     pdc_core *pdc = p->pdc;
-    pdf_wex *d = p->wexdocs[doc];
+    pdf_wex *d = wex_doc(p, doc);
     if (d->profile_state != 0)
         return d->profile_state;
     wex_korb *k = d->korb;
@@ -170,7 +171,7 @@ int pdf_check_wex_oi_profile(PDF *p, int doc)
 int pdf_check_wex_oi_reference(PDF *p, int doc)
 {
     pdc_core *pdc = p->pdc;
-    pdf_wex *d = p->wexdocs[doc];
+    pdf_wex *d = wex_doc(p, doc);
     const char *fname = pdc_errprintf(pdc, "%.256s", file_of(d));
     const bool srcref = source_references_profile(d->ctx);
     if (p->pdfa != 0 && srcref)
@@ -208,7 +209,7 @@ namespace
 int prepare_copy(PDF *p, int doc, int raise, pdc_byte **profile, size_t *plen)
 {
     pdc_core *pdc = p->pdc;
-    pdf_wex *d = p->wexdocs[doc];
+    pdf_wex *d = wex_doc(p, doc);
     *profile = NULL;
     *plen = 0;
     if (pdf_check_wex_oi_profile(p, doc) == 3)
@@ -258,7 +259,7 @@ int prepare_copy(PDF *p, int doc, int raise, pdc_byte **profile, size_t *plen)
 int pdf_copy_output_intent(PDF *p, int doc, int raise, int strict)
 {
     pdc_core *pdc = p->pdc;
-    pdf_wex *d = p->wexdocs[doc];
+    pdf_wex *d = wex_doc(p, doc);
     if (pdf_get_outputcondition_components(p) > 0 || pdf_get_pdfx_oi_object(p) != -1 ||
         pdf_get_pdfa_oi_object(p) != -1)
     {

@@ -12,6 +12,7 @@
 #include "document/pdf_document.h"
 #include "pdfimport/wex_form.h"
 #include "pdfimport/wex_intent.h"
+#include "pdfimport/wex_priv.h"
 #include "tagged/pdf_tagged.h"
 #include "xmp/pdc_xmp.h"
 
@@ -25,9 +26,10 @@ namespace
 
 pdf_wexpage *find_page(PDF *p, int handle, int *docp)
 {
-    for (int i = 0; i < p->wexdocs_capacity; ++i)
+    const pdf_wex_state *s = p->wex_state;
+    for (int i = 0; s != NULL && i < s->capacity; ++i)
     {
-        pdf_wex *d = p->wexdocs[i];
+        pdf_wex *d = s->docs[i];
         if (d == NULL || d->ctx == NULL)
             continue;
         for (int k = 0; k < d->npages; ++k)
@@ -593,7 +595,7 @@ void pdf__fit_wex_page(PDF *p, int page, double x, double y, const char *optlist
 {
     int doc = -1;
     pdf_wexpage_of(p, page, &doc);
-    pdf_wex *d = p->wexdocs[doc];
+    pdf_wex *d = wex_doc(p, doc);
     if (d->infomode)
     {
         pdc_error(p->pdc, PDF_E_PDI_INPUT_PDF_DOCUMENT_OPENED,
@@ -654,7 +656,7 @@ void pdf_wex_block_page(PDF *p, int page, pdf_block_page *out)
 {
     int doc = -1;
     pdf_wexpage *wp = pdf_wexpage_of(p, page, &doc);
-    wex_context *ctx = p->wexdocs[doc]->ctx;
+    wex_context *ctx = wex_doc(p, doc)->ctx;
     if (wp->blocks == NULL)
         wp->blocks = pdf_source_blocks(p)->index_new(p);
     out->index = wp->blocks;
@@ -744,7 +746,7 @@ extern "C" void PDF_close_wex_page(PDF *p, int page)
 
 void pdf_wex_close_pages(PDF *p, int doc)
 {
-    pdf_wex *d = p->wexdocs[doc];
+    pdf_wex *d = wex_doc(p, doc);
     for (int k = 0; k < d->npages; ++k)
     {
         int h = d->pages[k].handle;

@@ -108,7 +108,7 @@ void page_vt_digest(PDF *p, int doc, int pagenumber, pdf_image *img, const wex_x
     pdf_refxobj_feed_digest(p, img->refxobj, &work);
     // the options alone would give every page of every file one identifier
     wex_korb *k = pdf_get_wex_korb(p, doc);
-    pdc_MD5_Update_string(pdc, wex_get_filename(p->wexdocs[doc]->ctx), &work);
+    pdc_MD5_Update_string(pdc, wex_get_filename(pdf_get_wex_context(p, doc)), &work);
     for (int i = 0; i < 2; ++i)
         if (korb_getnum(k, "type:/ID[%d]", i) == korb_t_string)
         {
@@ -200,7 +200,7 @@ wex_page *source_page(PDF *p, int handle, const pdf_wexpage **wpp, wex_context *
     PDC_ASSERT(p->pdc, wp != nullptr && doc >= 0);
     if (wpp != nullptr)
         *wpp = wp;
-    wex_context *ctx = p->wexdocs[doc]->ctx;
+    wex_context *ctx = pdf_get_wex_context(p, doc);
     *ctxp = ctx;
     wex_page *pg = (wex_page *)wex_xref_get_data(ctx, wp->srcpage);
     if (pg == nullptr || pg->type != 1)

@@ -204,7 +204,7 @@ int read_target(PDF *p, pdf_refxobj *r, int doc, int opened_here, int strongref,
 {
     pdc_core *pdc = p->pdc;
     wex_korb *k = pdf_get_wex_korb(p, doc);
-    wex_context *ctx = p->wexdocs[doc]->ctx;
+    wex_context *ctx = pdf_get_wex_context(p, doc);
     const wex_srcfile *sf = wex_get_srcfile(ctx);
     // a message parameter of its own: the core's formatting buffers rotate
     char fname[260];

@@ -13,6 +13,7 @@
 #include "document/pdf_document.h"
 #include "korb/korb.h"
 #include "pdfimport/wex_import.h"
+#include "pdfimport/wex_priv.h"
 
 namespace
 {
@@ -70,7 +71,7 @@ void init_check(page_check *c, PDF *p, int doc, int pagenumber)
 {
     c->p = p;
     c->doc = doc;
-    c->d = p->wexdocs[doc];
+    c->d = wex_doc(p, doc);
     c->page = pagenumber;
     snprintf(c->fname, sizeof c->fname, "%.256s", wex_get_filename(c->d->ctx));
     snprintf(c->pagetext, sizeof c->pagetext, "%d", pagenumber);

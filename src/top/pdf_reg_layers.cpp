@@ -29,6 +29,15 @@ static int view3d_is_valid(PDF *p, int handle)
     return handle <= pdf_get_max_3dview_handle(p) ? 0 : 1118;
 }
 
+// The records of the three folders, freed at the last stage: first-stage cleanups of later
+// rows may still ask about layers, assets or 3D handles.
+static void delete_states(PDF *p)
+{
+    pdf_delete_layers_state(p);
+    pdf_delete_attach_state(p);
+    pdf_delete_media_state(p);
+}
+
 static const pdf_doc_module layers_row = {
     "layers",        pdf_init_layers,        pdf_phase_optcontent, pdf_write_layers,
     pdf_cat_tagging, pdf_write_ocproperties, pdf_cleanup_layers};
@@ -58,4 +67,8 @@ void pdf_layers_register(PDF *p)
     pdf_doc_register_module(p, pdf_mod_collection, &collection_row);
     pdf_doc_register_module(p, pdf_mod_media, &media_row);
     pdf_register_cleanup(p, pdf_cleanup_layer_import, pdf_cleanup_first);
+    pdf_register_cleanup(p, delete_states, pdf_cleanup_last);
+    pdf_create_layers_state(p);
+    pdf_create_attach_state(p);
+    pdf_create_media_state(p);
 }
