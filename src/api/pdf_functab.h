@@ -162,7 +162,7 @@ enum pdf_owner
     X(PDF_info_font, 118, 511, double, 0, 0, 0, font) \
     X(PDF_info_graphics, 119, 511, double, 0, 0, 0, vecgra) \
     X(PDF_info_image, 120, 254, double, 0, 0, 0, image) \
-    X(PDF_info_matchbox, 121, 511, double, 0, 0, 0, document) \
+    X(PDF_info_matchbox, 121, 511, double, 0, 0, 0, graphics) \
     X(PDF_info_path, 122, 511, double, -1, 0, 0, graphics) \
     X(PDF_info_wex_page, 123, 510, double, 0, 0, 0, import) \
     X(PDF_info_lorv, 124, 511, double, -1, 0, 0, api) \

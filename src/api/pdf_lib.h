@@ -222,6 +222,8 @@ struct PDF
     const struct pdf_font_sources *font_sources;             // font/pdf_font.h
     const struct pdf_template_graphics *template_graphics;  // image/pdf_template.h
     const struct pdf_throwaway_document *throwaway_document; // document/pdf_document.h
+    const struct pdf_second_pass *second_pass;               // document/pdf_linearize.h
+    const struct pdf_metadata_document *metadata_document;   // metadata/pdf_metadata.h
 };
 
 static_assert(std::is_trivially_destructible_v<PDF>);

@@ -433,6 +433,11 @@ int pdf_dp_register_page(PDF *p, int pageid)
     return n->objid;
 }
 
+bool pdf_dp_has_tree(PDF *p)
+{
+    return get_tree(p) != nullptr;
+}
+
 bool pdf_dp_has_recordlevel(PDF *p)
 {
     dp_tree *t = get_tree(p);

@@ -29,7 +29,9 @@ int pdf_dp_register_page(PDF *p, int pageid);
 
 // Module hooks: the DPartRoot (raises 3728 for an unfinished tree), its catalog entry, and
 // the release of the tree.
-// Whether the document-part tree has a record level.
+// Whether the document being written has a document-part tree; whether it has a record
+// level.
+bool pdf_dp_has_tree(PDF *p);
 bool pdf_dp_has_recordlevel(PDF *p);
 // The object of the open part at the record level when parts below it are open, else -1;
 // *depth gets the number of open parts, -1 without a tree.

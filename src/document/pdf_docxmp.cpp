@@ -230,7 +230,7 @@ void pdf_write_doc_metadata(PDF *p)
 {
     docxmp_state *st = get_state(p, false);
     if (st != nullptr && st->xmp != nullptr)
-        st->id = pdf_write_metadata(p, st->xmp, nullptr, 0, pdc_true);
+        st->id = pdf_write_metadata(p, st->xmp, nullptr, 0, pdf_get_plainmetadata(p));
 }
 
 void pdf_doc_metadata_catalog(PDF *p)

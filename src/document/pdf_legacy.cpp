@@ -9,7 +9,6 @@
 #include "document/pdf_bookmark.h"
 #include "document/pdf_doc_priv.h"
 #include "document/pdf_viewerprefs.h"
-#include "interactive/pdf_interactive.h"
 #include "output/pdc_crypt.h"
 #include "output/pdc_encrypt.h"
 
@@ -296,7 +295,7 @@ int pdf_set_document_parameter(PDF *p, const char *key, int row, const char *val
         pdf_set_transition(p, value);
         return 1;
     default:
-        return pdf_set_launchlink_parameter(p, row, value);
+        return 0;
     }
 }
 

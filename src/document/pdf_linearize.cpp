@@ -11,7 +11,7 @@
 #include "options/pdc_file.h"
 #include "options/pdc_filename.h"
 #include "output/pdc_crypt.h"
-#include "pdfimport/wex_linearize.h"
+#include "pdfread/pdp_reader.h"
 
 struct pdf_linstate
 {
@@ -90,7 +90,9 @@ void pdf_cleanup_linearization(PDF *p, int full)
     pdc_core *pdc = p->pdc;
     if (lin->lin != nullptr)
     {
-        wex_lin_delete(lin->lin);
+        // made through the service, so it is set; a cleanup tests rather than raises
+        if (p->second_pass != nullptr)
+            p->second_pass->lin_delete(lin->lin);
         pdc_free(pdc, lin->lin);
         lin->lin = nullptr;
     }
@@ -202,13 +204,13 @@ static int seek_pass1(void *opaque, int64_t offset)
 
 // Copies source object n under a new number into the output's plain channel and queues what
 // it refers to.
-static int copy_plain(pdc_output *out, wex_context *ctx, int n)
+static int copy_plain(const pdf_second_pass *sp, pdc_output *out, wex_context *ctx, int n)
 {
     int id = pdc_alloc_id(out);
     wex_xref_set_outid(ctx, n, id);
     pdc_channel_push_plain(out);
     pdc_begin_obj(out, id);
-    wex_copy_object(out, ctx, n, wex_num_output);
+    sp->copy_output(out, ctx, n);
     pdc_channel_pop(out);
     return id;
 }
@@ -216,20 +218,20 @@ static int copy_plain(pdc_output *out, wex_context *ctx, int n)
 // The written document under new numbers: equal objects merged; the information dictionary
 // and the catalog first and outside object streams, then everything they reach, into object
 // streams where the document uses them.
-static void rewrite_optimized(pdf_linstate *lin, int objstm_kinds)
+static void rewrite_optimized(const pdf_second_pass *sp, pdf_linstate *lin, int objstm_kinds)
 {
     wex_context *ctx = lin->ctx;
     pdc_output *out = lin->final;
-    wex_optimize(ctx, 6, 0);
+    sp->optimize(ctx, 6, 0);
     const wex_srcfile *sf = wex_get_srcfile(ctx);
-    int info = sf->info > 0 ? copy_plain(out, ctx, sf->info) : -1;
-    int root = copy_plain(out, ctx, sf->root);
+    int info = sf->info > 0 ? copy_plain(sp, out, ctx, sf->info) : -1;
+    int root = copy_plain(sp, out, ctx, sf->root);
     if (objstm_kinds & ~PDC_OBJSTM_XREF)
     {
         lin->cosbuf = pdc_cos_newbuf(out, 40000);
         pdc__channel_push_cos(out, lin->cosbuf);
     }
-    while (wex_copy_pending(out, ctx) != 0)
+    while (sp->copy_pending(out, ctx) != 0)
     {
     }
     pdc_cos_flush_all(out);
@@ -241,6 +243,8 @@ void pdf_finish_linearization(PDF *p)
     pdc_core *pdc = p->pdc;
     pdf_linstate *lin = p->linstate;
     pdf_document *doc = p->document;
+    const pdf_second_pass *sp =
+        pdf_required_service(p, p->second_pass, doc->linearize ? "linearize" : "optimize");
     int64_t size = 0;
     if (lin->pass1fp != nullptr)
     {
@@ -282,15 +286,15 @@ void pdf_finish_linearization(PDF *p)
     {
         oc.raw = 1;
         pdc_init_output(p, lin->final, p->compatibility, &oc, nullptr);
-        lin->lin = wex_lin_new(pdc);
-        wex_lin_init(lin->lin, lin->ctx, p->compatibility, lin->crypt, lin->bulkfp,
+        lin->lin = sp->lin_new(pdc);
+        sp->lin_init(lin->lin, lin->ctx, p->compatibility, lin->crypt, lin->bulkfp,
                      doc->optimize ? 6 : 0);
-        wex_linearize(lin->lin, lin->final);
+        sp->linearize(lin->lin, lin->final);
     }
     else
     {
         pdc_init_output(p, lin->final, p->compatibility, &oc, lin->crypt);
-        rewrite_optimized(lin, oc.objstm_kinds);
+        rewrite_optimized(sp, lin, oc.objstm_kinds);
     }
     pdc_close_output(lin->final, 0);
     if (!p->doc_destination)

@@ -12,7 +12,7 @@
 #include "color/pdf_color.h"
 #include "document/pdf_dest.h"
 #include "document/pdf_document.h"
-#include "document/pdf_matchbox.h"
+#include "graphics/pdf_matchbox.h"
 #include "document/pdf_nametree.h"
 #include "font/pdf_font.h"
 #include "image/pdf_image.h"

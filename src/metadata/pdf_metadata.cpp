@@ -7,7 +7,6 @@
 
 #include "api/pdf_hypertext.h"
 #include "api/pdf_lib.h"
-#include "document/pdf_document.h"
 #include "options/pdc_convert.h"
 #include "options/pdc_encoding.h"
 #include "options/pdc_file.h"
@@ -49,9 +48,11 @@ struct metadata_request
     pdc_bool compress;
 };
 
+// Outside a document there are no parts, and nothing is asked of the document part.
 bool has_document_parts(PDF *p)
 {
-    return p->document != nullptr && *pdf_doc_module_state(p, pdf_mod_dparts) != nullptr;
+    return p->document != nullptr &&
+           pdf_required_service(p, p->metadata_document, "document parts")->has_parts(p);
 }
 
 // Reads and checks the options; raises 2642, 3338 and 2756 (and warns 1430).
@@ -155,7 +156,7 @@ void fill_state(PDF *p, metadata_work *w, const metadata_request *rq, const char
 }
 
 // Writes the stream of a packet; *copy receives the packet copy taken from a state.
-int write_stream(PDF *p, pdc_xmp *xmp, const char *packet, size_t len, pdc_bool document,
+int write_stream(PDF *p, pdc_xmp *xmp, const char *packet, size_t len, pdc_bool unencrypted,
                  char *volatile *copy)
 {
     pdc_core *pdc = p->pdc;
@@ -177,7 +178,6 @@ int write_stream(PDF *p, pdc_xmp *xmp, const char *packet, size_t len, pdc_bool 
         if (errnum != 0)
             pdc_error(pdc, errnum, nullptr, nullptr, nullptr, nullptr);
     }
-    pdc_bool unencrypted = document && pdf_get_plainmetadata(p);
     return pdc_xmp_write_metadata_stream(p->out, unencrypted, compress, packet, len, 0, 0, nullptr);
 }
 } // namespace
@@ -255,7 +255,8 @@ pdc_xmp *pdf_update_metadata_option(PDF *p, pdc_xmp *xmp, const char *packet, si
     return w.state;
 }
 
-int pdf_write_metadata(PDF *p, pdc_xmp *xmp, const char *packet, size_t len, pdc_bool document)
+int pdf_write_metadata(PDF *p, pdc_xmp *xmp, const char *packet, size_t len,
+                       pdc_bool unencrypted)
 {
     pdc_core *pdc = p->pdc;
     struct
@@ -264,7 +265,7 @@ int pdf_write_metadata(PDF *p, pdc_xmp *xmp, const char *packet, size_t len, pdc
         volatile int n;
     } w = {nullptr, -1};
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
-        w.n = write_stream(p, xmp, packet, len, document, &w.copy);
+        w.n = write_stream(p, xmp, packet, len, unencrypted, &w.copy);
     bool failed = pdc_catch_intern(pdc);
     if (w.copy != nullptr)
         pdc_free(pdc, w.copy);

@@ -8,6 +8,14 @@
 
 struct pdc_option_result;
 
+// What the metadata option asks of the document part, kept in p->metadata_document by the
+// top floor: whether the document being written has a document-part tree, whose parts
+// compare metadata options by their digests. Does not raise.
+struct pdf_metadata_document
+{
+    bool (*has_parts)(PDF *p);
+};
+
 // The parsed metadata option list: `text`, or without one the "metadata" option of
 // `parent`; null when there is neither. Raises the option errors.
 pdc_option_result *pdf_parse_metadata_optlist(PDF *p, pdc_option_result *parent,
@@ -25,10 +33,12 @@ pdc_xmp *pdf_update_metadata_option(PDF *p, pdc_xmp *xmp, const char *packet, si
                                     pdc_option_result *r, pdc_bool raise, int kind);
 
 // Finishes `xmp` and writes its packet (or writes `packet` uncompressed without a state) as
-// a metadata stream; the document's stream stays unencrypted with plainmetadata. Returns
-// the object number, -1 when there is nothing to write. Raises 3338 / 2756 for a
-// compressed stream the document's standard forbids, and the output's errors.
-int pdf_write_metadata(PDF *p, pdc_xmp *xmp, const char *packet, size_t len, pdc_bool document);
+// a metadata stream, left unencrypted with `unencrypted` (the document's stream with
+// plainmetadata). Returns the object number, -1 when there is nothing to write. Raises
+// 3338 / 2756 for a compressed stream the document's standard forbids, and the output's
+// errors.
+int pdf_write_metadata(PDF *p, pdc_xmp *xmp, const char *packet, size_t len,
+                       pdc_bool unencrypted);
 // "/Metadata n 0 R" unless n is -1.
 void pdf_write_metadata_ref(PDF *p, int n);
 

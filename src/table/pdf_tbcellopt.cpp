@@ -10,7 +10,7 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_lib.h"
 #include "api/pdf_params.h"
-#include "document/pdf_matchbox.h"
+#include "graphics/pdf_matchbox.h"
 #include "graphics/pdf_path.h"
 #include "image/pdf_image.h"
 #include "vecgra/pdf_vecgra.h"

@@ -9,7 +9,7 @@
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
 #include "api/pdf_lib.h"
-#include "document/pdf_matchbox.h"
+#include "graphics/pdf_matchbox.h"
 #include "graphics/pdf_gstate.h"
 #include "graphics/pdf_path.h"
 #include "image/pdf_image.h"

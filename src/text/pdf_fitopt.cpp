@@ -9,7 +9,7 @@
 
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
-#include "document/pdf_matchbox.h"
+#include "graphics/pdf_matchbox.h"
 #include "font/pdf_font.h"
 #include "options/pdc_optlist.h"
 #include "tagged/pdf_tagged.h"

@@ -15,7 +15,7 @@
 #include "api/pdf_params.h"
 #include "core/pdc_logg.h"
 #include "document/pdf_document.h"
-#include "document/pdf_matchbox.h"
+#include "graphics/pdf_matchbox.h"
 #include "font/pdf_font.h"
 #include "graphics/pdf_gstate.h"
 #include "graphics/pdf_path.h"

@@ -10,7 +10,7 @@
 #include "api/pdf_errtab.h"
 #include "core/pdc_logg.h"
 #include "document/pdf_document.h"
-#include "document/pdf_matchbox.h"
+#include "graphics/pdf_matchbox.h"
 #include "tagged/pdf_tagged.h"
 #include "text/pdf_text.h"
 #include "text/pdf_textconv.h"

@@ -8,7 +8,7 @@
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
 #include "document/pdf_document.h"
-#include "document/pdf_matchbox.h"
+#include "graphics/pdf_matchbox.h"
 #include "font/pdf_font.h"
 #include "graphics/pdf_gstate.h"
 #include "graphics/pdf_path.h"

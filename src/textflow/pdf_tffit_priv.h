@@ -6,7 +6,7 @@
 
 #include "api/pdf_errtab.h"
 #include "document/pdf_document.h"
-#include "document/pdf_matchbox.h"
+#include "graphics/pdf_matchbox.h"
 #include "font/pdf_font.h"
 #include "text/pdf_textconv.h"
 #include "text/pdf_textline.h"

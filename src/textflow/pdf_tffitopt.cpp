@@ -5,7 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "document/pdf_matchbox.h"
+#include "graphics/pdf_matchbox.h"
 #include "options/pdc_optlist.h"
 
 #define PCT PDC_OPTF_PERCENT

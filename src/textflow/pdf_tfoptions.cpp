@@ -14,7 +14,7 @@
 #include "font/pdf_font.h"
 #include "options/pdc_optlist.h"
 #include "options/pdc_unicode.h"
-#include "document/pdf_matchbox.h"
+#include "graphics/pdf_matchbox.h"
 #include "text/pdf_textconv.h"
 #include "text/pdf_textline.h"
 

@@ -13,7 +13,7 @@
 #include "api/pdf_hypertext.h"
 #include "api/pdf_lib.h"
 #include "api/pdf_params.h"
-#include "document/pdf_matchbox.h"
+#include "graphics/pdf_matchbox.h"
 #include "fontfile/fnt_cmap.h"
 #include "image/pdf_image.h"
 #include "options/pdc_convert.h"

@@ -1,7 +1,8 @@
 // The document part's hooks: the parameters of documents, pages and viewer settings, the
 // release of content states, its handle kinds without handles, its writers of
 // document-level objects and the document left open when the library object is deleted;
-// and its throw-away document, driven through the entries a client calls.
+// its throw-away document, driven through the entries a client calls; and whether the
+// document has parts, which the metadata option asks.
 #include "top/pdf_modules.h"
 
 #include "document/pdf_bookmark.h"
@@ -14,6 +15,7 @@
 #include "document/pdf_linearize.h"
 #include "document/pdf_nametree.h"
 #include "document/pdf_viewerprefs.h"
+#include "metadata/pdf_metadata.h"
 #include "output/pdc_output.h"
 
 // ---- parameters
@@ -85,6 +87,9 @@ static const pdf_doc_module metadata_row = {"metadata",
                                             pdf_doc_metadata_catalog,
                                             pdf_cleanup_doc_metadata};
 
+// whether the metadata options of a document are compared by their digests
+static constexpr pdf_metadata_document metadata_document = {pdf_dp_has_tree};
+
 // ---- deletion
 // ------------------------------------------------------------------------------------
 
@@ -147,4 +152,5 @@ void pdf_document_register(PDF *p)
     pdf_register_cleanup(p, pdf_cleanup_document, pdf_cleanup_first);
     pdf_register_cleanup(p, cleanup_linearization, pdf_cleanup_first);
     p->throwaway_document = &throwaway_document;
+    p->metadata_document = &metadata_document;
 }

@@ -17,7 +17,7 @@
 #include "core/pdc_util.h"
 #include "core/pdc_vector.h"
 #include "document/pdf_document.h"
-#include "document/pdf_matchbox.h"
+#include "graphics/pdf_matchbox.h"
 #include "font/pdf_font.h"
 #include "graphics/pdf_gstate.h"
 #include "image/pdf_image.h"

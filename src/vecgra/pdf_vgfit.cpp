@@ -16,7 +16,7 @@
 #include "core/pdc_logg.h"
 #include "core/pdc_vector.h"
 #include "document/pdf_document.h"
-#include "document/pdf_matchbox.h"
+#include "graphics/pdf_matchbox.h"
 #include "graphics/pdf_gstate.h"
 #include "graphics/pdf_path.h"
 #include "image/pdf_image.h"

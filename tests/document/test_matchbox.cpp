@@ -543,7 +543,7 @@ TEST_F(TextTest, TaggedMatchboxWithATagIsItsOwnItem)
 
 } // namespace
 
-#include "document/pdf_matchbox.h"
+#include "graphics/pdf_matchbox.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 // Matchboxes: parsing of the matchbox option list, the per-content-state list of recorded
 // matchboxes, the fill and border decoration and PDF_info_matchbox.
-#include "document/pdf_matchbox.h"
+#include "graphics/pdf_matchbox.h"
 
 #include <math.h>
 #include <stdio.h>
