@@ -13,7 +13,6 @@
 #define PDF_MAGIC 0x126960A1u
 
 struct pdc_output;
-struct pdc_ustr;
 struct pdc_vtr;
 
 // Records of subsystems that fill them in; null until those subsystems exist.
@@ -22,7 +21,6 @@ struct pdf_ppt;       // content state of a document, page, pattern, template or
 struct pdf_tags;      // tagging state
 struct pdf_nubo;      // containers of the object-creation calls
 struct pdf_font;
-struct fnt_cmapstack;
 struct pdf_colorspace;
 struct pdf_iccprofile;
 struct pdf_outline;
@@ -151,34 +149,7 @@ struct PDF
     // filled by the subsystems when the object is created; the ground floor walks them
     pdf_hooks hooks;
 
-    // ---- fonts, text, interactive (to their records)
-    pdc_vtr *fonts; // font records by handle, null until the first load
-    int fonts_free;    // no slot below this one is free
-    int *t3names;      // Type 3 parents' slots hashed by name (-1 empty), null until used
-    int t3names_size;  // entries of t3names, a power of two
-    int t3names_count; // entries in use
-    int *fontnames;       // slots hashed by the names a request finds them under (-1 empty)
-    int fontnames_size;   // entries of fontnames, a power of two
-    int fontnames_count;  // entries in use, stale ones included
-    int *fonthits;        // scratch of the cache lookup: the slots that can match
-    int fonthits_size;
-    int fontnames_stale;  // 1: a fallback list changed, the index is rebuilt before use
-    pdf_font_options *defaultfontoptions; // null until fonts exist
-    fnt_cmapstack *cmapstack; // CMaps of CID fonts, created on first use
-    pdc_ustr *ustr_scratch[4];
-    int cjkcode_bytes; // byte length of cjkcode text in ustr_scratch[0], -1 none
-    void *unicode_set;
-    struct pdf_textline_memo *linememo; // the last fit_textline list's records (text part)
-    // the last "dx dy Td" of the lean show with what made its numbers: lines one leading
-    // apart repeat it (tdlen 0: none yet)
-    double tddx, tddy;
-    int tdform[3]; // floatdigits, relevantdigits, compatibility
-    int tdlen;
-    char tdtext[72];
-    // owned texts, freed with the object
-    char *launchlink_parameters;
-    char *launchlink_operation;
-    char *launchlink_defaultdir;
+    // ---- fonts, text, interactive
     pdf_font_state *font_state;
     pdf_text_state *text_state;
     pdf_interactive_settings *interactive_settings;

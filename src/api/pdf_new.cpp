@@ -92,10 +92,6 @@ static void init_library(PDF *p)
     p->textformat = pdc_tf_auto;
     p->kerning = 1;
     p->autospace = -1;
-    p->cjkcode_bytes = -1;
-
-    for (int i = 0; i < 4; ++i)
-        p->ustr_scratch[i] = pdc_us_new(pdc, nullptr, 0);
 
     p->renderingintent = 0;
     p->preserveoldpantonenames = 0;
@@ -193,19 +189,6 @@ void pdf__delete(PDF *p)
         p->out = nullptr;
     }
     pdf_run_cleanups(p, pdf_cleanup_last);
-    for (int i = 0; i < 4; ++i)
-    {
-        pdc_us_delete(p->ustr_scratch[i]);
-        p->ustr_scratch[i] = nullptr;
-    }
-
-    char **launchlink[] = {&p->launchlink_parameters, &p->launchlink_operation,
-                           &p->launchlink_defaultdir};
-    for (char **text : launchlink)
-    {
-        pdc_free(pdc, *text);
-        *text = nullptr;
-    }
 
     pdc_vtr_delete(p->pdf_state_stack);
     p->pdf_state_stack = nullptr;

@@ -1,6 +1,7 @@
 // The font vector: one pdf_font record per font handle, slot allocation, release, the
 // document-end pass, validity and closing.
 #include "font/pdf_font.h"
+#include "font/pdf_font_priv.h"
 #include "text/pdf_shaping.h"
 
 #include "api/pdf_api.h"
@@ -27,20 +28,32 @@ static constexpr pdc_ced pdf_font_ced = {sizeof(pdf_font), init_font_record, rel
                                          nullptr};
 static constexpr pdc_vtr_parms pdf_font_parms = {0, 10, 10};
 
+void pdf_create_font_state(PDF *p)
+{
+    pdf_create_state(p, &p->font_state, "pdf_create_font_state");
+}
+
+void pdf_delete_font_state(PDF *p)
+{
+    pdf_delete_state(p, &p->font_state);
+}
+
 pdf_font *pdf_get_font(PDF *p, int slot)
 {
-    return static_cast<pdf_font *>(pdc__vtr_at(p->fonts, slot));
+    // a slot exists only in a vector the state holds
+    return static_cast<pdf_font *>(pdc__vtr_at(p->font_state->fonts, slot));
 }
 
 int pdf_get_free_font_slot(PDF *p)
 {
-    if (p->fonts == nullptr)
-        p->fonts = pdc_vtr_new(p->pdc, &pdf_font_ced, p, &pdf_font_parms);
+    pdf_font_state *fs = pdf_font_state_of(p);
+    if (fs->fonts == nullptr)
+        fs->fonts = pdc_vtr_new(p->pdc, &pdf_font_ced, p, &pdf_font_parms);
     // a load takes the first free slot: the search starts where the last one ended
-    int slot = p->fonts_free;
+    int slot = fs->fonts_free;
     while (slot < p->fonts_number && (pdf_get_font(p, slot)->usage & PDF_FONT_INUSE))
         ++slot;
-    p->fonts_free = slot;
+    fs->fonts_free = slot;
     return slot;
 }
 
@@ -49,7 +62,7 @@ int pdf_new_font_slot(PDF *p)
     int slot = pdf_get_free_font_slot(p);
     if (slot == p->fonts_number)
     {
-        pdc__vtr_push(p->fonts);
+        pdc__vtr_push(p->font_state->fonts);
         ++p->fonts_number;
     }
     return slot;
@@ -179,47 +192,60 @@ void pdf_reset_kept_font(PDF *, pdf_font *font)
 }
 
 // The font indexes hold nothing.
-static void reset_font_indexes(PDF *p)
+static void reset_font_indexes(pdf_font_state *fs)
 {
-    p->t3names = nullptr;
-    p->t3names_size = 0;
-    p->t3names_count = 0;
-    p->fontnames = nullptr;
-    p->fontnames_size = 0;
-    p->fontnames_count = 0;
-    p->fonthits = nullptr;
-    p->fonthits_size = 0;
-    p->fontnames_stale = 0;
+    fs->t3names = nullptr;
+    fs->t3names_size = 0;
+    fs->t3names_count = 0;
+    fs->fontnames = nullptr;
+    fs->fontnames_size = 0;
+    fs->fontnames_count = 0;
+    fs->fonthits = nullptr;
+    fs->fonthits_size = 0;
+    fs->fontnames_stale = 0;
 }
 
 void pdf_init_fonts(PDF *p)
 {
-    p->fonts = nullptr;
+    pdf_font_state *fs = p->font_state;
+    if (fs != nullptr)
+    {
+        fs->fonts = nullptr;
+        fs->fonts_free = 0;
+        reset_font_indexes(fs);
+    }
     p->fonts_number = 0;
-    p->fonts_free = 0;
-    reset_font_indexes(p);
     p->encoding_id = -1;
     p->encoding_written = 0;
 }
 
 void pdf_delete_fonts(PDF *p)
 {
-    pdc_vtr_delete(p->fonts);
-    p->fonts = nullptr;
-    pdc_free(p->pdc, p->t3names);
-    pdc_free(p->pdc, p->fontnames);
-    pdc_free(p->pdc, p->fonthits);
-    reset_font_indexes(p);
+    pdf_font_state *fs = p->font_state;
+    if (fs == nullptr)
+        return;
+    pdc_vtr_delete(fs->fonts);
+    fs->fonts = nullptr;
+    pdc_free(p->pdc, fs->t3names);
+    pdc_free(p->pdc, fs->fontnames);
+    pdc_free(p->pdc, fs->fonthits);
+    reset_font_indexes(fs);
     // the CMap slots belong to the fonts
-    fnt_delete_cmapstack(p->cmapstack);
-    p->cmapstack = nullptr;
+    fnt_delete_cmapstack(fs->cmapstack);
+    fs->cmapstack = nullptr;
 }
 
 fnt_cmapstack *pdf_get_cmapstack(PDF *p)
 {
-    if (p->cmapstack == nullptr)
-        p->cmapstack = fnt_new_cmapstack(p->pdc);
-    return p->cmapstack;
+    pdf_font_state *fs = pdf_font_state_of(p);
+    if (fs->cmapstack == nullptr)
+        fs->cmapstack = fnt_new_cmapstack(p->pdc);
+    return fs->cmapstack;
+}
+
+fnt_cmapstack *pdf_font_cmapstack(PDF *p)
+{
+    return p->font_state != nullptr ? p->font_state->cmapstack : nullptr;
 }
 
 void pdf_cleanup_document_fonts(PDF *p)
@@ -227,7 +253,8 @@ void pdf_cleanup_document_fonts(PDF *p)
     // the shared encoding number belonged to the finished document
     p->encoding_id = -1;
     p->encoding_written = 0;
-    if (p->fonts == nullptr)
+    pdf_font_state *fs = p->font_state;
+    if (fs == nullptr || fs->fonts == nullptr)
         return;
     bool kept = false;
     for (int slot = 0; slot < p->fonts_number; ++slot)
@@ -243,7 +270,7 @@ void pdf_cleanup_document_fonts(PDF *p)
         else
             pdf_cleanup_font(p, font);
     }
-    p->fonts_free = 0;
+    fs->fonts_free = 0;
     if (!kept)
     {
         pdf_delete_fonts(p);
@@ -297,7 +324,8 @@ void pdf_check_font_name(PDF *p, pdf_font *font, const char *apiname)
 
 pdc_bool pdf_font_is_valid(PDF *p, int slot)
 {
-    if (p->fonts == nullptr || slot < 0 || slot >= p->fonts_number)
+    const pdf_font_state *fs = p->font_state;
+    if (fs == nullptr || fs->fonts == nullptr || slot < 0 || slot >= p->fonts_number)
         return pdc_false;
     const pdf_font *font = pdf_get_font(p, slot);
     // a Type 3 parent is reached through the copies that loading it makes
@@ -322,18 +350,19 @@ void pdf__close_font(PDF *p, int slot)
     pdf_forget_text_font(p, slot);
     pdf_cleanup_font(p, font);
     // style copies share the closed font's data
+    pdf_font_state *fs = p->font_state;
     for (int i = 0; i < p->fonts_number; ++i)
     {
         pdf_font *f = pdf_get_font(p, i);
         if ((f->usage & PDF_FONT_ZOMBIE) && f->masterfont == slot)
         {
             pdf_cleanup_font(p, f);
-            if (i < p->fonts_free)
-                p->fonts_free = i;
+            if (i < fs->fonts_free)
+                fs->fonts_free = i;
         }
     }
-    if (slot < p->fonts_free)
-        p->fonts_free = slot;
+    if (slot < fs->fonts_free)
+        fs->fonts_free = slot;
 }
 
 void pdf_mark_font_used(PDF *p, int slot)

@@ -13,6 +13,7 @@
 struct pdc_vtr;
 struct tt_cmap14;
 struct fnt_gidsubst;
+struct fnt_cmapstack;
 struct pdf_data_source;
 
 // Bits of pdf_font_options.mask: which options a request gave explicitly.
@@ -273,6 +274,12 @@ struct pdf_font_charclass
 
 // ---- record and vector ----------------------------------------------------------------------
 
+// The font part's state in the library object (font/pdf_font_priv.h): made by its row, once
+// however often the row registers (raises 1000); freed by the row's last cleanup, after
+// every other (does not raise).
+void pdf_create_font_state(PDF *p);
+void pdf_delete_font_state(PDF *p);
+
 pdf_font *pdf_get_font(PDF *p, int slot);
 int pdf_get_free_font_slot(PDF *p);
 int pdf_new_font_slot(PDF *p);
@@ -286,6 +293,8 @@ void pdf_cleanup_document_fonts(PDF *p);
 void pdf_delete_fonts(PDF *p);
 // The library object's CMap stack, created on first use; raises 1000.
 fnt_cmapstack *pdf_get_cmapstack(PDF *p);
+// The CMap stack, or null while no CMap was needed. Does not raise.
+fnt_cmapstack *pdf_font_cmapstack(PDF *p);
 // Parses the CMap's file now, so that a damaged one fails the font's load, not its first
 // text: 1 parsed or no file of that name (read when text needs it), 0 with the error recorded.
 // Raises the parser's errors (7102-7108) and 1000.

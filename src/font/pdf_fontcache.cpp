@@ -2,6 +2,7 @@
 // option conflicts between a request and a loaded font, and the style copies of embedded
 // fonts.
 #include "font/pdf_font.h"
+#include "font/pdf_font_priv.h"
 
 #include <stdlib.h>
 
@@ -183,6 +184,7 @@ static int font_keys(const pdf_font *f, unsigned keys[3])
 static void rebuild_font_names(PDF *p, int extra)
 {
     pdc_core *pdc = p->pdc;
+    pdf_font_state *fs = pdf_font_state_of(p);
     unsigned keys[3];
     int live = 0;
     for (int s = 0; s < p->fonts_number; ++s)
@@ -205,52 +207,54 @@ static void rebuild_font_names(PDF *p, int extra)
         for (int k = 0; k < m; ++k)
             fontnames_put(table, size, keys[k], s);
     }
-    pdc_free(pdc, p->fontnames);
-    p->fontnames = table;
-    p->fontnames_size = size;
-    p->fontnames_count = live;
-    p->fontnames_stale = 0;
+    pdc_free(pdc, fs->fontnames);
+    fs->fontnames = table;
+    fs->fontnames_size = size;
+    fs->fontnames_count = live;
+    fs->fontnames_stale = 0;
 }
 
 void pdf_fontnames_changed(PDF *p)
 {
-    p->fontnames_stale = 1;
+    pdf_font_state_of(p)->fontnames_stale = 1;
 }
 
 void pdf_reserve_font_names(PDF *p, const pdf_font *font)
 {
+    const pdf_font_state *fs = pdf_font_state_of(p);
     unsigned keys[3];
     int n = font_keys(font, keys);
-    if (!p->fontnames_stale && 2 * (p->fontnames_count + n) <= p->fontnames_size)
+    if (!fs->fontnames_stale && 2 * (fs->fontnames_count + n) <= fs->fontnames_size)
         return;
     rebuild_font_names(p, n);
 }
 
 void pdf_index_font_names(PDF *p, int slot)
 {
+    pdf_font_state *fs = pdf_font_state_of(p);
     unsigned keys[3];
     int n = font_keys(pdf_get_font(p, slot), keys);
     for (int k = 0; k < n; ++k)
-        fontnames_put(p->fontnames, p->fontnames_size, keys[k], slot);
-    p->fontnames_count += n;
+        fontnames_put(fs->fontnames, fs->fontnames_size, keys[k], slot);
+    fs->fontnames_count += n;
 }
 
 // Adds the slots entered under `hash` to the scratch list; returns the new length.
-static int collect_hits(PDF *p, unsigned hash, int nhits)
+static int collect_hits(PDF *p, pdf_font_state *fs, unsigned hash, int nhits)
 {
-    unsigned mask = (unsigned)p->fontnames_size - 1;
-    for (unsigned i = hash & mask; p->fontnames[i] != -1; i = (i + 1) & mask)
+    unsigned mask = (unsigned)fs->fontnames_size - 1;
+    for (unsigned i = hash & mask; fs->fontnames[i] != -1; i = (i + 1) & mask)
     {
-        if (nhits == p->fonthits_size)
+        if (nhits == fs->fonthits_size)
         {
-            int size = p->fonthits_size == 0 ? 16 : 2 * p->fonthits_size;
-            p->fonthits = static_cast<int *>(pdc_realloc(
-                p->pdc, p->fonthits,
+            int size = fs->fonthits_size == 0 ? 16 : 2 * fs->fonthits_size;
+            fs->fonthits = static_cast<int *>(pdc_realloc(
+                p->pdc, fs->fonthits,
                 pdc_mul_size(p->pdc, (size_t)size, sizeof(int), "pdf_find_cached_font"),
                 "pdf_find_cached_font"));
-            p->fonthits_size = size;
+            fs->fonthits_size = size;
         }
-        p->fonthits[nhits++] = p->fontnames[i];
+        fs->fonthits[nhits++] = fs->fontnames[i];
     }
     return nhits;
 }
@@ -263,32 +267,34 @@ static int compare_slots(const void *a, const void *b)
 
 // The slots that can answer the request, ascending and each once: the lookup takes the first
 // that fits, as a scan of every slot would.
-static int candidate_slots(PDF *p, const pdf_font *font, bool internal, const char *mapped)
+static int candidate_slots(PDF *p, pdf_font_state *fs, const pdf_font *font, bool internal,
+                           const char *mapped)
 {
-    if (p->fontnames_stale)
+    if (fs->fontnames_stale)
         rebuild_font_names(p, 0);
-    if (p->fontnames == nullptr)
+    if (fs->fontnames == nullptr)
         return 0;
     int n = 0;
     if (internal)
-        n = collect_hits(p, internal_key, n);
+        n = collect_hits(p, fs, internal_key, n);
     else
     {
         unsigned variant = variant_hash(font);
-        n = collect_hits(p, name_key(font->apiname, variant), n);
+        n = collect_hits(p, fs, name_key(font->apiname, variant), n);
         if (mapped != nullptr)
-            n = collect_hits(p, name_key(mapped, variant), n);
+            n = collect_hits(p, fs, name_key(mapped, variant), n);
     }
     // entries of one name mostly stand in the order their fonts were loaded
+    int *hits = fs->fonthits;
     bool sorted = true;
     for (int i = 1; i < n && sorted; ++i)
-        sorted = p->fonthits[i - 1] <= p->fonthits[i];
+        sorted = hits[i - 1] <= hits[i];
     if (!sorted)
-        qsort(p->fonthits, (size_t)n, sizeof(int), compare_slots);
+        qsort(hits, (size_t)n, sizeof(int), compare_slots);
     int m = 0;
     for (int i = 0; i < n; ++i)
-        if (m == 0 || p->fonthits[m - 1] != p->fonthits[i])
-            p->fonthits[m++] = p->fonthits[i];
+        if (m == 0 || hits[m - 1] != hits[i])
+            hits[m++] = hits[i];
     return m;
 }
 
@@ -313,10 +319,11 @@ int pdf_find_cached_font(PDF *p, pdf_font *font, int enc)
     // a standard font loaded by its style name answers the family name with a style
     const char *mapped =
         internal ? nullptr : pdf_get_core_fontname_by_style(p, font, font->apiname, pdc_true);
-    int ncandidates = candidate_slots(p, font, internal, mapped);
+    pdf_font_state *fs = pdf_font_state_of(p);
+    int ncandidates = candidate_slots(p, fs, font, internal, mapped);
     for (int c = 0; c < ncandidates; ++c)
     {
-        int slot = p->fonthits[c];
+        int slot = fs->fonthits[c];
         if (slot >= p->fonts_number)
             continue;
         pdf_font *f = pdf_get_font(p, slot);

@@ -1,6 +1,7 @@
 // Load options of a font request: the option table of PDF_load_font, the library defaults
 // that the legacy parameters change, and the queries of the current font's options.
 #include "font/pdf_font.h"
+#include "font/pdf_font_priv.h"
 
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
@@ -62,9 +63,10 @@ const pdc_option_def *const pdf_load_fbfont_options = fbfont_options.rows;
 
 static pdf_font_options *default_options(PDF *p)
 {
-    if (p->defaultfontoptions == nullptr)
+    pdf_font_state *fs = pdf_font_state_of(p);
+    if (fs->defaultfontoptions == nullptr)
         pdf_init_font_options(p, nullptr);
-    return p->defaultfontoptions;
+    return fs->defaultfontoptions;
 }
 
 void pdf_init_font_options(PDF *p, pdf_font_options *fo)
@@ -72,9 +74,10 @@ void pdf_init_font_options(PDF *p, pdf_font_options *fo)
     pdf_font_options *dflt;
     if (fo == nullptr)
     {
+        pdf_font_state *fs = pdf_font_state_of(p);
         fo = static_cast<pdf_font_options *>(
             pdc_malloc(p->pdc, sizeof(pdf_font_options), "pdf_init_font_options"));
-        p->defaultfontoptions = fo;
+        fs->defaultfontoptions = fo;
         fo->unicodemap = 1;
         fo->autosubsetting = 1;
         fo->subsetlimit = 1.0;
@@ -104,9 +107,8 @@ void pdf_init_font_options(PDF *p, pdf_font_options *fo)
 
 void pdf_cleanup_default_font_options(PDF *p)
 {
-    if (p->pdc != nullptr)
-        pdc_free(p->pdc, p->defaultfontoptions);
-    p->defaultfontoptions = nullptr;
+    if (p->font_state != nullptr && p->pdc != nullptr)
+        pdf_delete_state(p, &p->font_state->defaultfontoptions);
 }
 
 static void free_list(pdc_core *pdc, char ***list, int *n)

@@ -2,6 +2,7 @@
 // font and of its glyphs, the font-file tables built from the glyph list, ligatures, and the
 // copies of a definition that loads with other encodings make.
 #include "font/pdf_font.h"
+#include "font/pdf_font_priv.h"
 
 #include <math.h>
 
@@ -1163,12 +1164,13 @@ static bool is_t3_parent(PDF *p, int slot, const char *name)
 
 int pdf_find_t3_parent(PDF *p, const char *name)
 {
-    if (p->t3names == nullptr || name == nullptr)
+    const pdf_font_state *fs = p->font_state;
+    if (fs == nullptr || fs->t3names == nullptr || name == nullptr)
         return -1;
-    unsigned mask = (unsigned)p->t3names_size - 1;
-    for (unsigned i = pdc_hash_text(name) & mask; p->t3names[i] != -1; i = (i + 1) & mask)
-        if (is_t3_parent(p, p->t3names[i], name))
-            return p->t3names[i];
+    unsigned mask = (unsigned)fs->t3names_size - 1;
+    for (unsigned i = pdc_hash_text(name) & mask; fs->t3names[i] != -1; i = (i + 1) & mask)
+        if (is_t3_parent(p, fs->t3names[i], name))
+            return fs->t3names[i];
     return -1;
 }
 
@@ -1184,19 +1186,20 @@ static void t3names_put(int *table, int size, int slot, const char *name)
 void pdf_index_t3_parent(PDF *p, int slot)
 {
     pdc_core *pdc = p->pdc;
-    if (2 * (p->t3names_count + 1) > p->t3names_size)
+    pdf_font_state *fs = pdf_font_state_of(p);
+    if (2 * (fs->t3names_count + 1) > fs->t3names_size)
     {
         // entries of parents that went are left behind
-        int size = p->t3names_size == 0 ? 64 : 2 * p->t3names_size;
+        int size = fs->t3names_size == 0 ? 64 : 2 * fs->t3names_size;
         int *table = static_cast<int *>(pdc_malloc(
             pdc, pdc_mul_size(pdc, (size_t)size, sizeof(int), "pdf_index_t3_parent"),
             "pdf_index_t3_parent"));
         for (int i = 0; i < size; ++i)
             table[i] = -1;
         int count = 0;
-        for (int i = 0; i < p->t3names_size; ++i)
+        for (int i = 0; i < fs->t3names_size; ++i)
         {
-            int s = p->t3names[i];
+            int s = fs->t3names[i];
             if (s >= 0 && s < p->fonts_number && (pdf_get_font(p, s)->owned & PDF_OWN_T3FONT) &&
                 (pdf_get_font(p, s)->usage & PDF_FONT_INUSE))
             {
@@ -1204,13 +1207,13 @@ void pdf_index_t3_parent(PDF *p, int slot)
                 ++count;
             }
         }
-        pdc_free(pdc, p->t3names);
-        p->t3names = table;
-        p->t3names_size = size;
-        p->t3names_count = count;
+        pdc_free(pdc, fs->t3names);
+        fs->t3names = table;
+        fs->t3names_size = size;
+        fs->t3names_count = count;
     }
-    t3names_put(p->t3names, p->t3names_size, slot, pdf_get_font(p, slot)->apiname);
-    ++p->t3names_count;
+    t3names_put(fs->t3names, fs->t3names_size, slot, pdf_get_font(p, slot)->apiname);
+    ++fs->t3names_count;
 }
 
 int pdf_find_cached_t3font(PDF *p, pdf_font *font, int enc)

@@ -96,17 +96,33 @@ void check_filename(PDF *p, const char *name, const char *parm)
 
 char **launch_slot(PDF *p, int row)
 {
+    pdf_interactive_settings *s = pdf_required_state(p, p->interactive_settings, "interactive");
     switch (row)
     {
     case PDF_PARM_LAUNCHLINK_PARAMETERS:
-        return &p->launchlink_parameters;
+        return &s->launchlink_parameters;
     case PDF_PARM_LAUNCHLINK_OPERATION:
-        return &p->launchlink_operation;
+        return &s->launchlink_operation;
     default:
-        return &p->launchlink_defaultdir;
+        return &s->launchlink_defaultdir;
     }
 }
 } // namespace
+
+void pdf_create_interactive_settings(PDF *p)
+{
+    pdf_create_state(p, &p->interactive_settings, "pdf_create_interactive_settings");
+}
+
+void pdf_delete_interactive_settings(PDF *p)
+{
+    pdf_interactive_settings *s = p->interactive_settings;
+    if (s == nullptr)
+        return;
+    for (char *text : {s->launchlink_parameters, s->launchlink_operation, s->launchlink_defaultdir})
+        pdc_free(p->pdc, text);
+    pdf_delete_state(p, &p->interactive_settings);
+}
 
 int pdf_set_launchlink_parameter(PDF *p, int row, const char *value)
 {

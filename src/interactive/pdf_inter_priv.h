@@ -151,6 +151,17 @@ static_assert(std::is_trivially_destructible_v<pdf_interactive_state>);
 
 // The state; raises 1926 without a document.
 pdf_interactive_state *pdf_inter_state(PDF *p);
+
+// What the subsystem keeps with the library object, across documents: the texts of the
+// legacy launch-link parameters, null while unset.
+struct pdf_interactive_settings
+{
+    char *launchlink_parameters;
+    char *launchlink_operation;
+    char *launchlink_defaultdir;
+};
+static_assert(std::is_trivially_destructible_v<pdf_interactive_settings>);
+
 // The action of a valid index.
 pdf_action *pdf_action_at(PDF *p, int handle);
 

@@ -64,6 +64,12 @@ void pdf__set_border_dash(PDF *p, double b, double w);
 
 // ---- services ------------------------------------------------------------------------------------
 
+// The subsystem's settings in the library object (interactive/pdf_inter_priv.h): made by its
+// row, once however often the row registers (raises 1000); freed with their texts by the
+// row's last cleanup (does not raise).
+void pdf_create_interactive_settings(PDF *p);
+void pdf_delete_interactive_settings(PDF *p);
+
 // The legacy "launchlink:*" parameters: 1 when `row` is one of them (the text is kept for
 // the next launch link), else 0. Raises 1000.
 int pdf_set_launchlink_parameter(PDF *p, int row, const char *value);

@@ -13,6 +13,7 @@
 #include "document/pdf_document.h"
 #include "options/pdc_unicode.h"
 #include "text/pdf_textconv.h"
+#include "text/pdf_textconv_priv.h"
 
 namespace
 {
@@ -557,7 +558,8 @@ int pdf_shape_textline(PDF *p, pdf_text_options *to, pdc_ushort **g, int *n, int
                            fallbacks ? &runs : nullptr))
         return 0;
     bool whole = actualtext == nullptr || record_cluster_texts(p, font, fallback, u, len, &res);
-    size_t nclient = pdc_us_length(p->ustr_scratch[1]);
+    pdc_ustr *actual = pdf_text_state_of(p)->ustr_scratch[1];
+    size_t nclient = pdc_us_length(actual);
     if (!whole && res.visual != nullptr && nclient > 0)
     {
         // the client's characters in the order of the glyphs: not the characters the glyphs
@@ -565,11 +567,11 @@ int pdf_shape_textline(PDF *p, pdf_text_options *to, pdc_ushort **g, int *n, int
         pdc_ushort *client = static_cast<pdc_ushort *>(pdc_malloc_tmp(
             pdc, pdc_mul_size(pdc, nclient, 2 * sizeof *client, "pdf_shape_textline"),
             "pdf_shape_textline", nullptr, nullptr));
-        memcpy(client, pdc_us_get_cptr(p->ustr_scratch[1]), nclient * sizeof *client);
+        memcpy(client, pdc_us_get_cptr(actual), nclient * sizeof *client);
         if (visual_order(client, (int) nclient, client + nclient))
         {
-            pdc_us_rewrite(p->ustr_scratch[1]);
-            pdc_us_write(p->ustr_scratch[1], client + nclient, nclient);
+            pdc_us_rewrite(actual);
+            pdc_us_write(actual, client + nclient, nclient);
         }
         pdc_free_tmp(pdc, client);
     }

@@ -18,6 +18,35 @@
 #include "text/pdf_text.h"
 #include "text/pdf_textconv_priv.h"
 
+void pdf_create_text_state(PDF *p)
+{
+    if (p->text_state != nullptr)
+        return;
+    pdf_text_state *ts = pdf_create_state(p, &p->text_state, "pdf_create_text_state");
+    ts->cjkcode_bytes = -1;
+    for (pdc_ustr *&us : ts->ustr_scratch)
+        us = pdc_us_new(p->pdc, nullptr, 0);
+}
+
+void pdf_delete_text_state(PDF *p)
+{
+    pdf_text_state *ts = p->text_state;
+    if (ts == nullptr)
+        return;
+    for (pdc_ustr *&us : ts->ustr_scratch)
+    {
+        pdc_us_delete(us);
+        us = nullptr;
+    }
+    pdf_delete_state(p, &p->text_state);
+}
+
+void pdf_forget_cjkcode(PDF *p)
+{
+    if (p->text_state != nullptr)
+        p->text_state->cjkcode_bytes = -1;
+}
+
 int pdf_get_textstring_format(int codesize, const pdc_byte *text, int len, int textformat, int *bom)
 {
     bool utf8mark = len >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF;
@@ -90,7 +119,7 @@ pdc_ushort pdf_text_unicode2glyph(PDF *p, pdf_font *font, int u, int pending)
     if (is_cmap_font(font))
     {
         fnt_cmap *cmap = pdf_text_font_cmap(p, font);
-        int cid = cmap != nullptr ? fnt_cmap_unicode2cid(p->cmapstack, cmap, u) : -1;
+        int cid = cmap != nullptr ? fnt_cmap_unicode2cid(pdf_font_cmapstack(p), cmap, u) : -1;
         g = cid > 0 && cid < ft->numglyphs ? cid : 0;
     }
     else
@@ -122,7 +151,7 @@ int pdf_text_glyph2unicode(PDF *p, pdf_font *font, int g)
     {
         if (ft->cmap < 0)
             return -1;
-        return fnt_cmap_cid2unicode(p->pdc, fnt_get_cmap(p->cmapstack, ft->cmap), g);
+        return fnt_cmap_cid2unicode(p->pdc, fnt_get_cmap(pdf_font_cmapstack(p), ft->cmap), g);
     }
     if (ft->gid2unicode == nullptr)
         return -1;
@@ -173,9 +202,10 @@ static int convert_cmap_text(PDF *p, const pdc_byte *text, int len, int convflag
                              int *ngtext, int raise)
 {
     pdc_core *pdc = p->pdc;
+    pdf_text_state *ts = pdf_text_state_of(p);
     pdf_font *font = pdf_get_font(p, to->font);
     fnt_font *ft = &font->ft;
-    pdc_ustr *out = p->ustr_scratch[0];
+    pdc_ustr *out = ts->ustr_scratch[0];
     pdc_logg_cond(pdc, 2, trc_text, "\t\ttext will be converted to CID list by CMap %d\n",
                   ft->cmap);
     int tf = to->textformat;
@@ -183,8 +213,9 @@ static int convert_cmap_text(PDF *p, const pdc_byte *text, int len, int convflag
         pdc_warning(pdc, PDF_E_TEXT_BADTEXTFORMAT, pdc_get_textformat(tf), nullptr, nullptr,
                     nullptr);
     fnt_cmap *cmap = pdf_text_font_cmap(p, font);
+    fnt_cmapstack *stack = pdf_font_cmapstack(p);
     pdc_us_rewrite(out);
-    p->cjkcode_bytes = -1;
+    ts->cjkcode_bytes = -1;
     bool cjkcode = pdf_font_keeps_cmap_codes(font) != 0;
     int pos = 0;
     while (pos < len)
@@ -201,7 +232,7 @@ static int convert_cmap_text(PDF *p, const pdc_byte *text, int len, int convflag
             continue;
         }
         int start = pos;
-        int cid = fnt_cmap_code2cid(p->cmapstack, cmap, text, &pos, len);
+        int cid = fnt_cmap_code2cid(stack, cmap, text, &pos, len);
         if (cid < 0 || pos <= start)
         {
             fnt_format_code_sequence(pdc, cmap, text, start, len);
@@ -227,7 +258,7 @@ static int convert_cmap_text(PDF *p, const pdc_byte *text, int len, int convflag
         for (int i = 0; i < len; i += 2)
             pdc_us_putc(out,
                         static_cast<pdc_ushort>((text[i] << 8) | (i + 1 < len ? text[i + 1] : 0)));
-        p->cjkcode_bytes = len;
+        ts->cjkcode_bytes = len;
     }
     int flags = cjkcode ? 0 : pdf_text_apply_features(p, pdf_text_masterfont(p, font), to, out);
     int n = (int)pdc_us_length(out);
@@ -340,8 +371,9 @@ static bool convert_plain_bytes(PDF *p, pdf_font *font, const pdc_byte *text, in
     const pdf_lean_byte *bytegid = pdf_plain_byte_glyphs(p, font);
     if (bytegid == nullptr)
         return false;
-    pdc_ustr *out = p->ustr_scratch[0];
-    pdc_ustr *actual = p->ustr_scratch[1];
+    pdf_text_state *ts = pdf_text_state_of(p);
+    pdc_ustr *out = ts->ustr_scratch[0];
+    pdc_ustr *actual = ts->ustr_scratch[1];
     pdc_us_rewrite(out);
     pdc_us_rewrite(actual);
     // blocks of glyphs: one string write per block
@@ -359,7 +391,7 @@ static bool convert_plain_bytes(PDF *p, pdf_font *font, const pdc_byte *text, in
         }
         pdc_us_write(out, glyphs, (size_t)n);
     }
-    p->cjkcode_bytes = -1;
+    ts->cjkcode_bytes = -1;
     *gtext = const_cast<pdc_ushort *>(pdc_us_get_cptr(out));
     *ngtext = len;
     return true;
@@ -369,7 +401,7 @@ static bool convert_plain_bytes(PDF *p, pdf_font *font, const pdc_byte *text, in
 static void keep_plain_characters(PDF *p, pdf_font *font, const pdc_byte *text, int len)
 {
     pdc_encoding_vector *ev = pdc_get_encoding_vector(p->pdc, font->ft.enc);
-    pdc_ustr *actual = p->ustr_scratch[1];
+    pdc_ustr *actual = pdf_text_state_of(p)->ustr_scratch[1];
     pdc_ushort units[128];
     const int block = (int)(sizeof units / sizeof units[0]);
     for (int i = 0; i < len; i += block)
@@ -429,7 +461,7 @@ int pdf_convert_textstring(PDF *p, const pdc_byte *text, int len, int convflags,
     if (stats == nullptr && plain_bytes_apply(font, master, to, e, len) &&
         convert_plain_bytes(p, font, text, len, gtext, ngtext))
     {
-        pdc_ustr *out = p->ustr_scratch[0];
+        pdc_ustr *out = pdf_text_state_of(p)->ustr_scratch[0];
         int flags = pdf_text_apply_features(p, master, to, out);
         // only substituted or shaped glyphs take an ActualText of these characters
         if (to->actualtext && !(convflags & (PDF_TF_LINEBREAKS | PDF_TF_MEASURE)) &&
@@ -494,7 +526,7 @@ int pdf_convert_textstring(PDF *p, const pdc_byte *text, int len, int convflags,
     if (nunits == 0)
     {
         pdc_free_tmp(pdc, units);
-        pdc_us_rewrite(p->ustr_scratch[0]);
+        pdc_us_rewrite(pdf_text_state_of(p)->ustr_scratch[0]);
         return PDF_TF_EMPTY;
     }
     if (stats != nullptr)
@@ -537,7 +569,7 @@ int pdf_convert_textstring(PDF *p, const pdc_byte *text, int len, int convflags,
 
 const pdc_ushort *pdf_get_text_unicodes(PDF *p, pdf_font *font, const pdc_ushort *gtext, int *n)
 {
-    pdc_ustr *us = p->ustr_scratch[2];
+    pdc_ustr *us = pdf_text_state_of(p)->ustr_scratch[2];
     pdc_us_rewrite(us);
     int count = *n;
     int nglyphs = font->ft.numglyphs;
@@ -629,7 +661,12 @@ bool pdf_warn_unshaped_rtl_char(PDF *p, int u)
 
 const pdc_ushort *pdf_get_actualtext_unicodes(PDF *p, int *n)
 {
-    pdc_ustr *us = p->ustr_scratch[1];
+    if (p->text_state == nullptr)
+    {
+        *n = 0;
+        return nullptr;
+    }
+    const pdc_ustr *us = p->text_state->ustr_scratch[1];
     *n = (int)pdc_us_length(us);
     return *n > 0 ? pdc_us_get_cptr(us) : nullptr;
 }

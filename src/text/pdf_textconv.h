@@ -106,6 +106,14 @@ struct pdf_lean_byte;
 
 // ---- conversion ------------------------------------------------------------------------------
 
+// The text part's state in the library object (text/pdf_textconv_priv.h) with its scratch
+// strings: made by its row, once however often the row registers (raises 1000); freed by the
+// row's last cleanup, after the Unicode set (does not raise).
+void pdf_create_text_state(PDF *p);
+void pdf_delete_text_state(PDF *p);
+// The scratch text no longer holds the bytes of a cjkcode conversion. Does not raise.
+void pdf_forget_cjkcode(PDF *p);
+
 // The effective text format of `len` bytes for a font of code size `codesize` and the record's
 // text format; *bom (when given) becomes 1 when a byte-order mark decided it. Does not raise.
 int pdf_get_textstring_format(int codesize, const pdc_byte *text, int len, int textformat,

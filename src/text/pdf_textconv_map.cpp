@@ -291,9 +291,10 @@ int pdf_convert_unicode_text(PDF *p, pdc_ushort *utext, int nunits, pdf_text_opt
     job.master = pdf_text_masterfont(p, job.font);
     job.to = to;
     job.stats = stats;
-    job.out = p->ustr_scratch[0];
+    pdf_text_state *ts = pdf_text_state_of(p);
+    job.out = ts->ustr_scratch[0];
     pdc_us_rewrite(job.out);
-    p->cjkcode_bytes = -1;
+    ts->cjkcode_bytes = -1;
 
     const pdc_ushort *t = utext;
     size_t n = (size_t)nunits;
@@ -405,7 +406,7 @@ int pdf_convert_unicode_text(PDF *p, pdc_ushort *utext, int nunits, pdf_text_opt
     if (last == 0xAD)
         job.flags |= PDF_TF_SOFTHYPHEN;
 
-    pdc_ustr *actual = p->ustr_scratch[1];
+    pdc_ustr *actual = ts->ustr_scratch[1];
     pdc_us_rewrite(actual);
     if (to->actualtext && !(convflags & (PDF_TF_LINEBREAKS | PDF_TF_MEASURE)))
         pdc_us_write(actual, t, n);

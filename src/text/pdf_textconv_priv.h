@@ -4,8 +4,36 @@
 
 #include "text/pdf_textconv.h"
 
+#include "api/pdf_lib.h"
+
 struct fnt_cmap;
 struct fnt_cmapstack;
+struct pdc_ustr;
+struct pdf_textline_memo;
+
+// The text part's own state in the library object.
+struct pdf_text_state
+{
+    // scratch strings of the conversion: [0] the converted text, [1] the characters of its
+    // ActualText, [2] the way back to Unicode
+    pdc_ustr *ustr_scratch[4];
+    int cjkcode_bytes; // byte length of cjkcode text in ustr_scratch[0], -1 none
+    void *unicode_set; // the unusable code points, made on first use
+    pdf_textline_memo *linememo; // the last fit_textline list's records
+    // the last "dx dy Td" of the lean show with what made its numbers: lines one leading
+    // apart repeat it (tdlen 0: none yet)
+    double tddx, tddy;
+    int tdform[3]; // floatdigits, relevantdigits, compatibility
+    int tdlen;
+    char tdtext[72];
+};
+static_assert(std::is_trivially_destructible_v<pdf_text_state>);
+
+// The state; raises 1439 in an object made without the text part.
+inline pdf_text_state *pdf_text_state_of(PDF *p)
+{
+    return pdf_required_state(p, p->text_state, "text");
+}
 
 // The CMap of a font addressed through one, loaded on first use; null for other fonts.
 // Raises the CMap load errors.

@@ -25,7 +25,7 @@
 #define PLAIN_KERNLEN 8
 // Room for "dx dy Td" before the string
 #define PLAIN_TDLEN (2 * (PDC_FTOA_PDF_MAXLEN + 1) + 4)
-static_assert(PLAIN_TDLEN <= sizeof(((PDF *)nullptr)->tdtext));
+static_assert(PLAIN_TDLEN <= sizeof(pdf_text_state::tdtext));
 // the width pass sums 32 entries a register, 33 in the first ones
 static_assert((PLAIN_MAXLEN / 8 + 1) * (uint64_t)(PDF_LEAN_SLOW + 0xFFFFu) <= UINT32_MAX);
 
@@ -322,24 +322,25 @@ static bool put_kerned_bytes(pdf_lean_byte *bytes, const pdf_lean_kern *kern, co
 static char *prepend_td(PDF *p, char *begin, double dx, double dy)
 {
     const pdc_core *pdc = p->pdc;
-    if (p->tdlen == 0 || dx != p->tddx || dy != p->tddy || p->tdform[0] != pdc->floatdigits ||
-        p->tdform[1] != pdc->relevantdigits || p->tdform[2] != pdc->compatibility)
+    pdf_text_state *ts = pdf_text_state_of(p);
+    if (ts->tdlen == 0 || dx != ts->tddx || dy != ts->tddy || ts->tdform[0] != pdc->floatdigits ||
+        ts->tdform[1] != pdc->relevantdigits || ts->tdform[2] != pdc->compatibility)
     {
-        p->tdlen = 0; // a raise below leaves no half-made text behind
-        char *t = pdc_ftoa_pdf(p->pdc, -1, p->tdtext, dx);
+        ts->tdlen = 0; // a raise below leaves no half-made text behind
+        char *t = pdc_ftoa_pdf(p->pdc, -1, ts->tdtext, dx);
         *t++ = ' ';
         t = pdc_ftoa_pdf(p->pdc, -1, t, dy);
         memcpy(t, " Td\n", 4);
         t += 4;
-        p->tdlen = (int)(t - p->tdtext);
-        p->tddx = dx;
-        p->tddy = dy;
-        p->tdform[0] = pdc->floatdigits;
-        p->tdform[1] = pdc->relevantdigits;
-        p->tdform[2] = pdc->compatibility;
+        ts->tdlen = (int)(t - ts->tdtext);
+        ts->tddx = dx;
+        ts->tddy = dy;
+        ts->tdform[0] = pdc->floatdigits;
+        ts->tdform[1] = pdc->relevantdigits;
+        ts->tdform[2] = pdc->compatibility;
     }
-    begin -= p->tdlen;
-    memcpy(begin, p->tdtext, (size_t)p->tdlen);
+    begin -= ts->tdlen;
+    memcpy(begin, ts->tdtext, (size_t)ts->tdlen);
     return begin;
 }
 

@@ -24,6 +24,7 @@
 #include "tagged/pdf_tagged.h"
 #include "text/pdf_text.h"
 #include "text/pdf_textconv.h"
+#include "text/pdf_textconv_priv.h"
 
 #define TL_EPS 1e-6
 #define TL_NOCLIP 14400.0
@@ -1017,12 +1018,13 @@ void pdf_fit_textline_call(PDF *p, const char *text, int len, double x, double y
         fit_textline(p, text, len, x, y, optlist, nullptr, nullptr);
         return;
     }
-    pdf_textline_memo *m = p->linememo;
+    pdf_text_state *ts = pdf_text_state_of(p);
+    pdf_textline_memo *m = ts->linememo;
     if (m == nullptr)
     {
         m = static_cast<pdf_textline_memo *>(
             pdc_calloc(pdc, sizeof *m, "pdf_fit_textline_call"));
-        p->linememo = m;
+        ts->linememo = m;
     }
     if (m->call + 1 != pdc->apicalls || m->len != n || memcmp(m->list, optlist, n) != 0)
     {
@@ -1036,9 +1038,8 @@ void pdf_fit_textline_call(PDF *p, const char *text, int len, double x, double y
 
 void pdf_cleanup_textline_memo(PDF *p)
 {
-    if (p->linememo != nullptr)
-        pdc_free(p->pdc, p->linememo);
-    p->linememo = nullptr;
+    if (p->text_state != nullptr)
+        pdf_delete_state(p, &p->text_state->linememo);
 }
 
 int pdf_fit_textline_kept(PDF *p, const char *text, int len, double x, double y,

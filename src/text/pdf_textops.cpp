@@ -14,6 +14,7 @@
 #include "options/pdc_encoding.h"
 #include "output/pdc_output.h"
 #include "text/pdf_textconv.h"
+#include "text/pdf_textconv_priv.h"
 
 #define TEXT_MAXLEN 32763
 
@@ -269,7 +270,8 @@ void pdf_put_codetext(PDF *p, pdf_font *font, const pdc_ushort *text, int first,
     {
         // two bytes per value; a final zero low byte that the conversion padded is not text
         size_t nbytes = 2 * (size_t)(last + 1 - first);
-        if (p->cjkcode_bytes >= 0 && 2 * (long)(last + 1) > p->cjkcode_bytes && nbytes > 0)
+        int cjkbytes = pdf_text_state_of(p)->cjkcode_bytes;
+        if (cjkbytes >= 0 && 2 * (long)(last + 1) > cjkbytes && nbytes > 0)
             nbytes--;
         pdc_byte *bytes = static_cast<pdc_byte *>(
             pdc_malloc_tmp(pdc, nbytes, "pdf_put_codetext", nullptr, nullptr));

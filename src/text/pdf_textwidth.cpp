@@ -62,8 +62,9 @@ int pdf_text_cmap_bytes_end(PDF *p, const pdc_ushort *text, int last)
     int end = 2 * (last + 1);
     // The pad byte of an odd text is no code; the byte length of the conversion says which
     // zero byte is the pad, so a genuine last 0x00 stays.
-    if (text == pdc_us_get_cptr(p->ustr_scratch[0]) && p->cjkcode_bytes >= 0)
-        return end > p->cjkcode_bytes ? p->cjkcode_bytes : end;
+    const pdf_text_state *ts = p->text_state;
+    if (ts != nullptr && text == pdc_us_get_cptr(ts->ustr_scratch[0]) && ts->cjkcode_bytes >= 0)
+        return end > ts->cjkcode_bytes ? ts->cjkcode_bytes : end;
     return (text[last] & 0xFF) == 0 ? end - 1 : end;
 }
 
@@ -79,7 +80,7 @@ int pdf_text_next_cmap_cid(PDF *p, fnt_cmap *cmap, const pdc_ushort *text, int *
         code[i] = static_cast<pdc_byte>(b % 2 == 0 ? text[b / 2] >> 8 : text[b / 2] & 0xFF);
     }
     int used = 0;
-    int cid = fnt_cmap_code2cid(p->cmapstack, cmap, code, &used, n);
+    int cid = fnt_cmap_code2cid(pdf_font_cmapstack(p), cmap, code, &used, n);
     if (cid < 0 || used <= 0)
         return -1;
     *pos += used;

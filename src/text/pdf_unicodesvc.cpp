@@ -1,6 +1,7 @@
 // Unicode services of the text output: normalisation, script codes, locale checks and the
 // set of code points that must not reach page text.
 #include "text/pdf_textconv.h"
+#include "text/pdf_textconv_priv.h"
 
 #include <string.h>
 
@@ -122,7 +123,8 @@ int pdf_is_unusable_unicode(PDF *p, int u)
 {
     static const char pattern[] = "[[:Control:][:Private_Use:][:Unassigned:]]";
     pdc_core *pdc = p->pdc;
-    if (p->unicode_set == nullptr)
+    pdf_text_state *ts = pdf_text_state_of(p);
+    if (ts->unicode_set == nullptr)
     {
         pdc_init_icu(pdc);
         UChar upattern[sizeof pattern];
@@ -137,16 +139,19 @@ int pdf_is_unusable_unicode(PDF *p, int u)
                       nullptr);
             return 0;
         }
-        p->unicode_set = set;
+        ts->unicode_set = set;
     }
-    return uset_contains(static_cast<const USet *>(p->unicode_set), u) ? 1 : 0;
+    return uset_contains(static_cast<const USet *>(ts->unicode_set), u) ? 1 : 0;
 }
 
 void pdf_cleanup_unicode_set(PDF *p)
 {
-    if (p->unicode_set != nullptr)
-        uset_close(static_cast<USet *>(p->unicode_set));
-    p->unicode_set = nullptr;
+    pdf_text_state *ts = p->text_state;
+    if (ts == nullptr)
+        return;
+    if (ts->unicode_set != nullptr)
+        uset_close(static_cast<USet *>(ts->unicode_set));
+    ts->unicode_set = nullptr;
 }
 
 int pdf_get_unicode_script(int u)

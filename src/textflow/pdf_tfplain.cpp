@@ -141,7 +141,7 @@ __attribute__((noinline)) bool analyze_plain_bytes(pdf_textflow *tf, const pdc_b
     grow_text(tf, need);
     plain_undo undo;
     save_plain_undo(tf, &undo);
-    tf->p->cjkcode_bytes = -1;
+    pdf_forget_cjkcode(tf->p);
     frag_state st;
     begin_fragment(tf, &st);
     // the state the pass changes most stays in locals; `st` takes it for the general steps,

@@ -1,6 +1,6 @@
 // The font part's hooks: font handles, the legacy font parameters, the CMaps and fonts that
 // the text conversion of the ground floor uses, the encoding and font writers, and the
-// fonts with their default options.
+// font part's state with the fonts and their default options.
 #include "top/pdf_modules.h"
 
 #include "document/pdf_document.h"
@@ -81,4 +81,7 @@ void pdf_fonts_register(PDF *p)
     pdf_doc_register_module(p, pdf_mod_fonts, &fonts_row);
     pdf_register_cleanup(p, pdf_delete_fonts, pdf_cleanup_first);
     pdf_register_cleanup(p, pdf_cleanup_default_font_options, pdf_cleanup_first);
+    // the state outlasts every first cleanup, for later rows' cleanups reach the fonts
+    pdf_register_cleanup(p, pdf_delete_font_state, pdf_cleanup_last);
+    pdf_create_font_state(p);
 }

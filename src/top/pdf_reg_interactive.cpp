@@ -27,4 +27,6 @@ void pdf_interactive_register(PDF *p)
     pdf_register_handle(p, pdc_actionhandle, {action_is_valid});
     pdf_register_rows(p, launchlink_rows, &pdf_set_parameter_ops<launchlink_set_parameter>);
     pdf_doc_register_module(p, pdf_mod_interactive, &interactive_row);
+    pdf_register_cleanup(p, pdf_delete_interactive_settings, pdf_cleanup_last);
+    pdf_create_interactive_settings(p);
 }

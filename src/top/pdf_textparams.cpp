@@ -1,6 +1,7 @@
 // The text part's hooks: the rows of the legacy parameters whose values live in the text
 // state, dispatched to the text part's own handlers as they are (text/pdf_text.h), and the
-// Unicode set, released after the output is gone.
+// text part's state with its scratch strings and Unicode set, released after the output is
+// gone.
 #include "top/pdf_modules.h"
 
 #include "text/pdf_text.h"
@@ -41,4 +42,7 @@ void pdf_text_register(PDF *p)
     pdf_register_rows(p, text_rows, &text_ops);
     pdf_register_cleanup(p, pdf_cleanup_unicode_set, pdf_cleanup_last);
     pdf_register_cleanup(p, pdf_cleanup_textline_memo, pdf_cleanup_first);
+    // after the Unicode set, which it holds
+    pdf_register_cleanup(p, pdf_delete_text_state, pdf_cleanup_last);
+    pdf_create_text_state(p);
 }
