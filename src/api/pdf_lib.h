@@ -41,20 +41,7 @@ struct pdf_layers_state;      // layers/pdf_layer_priv.h
 struct pdf_attach_state;      // attach/pdf_attach_priv.h
 struct pdf_media_state;       // media/pdf_3d.cpp
 
-struct pdf_vecgra_state
-{
-    pdc_hvtr *graphics;
-    int count;
-    int current;
-    int pending;
-    pdc_vtr *imagekeys; // what SVG image elements loaded or made in the current document
-    unsigned long nodefaultfont; // 1 + the font resources when SVG's default font was not
-                                 // found, 0 when not looked for since
-    pdc_vtr *families;           // the font families SVG text searched, found or not, in the
-    pdc_avl *familyindex;        // document `familydoc` under the font resources `familyres`
-    int familydoc;
-    unsigned long familyres;
-};
+struct pdf_vecgra_state;      // vecgra/pdf_vecgra.h
 
 struct PDF
 {
@@ -154,14 +141,8 @@ struct PDF
     pdf_text_state *text_state;
     pdf_interactive_settings *interactive_settings;
 
-    // ---- images, graphics, colour, SVG graphics (to their records)
-    void *images;
-    void *xobjects;
-    void *extgstates;
-    int iccprofiles_capacity;
-    void *patterns;
-    void *shadings;
-    pdf_vecgra_state vecgra;
+    // ---- images, graphics, colour, SVG graphics (their records)
+    pdf_vecgra_state *vecgra;
     pdf_image_state *image_state;
     pdf_graphics_state *graphics_state;
     pdf_color_state *color_state;

@@ -103,8 +103,6 @@ static void init_library(PDF *p)
     p->pdf_state_info_stack =
         pdc_vtr_new(pdc, &pdf_state_info_stack_ced, p, &pdf_state_info_stack_parms);
 
-    p->vecgra.current = -1;
-    p->vecgra.pending = -1;
     p->encoding_id = -1;
     p->utilstrlist_index = -1;
 

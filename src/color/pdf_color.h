@@ -18,6 +18,10 @@ void pdf_create_color_module(PDF *p);
 void pdf_write_colorspaces(PDF *p);
 // Frees the colour-space list and the ICC profile list. Does not raise.
 void pdf_cleanup_color_module(PDF *p);
+// The colour part's record in the library object, made by its row (nothing when it exists;
+// raises 1000) and freed at the last stage of the deletion (does not raise).
+void pdf_create_color_state(PDF *p);
+void pdf_delete_color_state(PDF *p);
 
 // ---- colour spaces ------------------------------------------------------------------------
 

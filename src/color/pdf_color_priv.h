@@ -58,6 +58,23 @@ struct pdf_iccprofile
 };
 static_assert(std::is_trivially_destructible_v<pdf_iccprofile>);
 
+struct pdf_pattern_list;
+struct pdf_shading_list;
+
+// The colour part's state in the library object (PDF::color_state), made by its row; the
+// lists are the document's. The ICC profile list and its length stay in the library object;
+// only the list's capacity is here, so code that grows the list reads both.
+struct pdf_color_state
+{
+    int iccprofiles_capacity;   // entries PDF::iccprofiles has room for
+    pdf_pattern_list *patterns; // null until the document's first pattern
+    pdf_shading_list *shadings; // null until its first shading
+};
+static_assert(std::is_trivially_destructible_v<pdf_color_state>);
+
+// The record, or 1439 in an object made without the colour row.
+pdf_color_state *pdf_color_state_of(PDF *p);
+
 // One built-in standard output intent: the identifier that selects it, its condition text,
 // the registry name and the publisher of its characterization data (each may be null).
 struct pdf_stdintent

@@ -703,13 +703,14 @@ const pdf_stdintent *pdf_find_standard_intent(const char *name)
 
 int pdf_new_iccprofile(PDF *p)
 {
-    if (p->iccprofiles_number == p->iccprofiles_capacity)
+    pdf_color_state *cs = pdf_color_state_of(p);
+    if (p->iccprofiles_number == cs->iccprofiles_capacity)
     {
-        size_t cap = pdc_mul_size(p->pdc, (size_t)p->iccprofiles_capacity, 2, "pdf_new_iccprofile");
+        size_t cap = pdc_mul_size(p->pdc, (size_t)cs->iccprofiles_capacity, 2, "pdf_new_iccprofile");
         p->iccprofiles = (pdf_iccprofile *)pdc_realloc(
             p->pdc, p->iccprofiles, pdc_mul_size(p->pdc, cap, sizeof(pdf_iccprofile), "pdf_new_iccprofile"),
             "pdf_new_iccprofile");
-        p->iccprofiles_capacity = (int)cap;
+        cs->iccprofiles_capacity = (int)cap;
     }
     int h = p->iccprofiles_number;
     pdf_iccprofile *r = &p->iccprofiles[h];

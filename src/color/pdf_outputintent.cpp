@@ -10,10 +10,26 @@
 
 #define PDF_ICC_INIT_CAPACITY 4
 
+void pdf_create_color_state(PDF *p)
+{
+    pdf_create_state(p, &p->color_state, "pdf_create_color_state");
+}
+
+void pdf_delete_color_state(PDF *p)
+{
+    pdf_delete_state(p, &p->color_state);
+}
+
+pdf_color_state *pdf_color_state_of(PDF *p)
+{
+    return pdf_required_state(p, p->color_state, "colour");
+}
+
 static void init_iccprofiles(PDF *p)
 {
+    pdf_color_state *cs = pdf_color_state_of(p);
     p->iccprofiles_number = 0;
-    p->iccprofiles_capacity = PDF_ICC_INIT_CAPACITY;
+    cs->iccprofiles_capacity = PDF_ICC_INIT_CAPACITY;
     p->iccprofiles = static_cast<pdf_iccprofile *>(pdc_malloc(
         p->pdc, sizeof(pdf_iccprofile) * PDF_ICC_INIT_CAPACITY, "pdf_init_iccprofiles"));
     pdf_iccprofile *oi = &p->iccprofiles[0];
@@ -45,7 +61,8 @@ static void cleanup_iccprofiles(PDF *p)
     cleanup_records(p->pdc, p->iccprofiles, p->iccprofiles_number);
     p->iccprofiles = nullptr;
     p->iccprofiles_number = 0;
-    p->iccprofiles_capacity = 0;
+    if (p->color_state != nullptr)
+        p->color_state->iccprofiles_capacity = 0;
 }
 
 // A copy of `s` in dst's core memory, or null.
@@ -59,6 +76,7 @@ void pdf_clone_iccprofiles(PDF *dst, PDF *src)
     if (src->iccprofiles == nullptr)
         return;
     pdc_core *pdc = dst->pdc;
+    pdf_color_state *cs = pdf_color_state_of(dst);
     int count = src->iccprofiles_number;
     pdc_try_room(pdc);
     pdf_iccprofile *volatile records = static_cast<pdf_iccprofile *>(pdc_calloc(
@@ -100,7 +118,7 @@ void pdf_clone_iccprofiles(PDF *dst, PDF *src)
     }
     cleanup_iccprofiles(dst);
     dst->iccprofiles = records;
-    dst->iccprofiles_capacity = count;
+    cs->iccprofiles_capacity = count;
     dst->iccprofiles_number = count;
     dst->outputintent = src->outputintent;
 }

@@ -63,19 +63,21 @@ void pdf_resume_page_content(PDF *p, int suspended)
         pdf_begin_contents_section(p);
 }
 
+// The document's list, null while it has none (or there is no record). Does not raise.
 static pdf_pattern_list *list_of(PDF *p)
 {
-    return static_cast<pdf_pattern_list *>(p->patterns);
+    return p->color_state != nullptr ? p->color_state->patterns : nullptr;
 }
 
 int pdf_new_pattern(PDF *p, int objid, int painttype)
 {
     pdc_core *pdc = p->pdc;
-    pdf_pattern_list *pl = list_of(p);
+    pdf_color_state *cs = pdf_color_state_of(p);
+    pdf_pattern_list *pl = cs->patterns;
     if (pl == nullptr)
     {
         pl = static_cast<pdf_pattern_list *>(pdc_calloc(pdc, sizeof *pl, "pdf_new_pattern"));
-        p->patterns = pl;
+        cs->patterns = pl;
     }
     if (pl->count == pl->capacity)
     {
@@ -99,7 +101,7 @@ void pdf_cleanup_patterns(PDF *p)
         return;
     pdc_free(p->pdc, pl->items);
     pdc_free(p->pdc, pl);
-    p->patterns = nullptr;
+    p->color_state->patterns = nullptr;
 }
 
 int pdf_validate_pattern_handle(PDF *p, int handle)

@@ -46,19 +46,21 @@ static constexpr pdc_option_def pdf_shading_pattern_options[] = {
 };
 static_assert(pdc_check_option_table(pdf_shading_pattern_options));
 
+// The document's list, null while it has none (or there is no record). Does not raise.
 static pdf_shading_list *list_of(PDF *p)
 {
-    return static_cast<pdf_shading_list *>(p->shadings);
+    return p->color_state != nullptr ? p->color_state->shadings : nullptr;
 }
 
 static int new_shading(PDF *p, int objid)
 {
     pdc_core *pdc = p->pdc;
-    pdf_shading_list *sl = list_of(p);
+    pdf_color_state *cs = pdf_color_state_of(p);
+    pdf_shading_list *sl = cs->shadings;
     if (sl == nullptr)
     {
         sl = static_cast<pdf_shading_list *>(pdc_calloc(pdc, sizeof *sl, "pdf_new_shading"));
-        p->shadings = sl;
+        cs->shadings = sl;
     }
     if (sl->count == sl->capacity)
     {
@@ -84,7 +86,7 @@ void pdf_cleanup_shadings(PDF *p)
         return;
     pdc_free(p->pdc, sl->ids);
     pdc_free(p->pdc, sl);
-    p->shadings = nullptr;
+    p->color_state->shadings = nullptr;
 }
 
 static void check_smooth_shadings(PDF *p)

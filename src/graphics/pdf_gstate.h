@@ -189,6 +189,10 @@ void pdf_write_extgstate_resources(PDF *p);
 void pdf_write_textstate_reset(PDF *p);
 // Frees the list. Does not raise.
 void pdf_cleanup_extgstates(PDF *p);
+// The graphics part's record in the library object, made by its row (nothing when it
+// exists; raises 1000) and freed at the last stage of the deletion (does not raise).
+void pdf_create_graphics_state(PDF *p);
+void pdf_delete_graphics_state(PDF *p);
 
 // ---- the transform option ---------------------------------------------------------------------------
 

@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <type_traits>
+
 #include "api/pdf_errtab.h"
 #include "color/pdf_tgroup.h"
 #include "color/pdf_color.h"
@@ -124,9 +126,28 @@ static constexpr pdc_option_def softmask_options[] = {
 };
 static_assert(pdc_check_option_table(softmask_options));
 
+// The graphics part's state in the library object (PDF::graphics_state), made by its row;
+// the list is the document's and goes at its end.
+struct pdf_graphics_state
+{
+    pdc_vtr *extgstates; // pdf_extgstate records by handle, made on first use
+};
+static_assert(std::is_trivially_destructible_v<pdf_graphics_state>);
+
+void pdf_create_graphics_state(PDF *p)
+{
+    pdf_create_state(p, &p->graphics_state, "pdf_create_graphics_state");
+}
+
+void pdf_delete_graphics_state(PDF *p)
+{
+    pdf_delete_state(p, &p->graphics_state);
+}
+
+// The list, null while none is made (or there is no record). Does not raise.
 static pdc_vtr *list_of(PDF *p)
 {
-    return static_cast<pdc_vtr *>(p->extgstates);
+    return p->graphics_state != nullptr ? p->graphics_state->extgstates : nullptr;
 }
 
 static pdf_extgstate *extgstate_at(PDF *p, int handle)
@@ -190,9 +211,10 @@ static int add_extgstate(PDF *p, pdf_extgstate *gs)
     pdc_MD5_Final(digest, &md5);
     memcpy(gs->digest, digest, sizeof digest);
 
-    if (p->extgstates == nullptr)
-        p->extgstates = pdc_vtr_new(pdc, &extgstate_ced, nullptr, nullptr);
-    pdc_vtr *list = list_of(p);
+    pdf_graphics_state *st = pdf_required_state(p, p->graphics_state, "graphics states");
+    if (st->extgstates == nullptr)
+        st->extgstates = pdc_vtr_new(pdc, &extgstate_ced, nullptr, nullptr);
+    pdc_vtr *list = st->extgstates;
     int n = pdc_vtr_size(list);
     for (int i = 0; i < n; ++i)
         if (memcmp(pdc_vtr_at<pdf_extgstate>(list, i)->digest, digest, sizeof digest) == 0)
@@ -382,8 +404,11 @@ int pdf_set_opacity(PDF *p, double stroke, double fill, int activate)
 
 void pdf_cleanup_extgstates(PDF *p)
 {
-    pdc_vtr_delete(list_of(p));
-    p->extgstates = nullptr;
+    pdf_graphics_state *st = p->graphics_state;
+    if (st == nullptr)
+        return;
+    pdc_vtr_delete(st->extgstates);
+    st->extgstates = nullptr;
 }
 
 // ---- writing ------------------------------------------------------------------------------------

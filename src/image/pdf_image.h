@@ -259,4 +259,9 @@ char *pdf_image_vt_xid(PDF *p, const pdf_image *img);
 void pdf_write_doc_images(PDF *p);
 void pdf_cleanup_doc_images(PDF *p);
 
+// The image part's record in the library object, made by its row (nothing when it exists;
+// raises 1000) and freed at the last stage of the deletion (does not raise).
+void pdf_create_image_state(PDF *p);
+void pdf_delete_image_state(PDF *p);
+
 #endif

@@ -67,6 +67,17 @@ extern const int pdf_image_probe_order[];
 
 // ---- records -----------------------------------------------------------------------------
 
+// The image part's state in the library object (PDF::image_state), made by its row. The
+// lists are made on first use and emptied at the end of every document; the record stays
+// until the last stage of the deletion, since the cleanups of later rows still ask about
+// images.
+struct pdf_image_state
+{
+    pdc_hvtr *images;  // pdf_image records by handle
+    pdc_vtr *xobjects; // pdf_xobject entries by index
+};
+static_assert(std::is_trivially_destructible_v<pdf_image_state>);
+
 // The handle of a live record, -1 if none holds it; a linear search, for error messages.
 int pdf_image_handle_of(PDF *p, const pdf_image *img);
 pdf_xobject *pdf_get_xobject(PDF *p, int index);

@@ -103,21 +103,39 @@ static void init_xobject(void *item)
 static constexpr pdc_ced pdf_xobject_ced = {sizeof(pdf_xobject), init_xobject, nullptr, nullptr};
 static constexpr pdc_vtr_parms pdf_xobject_parms = {0, 10, 10};
 
+void pdf_create_image_state(PDF *p)
+{
+    pdf_create_state(p, &p->image_state, "pdf_create_image_state");
+}
+
+void pdf_delete_image_state(PDF *p)
+{
+    pdf_delete_state(p, &p->image_state);
+}
+
+// The record, or 1439 in an object made without the image row.
+static pdf_image_state *image_state_of(PDF *p)
+{
+    return pdf_required_state(p, p->image_state, "images");
+}
+
+// The lists, null while none is made (or there is no record). Do not raise.
 static pdc_hvtr *images_of(PDF *p)
 {
-    return static_cast<pdc_hvtr *>(p->images);
+    return p->image_state != nullptr ? p->image_state->images : nullptr;
 }
 
 static pdc_vtr *xobjects_of(PDF *p)
 {
-    return static_cast<pdc_vtr *>(p->xobjects);
+    return p->image_state != nullptr ? p->image_state->xobjects : nullptr;
 }
 
 int pdf_new_image(PDF *p)
 {
-    if (images_of(p) == nullptr)
-        p->images = pdc_hvtr_new(p->pdc, &pdf_image_ced, p, &pdf_image_parms);
-    int h = pdc_hvtr_reclaim_item(images_of(p));
+    pdf_image_state *s = image_state_of(p);
+    if (s->images == nullptr)
+        s->images = pdc_hvtr_new(p->pdc, &pdf_image_ced, p, &pdf_image_parms);
+    int h = pdc_hvtr_reclaim_item(s->images);
     pdf_image *img = pdf_image_at(p, h);
     img->errorpolicy = pdf_get_errorpolicy(p, nullptr, 0);
     return h;
@@ -189,14 +207,15 @@ int pdf_get_image_xobject(PDF *p, int handle)
 
 int pdf_new_xobject(PDF *p, int kind, int objid)
 {
-    if (xobjects_of(p) == nullptr)
-        p->xobjects = pdc_vtr_new(p->pdc, &pdf_xobject_ced, p, &pdf_xobject_parms);
+    pdf_image_state *s = image_state_of(p);
+    if (s->xobjects == nullptr)
+        s->xobjects = pdc_vtr_new(p->pdc, &pdf_xobject_ced, p, &pdf_xobject_parms);
     if (objid == 0)
         objid = pdc_alloc_id(p->out);
-    pdf_xobject *x = pdc_vtr_push<pdf_xobject>(xobjects_of(p));
+    pdf_xobject *x = pdc_vtr_push<pdf_xobject>(s->xobjects);
     x->objid = objid;
     x->kind = kind;
-    return pdc_vtr_size(xobjects_of(p)) - 1;
+    return pdc_vtr_size(s->xobjects) - 1;
 }
 
 pdf_xobject *pdf_get_xobject(PDF *p, int index)
@@ -368,8 +387,12 @@ void pdf_write_doc_images(PDF *p)
 
 void pdf_cleanup_doc_images(PDF *p)
 {
-    pdc_hvtr_delete(images_of(p));
-    p->images = nullptr;
-    pdc_vtr_delete(xobjects_of(p));
-    p->xobjects = nullptr;
+    pdf_image_state *s = p->image_state;
+    if (s == nullptr)
+        return;
+    // an image's cleanup releases its mask through the list, so the list is unset after
+    pdc_hvtr_delete(s->images);
+    s->images = nullptr;
+    pdc_vtr_delete(s->xobjects);
+    s->xobjects = nullptr;
 }

@@ -85,4 +85,6 @@ void pdf_color_register(PDF *p)
     pdf_register_param(p, PDF_PARM_ICCCOMPONENTS, &icc_components_ops);
     pdf_doc_register_module(p, pdf_mod_colorspaces, &colorspaces_row);
     pdf_doc_register_module(p, pdf_mod_outputintents, &outputintents_row);
+    pdf_register_cleanup(p, pdf_delete_color_state, pdf_cleanup_last);
+    pdf_create_color_state(p);
 }

@@ -56,4 +56,6 @@ void pdf_graphics_register(PDF *p)
             pdf_register_param(p, row, &pdf_get_value_ops<gstate_get_value>);
     pdf_doc_register_module(p, pdf_mod_extgstates, &extgstates_row);
     pdf_register_cleanup(p, pdf_cleanup_paths, pdf_cleanup_first);
+    pdf_register_cleanup(p, pdf_delete_graphics_state, pdf_cleanup_last);
+    pdf_create_graphics_state(p);
 }

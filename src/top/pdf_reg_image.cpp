@@ -44,4 +44,6 @@ void pdf_images_register(PDF *p)
     pdf_doc_register_module(p, pdf_mod_images, &images_row);
     // info-mode images may be loaded outside a document
     pdf_register_cleanup(p, pdf_cleanup_doc_images, pdf_cleanup_first);
+    pdf_register_cleanup(p, pdf_delete_image_state, pdf_cleanup_last);
+    pdf_create_image_state(p);
 }

@@ -25,6 +25,8 @@ void pdf_vecgra_register(PDF *p)
     pdf_register_handle(p, pdc_graphicshandle, {pdf_valid_if<pdf_vecgra_is_valid>});
     pdf_doc_register_module(p, pdf_mod_vecgra, &vecgra_row);
     pdf_register_cleanup(p, pdf_cleanup_vecgra, pdf_cleanup_first);
+    pdf_register_cleanup(p, pdf_delete_vecgra_state, pdf_cleanup_last);
+    pdf_create_vecgra_state(p);
     p->font_sources = &vecgra_font_sources;
     p->template_graphics = &vecgra_template_graphics;
 }

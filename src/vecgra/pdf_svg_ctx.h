@@ -317,8 +317,9 @@ int pdf_svg_load_font(pdf_vecgra *vg, const char *fontname, const char *optlist,
 // A number that changes with the resources a font search reads (the search path, the font
 // file resources, host fonts), entry by entry. Does not raise.
 unsigned long pdf_svg_font_resources(PDF *p);
-// Deletes the document's record of the font families SVG text searched. Does not raise.
-void pdf_svg_forget_families(PDF *p);
+// Deletes the record's list of the font families SVG text searched in a document. Does not
+// raise.
+void pdf_svg_forget_families(pdf_vecgra_state *s);
 // pdf__load_graphics of an SVG file under exactly the name given, no extension added: the
 // font loader's names carry their extensions already.
 int pdf_vecgra_load_file(PDF *p, const char *filename, const char *optlist);

@@ -237,12 +237,12 @@ unsigned long pdf_svg_font_resources(PDF *p)
     return hash;
 }
 
-void pdf_svg_forget_families(PDF *p)
+void pdf_svg_forget_families(pdf_vecgra_state *s)
 {
-    pdc_avl_delete(p->vecgra.familyindex);
-    p->vecgra.familyindex = nullptr;
-    pdc_vtr_delete(p->vecgra.families);
-    p->vecgra.families = nullptr;
+    pdc_avl_delete(s->familyindex);
+    s->familyindex = nullptr;
+    pdc_vtr_delete(s->families);
+    s->families = nullptr;
 }
 
 // The record of the family names as the documents give them, each searched once in a
@@ -251,32 +251,33 @@ void pdf_svg_forget_families(PDF *p)
 // The record goes with the document and whenever the font resources change.
 static int family_found(PDF *p, const char *family)
 {
+    pdf_vecgra_state *s = pdf_vecgra_state_of(p);
     unsigned long res = pdf_svg_font_resources(p);
-    if (p->vecgra.familyindex != nullptr &&
-        (p->vecgra.familydoc != p->doc_count || p->vecgra.familyres != res))
-        pdf_svg_forget_families(p);
-    p->vecgra.familydoc = p->doc_count;
-    p->vecgra.familyres = res;
-    if (p->vecgra.familyindex == nullptr)
+    if (s->familyindex != nullptr && (s->familydoc != p->doc_count || s->familyres != res))
+        pdf_svg_forget_families(s);
+    s->familydoc = p->doc_count;
+    s->familyres = res;
+    if (s->familyindex == nullptr)
         return -1;
     pdf_svg_fontentry key = {const_cast<char *>(family), 0};
     const pdf_svg_fontentry *e =
-        static_cast<const pdf_svg_fontentry *>(pdc_avl_find(p->vecgra.familyindex, &key));
+        static_cast<const pdf_svg_fontentry *>(pdc_avl_find(s->familyindex, &key));
     return e != nullptr ? e->handle : -1;
 }
 
 static void note_family(PDF *p, const char *family, int found)
 {
     pdc_core *pdc = p->pdc;
-    if (p->vecgra.families == nullptr)
-        p->vecgra.families = pdc_vtr_new(pdc, &pdf_font_ced, pdc, nullptr);
-    if (p->vecgra.familyindex == nullptr)
-        p->vecgra.familyindex = pdc_avl_new(pdc, fontentry_cmp, nullptr);
-    pdf_svg_fontentry *e = pdc_vtr_push<pdf_svg_fontentry>(p->vecgra.families);
+    pdf_vecgra_state *s = pdf_vecgra_state_of(p);
+    if (s->families == nullptr)
+        s->families = pdc_vtr_new(pdc, &pdf_font_ced, pdc, nullptr);
+    if (s->familyindex == nullptr)
+        s->familyindex = pdc_avl_new(pdc, fontentry_cmp, nullptr);
+    pdf_svg_fontentry *e = pdc_vtr_push<pdf_svg_fontentry>(s->families);
     e->name = nullptr;
     e->handle = found;
     e->name = pdc_strdup(pdc, family);
-    pdc_avl_insert(p->vecgra.familyindex, e);
+    pdc_avl_insert(s->familyindex, e);
 }
 
 // The font of one name form with `opts` as the loader gives it, or -1, each form looked up

@@ -81,7 +81,7 @@ void make_key(const char *kind, const char *opts, const unsigned char data[16],
 // A checkerboard (no XObject) lives as long as the document.
 int find_image(PDF *p, const unsigned char key[16])
 {
-    pdc_vtr *v = p->vecgra.imagekeys;
+    pdc_vtr *v = pdf_vecgra_state_of(p)->imagekeys;
     int n = v != nullptr ? pdc_vtr_size(v) : 0;
     for (int i = 0; i < n; ++i)
     {
@@ -99,7 +99,7 @@ int find_image(PDF *p, const unsigned char key[16])
 // Keeps `image` (or a checkerboard's pattern, `xobject` -1) under `key` for the document.
 void remember_image(PDF *p, const unsigned char key[16], int image, int xobject)
 {
-    pdc_vtr *&v = p->vecgra.imagekeys;
+    pdc_vtr *&v = pdf_vecgra_state_of(p)->imagekeys;
     if (v != nullptr && pdc_vtr_size(v) > 0 &&
         pdc_vtr_at<pdf_svg_imagekey>(v, 0)->doc != p->doc_count)
         pdc_vtr_resize(v, 0);

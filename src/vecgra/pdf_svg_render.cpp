@@ -147,7 +147,7 @@ pdf_svg_context *pdf_svg_parse_file(PDF *p, int handle)
     pdc_core *pdc = p->pdc;
     pdf_vecgra *vg = pdf_get_vecgra(p, handle);
     pdf_svg_context *ctx = pdf_init_SVG(vg);
-    ctx->parser = svg_parser_new(pdc, p->vecgra.count, vg->filename, nullptr);
+    ctx->parser = svg_parser_new(pdc, p->vecgra->count, vg->filename, nullptr);
     // the record keeps the names as long as the parser lives
     svg_parser_set_errorconditions(ctx->parser, vg->errelements, vg->numerrelements,
                                    vg->errattributes, vg->numerrattributes);

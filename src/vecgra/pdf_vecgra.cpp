@@ -176,29 +176,49 @@ static void pdf_release_vecgra(void *context, void *item)
 static constexpr pdc_ced pdf_vecgra_ced = {sizeof(pdf_vecgra), pdf_init_vecgra, pdf_release_vecgra,
                                            nullptr};
 
+void pdf_create_vecgra_state(PDF *p)
+{
+    if (p->vecgra != nullptr)
+        return;
+    pdf_vecgra_state *s = pdf_create_state(p, &p->vecgra, "pdf_create_vecgra_state");
+    s->current = -1;
+    s->pending = -1;
+}
+
+void pdf_delete_vecgra_state(PDF *p)
+{
+    pdf_delete_state(p, &p->vecgra);
+}
+
+pdf_vecgra_state *pdf_vecgra_state_of(PDF *p)
+{
+    return pdf_required_state(p, p->vecgra, "graphics");
+}
+
 int pdf_new_vecgra(PDF *p)
 {
-    if (p->vecgra.graphics == nullptr)
-        p->vecgra.graphics = pdc_hvtr_new(p->pdc, &pdf_vecgra_ced, p, &hvtr_dflt_parms);
-    int h = pdc_hvtr_reclaim_item(p->vecgra.graphics);
-    ++p->vecgra.count;
-    pdf_vecgra *vg = pdc_hvtr_at<pdf_vecgra>(p->vecgra.graphics, h);
+    pdf_vecgra_state *s = pdf_vecgra_state_of(p);
+    if (s->graphics == nullptr)
+        s->graphics = pdc_hvtr_new(p->pdc, &pdf_vecgra_ced, p, &hvtr_dflt_parms);
+    int h = pdc_hvtr_reclaim_item(s->graphics);
+    ++s->count;
+    pdf_vecgra *vg = pdc_hvtr_at<pdf_vecgra>(s->graphics, h);
     vg->p = p;
-    vg->serial = p->vecgra.count;
+    vg->serial = s->count;
     return h;
 }
 
 int pdf_vecgra_serial(PDF *p, int handle)
 {
     return pdf_vecgra_is_valid(p, handle)
-               ? pdc_hvtr_at<pdf_vecgra>(p->vecgra.graphics, handle)->serial
+               ? pdc_hvtr_at<pdf_vecgra>(p->vecgra->graphics, handle)->serial
                : 0;
 }
 
 int pdf_vecgra_is_valid(PDF *p, int handle)
 {
-    return p->vecgra.graphics != nullptr && handle >= 0 &&
-           pdc_hvtr_check_item(p->vecgra.graphics, handle);
+    return p->vecgra != nullptr && p->vecgra->graphics != nullptr && handle >= 0 &&
+           pdc_hvtr_check_item(p->vecgra->graphics, handle);
 }
 
 pdf_vecgra *pdf_get_vecgra(PDF *p, int handle)
@@ -208,7 +228,7 @@ pdf_vecgra *pdf_get_vecgra(PDF *p, int handle)
         pdf_check_handle(p, handle, pdc_graphicshandle);
         return nullptr;
     }
-    pdf_vecgra *vg = pdc_hvtr_at<pdf_vecgra>(p->vecgra.graphics, handle);
+    pdf_vecgra *vg = pdc_hvtr_at<pdf_vecgra>(p->vecgra->graphics, handle);
     vg->p = p;
     return vg;
 }
@@ -219,7 +239,7 @@ void pdf_delete_vecgra(PDF *p, int handle)
         return;
     // the graphics that image elements of this one loaded name it as their parent and are
     // reached only through its rendering: they go with it (their chain is capped)
-    pdc_hvtr *v = p->vecgra.graphics;
+    pdc_hvtr *v = p->vecgra->graphics;
     const pdf_vecgra *vg = pdc_hvtr_at<pdf_vecgra>(v, handle);
     int end = pdc_hvtr_end(v);
     for (int h = 0; h < end; ++h)
@@ -230,21 +250,25 @@ void pdf_delete_vecgra(PDF *p, int handle)
 
 void pdf_cleanup_vecgra(PDF *p)
 {
-    pdc_hvtr_delete(p->vecgra.graphics);
-    p->vecgra.graphics = nullptr;
-    pdc_vtr_delete(p->vecgra.imagekeys);
-    p->vecgra.imagekeys = nullptr;
-    pdf_svg_forget_families(p);
+    pdf_vecgra_state *s = p->vecgra;
+    if (s == nullptr)
+        return;
+    pdc_hvtr_delete(s->graphics);
+    s->graphics = nullptr;
+    pdc_vtr_delete(s->imagekeys);
+    s->imagekeys = nullptr;
+    pdf_svg_forget_families(s);
 }
 
 int pdf_find_vecgra_by_digest(PDF *p, const unsigned char *digest)
 {
-    if (p->vecgra.graphics == nullptr)
+    pdc_hvtr *v = p->vecgra != nullptr ? p->vecgra->graphics : nullptr;
+    if (v == nullptr)
         return -1;
-    int end = pdc_hvtr_end(p->vecgra.graphics);
+    int end = pdc_hvtr_end(v);
     for (int h = 0; h < end; ++h)
-        if (pdc_hvtr_check_item(p->vecgra.graphics, h) &&
-            memcmp(pdc_hvtr_at<pdf_vecgra>(p->vecgra.graphics, h)->digest, digest, 16) == 0)
+        if (pdc_hvtr_check_item(v, h) &&
+            memcmp(pdc_hvtr_at<pdf_vecgra>(v, h)->digest, digest, 16) == 0)
             return h;
     return -1;
 }
@@ -530,8 +554,9 @@ static char *default_font_family(PDF *p, const char *fontoptions)
     static const char name[] = "Arial Unicode MS";
     if (pdc_find_resource(pdc, pdc_FontnameAlias, name) != nullptr)
         return nullptr;
+    pdf_vecgra_state *s = pdf_vecgra_state_of(p);
     unsigned long resources = pdf_svg_font_resources(p);
-    if (p->vecgra.nodefaultfont == resources + 1)
+    if (s->nodefaultfont == resources + 1)
         return nullptr;
     char *opts = pdc_join_tmp(pdc, {fontoptions, " errorpolicy=return"}, "apply_options");
     int font = pdf__load_font(p, name, "unicode", opts);
@@ -541,10 +566,10 @@ static char *default_font_family(PDF *p, const char *fontoptions)
     if (font == -1)
     {
         pdc_reset_errnum(pdc);
-        p->vecgra.nodefaultfont = resources + 1;
+        s->nodefaultfont = resources + 1;
         return nullptr;
     }
-    p->vecgra.nodefaultfont = 0;
+    s->nodefaultfont = 0;
     if (pdf__info_font(p, font, "numusedglyphs", "") == 0)
         pdf__close_font(p, font);
     return pdc_strdup(pdc, name);

@@ -117,6 +117,33 @@ struct pdf_vecgra
 };
 static_assert(std::is_trivially_destructible_v<pdf_vecgra>);
 
+// ---- the library object's record ----------------------------------------------------------
+
+// The graphics of a library object (PDF::vecgra), made by the vecgra row when the object is
+// created and freed after every other cleanup: the handles and the lists outlive documents.
+struct pdf_vecgra_state
+{
+    pdc_hvtr *graphics;
+    int count;
+    int current;
+    int pending;
+    pdc_vtr *imagekeys; // what SVG image elements loaded or made in the current document
+    unsigned long nodefaultfont; // 1 + the font resources when SVG's default font was not
+                                 // found, 0 when not looked for since
+    pdc_vtr *families;           // the font families SVG text searched, found or not, in the
+    pdc_avl *familyindex;        // document `familydoc` under the font resources `familyres`
+    int familydoc;
+    unsigned long familyres;
+};
+static_assert(std::is_trivially_destructible_v<pdf_vecgra_state>);
+
+// Makes the record, nothing when it exists. Raises 1000.
+void pdf_create_vecgra_state(PDF *p);
+// Frees the record, or nothing; its contents went with pdf_cleanup_vecgra. Does not raise.
+void pdf_delete_vecgra_state(PDF *p);
+// The record, or 1439 in an object made without the vecgra row.
+pdf_vecgra_state *pdf_vecgra_state_of(PDF *p);
+
 // ---- handles -------------------------------------------------------------------------------
 
 // A new handle with an initialised record. Raises 1000.

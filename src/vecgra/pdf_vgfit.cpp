@@ -552,13 +552,14 @@ void pdf__close_graphics(PDF *p, int graphics)
 
 void pdf_write_pending_graphics(PDF *p)
 {
-    if (p->vecgra.graphics == nullptr)
+    pdc_hvtr *v = p->vecgra != nullptr ? p->vecgra->graphics : nullptr;
+    if (v == nullptr)
         return;
-    int end = pdc_hvtr_end(p->vecgra.graphics);
+    int end = pdc_hvtr_end(v);
     for (int h = 0; h < end; ++h)
-        if (pdc_hvtr_check_item(p->vecgra.graphics, h))
+        if (pdc_hvtr_check_item(v, h))
         {
-            pdf_vecgra *vg = pdc_hvtr_at<pdf_vecgra>(p->vecgra.graphics, h);
+            pdf_vecgra *vg = pdc_hvtr_at<pdf_vecgra>(v, h);
             vg->template_ = -1;
             vg->xobject = -1;
         }
