@@ -2,6 +2,8 @@
 // the walk over the cleanups.
 #include "api/pdf_hooks.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "api/pdf_lib.h"
@@ -218,6 +220,10 @@ void pdf_init_hooks(PDF *p)
     h.cleanup_count = 0;
     for (const pdf_doc_module *&m : h.doc_modules)
         m = nullptr;
+    std::fill(std::begin(h.ppt_rows), std::end(h.ppt_rows), nullptr);
+    std::fill(std::begin(h.resource_rows), std::end(h.resource_rows), nullptr);
+    std::fill(std::begin(h.page_rows), std::end(h.page_rows), nullptr);
+    std::fill(std::begin(h.page_option_rows), std::end(h.page_option_rows), nullptr);
     h.release_ppt = missing_release_ppt;
     h.template_without_content = missing_template_without_content;
     h.hypertext_cmap = missing_hypertext_cmap;

@@ -18,6 +18,10 @@ struct pdc_convert_record;
 struct pdc_option_result;
 struct pdf_ppt;
 struct pdf_doc_module;
+struct pdf_ppt_row;
+struct pdf_resource_row;
+struct pdf_page_row;
+struct pdf_page_option_row;
 
 // ---- handle kinds
 // --------------------------------------------------------------------------------
@@ -87,6 +91,12 @@ struct pdf_cleanup_hook
 
 // Slots of the document part's writers of document-level objects, by its module ids.
 #define PDF_DOC_MODULE_SLOTS 32
+// Slots of the document part's rows of content states, resource kinds, page events and page
+// options, by their ids (document/pdf_document.h).
+#define PDF_PPT_ROW_SLOTS 8
+#define PDF_RESOURCE_ROW_SLOTS 16
+#define PDF_PAGE_ROW_SLOTS 16
+#define PDF_PAGE_OPTION_ROW_SLOTS 8
 
 // ---- the hook tables of the library object
 // --------------------------------------------------------
@@ -100,6 +110,12 @@ struct pdf_hooks
     // The document part's module rows, which it fills (rows that raise 1439 first) and walks;
     // null while there is no document part.
     const pdf_doc_module *doc_modules[PDF_DOC_MODULE_SLOTS];
+    // Its rows of the content states, resource dictionaries, page events and page options,
+    // filled and walked the same way.
+    const pdf_ppt_row *ppt_rows[PDF_PPT_ROW_SLOTS];
+    const pdf_resource_row *resource_rows[PDF_RESOURCE_ROW_SLOTS];
+    const pdf_page_row *page_rows[PDF_PAGE_ROW_SLOTS];
+    const pdf_page_option_row *page_option_rows[PDF_PAGE_OPTION_ROW_SLOTS];
 
     // Releases a content state of a document, pattern, template or font (document part).
     void (*release_ppt)(PDF *p, pdf_ppt *ppt);

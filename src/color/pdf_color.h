@@ -268,6 +268,10 @@ int pdf_get_icchandle_option(PDF *p, const char *optname, pdc_option_result *r, 
 // Checks a profile for a page default colour space of `kind` (0 gray, 1 RGB, 2 CMYK).
 // Raises 1118, 2710 and 2312.
 void pdf_set_default_space(PDF *p, int kind, int icc);
+// The page options "defaultgray", "defaultrgb" and "defaultcmyk": each one given is checked
+// and its profile stored in `default_cs` (gray, RGB, CMYK); nothing is read without the
+// array. Raises the errors of the two above.
+void pdf_set_page_default_spaces(PDF *p, pdc_option_result *r, int *default_cs);
 // Raises the PDF/A (3324) or PDF/X (2710, 2714, 2728, 2732) refusal of a colour space the
 // document's level, output intent and page defaults do not allow; else does nothing.
 void pdf_check_color_admission(PDF *p, int slot);

@@ -984,3 +984,17 @@ int pdf_check_outputintent_components(PDF *p, const pdc_byte *data, size_t lengt
     pdc_free_tmp(pdc, st);
     return result;
 }
+
+void pdf_set_page_default_spaces(PDF *p, pdc_option_result *r, int *default_cs)
+{
+    static const char *const defaultopts[] = {"defaultgray", "defaultrgb", "defaultcmyk"};
+    for (int k = 0; k < 3; ++k)
+    {
+        int icc;
+        if (default_cs != nullptr && pdf_get_icchandle_option(p, defaultopts[k], r, &icc))
+        {
+            pdf_set_default_space(p, k, icc);
+            default_cs[k] = icc;
+        }
+    }
+}

@@ -197,3 +197,15 @@ void pdf_reset_output_channel(PDF *p)
     }
     pdc_channel_push_plain(p->out);
 }
+
+void pdf_set_page_transgroup(PDF *p, pdc_option_result *r, pdc_transgroup *tg)
+{
+    char **text = nullptr;
+    if (pdc_get_optvalues("transparencygroup", r, nullptr, &text))
+    {
+        pdf_parse_transgroup(p, text[0], tg);
+        // the group's blending space must suit the document's PDF/A or PDF/X level
+        if (!pdf_check_tgroup_colorspace(p, tg->colorspace, 1))
+            pdc_error(p->pdc, -1, nullptr, nullptr, nullptr, nullptr);
+    }
+}

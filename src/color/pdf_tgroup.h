@@ -38,6 +38,9 @@ int pdf_check_tgroup_colorspace_in(PDF *p, const pdf_tgroup_context *ctx, int cs
 // "auto", "none" or a group option list into `tg`, without the PDF/A and PDF/X check of
 // its blending space (pdf_check_tgroup_colorspace), which the caller makes.
 void pdf_parse_transgroup(PDF *p, const char *text, pdc_transgroup *tg);
+// The page option "transparencygroup", when given, into `tg`, with the check of its blending
+// space. Raises the errors of both.
+void pdf_set_page_transgroup(PDF *p, pdc_option_result *r, pdc_transgroup *tg);
 // Components of the group's blending space: 1, 3 or 4; 0 without one.
 int pdf_transgroup_components(const pdc_transgroup *tg);
 

@@ -177,7 +177,19 @@ void pdf_run_module_phase(PDF *p, int phase);
 void pdf_run_module_catalog(PDF *p, int slot);
 void pdf_run_module_create(PDF *p);
 void pdf_run_module_cleanup(PDF *p);
-
+// Run the rows of content states, resource kinds and pages in slot order: the parts' set-up
+// of a content state, and its release in reverse order (does not raise); the entries of a
+// resource dictionary; the page rows first to last. Raise what the rows raise.
+void pdf_run_ppt_init(PDF *p, pdf_ppt *ppt);
+void pdf_run_ppt_cleanup(PDF *p, pdf_ppt *ppt);
+void pdf_run_resource_rows(PDF *p, const int *defaultcs);
+void pdf_run_page_rows(PDF *p, pdf_page_row_id first, pdf_page_row_id last);
+// Tells the part that keeps the owners of `scope` that the content of `owner` uses
+// transparency. Raises 1439 when no part keeps them.
+void pdf_mark_owner_transparent(PDF *p, int scope, int owner);
+// Reads page option `id` into the page's records. Raises what the row raises.
+void pdf_apply_page_option(PDF *p, pdf_page_option_row_id id, pdc_option_result *r,
+                           const pdf_page_option_target *t);
 
 // ---- keyword tables shared by option tables and writers (one copy per file) ------------------
 

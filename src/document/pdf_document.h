@@ -192,6 +192,129 @@ void pdf_doc_register_module(PDF *p, pdf_doc_module_id id, const pdf_doc_module 
 const pdf_doc_module *pdf_doc_get_module(PDF *p, pdf_doc_module_id id);
 pdc_bool pdf_doc_module_registered(PDF *p, pdf_doc_module_id id);
 
+// ---- the rows of content states, resource dictionaries and pages ---------------------------------
+//
+// The parts that keep state in a content stream, list a resource kind or act when a page
+// begins, ends or is suspended register one row per slot of these tables when the library
+// object is created (top/pdf_reg_*.cpp). A table has a slot per call position, listed in the
+// order of the calls: the same parts act in another order at another point. Until a row is
+// registered its slot holds one that raises 1439 with the slot's name where it would act;
+// that row has no cleanup.
+
+// The parts' content states: set up in slot order when a content state is pushed, released
+// in reverse order.
+#define PDF_PPT_ROWS(X) X(text) X(graphics) X(color) X(font)
+
+enum pdf_ppt_row_id
+{
+#define PDF_PPT_ROW_ENUM(name) pdf_ppt_row_##name,
+    PDF_PPT_ROWS(PDF_PPT_ROW_ENUM)
+#undef PDF_PPT_ROW_ENUM
+    pdf_ppt_row_count
+};
+
+struct pdf_ppt_row
+{
+    const char *name;
+    void (*init)(PDF *p, pdf_ppt *ppt);           // a content state is pushed
+    void (*cleanup)(PDF *p, pdf_ppt *ppt);        // it is released; does not raise
+    int owner_scope;                              // the scope whose owner the part keeps, 0 none
+    void (*owner_transparent)(PDF *p, int owner); // that owner's content uses transparency
+};
+
+// The resource kinds of a resource dictionary, in writing order.
+#define PDF_RESOURCE_ROWS(X)                                                                       \
+    X(fonts) X(colorspaces) X(patterns) X(shadings) X(xobjects) X(extgstates) X(properties)
+
+enum pdf_resource_row_id
+{
+#define PDF_RESOURCE_ROW_ENUM(name) pdf_resource_row_##name,
+    PDF_RESOURCE_ROWS(PDF_RESOURCE_ROW_ENUM)
+#undef PDF_RESOURCE_ROW_ENUM
+    pdf_resource_row_count
+};
+
+struct pdf_resource_row
+{
+    const char *name;
+    // The entry of the kind for what the current stream used; `defaultcs` as given to
+    // pdf_write_resource_dict.
+    void (*write)(PDF *p, const int *defaultcs);
+};
+
+// What the parts do at a page's begin, end and suspension, in call order.
+#define PDF_PAGE_ROWS(X)                                                                           \
+    X(begin_tagged)    /* begin page, before the page state: an item for its content is open */    \
+    X(open_graphics)   /* the first section begun: a top-down page's flip matrix */                \
+    X(open_color)      /* ... a PDF/A or PDF/X page starts in the document's default black */      \
+    X(section_text)    /* a content section ends: the open text object */                          \
+    X(close_layers)    /* end page, before the last section ends: the active layer's EMC */        \
+    X(close_tagged)    /* ... the page's open item sequence, then what the client left open */     \
+    X(closed_textflow) /* the last section ended: the page's Textflow variables */                 \
+    X(suspend_tagged)  /* suspend page, before the section ends: the open item sequence */         \
+    X(suspend_layers)  /* ... the sequences of every layer the page used */
+
+enum pdf_page_row_id
+{
+#define PDF_PAGE_ROW_ENUM(name) pdf_page_row_##name,
+    PDF_PAGE_ROWS(PDF_PAGE_ROW_ENUM)
+#undef PDF_PAGE_ROW_ENUM
+    pdf_page_row_count
+};
+
+struct pdf_page_row
+{
+    const char *name;
+    void (*run)(PDF *p);
+};
+
+// The page options other parts read, each called where it stands among the options.
+#define PDF_PAGE_OPTION_ROWS(X) X(defaultspaces) X(action) X(transparencygroup) X(associatedfiles)
+
+enum pdf_page_option_row_id
+{
+#define PDF_PAGE_OPTION_ROW_ENUM(name) pdf_page_option_row_##name,
+    PDF_PAGE_OPTION_ROWS(PDF_PAGE_OPTION_ROW_ENUM)
+#undef PDF_PAGE_OPTION_ROW_ENUM
+    pdf_page_option_row_count
+};
+
+struct pdf_assocfiles;
+
+// The page's records a page option fills.
+struct pdf_page_option_target
+{
+    int *default_cs;        // the page state's three profile handles; null without page state
+    char **action;          // the page's event list
+    pdc_transgroup *tgroup; // its transparency group
+    pdf_assocfiles **assocfiles;
+};
+
+struct pdf_page_option_row
+{
+    const char *name;
+    // Reads the option from `r` into the target; does nothing when it is absent.
+    void (*apply)(PDF *p, pdc_option_result *r, const pdf_page_option_target *t);
+};
+
+static_assert(pdf_ppt_row_count <= PDF_PPT_ROW_SLOTS &&
+                  pdf_resource_row_count <= PDF_RESOURCE_ROW_SLOTS &&
+                  pdf_page_row_count <= PDF_PAGE_ROW_SLOTS &&
+                  pdf_page_option_row_count <= PDF_PAGE_OPTION_ROW_SLOTS,
+              "the library object has a slot per row");
+
+// Register the row of slot `id` (static storage, its name given). Raise 1926 for a second
+// row, a slot out of range or before pdf_doc_init_modules.
+void pdf_doc_register_row(PDF *p, pdf_ppt_row_id id, const pdf_ppt_row *row);
+void pdf_doc_register_row(PDF *p, pdf_resource_row_id id, const pdf_resource_row *row);
+void pdf_doc_register_row(PDF *p, pdf_page_row_id id, const pdf_page_row *row);
+void pdf_doc_register_row(PDF *p, pdf_page_option_row_id id, const pdf_page_option_row *row);
+// Whether the row in slot `id` (p->hooks) is a registered one. Do not raise.
+pdc_bool pdf_doc_row_registered(PDF *p, pdf_ppt_row_id id);
+pdc_bool pdf_doc_row_registered(PDF *p, pdf_resource_row_id id);
+pdc_bool pdf_doc_row_registered(PDF *p, pdf_page_row_id id);
+pdc_bool pdf_doc_row_registered(PDF *p, pdf_page_option_row_id id);
+
 // ---- the document record -------------------------------------------------------------------------
 
 struct pdf_pages;

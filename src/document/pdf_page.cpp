@@ -2,20 +2,15 @@
 // begin, end, suspend and resume.
 #include "document/pdf_doc_priv.h"
 
-#include "color/pdf_color.h"
-
 #include <string.h>
 
 #include "api/pdf_errtab.h"
 #include "core/pdc_print.h"
 #include "tagged/pdf_tagged.h"
-#include "layers/pdf_layer.h"
 #include "document/pdf_docparts.h"
 #include "document/pdf_legacy.h"
-#include "color/pdf_tgroup.h"
 #include "attach/pdf_attach.h"
 #include "document/pdf_georef.h"
-#include "textflow/pdf_textflow.h"
 #include "metadata/pdf_metadata.h"
 
 const char *const pdf_box_names[pdf_box_count] = {"ArtBox", "BleedBox", "CropBox", "MediaBox",
@@ -512,7 +507,7 @@ int pdf_page_content_started(PDF *p)
 void pdf_end_contents_section(PDF *p)
 {
     PDC_ASSERT(p->pdc, pdf_get_state(p) == pdf_state_page);
-    pdf_end_text(p);
+    pdf_run_page_rows(p, pdf_page_row_section_text, pdf_page_row_section_text);
     pdc_end_stream_object(p->out, nullptr);
 }
 
@@ -542,7 +537,7 @@ void pdf__begin_page_ext(PDF *p, double width, double height, const char *optlis
     }
 
     pdf_dp_check_begin_page(p);
-    pdf_tagged_check_begin_page(p);
+    pdf_run_page_rows(p, pdf_page_row_begin_tagged, pdf_page_row_begin_tagged);
     // Held by the page state from here on, so that the cleanup of the document frees it
     // whatever fails next.
     pdf_page_state *ps =
@@ -579,9 +574,9 @@ void pdf__begin_page_ext(PDF *p, double width, double height, const char *optlis
     }
 
     pdf_begin_contents_section(p);
-    pdf_set_topdown_matrix(p, pdf_get_page_height(p));
-    // a PDF/A or PDF/X page starts in the document's default black
-    pdf_set_default_color(p, nullptr, 0);
+    // a top-down page's flip matrix; a PDF/A or PDF/X page starts in the document's default
+    // black
+    pdf_run_page_rows(p, pdf_page_row_open_graphics, pdf_page_row_open_color);
     ps->next_mcid = 0;
     pdc_logg_cond(pdc, 1, trc_api, "[Begin page #%d]\n", n);
 }
@@ -668,11 +663,9 @@ void pdf__end_page_ext(PDF *p, const char *optlist)
         pdc_error(pdc, PDF_E_GSTATE_UNMATCHED_SAVE_LEVEL, nullptr, nullptr, nullptr, nullptr);
         return;
     }
-    pdf_layer_write_emc(p);
-    pdf_tagged_end_page_mc(p);
-    pdf_tagged_close_open_mc(p, "page");
+    pdf_run_page_rows(p, pdf_page_row_close_layers, pdf_page_row_close_tagged);
     pdf_end_contents_section(p);
-    pdf_cleanup_textflow_variables(p, 0);
+    pdf_run_page_rows(p, pdf_page_row_closed_textflow, pdf_page_row_closed_textflow);
 
     if (p->pdfx != 0)
         apply_pdfx_box_rules(p, pg);
@@ -735,8 +728,7 @@ void pdf__suspend_page(PDF *p, const char *optlist)
     if (optlist != nullptr && *optlist != 0)
         pdc_parse_optionlist(pdc, optlist, no_options, pdc_true);
     PDC_ASSERT(pdc, pdf_get_state(p) == pdf_state_page && dp->curr_pg != nullptr);
-    pdf_tagged_end_page_mc(p);
-    pdf_layer_end_all_mc(p);
+    pdf_run_page_rows(p, pdf_page_row_suspend_tagged, pdf_page_row_suspend_layers);
     pdf_end_contents_section(p);
     int n = dp->current_page;
     dp->pages[n].suspended = dp->curr_pg;

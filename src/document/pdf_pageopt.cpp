@@ -7,9 +7,7 @@
 
 #include "api/pdf_errtab.h"
 #include "core/pdc_print.h"
-#include "color/pdf_tgroup.h"
 #include "color/pdf_color.h"
-#include "attach/pdf_attach.h"
 #include "document/pdf_georef.h"
 #include "metadata/pdf_metadata.h"
 
@@ -216,16 +214,10 @@ void pdf_set_page_options(PDF *p, pdc_option_result *r, int end)
     if (pdc_get_optvalues("trimbox", r, v, nullptr))
         set_box(p, pg, pdf_trimbox, v);
 
-    static const char *const defaultopts[] = {"defaultgray", "defaultrgb", "defaultcmyk"};
-    for (int k = 0; k < 3; ++k)
-    {
-        int icc;
-        if (dp->curr_pg != nullptr && pdf_get_icchandle_option(p, defaultopts[k], r, &icc))
-        {
-            pdf_set_default_space(p, k, icc);
-            dp->curr_pg->default_cs[k] = icc;
-        }
-    }
+    const pdf_page_option_target target = {dp->curr_pg != nullptr ? dp->curr_pg->default_cs
+                                                                  : nullptr,
+                                           &pg->action, &pg->tgroup, &pg->assocfiles};
+    pdf_apply_page_option(p, pdf_page_option_row_defaultspaces, r, &target);
 
     int taborder;
     if (pdc_get_optvalues("taborder", r, &taborder, nullptr))
@@ -246,23 +238,11 @@ void pdf_set_page_options(PDF *p, pdc_option_result *r, int end)
         pg->blk.blocks = blocks;
     }
 
+    pdf_apply_page_option(p, pdf_page_option_row_action, r, &target);
     char **text = nullptr;
-    if (pdc_get_optvalues("action", r, nullptr, &text))
-    {
-        pdf_parse_event_optlist(p, pdf_event_page, nullptr, text[0]);
-        char *copy = pdc_strdup(pdc, text[0]);
-        pdc_free(pdc, pg->action);
-        pg->action = copy;
-    }
     if (pdc_get_optvalues("label", r, nullptr, &text))
         pdf_parse_pagelabel_optlist(p, text[0], pageno);
-    if (pdc_get_optvalues("transparencygroup", r, nullptr, &text))
-    {
-        pdf_parse_transgroup(p, text[0], &pg->tgroup);
-        // the group's blending space must suit the document's PDF/A or PDF/X level
-        if (!pdf_check_tgroup_colorspace(p, pg->tgroup.colorspace, 1))
-            pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
-    }
+    pdf_apply_page_option(p, pdf_page_option_row_transparencygroup, r, &target);
     char **viewports = nullptr;
     int nvp = pdc_get_opt_utf8strings("viewports", r, 0, &viewports);
     if (pdc_get_optvalues("viewports", r, nullptr, nullptr) || nvp > 0)
@@ -271,7 +251,7 @@ void pdf_set_page_options(PDF *p, pdc_option_result *r, int end)
         pdf_delete_viewports(p, pg->viewports);
         pg->viewports = vp;
     }
-    pdf_parse_associatedfiles(p, r, &pg->assocfiles);
+    pdf_apply_page_option(p, pdf_page_option_row_associatedfiles, r, &target);
     char *metadata = pdc_get_opt_utf8string("metadata", r, 0);
     if (metadata != nullptr && *metadata != 0)
     {

@@ -2,11 +2,6 @@
 // resource-usage marks of each stream and the resource dictionary built from them.
 #include "document/pdf_doc_priv.h"
 
-#include "color/pdf_color.h"
-#include "font/pdf_font.h"
-#include "image/pdf_image.h"
-#include "layers/pdf_layer.h"
-
 #include <string.h>
 
 #include <algorithm>
@@ -29,9 +24,7 @@ static void init_ppt(PDF *p, pdf_ppt *ppt, double ydir)
     ppt->owner = -1;
     ppt->resource_id = -1;
     pdc_logg_cond(p->pdc, 3, trc_api, "[gstate level 0]\n");
-    pdf_init_tstate(p, ppt);
-    pdf_init_gstate(p, ppt);
-    pdf_init_cstate(p, ppt);
+    pdf_run_ppt_init(p, ppt);
 }
 
 void pdf_cleanup_ppt_contents(PDF *p, pdf_ppt *ppt)
@@ -46,8 +39,7 @@ void pdf_cleanup_ppt_contents(PDF *p, pdf_ppt *ppt)
     pdc_free(p->pdc, ppt->xobjects);
     ppt->xobjects = nullptr;
     ppt->nxobjects = ppt->capxobjects = ppt->xsorted = 0;
-    pdf_cleanup_cstate(p, ppt);
-    pdf_cleanup_tstate(p, ppt);
+    pdf_run_ppt_cleanup(p, ppt);
     pdc_vtr_delete(ppt->mboxes);
     ppt->mboxes = nullptr;
 }
@@ -317,17 +309,11 @@ int pdf_write_resource_dict(PDF *p, int objid, const int *defaultcs)
     int n = pdc_begin_obj(out, objid);
     pdc_puts(out, "<<");
     // The fonts, colour spaces, patterns, shadings, XObjects, graphics states and layer
-    // properties a stream used are listed by their owners; until they exist no stream can
-    // mark one. The procedure set stands in the dictionary below PDF 1.7.
+    // properties a stream used are listed by their owners' rows, in that order; until they
+    // exist no stream can mark one. The procedure set stands in the dictionary below PDF 1.7.
     if (doc != nullptr && doc->procset_id != -1)
         pdc_objref(out, "/ProcSet", doc->procset_id);
-    pdf_write_page_fonts(p);
-    pdf_write_colorspace_resources(p, defaultcs);
-    pdf_write_pattern_resources(p);
-    pdf_write_shading_resources(p);
-    pdf_write_xobject_resources(p);
-    pdf_write_extgstate_resources(p);
-    pdf_write_layer_properties(p);
+    pdf_run_resource_rows(p, defaultcs);
     pdc_puts(out, ">>\n");
     pdc_end_obj(out);
     return n;
@@ -347,7 +333,7 @@ void pdf_mark_transparency(PDF *p)
         pdc_logg_cond(pdc, 3, trc_document, "\tMarking pattern %d as containing transparency\n",
                       pdf_current_ppt(p)->owner);
         // the contents that paint with the pattern are marked in turn
-        pdf_mark_pattern_transparent(p, pdf_current_ppt(p)->owner);
+        pdf_mark_owner_transparent(p, pdf_state_pattern, pdf_current_ppt(p)->owner);
         break;
     case pdf_state_template:
         pdc_logg_cond(pdc, 3, trc_document, "\tMarking template %d as containing transparency\n",
@@ -359,7 +345,7 @@ void pdf_mark_transparency(PDF *p)
         PDC_ASSERT(pdc, si != nullptr && si->scope == pdf_state_font);
         pdc_logg_cond(pdc, 3, trc_document, "\tMarking font %d as containing transparency\n",
                       si->ppt->owner);
-        pdf_mark_t3font_transparency(p, si->ppt->owner);
+        pdf_mark_owner_transparent(p, pdf_state_font, si->ppt->owner);
         break;
     }
     case pdf_state_document:

@@ -198,6 +198,18 @@ void pdf_set_document_action(PDF *p, const char *optlist)
     st->doc_action = copy;
 }
 
+void pdf_set_page_action(PDF *p, pdc_option_result *r, char **action)
+{
+    char **text = nullptr;
+    if (pdc_get_optvalues("action", r, nullptr, &text))
+    {
+        pdf_parse_event_optlist(p, pdf_event_page, nullptr, text[0]);
+        char *copy = pdc_strdup(p->pdc, text[0]);
+        pdc_free(p->pdc, *action);
+        *action = copy;
+    }
+}
+
 void pdf_write_interactive(PDF *p)
 {
     pdf_interactive_state *st = pdf_inter_state(p);

@@ -99,6 +99,9 @@ int pdf_write_action_entries(PDF *p, int kind, const int *ids);
 // The event list text of the document options "action": checked, then kept for the end of
 // the document (a later one replaces it). Raises the checking errors.
 void pdf_set_document_action(PDF *p, const char *optlist);
+// The page option "action", when given: checked, then kept in *action (replacing the text
+// there) for the end of the page. Raises the checking errors.
+void pdf_set_page_action(PDF *p, pdc_option_result *r, char **action);
 
 // ---- pages -----------------------------------------------------------------------------------------
 

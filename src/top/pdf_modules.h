@@ -40,6 +40,12 @@ template <auto valid> int pdf_valid_if(PDF *p, int handle)
     return valid(p, handle) ? 0 : 1118;
 }
 
+// A resource-dictionary writer that needs no page default colour spaces.
+template <auto write> void pdf_resources_of(PDF *p, const int *)
+{
+    write(p);
+}
+
 // Parameter records that take one call and let the ground floor go on with the others.
 template <auto op>
 inline const pdf_param_ops pdf_set_parameter_ops = {op,

@@ -3,6 +3,7 @@
 #include "top/pdf_modules.h"
 
 #include "color/pdf_color.h"
+#include "color/pdf_tgroup.h"
 #include "document/pdf_document.h"
 
 // ---- the ICCBased slots: an ICC profile handle as the client counts it -------------------------
@@ -75,6 +76,38 @@ static const pdf_doc_module outputintents_row = {"outputintents",
                                                  pdf_outputintents_catalog,
                                                  nullptr};
 
+// ---- content states, resources and pages -----------------------------------------------------
+
+// patterns are the owners of content whose transparency the colour part passes on
+static const pdf_ppt_row color_ppt_row = {"color", pdf_init_cstate, pdf_cleanup_cstate,
+                                          pdf_state_pattern, pdf_mark_pattern_transparent};
+static const pdf_resource_row colorspaces_resource_row = {"colorspaces",
+                                                          pdf_write_colorspace_resources};
+static const pdf_resource_row patterns_resource_row = {
+    "patterns", pdf_resources_of<pdf_write_pattern_resources>};
+static const pdf_resource_row shadings_resource_row = {
+    "shadings", pdf_resources_of<pdf_write_shading_resources>};
+
+static void open_page(PDF *p)
+{
+    pdf_set_default_color(p, nullptr, 0);
+}
+
+static const pdf_page_row open_color_row = {"open_color", open_page};
+
+static void default_spaces_option(PDF *p, pdc_option_result *r, const pdf_page_option_target *t)
+{
+    pdf_set_page_default_spaces(p, r, t->default_cs);
+}
+
+static void transgroup_option(PDF *p, pdc_option_result *r, const pdf_page_option_target *t)
+{
+    pdf_set_page_transgroup(p, r, t->tgroup);
+}
+
+static const pdf_page_option_row defaultspaces_row = {"defaultspaces", default_spaces_option};
+static const pdf_page_option_row transparencygroup_row = {"transparencygroup", transgroup_option};
+
 void pdf_color_register(PDF *p)
 {
     pdf_register_handle(p, pdc_colorhandle, {pdf_validate_color_handle});
@@ -85,6 +118,13 @@ void pdf_color_register(PDF *p)
     pdf_register_param(p, PDF_PARM_ICCCOMPONENTS, &icc_components_ops);
     pdf_doc_register_module(p, pdf_mod_colorspaces, &colorspaces_row);
     pdf_doc_register_module(p, pdf_mod_outputintents, &outputintents_row);
+    pdf_doc_register_row(p, pdf_ppt_row_color, &color_ppt_row);
+    pdf_doc_register_row(p, pdf_resource_row_colorspaces, &colorspaces_resource_row);
+    pdf_doc_register_row(p, pdf_resource_row_patterns, &patterns_resource_row);
+    pdf_doc_register_row(p, pdf_resource_row_shadings, &shadings_resource_row);
+    pdf_doc_register_row(p, pdf_page_row_open_color, &open_color_row);
+    pdf_doc_register_row(p, pdf_page_option_row_defaultspaces, &defaultspaces_row);
+    pdf_doc_register_row(p, pdf_page_option_row_transparencygroup, &transparencygroup_row);
     pdf_register_cleanup(p, pdf_delete_color_state, pdf_cleanup_last);
     pdf_create_color_state(p);
 }

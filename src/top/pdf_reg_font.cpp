@@ -65,6 +65,12 @@ static const pdf_doc_module fonts_row = {
     "fonts",      nullptr, pdf_phase_fonts,           pdf_write_doc_fonts,
     pdf_cat_none, nullptr, pdf_cleanup_document_fonts};
 
+// Type 3 fonts are the owners of glyph content whose transparency the font part keeps
+static const pdf_ppt_row font_ppt_row = {"font", nullptr, nullptr, pdf_state_font,
+                                         pdf_mark_t3font_transparency};
+static const pdf_resource_row fonts_resource_row = {"fonts",
+                                                    pdf_resources_of<pdf_write_page_fonts>};
+
 void pdf_fonts_register(PDF *p)
 {
     pdf_register_handle(p, pdc_fonthandle, {pdf_valid_if<pdf_font_is_valid>});
@@ -79,6 +85,8 @@ void pdf_fonts_register(PDF *p)
     h.font_convert_record = pdf_get_font_convert_record;
     pdf_doc_register_module(p, pdf_mod_encoding, &encoding_row);
     pdf_doc_register_module(p, pdf_mod_fonts, &fonts_row);
+    pdf_doc_register_row(p, pdf_ppt_row_font, &font_ppt_row);
+    pdf_doc_register_row(p, pdf_resource_row_fonts, &fonts_resource_row);
     pdf_register_cleanup(p, pdf_delete_fonts, pdf_cleanup_first);
     pdf_register_cleanup(p, pdf_cleanup_default_font_options, pdf_cleanup_first);
     // the state outlasts every first cleanup, for later rows' cleanups reach the fonts

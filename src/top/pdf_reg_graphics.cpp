@@ -45,6 +45,17 @@ static const pdf_doc_module extgstates_row = {
     "extgstates", nullptr, pdf_phase_extgstates,  pdf_write_extgstates,
     pdf_cat_none, nullptr, pdf_cleanup_extgstates};
 
+static const pdf_ppt_row graphics_ppt_row = {"graphics", pdf_init_gstate, nullptr, 0, nullptr};
+static const pdf_resource_row extgstates_resource_row = {
+    "extgstates", pdf_resources_of<pdf_write_extgstate_resources>};
+
+static void open_page(PDF *p)
+{
+    pdf_set_topdown_matrix(p, pdf_get_page_height(p));
+}
+
+static const pdf_page_row open_graphics_row = {"open_graphics", open_page};
+
 void pdf_graphics_register(PDF *p)
 {
     pdf_register_handle(p, pdc_pathhandle, {pdf_valid_if<pdf_path_exists>});
@@ -55,6 +66,9 @@ void pdf_graphics_register(PDF *p)
         if (pdf_get_gstate_key(pdf_parameters[row].name) >= 0)
             pdf_register_param(p, row, &pdf_get_value_ops<gstate_get_value>);
     pdf_doc_register_module(p, pdf_mod_extgstates, &extgstates_row);
+    pdf_doc_register_row(p, pdf_ppt_row_graphics, &graphics_ppt_row);
+    pdf_doc_register_row(p, pdf_resource_row_extgstates, &extgstates_resource_row);
+    pdf_doc_register_row(p, pdf_page_row_open_graphics, &open_graphics_row);
     pdf_register_cleanup(p, pdf_cleanup_paths, pdf_cleanup_first);
     pdf_register_cleanup(p, pdf_delete_graphics_state, pdf_cleanup_last);
     pdf_create_graphics_state(p);

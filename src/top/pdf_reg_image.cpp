@@ -35,6 +35,9 @@ static const pdf_doc_module images_row = {
     "images",     nullptr, pdf_phase_images,      pdf_write_doc_images,
     pdf_cat_none, nullptr, pdf_cleanup_doc_images};
 
+static const pdf_resource_row xobjects_resource_row = {
+    "xobjects", pdf_resources_of<pdf_write_xobject_resources>};
+
 void pdf_images_register(PDF *p)
 {
     pdf_register_handle(p, pdc_imagehandle, {pdf_valid_if<image_exists>});
@@ -42,6 +45,7 @@ void pdf_images_register(PDF *p)
     pdf_register_rows(p, image_rows, &pdf_get_value_ops<image_get_value>);
     p->hooks.template_without_content = template_without_content;
     pdf_doc_register_module(p, pdf_mod_images, &images_row);
+    pdf_doc_register_row(p, pdf_resource_row_xobjects, &xobjects_resource_row);
     // info-mode images may be loaded outside a document
     pdf_register_cleanup(p, pdf_cleanup_doc_images, pdf_cleanup_first);
     pdf_register_cleanup(p, pdf_delete_image_state, pdf_cleanup_last);

@@ -22,11 +22,19 @@ static const pdf_doc_module interactive_row = {
     "interactive",      pdf_init_interactive,    pdf_phase_form,         pdf_write_interactive,
     pdf_cat_openaction, pdf_interactive_catalog, pdf_cleanup_interactive};
 
+static void action_option(PDF *p, pdc_option_result *r, const pdf_page_option_target *t)
+{
+    pdf_set_page_action(p, r, t->action);
+}
+
+static const pdf_page_option_row action_row = {"action", action_option};
+
 void pdf_interactive_register(PDF *p)
 {
     pdf_register_handle(p, pdc_actionhandle, {action_is_valid});
     pdf_register_rows(p, launchlink_rows, &pdf_set_parameter_ops<launchlink_set_parameter>);
     pdf_doc_register_module(p, pdf_mod_interactive, &interactive_row);
+    pdf_doc_register_row(p, pdf_page_option_row_action, &action_row);
     pdf_register_cleanup(p, pdf_delete_interactive_settings, pdf_cleanup_last);
     pdf_create_interactive_settings(p);
 }

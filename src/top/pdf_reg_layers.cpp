@@ -55,6 +55,18 @@ static const pdf_doc_module collection_row = {"collection",
 static const pdf_doc_module media_row = {"media",      nullptr, pdf_phase_none, nullptr,
                                          pdf_cat_none, nullptr, pdf_cleanup_3d};
 
+static const pdf_resource_row properties_resource_row = {
+    "properties", pdf_resources_of<pdf_write_layer_properties>};
+static const pdf_page_row close_layers_row = {"close_layers", pdf_layer_write_emc};
+static const pdf_page_row suspend_layers_row = {"suspend_layers", pdf_layer_end_all_mc};
+
+static void assocfiles_option(PDF *p, pdc_option_result *r, const pdf_page_option_target *t)
+{
+    pdf_parse_associatedfiles(p, r, t->assocfiles);
+}
+
+static const pdf_page_option_row associatedfiles_row = {"associatedfiles", assocfiles_option};
+
 void pdf_layers_register(PDF *p)
 {
     pdf_register_handle(p, pdc_layerhandle, {layer_is_valid});
@@ -66,6 +78,10 @@ void pdf_layers_register(PDF *p)
     pdf_doc_register_module(p, pdf_mod_attachments, &attachments_row);
     pdf_doc_register_module(p, pdf_mod_collection, &collection_row);
     pdf_doc_register_module(p, pdf_mod_media, &media_row);
+    pdf_doc_register_row(p, pdf_resource_row_properties, &properties_resource_row);
+    pdf_doc_register_row(p, pdf_page_row_close_layers, &close_layers_row);
+    pdf_doc_register_row(p, pdf_page_row_suspend_layers, &suspend_layers_row);
+    pdf_doc_register_row(p, pdf_page_option_row_associatedfiles, &associatedfiles_row);
     pdf_register_cleanup(p, pdf_cleanup_layer_import, pdf_cleanup_first);
     pdf_register_cleanup(p, delete_states, pdf_cleanup_last);
     pdf_create_layers_state(p);

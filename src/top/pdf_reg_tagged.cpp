@@ -66,11 +66,25 @@ static const pdf_doc_module structtree_row = {
     "structtree", nullptr, pdf_phase_structtree, pdf_tagged_write_structtreeroot, pdf_cat_none,
     nullptr,      nullptr};
 
+static const pdf_page_row begin_tagged_row = {"begin_tagged", pdf_tagged_check_begin_page};
+
+static void close_page(PDF *p)
+{
+    pdf_tagged_end_page_mc(p);
+    pdf_tagged_close_open_mc(p, "page");
+}
+
+static const pdf_page_row close_tagged_row = {"close_tagged", close_page};
+static const pdf_page_row suspend_tagged_row = {"suspend_tagged", pdf_tagged_end_page_mc};
+
 void pdf_tagged_register(PDF *p)
 {
     pdf_register_param(p, PDF_PARM_TAGGED, &pdf_get_parameter_ops<tagged_get_parameter>);
     pdf_register_rows(p, activeitem_rows, &pdf_get_option_ops<activeitem_get_option>);
     pdf_doc_register_module(p, pdf_mod_tagged, &tagged_row);
     pdf_doc_register_module(p, pdf_mod_structtree, &structtree_row);
+    pdf_doc_register_row(p, pdf_page_row_begin_tagged, &begin_tagged_row);
+    pdf_doc_register_row(p, pdf_page_row_close_tagged, &close_tagged_row);
+    pdf_doc_register_row(p, pdf_page_row_suspend_tagged, &suspend_tagged_row);
     pdf_register_cleanup(p, pdf_delete_tagged, pdf_cleanup_first);
 }

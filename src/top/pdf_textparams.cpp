@@ -4,6 +4,7 @@
 // gone.
 #include "top/pdf_modules.h"
 
+#include "document/pdf_document.h"
 #include "text/pdf_text.h"
 #include "text/pdf_textconv.h"
 #include "text/pdf_textline.h"
@@ -37,9 +38,14 @@ static constexpr int text_rows[] = {PDF_PARM_FONT,         PDF_PARM_FONTSIZE,
                                     PDF_PARM_CHARREF,      PDF_PARM_ESCAPESEQUENCE,
                                     PDF_PARM_TEXTFORMAT,   PDF_PARM_GLYPHCHECK};
 
+static const pdf_ppt_row text_ppt_row = {"text", pdf_init_tstate, pdf_cleanup_tstate, 0, nullptr};
+static const pdf_page_row section_text_row = {"section_text", pdf_end_text};
+
 void pdf_text_register(PDF *p)
 {
     pdf_register_rows(p, text_rows, &text_ops);
+    pdf_doc_register_row(p, pdf_ppt_row_text, &text_ppt_row);
+    pdf_doc_register_row(p, pdf_page_row_section_text, &section_text_row);
     pdf_register_cleanup(p, pdf_cleanup_unicode_set, pdf_cleanup_last);
     pdf_register_cleanup(p, pdf_cleanup_textline_memo, pdf_cleanup_first);
     // after the Unicode set, which it holds

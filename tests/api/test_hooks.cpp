@@ -4,6 +4,7 @@
 #include "api_test_util.h"
 
 #include <functional>
+#include <iterator>
 
 #include "api/pdf_api.h"
 #include "api/pdf_hooks.h"
@@ -64,6 +65,41 @@ TEST_F(ApiTest, EveryDocumentModuleIsRegisteredUnderItsName)
         EXPECT_TRUE(pdf_doc_module_registered(p, m)) << names[id];
         EXPECT_STREQ(pdf_doc_get_module(p, m)->name, names[id]);
     }
+}
+
+// Each slot of a row table holds a registered row under the slot's name.
+template <typename Id, typename Row, size_t N, size_t M>
+void ExpectRowsRegistered(PDF *p, const Row *const (&slots)[N], const char *const (&names)[M])
+{
+    for (size_t id = 0; id < M; ++id)
+    {
+        EXPECT_TRUE(pdf_doc_row_registered(p, static_cast<Id>(id))) << names[id];
+        ASSERT_NE(slots[id], nullptr) << names[id];
+        EXPECT_STREQ(slots[id]->name, names[id]);
+    }
+}
+
+TEST_F(ApiTest, EveryContentStateResourceAndPageRowIsRegisteredUnderItsName)
+{
+#define ROW_NAME(name) #name,
+    static const char *const ppt[] = {PDF_PPT_ROWS(ROW_NAME)};
+    static const char *const resources[] = {PDF_RESOURCE_ROWS(ROW_NAME)};
+    static const char *const pages[] = {PDF_PAGE_ROWS(ROW_NAME)};
+    static const char *const page_options[] = {PDF_PAGE_OPTION_ROWS(ROW_NAME)};
+#undef ROW_NAME
+    static_assert(std::size(ppt) == pdf_ppt_row_count &&
+                  std::size(resources) == pdf_resource_row_count &&
+                  std::size(pages) == pdf_page_row_count &&
+                  std::size(page_options) == pdf_page_option_row_count);
+    ExpectRowsRegistered<pdf_ppt_row_id>(p, p->hooks.ppt_rows, ppt);
+    ExpectRowsRegistered<pdf_resource_row_id>(p, p->hooks.resource_rows, resources);
+    ExpectRowsRegistered<pdf_page_row_id>(p, p->hooks.page_rows, pages);
+    ExpectRowsRegistered<pdf_page_option_row_id>(p, p->hooks.page_option_rows, page_options);
+    // a slot takes one row
+    EXPECT_EQ(
+        VTEST_PDF_ERRNUM(p, pdf_doc_register_row(p, pdf_page_row_section_text,
+                                                 p->hooks.page_rows[pdf_page_row_section_text])),
+        1926);
 }
 
 TEST_F(ApiTest, ASlotTakesOneRegistration)
