@@ -1018,14 +1018,8 @@ void pdf_fit_textline_call(PDF *p, const char *text, int len, double x, double y
         fit_textline(p, text, len, x, y, optlist, nullptr, nullptr);
         return;
     }
-    pdf_text_state *ts = pdf_text_state_of(p);
-    pdf_textline_memo *m = ts->linememo;
-    if (m == nullptr)
-    {
-        m = static_cast<pdf_textline_memo *>(
-            pdc_calloc(pdc, sizeof *m, "pdf_fit_textline_call"));
-        ts->linememo = m;
-    }
+    pdf_textline_memo *m =
+        pdf_create_state(p, &pdf_text_state_of(p)->linememo, "pdf_fit_textline_call");
     if (m->call + 1 != pdc->apicalls || m->len != n || memcmp(m->list, optlist, n) != 0)
     {
         m->kept.state = 0;
