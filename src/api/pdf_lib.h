@@ -23,7 +23,6 @@ struct pdf_nubo;      // containers of the object-creation calls
 struct pdf_font;
 struct pdf_colorspace;
 struct pdf_iccprofile;
-struct pdf_outline;
 struct pdf_font_options;
 
 // The state one feature alone reads, in a record its folder defines and owns: created by the
@@ -148,11 +147,6 @@ struct PDF
     pdf_color_state *color_state;
 
     // ---- document, textflow (to their records)
-    pdf_outline *outlines;
-    int outlines_capacity;
-    int outlines_number;
-    int doc_destination;   // the last document had a destination of its own (not memory)
-    struct pdf_linstate *linstate; // the second pass of a linearized or optimized document
     void *tfvariables;
     pdf_doc_state *doc_state;
     pdf_textflow_state *textflow_state;
@@ -166,15 +160,12 @@ struct PDF
     // ---- services (to their consumers' records)
     // Blocks services of the document, the import and the textflow variables, each owned by
     // its consumer and filled by the top floor; null while none is registered
-    const struct pdf_page_blocks_ops *page_blocks;
     const struct pdf_source_blocks_ops *source_blocks;
     const struct pdf_variable_blocks_ops *variable_blocks;
     // services a feature part asks of a later one, set by the top floor when the object is
     // created; null: none (see their consumers' headers)
     const struct pdf_font_sources *font_sources;             // font/pdf_font.h
     const struct pdf_template_graphics *template_graphics;  // image/pdf_template.h
-    const struct pdf_throwaway_document *throwaway_document; // document/pdf_document.h
-    const struct pdf_second_pass *second_pass;               // document/pdf_linearize.h
     const struct pdf_metadata_document *metadata_document;   // metadata/pdf_metadata.h
 };
 

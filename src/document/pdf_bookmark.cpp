@@ -8,6 +8,7 @@
 #include "api/pdf_errtab.h"
 #include "color/pdf_color.h"
 #include "document/pdf_dest.h"
+#include "document/pdf_doc_priv.h"
 #include "document/pdf_document.h"
 #include "document/pdf_navtext.h"
 #include "interactive/pdf_interactive.h"
@@ -65,7 +66,7 @@ struct placement
 
 pdf_outline *entry(PDF *p, int i)
 {
-    return &p->outlines[i];
+    return &pdf_doc_state_of(p)->outlines[i];
 }
 
 // The page number of an entry's page; `notfound` when the page is gone. Searched from the
@@ -162,13 +163,14 @@ placement find_place(PDF *p, int parent, int index, int cp)
 // Room for one more entry; the root is set up with the first bookmark. Raises 1000.
 void reserve_entry(PDF *p)
 {
+    pdf_doc_state *ds = pdf_doc_state_of(p);
     pdc_core *pdc = p->pdc;
-    if (p->outlines_number == 0 && p->outlines == nullptr)
+    if (ds->outlines_number == 0 && ds->outlines == nullptr)
     {
-        p->outlines = static_cast<pdf_outline *>(pdc_calloc(
+        ds->outlines = static_cast<pdf_outline *>(pdc_calloc(
             pdc, pdc_mul_size(pdc, outline_first_capacity, sizeof(pdf_outline), "pdf_insert_bookmark"),
             "pdf_insert_bookmark"));
-        p->outlines_capacity = outline_first_capacity;
+        ds->outlines_capacity = outline_first_capacity;
         pdf_outline *root = entry(p, 0);
         root->objid = pdc_alloc_id(p->out);
         root->open = 1;
@@ -176,20 +178,20 @@ void reserve_entry(PDF *p)
         root->pageid = -1;
         pdf_set_openmode_bookmarks(p);
     }
-    else if (p->outlines_number + 1 >= p->outlines_capacity)
+    else if (ds->outlines_number + 1 >= ds->outlines_capacity)
     {
-        if (p->outlines_capacity > INT_MAX / 2)
+        if (ds->outlines_capacity > INT_MAX / 2)
         {
             pdc_error(pdc, 1000, "pdf_insert_bookmark", nullptr, nullptr, nullptr);
             return;
         }
-        int cap = p->outlines_capacity * 2;
-        p->outlines = static_cast<pdf_outline *>(pdc_realloc(
-            pdc, p->outlines, pdc_mul_size(pdc, (size_t)cap, sizeof(pdf_outline), "pdf_insert_bookmark"),
+        int cap = ds->outlines_capacity * 2;
+        ds->outlines = static_cast<pdf_outline *>(pdc_realloc(
+            pdc, ds->outlines, pdc_mul_size(pdc, (size_t)cap, sizeof(pdf_outline), "pdf_insert_bookmark"),
             "pdf_insert_bookmark"));
-        memset(p->outlines + p->outlines_capacity, 0,
-               (size_t)(cap - p->outlines_capacity) * sizeof(pdf_outline));
-        p->outlines_capacity = cap;
+        memset(ds->outlines + ds->outlines_capacity, 0,
+               (size_t)(cap - ds->outlines_capacity) * sizeof(pdf_outline));
+        ds->outlines_capacity = cap;
     }
 }
 
@@ -210,7 +212,8 @@ int current_page(PDF *p)
 // Checks a parent handle: 0 (top level) to the number of bookmarks. Raises 1118.
 void check_parent(PDF *p, int parent)
 {
-    if (parent < 0 || parent > p->outlines_number)
+    pdf_doc_state *ds = pdf_doc_state_of(p);
+    if (parent < 0 || parent > ds->outlines_number)
         pdc_error(p->pdc, 1118, "bookmark", pdc_errprintf(p->pdc, "%d", parent), nullptr, nullptr);
 }
 } // namespace
@@ -237,6 +240,7 @@ template <typename F> static pdf_dest *dest_holding_title(PDF *p, char *title, F
 // `index` (-2 by page order). Returns the new handle. Raises 1000, 1410.
 static int insert_bookmark(PDF *p, char *text, pdf_outline *tmpl, int index)
 {
+    pdf_doc_state *ds = pdf_doc_state_of(p);
     pdc_core *pdc = p->pdc;
     char *volatile title = text;
     pdf_dest *volatile dest = tmpl->dest;
@@ -249,7 +253,7 @@ static int insert_bookmark(PDF *p, char *text, pdf_outline *tmpl, int index)
         if (tmpl->action != nullptr)
             action = pdc_strdup(pdc, tmpl->action);
         // everything that can fail comes before the entry is linked
-        if (p->outlines == nullptr && index > 0)
+        if (ds->outlines == nullptr && index > 0)
             pdc_error(pdc, 1410, "index", pdc_errprintf(pdc, "%d", index), nullptr, nullptr);
         reserve_entry(p);
         placement pl = find_place(p, tmpl->parent, index, cp);
@@ -271,7 +275,7 @@ static int insert_bookmark(PDF *p, char *text, pdf_outline *tmpl, int index)
         }
         pdc_exit_try(pdc);
 
-        handle = ++p->outlines_number;
+        handle = ++ds->outlines_number;
         pdf_outline *e = entry(p, handle);
         *e = *tmpl;
         e->objid = objid;
@@ -519,7 +523,8 @@ static void write_entry(PDF *p, int i)
 
 void pdf_write_outlines(PDF *p)
 {
-    if (p->outlines_number == 0)
+    pdf_doc_state *ds = pdf_doc_state_of(p);
+    if (ds->outlines_number == 0)
         return;
     pdc_output *out = p->out;
     pdf_outline *root = entry(p, 0);
@@ -531,7 +536,7 @@ void pdf_write_outlines(PDF *p)
     pdc_objref(out, "/Last", entry(p, root->last)->objid);
     pdc_puts(out, ">>\n");
     pdc_end_obj(out);
-    for (int i = 1; i <= p->outlines_number; ++i)
+    for (int i = 1; i <= ds->outlines_number; ++i)
     {
         // large outlines do not pile up in the output buffer
         if (i % 1000 == 0)
@@ -542,26 +547,32 @@ void pdf_write_outlines(PDF *p)
 
 void pdf_outlines_catalog(PDF *p)
 {
-    if (p->outlines_number == 0)
+    pdf_doc_state *ds = pdf_doc_state_of(p);
+    if (ds->outlines_number == 0)
         return;
     pdc_objref(p->out, "/Outlines", entry(p, 0)->objid);
 }
 
 void pdf_cleanup_outlines(PDF *p)
 {
-    if (p->outlines != nullptr)
+    pdf_doc_state *ds = p->doc_state;
+    if (ds != nullptr)
     {
-        for (int i = 1; i <= p->outlines_number; ++i)
+        if (ds->outlines != nullptr)
         {
-            pdc_free(p->pdc, entry(p, i)->text);
-            pdc_free(p->pdc, entry(p, i)->action);
-            pdf_cleanup_destination(p, entry(p, i)->dest);
+            for (int i = 1; i <= ds->outlines_number; ++i)
+            {
+                pdf_outline *e = &ds->outlines[i];
+                pdc_free(p->pdc, e->text);
+                pdc_free(p->pdc, e->action);
+                pdf_cleanup_destination(p, e->dest);
+            }
+            pdc_free(p->pdc, ds->outlines);
         }
-        pdc_free(p->pdc, p->outlines);
+        ds->outlines = nullptr;
+        ds->outlines_capacity = 0;
+        ds->outlines_number = 0;
     }
-    p->outlines = nullptr;
-    p->outlines_capacity = 0;
-    p->outlines_number = 0;
     if (p->document != nullptr)
     {
         void **slot = pdf_doc_module_state(p, pdf_mod_outlines);

@@ -7,6 +7,24 @@
 #include "interactive/pdf_interactive.h"
 #include "options/pdc_optlist.h"
 
+struct pdf_linstate;
+struct pdf_outline;
+
+// The document part's state in the library object (PDF::doc_state).
+struct pdf_doc_state
+{
+    pdf_outline *outlines; // the open document's bookmarks; entry 0 is the root
+    int outlines_capacity;
+    int outlines_number;
+    int doc_destination;   // the last document had a destination of its own (not memory)
+    pdf_linstate *linstate; // the second pass of a linearized or optimized document
+    pdf_doc_services services;
+};
+static_assert(std::is_trivially_destructible_v<pdf_doc_state>);
+
+// The state, or 1439 in an object made without the document part's row.
+pdf_doc_state *pdf_doc_state_of(PDF *p);
+
 // Box indices of a page record.
 enum
 {

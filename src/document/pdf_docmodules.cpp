@@ -271,3 +271,50 @@ void pdf_apply_page_option(PDF *p, pdf_page_option_row_id id, pdc_option_result 
 {
     run_rows(p, p->hooks.page_option_rows, id, id, &pdf_page_option_row::apply, r, t);
 }
+
+void pdf_create_doc_state(PDF *p)
+{
+    pdf_create_state(p, &p->doc_state, "pdf_create_doc_state");
+}
+
+void pdf_delete_doc_state(PDF *p)
+{
+    pdf_delete_state(p, &p->doc_state);
+}
+
+pdf_doc_state *pdf_doc_state_of(PDF *p)
+{
+    return pdf_required_state(p, p->doc_state, "document");
+}
+
+// Stores a provider's service; the raise can return: nothing is stored then.
+template <typename T> static void register_service(PDF *p, const T *ops, const T *pdf_doc_services::*slot)
+{
+    if (p->doc_state == nullptr || ops == nullptr || p->doc_state->services.*slot != nullptr)
+    {
+        PDC_ASSERT(p->pdc, false);
+        return;
+    }
+    p->doc_state->services.*slot = ops;
+}
+
+void pdf_doc_register_service(PDF *p, const pdf_page_blocks_ops *ops)
+{
+    register_service(p, ops, &pdf_doc_services::page_blocks);
+}
+
+void pdf_doc_register_service(PDF *p, const pdf_throwaway_document *ops)
+{
+    register_service(p, ops, &pdf_doc_services::throwaway_document);
+}
+
+void pdf_doc_register_service(PDF *p, const pdf_second_pass *ops)
+{
+    register_service(p, ops, &pdf_doc_services::second_pass);
+}
+
+const pdf_doc_services *pdf_doc_services_get(PDF *p)
+{
+    static constexpr pdf_doc_services none = {};
+    return p->doc_state != nullptr ? &p->doc_state->services : &none;
+}

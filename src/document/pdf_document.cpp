@@ -249,7 +249,7 @@ const char *pdf_get_doc_lang(PDF *p)
 
 const pdf_throwaway_document *pdf_get_throwaway_document(PDF *p)
 {
-    return pdf_required_service(p, p->throwaway_document, "throw-away document");
+    return pdf_required_service(p, pdf_doc_services_get(p)->throwaway_document, "throw-away document");
 }
 
 // ---- object streams -------------------------------------------------------------------------------
@@ -618,7 +618,7 @@ static void fill_output_settings(PDF *p, pdf_document *doc, int createoutput)
         doc->plainmetadata = 1;
         oc->plainmetadata = 1;
     }
-    p->doc_destination = doc->fp != nullptr || doc->writeproc != nullptr ||
+    pdf_doc_state_of(p)->doc_destination = doc->fp != nullptr || doc->writeproc != nullptr ||
                          (doc->filename != nullptr && !doc->createlorv);
     // what an earlier linearized or optimized document left for PDF_get_buffer ends here
     pdf_cleanup_linearization(p, 1);
@@ -642,7 +642,7 @@ static void open_document(PDF *p, pdf_document *doc, int createoutput)
     }
     doc->file_created = doc->oc.fp_owned;
     pdc_init_output(p, out, p->compatibility, &doc->oc, nullptr);
-    if (p->linstate != nullptr)
+    if (pdf_doc_state_of(p)->linstate != nullptr)
         pdf_keep_linearization_crypt(p);
     apply_compress_env(p);
     if (!createoutput)
@@ -848,12 +848,13 @@ const char *pdf__get_buffer(PDF *p, long *size, int fromapi)
         return nullptr;
     }
     // a linearized or optimized file exists only once the document has ended
-    if (fromapi && p->linstate != nullptr && pdf_get_state(p) != pdf_state_object)
+    const pdf_doc_state *ds = p->doc_state;
+    if (fromapi && ds != nullptr && ds->linstate != nullptr && pdf_get_state(p) != pdf_state_object)
     {
         pdc_error(p->pdc, PDF_E_DOC_NOT_FETCH_BUFFER_BEFORE, nullptr, nullptr, nullptr, nullptr);
         return nullptr;
     }
-    if (p->doc_destination)
+    if (ds != nullptr && ds->doc_destination)
     {
         pdc_error(p->pdc, 1052, nullptr, nullptr, nullptr, nullptr);
         return nullptr;

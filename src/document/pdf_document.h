@@ -462,8 +462,8 @@ void pdf_set_page_annots(PDF *p, pdf_annot_list *list);
 // A second library object for a trial, made with the allocators of `p` (null when memory is
 // short); it is driven as a client drives one: each call checks its scope, runs under the
 // object's error policy and raises to the client try level opened with `jbuf`. A document
-// begun with "createoutput=false" writes nothing. Kept in p->throwaway_document by the top
-// floor when the library object is created.
+// begun with "createoutput=false" writes nothing. A service the top floor fills
+// (pdf_doc_services).
 struct pdf_throwaway_document
 {
     PDF *(*create)(PDF *p);
@@ -538,7 +538,7 @@ static_assert(std::is_trivially_destructible_v<pdf_page_blocks>);
 pdf_page_blocks *pdf_current_page_blocks(PDF *p);
 
 // The writer of pages' Blocks, a service the page code uses and the top floor fills
-// (p->page_blocks). The operations raise as the Blocks functions they stand for
+// (pdf_doc_services). The operations raise as the Blocks functions they stand for
 // (blocks/pdf_blocks.h).
 struct pdf_page_blocks_ops
 {
@@ -551,5 +551,32 @@ struct pdf_page_blocks_ops
 };
 // The registered service. Raises 1439 while there is none.
 const pdf_page_blocks_ops *pdf_page_blocks_service(PDF *p);
+
+// ---- the services of the parts above ------------------------------------------------------------
+
+struct pdf_second_pass; // document/pdf_linearize.h
+
+// What the document part asks of the parts above it, in its state of the library object: each
+// pointer set by its provider's row on the top floor when the object is created; null: none, and
+// the call that needs it raises 1439.
+struct pdf_doc_services
+{
+    const pdf_page_blocks_ops *page_blocks;
+    const pdf_throwaway_document *throwaway_document;
+    const pdf_second_pass *second_pass;
+};
+
+// The document part's state (PDF::doc_state), made and freed by its row: create does nothing when
+// it exists; delete does not raise.
+void pdf_create_doc_state(PDF *p);
+void pdf_delete_doc_state(PDF *p);
+// Register a provider's service (static storage). Raise 1926 for a second one or before the
+// document part's row made its state.
+void pdf_doc_register_service(PDF *p, const pdf_page_blocks_ops *ops);
+void pdf_doc_register_service(PDF *p, const pdf_throwaway_document *ops);
+void pdf_doc_register_service(PDF *p, const pdf_second_pass *ops);
+// The services as registered; an object without the document part's row has none. Does not
+// raise.
+const pdf_doc_services *pdf_doc_services_get(PDF *p);
 
 #endif

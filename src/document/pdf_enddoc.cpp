@@ -151,7 +151,7 @@ void pdf__end_document(PDF *p, const char *optlist)
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         write_document_objects(p);
-        if (p->linstate != nullptr && pdf_get_state(p) != pdf_state_error)
+        if (pdf_doc_state_of(p)->linstate != nullptr && pdf_get_state(p) != pdf_state_error)
             pdf_finish_linearization(p);
     }
     if (pdc_catch_intern(pdc))

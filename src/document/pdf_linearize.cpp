@@ -82,17 +82,24 @@ static void delete_output(pdc_core *pdc, pdc_output *&out)
     out = nullptr;
 }
 
+// The state of the second pass, null none. Does not raise.
+static pdf_linstate *linstate_of(PDF *p)
+{
+    return p->doc_state != nullptr ? p->doc_state->linstate : nullptr;
+}
+
 void pdf_cleanup_linearization(PDF *p, int full)
 {
-    pdf_linstate *lin = p->linstate;
+    pdf_linstate *lin = linstate_of(p);
     if (lin == nullptr)
         return;
     pdc_core *pdc = p->pdc;
     if (lin->lin != nullptr)
     {
         // made through the service, so it is set; a cleanup tests rather than raises
-        if (p->second_pass != nullptr)
-            p->second_pass->lin_delete(lin->lin);
+        const pdf_second_pass *sp = pdf_doc_services_get(p)->second_pass;
+        if (sp != nullptr)
+            sp->lin_delete(lin->lin);
         pdc_free(pdc, lin->lin);
         lin->lin = nullptr;
     }
@@ -118,7 +125,7 @@ void pdf_cleanup_linearization(PDF *p, int full)
     pdc_free(pdc, lin->destname);
     pdc_free(pdc, lin->tempdirname);
     pdc_free(pdc, lin);
-    p->linstate = nullptr;
+    p->doc_state->linstate = nullptr;
 }
 
 void pdf_begin_linearization(PDF *p, pdc_outctl *oc, const char *userpassword, int inmemory,
@@ -127,7 +134,7 @@ void pdf_begin_linearization(PDF *p, pdc_outctl *oc, const char *userpassword, i
     pdc_core *pdc = p->pdc;
     pdf_cleanup_linearization(p, 1);
     pdf_linstate *lin = (pdf_linstate *)pdc_calloc(pdc, sizeof *lin, "pdf_begin_linearization");
-    p->linstate = lin;
+    pdf_doc_state_of(p)->linstate = lin;
     lin->dest = *oc;
     // the encryption of the second pass is the first pass's: no settings of its own
     lin->dest.userpassword = nullptr;
@@ -166,7 +173,7 @@ void pdf_begin_linearization(PDF *p, pdc_outctl *oc, const char *userpassword, i
 void pdf_keep_linearization_crypt(PDF *p)
 {
     pdc_core *pdc = p->pdc;
-    pdf_linstate *lin = p->linstate;
+    pdf_linstate *lin = pdf_doc_state_of(p)->linstate;
     pdc_output *holder = pdc_boot_output(pdc);
     lin->crypt = holder;
     pdc_outctl oc;
@@ -241,10 +248,10 @@ static void rewrite_optimized(const pdf_second_pass *sp, pdf_linstate *lin, int 
 void pdf_finish_linearization(PDF *p)
 {
     pdc_core *pdc = p->pdc;
-    pdf_linstate *lin = p->linstate;
+    pdf_linstate *lin = pdf_doc_state_of(p)->linstate;
     pdf_document *doc = p->document;
     const pdf_second_pass *sp =
-        pdf_required_service(p, p->second_pass, doc->linearize ? "linearize" : "optimize");
+        pdf_required_service(p, pdf_doc_services_get(p)->second_pass, doc->linearize ? "linearize" : "optimize");
     int64_t size = 0;
     if (lin->pass1fp != nullptr)
     {
@@ -297,7 +304,7 @@ void pdf_finish_linearization(PDF *p)
         rewrite_optimized(sp, lin, oc.objstm_kinds);
     }
     pdc_close_output(lin->final, 0);
-    if (!p->doc_destination)
+    if (!pdf_doc_state_of(p)->doc_destination)
     {
         pdc_off_t len = 0;
         lin->result = pdc_get_buffer(lin->final, &len);
@@ -308,7 +315,7 @@ void pdf_finish_linearization(PDF *p)
 
 const char *pdf_linearization_result(PDF *p, long *size)
 {
-    pdf_linstate *lin = p->linstate;
+    pdf_linstate *lin = linstate_of(p);
     if (lin == nullptr || lin->result == nullptr)
         return nullptr;
     // handed out once: a second request gets an empty buffer, never the first pass

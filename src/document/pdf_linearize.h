@@ -12,7 +12,7 @@ struct PDF;
 struct wex_context;
 struct wex_lin;
 
-// The import part's rewriters of the first pass, kept in p->second_pass by the top floor:
+// The import part's rewriters of the first pass, a service the top floor fills (pdf_doc_services):
 // the linearizer (a state made by lin_new, set up by lin_init, run by linearize, released by
 // lin_delete, which does not raise) and the optimizer with its object copier (copy_output
 // writes object n under a new number and queues what it refers to; copy_pending writes the

@@ -141,7 +141,7 @@ pdf_page_blocks *pdf_current_page_blocks(PDF *p)
 
 const pdf_page_blocks_ops *pdf_page_blocks_service(PDF *p)
 {
-    return pdf_required_service(p, p->page_blocks, "Blocks");
+    return pdf_required_service(p, pdf_doc_services_get(p)->page_blocks, "Blocks");
 }
 
 pdf_page *pdf_page_at(PDF *p, int n)

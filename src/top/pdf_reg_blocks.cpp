@@ -19,7 +19,7 @@ static constexpr pdf_variable_blocks_ops variable_blocks = {
 
 void pdf_blocks_register(PDF *p)
 {
-    p->page_blocks = &page_blocks;
+    pdf_doc_register_service(p, &page_blocks);
     p->source_blocks = &source_blocks;
     p->variable_blocks = &variable_blocks;
 }

@@ -151,6 +151,8 @@ void pdf_document_register(PDF *p)
     pdf_register_cleanup(p, close_document_output, pdf_cleanup_first);
     pdf_register_cleanup(p, pdf_cleanup_document, pdf_cleanup_first);
     pdf_register_cleanup(p, cleanup_linearization, pdf_cleanup_first);
-    p->throwaway_document = &throwaway_document;
+    pdf_register_cleanup(p, pdf_delete_doc_state, pdf_cleanup_last);
+    pdf_create_doc_state(p);
+    pdf_doc_register_service(p, &throwaway_document);
     p->metadata_document = &metadata_document;
 }

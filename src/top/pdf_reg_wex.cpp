@@ -26,7 +26,7 @@ void pdf_wex_register(PDF *p)
     pdf_register_handle(p, pdc_pagehandle, {pdf_validate_wexpage});
     pdf_doc_register_module(p, pdf_mod_wex, &wex_row);
     pdf_register_cleanup(p, pdf_cleanup_wex, pdf_cleanup_first);
-    p->second_pass = &second_pass;
+    pdf_doc_register_service(p, &second_pass);
     // the record at the last stage: first-stage cleanups of later rows may still look up
     // imported documents
     pdf_register_cleanup(p, pdf_delete_wex_state, pdf_cleanup_last);
