@@ -176,6 +176,9 @@ int pdf_parse_colortype(const char *word, int mode, int *type, double *c1, doubl
 void pdf_parse_coloropt(PDF *p, const char *optname, char **values, int n, int maxtype,
                         pdf_coloropt *out);
 void pdf_init_coloropt(PDF *p, pdf_coloropt *out);
+// The n strings of option `optname`, none, gray or rgb, as RGB (a gray level on all three).
+// Raises as pdf_parse_coloropt.
+void pdf_parse_coloropt_rgb(PDF *p, const char *optname, char **values, int n, double *rgb);
 void pdf_set_coloropt(PDF *p, int fstype, pdf_coloropt *co);
 void pdf_set_coloropt_ext(PDF *p, int fstype, pdf_coloropt *co, pdf_color *out);
 // Sets the fill colour, then the stroke colour, of the records given (null: not given), as

@@ -118,6 +118,15 @@ void pdf_init_coloropt(PDF *, pdf_coloropt *out)
     out->value[0] = out->value[1] = out->value[2] = out->value[3] = 0.0;
 }
 
+void pdf_parse_coloropt_rgb(PDF *p, const char *optname, char **values, int n, double *rgb)
+{
+    pdf_coloropt co;
+    pdf_init_coloropt(p, &co);
+    pdf_parse_coloropt(p, optname, values, n, color_rgb, &co);
+    for (int i = 0; i < 3; ++i)
+        rgb[i] = co.type == color_rgb ? co.value[i] : co.type == color_gray ? co.value[0] : 0.0;
+}
+
 static const char *quoted(PDF *p, const char *s)
 {
     return pdc_errprintf(p->pdc, "%.*s", PDF_MAX_QUOTED, s);

@@ -6,15 +6,12 @@
 #include <string.h>
 
 #include "api/pdf_errtab.h"
-#include "color/pdf_color.h"
 #include "document/pdf_dest.h"
 #include "document/pdf_doc_priv.h"
 #include "document/pdf_document.h"
 #include "document/pdf_navtext.h"
-#include "interactive/pdf_interactive.h"
 #include "options/pdc_optlist.h"
 #include "output/pdc_output.h"
-#include "tagged/pdf_tagged.h"
 
 struct pdf_outline
 {
@@ -331,11 +328,7 @@ static void parse_textcolor(PDF *p, pdc_option_result *r, double *rgb)
     int n = pdc_get_optvalues("textcolor", r, nullptr, &values);
     if (n == 0)
         return;
-    pdf_coloropt co;
-    pdf_init_coloropt(p, &co);
-    pdf_parse_coloropt(p, "textcolor", values, n, color_rgb, &co);
-    for (int i = 0; i < 3; ++i)
-        rgb[i] = co.type == color_rgb ? co.value[i] : co.type == color_gray ? co.value[0] : 0.0;
+    pdf_doc_colors_service(p)->textcolor(p, values, n, rgb);
 }
 
 int pdf__create_bookmark(PDF *p, const char *text, int len, const char *optlist)
@@ -388,7 +381,7 @@ int pdf__create_bookmark(PDF *p, const char *text, int len, const char *optlist)
         }
         tmpl.action = pdc_strdup_tmp(pdc, action[0]);
         dest_holding_title(p, title, [&] {
-            pdf_parse_event_optlist(p, pdf_event_bookmark, nullptr, tmpl.action);
+            pdf_doc_interactive_service(p)->parse_events(p, pdf_event_bookmark, nullptr, tmpl.action);
             return static_cast<pdf_dest *>(nullptr);
         });
     }
@@ -397,7 +390,7 @@ int pdf__create_bookmark(PDF *p, const char *text, int len, const char *optlist)
     if (handle != 0 && r != nullptr && pdc_get_optvalues("item", r, &item, nullptr))
     {
         // the entry stands already: a bad item leaves it without structure element
-        int seid = pdf_get_item_objid(p, item);
+        int seid = pdf_doc_tagging_service(p)->item_objid(p, item);
         if (seid == -1)
         {
             pdc_error(p->pdc, PDF_E_TAG_INVALID_STRUCTURE_ELEMENT,
@@ -472,7 +465,7 @@ static void put_target(PDF *p, pdf_outline *e, const int *ids)
     if (d == nullptr)
     {
         if (e->action != nullptr)
-            pdf_write_action_entries(p, pdf_event_bookmark, ids);
+            pdf_doc_interactive_service(p)->write_action_entries(p, pdf_event_bookmark, ids);
         return;
     }
     if (d->type == pdf_dest_file)
@@ -493,7 +486,7 @@ static void write_entry(PDF *p, int i)
     pdf_outline *e = entry(p, i);
     int ids[PDF_MAX_EVENTS];
     if (e->dest == nullptr && e->action != nullptr)
-        pdf_parse_event_optlist(p, pdf_event_bookmark, ids, e->action);
+        pdf_doc_interactive_service(p)->parse_events(p, pdf_event_bookmark, ids, e->action);
     pdc_begin_obj(out, e->objid);
     pdc_puts(out, "<<");
     pdc_objref(out, "/Parent", entry(p, e->parent)->objid);

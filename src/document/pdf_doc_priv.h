@@ -25,6 +25,18 @@ static_assert(std::is_trivially_destructible_v<pdf_doc_state>);
 // The state, or 1439 in an object made without the document part's row.
 pdf_doc_state *pdf_doc_state_of(PDF *p);
 
+// The registered services of the parts above; each raises 1439 while its part is not
+// registered.
+const pdf_doc_tagging *pdf_doc_tagging_service(PDF *p);
+const pdf_doc_interactive *pdf_doc_interactive_service(PDF *p);
+const pdf_doc_assocfiles *pdf_doc_assocfiles_service(PDF *p);
+const pdf_doc_containers *pdf_doc_containers_service(PDF *p);
+const pdf_doc_colors *pdf_doc_colors_service(PDF *p);
+// The same for the paths that must not raise: not active, or nothing to free, without the part.
+int pdf_doc_tagging_active(PDF *p);
+void pdf_doc_delete_annots(PDF *p, pdf_annot_list *list);
+void pdf_doc_delete_assocfiles(PDF *p, pdf_assocfiles **af);
+
 // Box indices of a page record.
 enum
 {

@@ -313,6 +313,76 @@ void pdf_doc_register_service(PDF *p, const pdf_second_pass *ops)
     register_service(p, ops, &pdf_doc_services::second_pass);
 }
 
+void pdf_doc_register_service(PDF *p, const pdf_doc_tagging *ops)
+{
+    register_service(p, ops, &pdf_doc_services::tagging);
+}
+
+void pdf_doc_register_service(PDF *p, const pdf_doc_interactive *ops)
+{
+    register_service(p, ops, &pdf_doc_services::interactive);
+}
+
+void pdf_doc_register_service(PDF *p, const pdf_doc_assocfiles *ops)
+{
+    register_service(p, ops, &pdf_doc_services::assocfiles);
+}
+
+void pdf_doc_register_service(PDF *p, const pdf_doc_containers *ops)
+{
+    register_service(p, ops, &pdf_doc_services::containers);
+}
+
+void pdf_doc_register_service(PDF *p, const pdf_doc_colors *ops)
+{
+    register_service(p, ops, &pdf_doc_services::colors);
+}
+
+const pdf_doc_tagging *pdf_doc_tagging_service(PDF *p)
+{
+    return pdf_required_service(p, pdf_doc_services_get(p)->tagging, "tagging");
+}
+
+const pdf_doc_interactive *pdf_doc_interactive_service(PDF *p)
+{
+    return pdf_required_service(p, pdf_doc_services_get(p)->interactive, "actions");
+}
+
+const pdf_doc_assocfiles *pdf_doc_assocfiles_service(PDF *p)
+{
+    return pdf_required_service(p, pdf_doc_services_get(p)->assocfiles, "associated files");
+}
+
+const pdf_doc_containers *pdf_doc_containers_service(PDF *p)
+{
+    return pdf_required_service(p, pdf_doc_services_get(p)->containers, "containers");
+}
+
+const pdf_doc_colors *pdf_doc_colors_service(PDF *p)
+{
+    return pdf_required_service(p, pdf_doc_services_get(p)->colors, "colour");
+}
+
+int pdf_doc_tagging_active(PDF *p)
+{
+    const pdf_doc_tagging *t = pdf_doc_services_get(p)->tagging;
+    return t != nullptr && t->is_active(p);
+}
+
+void pdf_doc_delete_annots(PDF *p, pdf_annot_list *list)
+{
+    const pdf_doc_interactive *s = pdf_doc_services_get(p)->interactive;
+    if (s != nullptr)
+        s->delete_annot_list(p, list);
+}
+
+void pdf_doc_delete_assocfiles(PDF *p, pdf_assocfiles **af)
+{
+    const pdf_doc_assocfiles *s = pdf_doc_services_get(p)->assocfiles;
+    if (s != nullptr)
+        s->destroy(p, af);
+}
+
 const pdf_doc_services *pdf_doc_services_get(PDF *p)
 {
     static constexpr pdf_doc_services none = {};

@@ -7,9 +7,7 @@
 #include <string.h>
 
 #include "api/pdf_errtab.h"
-#include "document/pdf_document.h"
-#include "attach/pdf_attach.h"
-#include "nubo/pdf_nubo.h"
+#include "document/pdf_doc_priv.h"
 #include "options/pdc_optlist.h"
 #include "output/pdc_output.h"
 
@@ -92,7 +90,7 @@ void free_node(PDF *p, dp_node *n)
 {
     pdc_free(p->pdc, n->outer.ids);
     pdc_free(p->pdc, n->kids.ids);
-    pdf_delete_assocfiles(p, &n->assocfiles);
+    pdf_doc_delete_assocfiles(p, &n->assocfiles);
     memset(n, 0, sizeof *n);
 }
 
@@ -153,15 +151,15 @@ void parse_options(PDF *p, const char *optlist, dp_node *n)
     int dpm = -1;
     if (pdc_get_optvalues("dpm", r, &dpm, nullptr) > 0)
     {
-        pdf_nubo_check_option_cntnr(p, dpm, pdf_nubo_dict, pdf_nubo_usage_dpm, "dpm");
+        pdf_doc_containers_service(p)->check(p, dpm);
         if (n->dpmid != -1)
         {
             pdc_error(p->pdc, 1126, "dpm", "PDF_begin_dpart", nullptr, nullptr);
             return;
         }
-        n->dpmid = static_cast<int>(pdf_nubo_write_cntnr(p, dpm));
+        n->dpmid = static_cast<int>(pdf_doc_containers_service(p)->write(p, dpm));
     }
-    pdf_parse_associatedfiles(p, r, &n->assocfiles);
+    pdf_doc_assocfiles_service(p)->parse(p, r, &n->assocfiles);
     pdc_cleanup_optionlist(p->pdc, r);
 }
 } // namespace
@@ -362,7 +360,8 @@ void pdf__end_dpart(PDF *p, const char *optlist)
     pdc_objref(out, "/Parent", parent);
     if (n->dpmid != -1)
         pdc_objref(out, "/DPM", n->dpmid);
-    pdf_write_assocfiles(p, n->assocfiles);
+    if (n->assocfiles != nullptr)
+        pdf_doc_assocfiles_service(p)->write(p, n->assocfiles);
     if (n->inner)
     {
         pdc_puts(out, "/DParts[");

@@ -7,13 +7,10 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
 #include "api/pdf_params.h"
-#include "tagged/pdf_tagged.h"
 #include "document/pdf_docparts.h"
 #include "document/pdf_docxmp.h"
 #include "document/pdf_linearize.h"
 #include "document/pdf_viewerprefs.h"
-#include "interactive/pdf_interactive.h"
-#include "attach/pdf_attach.h"
 #include "options/pdc_file.h"
 #include "output/pdc_crypt.h"
 #include "output/pdc_encrypt.h"
@@ -504,7 +501,7 @@ static void set_shared_options(PDF *p, pdc_option_result *r, int labelcontext)
     pdf_set_navigation_options(p, r);
     char **action = nullptr;
     if (pdc_get_optvalues("action", r, nullptr, &action))
-        pdf_set_document_action(p, action[0]);
+        pdf_doc_interactive_service(p)->set_document_action(p, action[0]);
     pdc_bool flag;
     // the version gates read the version resolved for this document
     char *metadata = pdc_get_opt_utf8string("metadata", r, 0);
@@ -534,7 +531,7 @@ static void set_shared_options(PDF *p, pdc_option_result *r, int labelcontext)
 int pdf_set_document_options(PDF *p, pdc_option_result *r, int labelcontext)
 {
     set_shared_options(p, r, labelcontext);
-    return pdf_set_attachment_document_options(p, r) ? 1 : 0;
+    return pdf_doc_assocfiles_service(p)->document_options(p, r) ? 1 : 0;
 }
 
 // ---- output ---------------------------------------------------------------------------------------
@@ -673,7 +670,7 @@ static void set_rolemap(PDF *p, pdc_option_result *r)
     char **entries = nullptr;
     int n = pdf_get_opt_textlist(p, "rolemap", r, enc, codepage, nullptr, &entries, 0);
     if (n > 0)
-        pdf_tagged_set_rolemap(p, "rolemap", n, entries);
+        pdf_doc_tagging_service(p)->set_rolemap(p, "rolemap", n, entries);
 }
 
 // Frees the record after a failed begin; a destination that the output took over is
@@ -744,7 +741,7 @@ static int begin_common(PDF *p, const char *optlist, int callback)
         pdc_error(pdc, 1432, "tagged", pdc_get_pdfversion(p->compatibility), nullptr, nullptr);
         return -1;
     }
-    pdf_tagged_begin_document(p, doc->tagged, doc->checktags);
+    pdf_doc_tagging_service(p)->begin_document(p, doc->tagged, doc->checktags);
     // an unusable part tree is an error of the request: it reaches the client whatever the
     // error policy
     pdf_dp_begin_document(p, r);
@@ -761,7 +758,7 @@ static int begin_common(PDF *p, const char *optlist, int callback)
             request = 1;
             set_shared_options(p, r, -1);
             request = 0;
-            pdf_set_attachment_document_options(p, r);
+            pdf_doc_assocfiles_service(p)->document_options(p, r);
         }
         pdf_doc_metadata_begin(p);
         feed_digest(p, doc, encrypted);
@@ -792,7 +789,7 @@ static int begin_common(PDF *p, const char *optlist, int callback)
     pdf_push_document_ppt(p);
     char **tag = nullptr;
     if (r != nullptr && pdc_get_optvalues("tag", r, nullptr, &tag))
-        doc->tag_item = pdf__begin_item(p, "", tag[0]);
+        doc->tag_item = pdf_doc_tagging_service(p)->begin_item(p, "", tag[0]);
     return 1;
 }
 

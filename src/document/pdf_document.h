@@ -556,6 +556,60 @@ const pdf_page_blocks_ops *pdf_page_blocks_service(PDF *p);
 
 struct pdf_second_pass; // document/pdf_linearize.h
 
+// Tagged output: the document's set-up with its option "rolemap", the item of its option
+// "tag" and its end, a bookmark's structure element, the page's tab order and structure. The
+// operations raise as the tagged part's functions they stand for (tagged/pdf_tagged.h).
+struct pdf_doc_tagging
+{
+    void (*begin_document)(PDF *p, int tagged, int checktags);
+    void (*set_rolemap)(PDF *p, const char *optname, int n, char **entries);
+    int (*begin_item)(PDF *p, const char *tagname, const char *optlist);
+    void (*end_document_item)(PDF *p, int id);
+    int (*item_objid)(PDF *p, int id);
+    int (*is_active)(PDF *p); // does not raise
+    int (*write_page_structure)(PDF *p);
+};
+
+// Actions of bookmarks, pages and the document, and the annotations of pages
+// (interactive/pdf_interactive.h).
+struct pdf_doc_interactive
+{
+    // an event list of `kind`: checked (ids null) or written into the ids
+    int (*parse_events)(PDF *p, int kind, int *ids, const char *optlist);
+    // /A and /AA of the open dictionary from those ids
+    int (*write_action_entries)(PDF *p, int kind, const int *ids);
+    void (*set_document_action)(PDF *p, const char *optlist);
+    int (*write_page_annots)(PDF *p, pdf_annot_list *list);
+    void (*delete_annot_list)(PDF *p, pdf_annot_list *list); // does not raise
+};
+
+// Associated files of document parts and pages, and the attachment options of the document's
+// begin and end (attach/pdf_attach.h).
+struct pdf_doc_assocfiles
+{
+    void (*parse)(PDF *p, pdc_option_result *r, pdf_assocfiles **af);
+    void (*write)(PDF *p, const pdf_assocfiles *af);
+    void (*destroy)(PDF *p, pdf_assocfiles **af); // does not raise
+    pdc_bool (*document_options)(PDF *p, pdc_option_result *r);
+};
+
+// The container of a document part's option "dpm" (nubo/pdf_nubo.h): checked as a
+// dictionary for that use, and written, which returns its object number.
+struct pdf_doc_containers
+{
+    void (*check)(PDF *p, int handle);
+    long (*write)(PDF *p, int handle);
+};
+
+// Colours (color/pdf_color.h): a bookmark's option "textcolor" as RGB (none: black), and the
+// name and object of a colour space for the separation information of pages.
+struct pdf_doc_colors
+{
+    void (*textcolor)(PDF *p, char **values, int n, double *rgb);
+    const char *(*colorspace_name)(PDF *p, int slot); // null: no such space
+    int (*colorspace_objid)(PDF *p, int slot);
+};
+
 // What the document part asks of the parts above it, in its state of the library object: each
 // pointer set by its provider's row on the top floor when the object is created; null: none, and
 // the call that needs it raises 1439.
@@ -564,6 +618,11 @@ struct pdf_doc_services
     const pdf_page_blocks_ops *page_blocks;
     const pdf_throwaway_document *throwaway_document;
     const pdf_second_pass *second_pass;
+    const pdf_doc_tagging *tagging;
+    const pdf_doc_interactive *interactive;
+    const pdf_doc_assocfiles *assocfiles;
+    const pdf_doc_containers *containers;
+    const pdf_doc_colors *colors;
 };
 
 // The document part's state (PDF::doc_state), made and freed by its row: create does nothing when
@@ -575,6 +634,11 @@ void pdf_delete_doc_state(PDF *p);
 void pdf_doc_register_service(PDF *p, const pdf_page_blocks_ops *ops);
 void pdf_doc_register_service(PDF *p, const pdf_throwaway_document *ops);
 void pdf_doc_register_service(PDF *p, const pdf_second_pass *ops);
+void pdf_doc_register_service(PDF *p, const pdf_doc_tagging *ops);
+void pdf_doc_register_service(PDF *p, const pdf_doc_interactive *ops);
+void pdf_doc_register_service(PDF *p, const pdf_doc_assocfiles *ops);
+void pdf_doc_register_service(PDF *p, const pdf_doc_containers *ops);
+void pdf_doc_register_service(PDF *p, const pdf_doc_colors *ops);
 // The services as registered; an object without the document part's row has none. Does not
 // raise.
 const pdf_doc_services *pdf_doc_services_get(PDF *p);

@@ -10,7 +10,6 @@
 #include "document/pdf_docxmp.h"
 #include "document/pdf_linearize.h"
 #include "options/pdc_virtfile.h"
-#include "tagged/pdf_tagged.h"
 
 
 // Writes the modules of a phase outside object streams unless `kind` is placed in them.
@@ -138,7 +137,7 @@ void pdf__end_document(PDF *p, const char *optlist)
     {
         int id = doc0->tag_item;
         doc0->tag_item = -1;
-        pdf_tagged_end_document_item(p, id);
+        pdf_doc_tagging_service(p)->end_document_item(p, id);
     }
     if (optlist != nullptr && *optlist != 0)
     {

@@ -6,10 +6,8 @@
 
 #include "api/pdf_errtab.h"
 #include "core/pdc_print.h"
-#include "tagged/pdf_tagged.h"
 #include "document/pdf_docparts.h"
 #include "document/pdf_legacy.h"
-#include "attach/pdf_attach.h"
 #include "document/pdf_georef.h"
 #include "metadata/pdf_metadata.h"
 
@@ -118,10 +116,10 @@ void pdf_cleanup_pages(PDF *p)
             pdc_free(pdc, pg->label_prefix);
             pdc_free(pdc, pg->sep_spotname);
             pdc_free(pdc, pg->action);
-            pdf_delete_annot_list(p, pg->annots);
+            pdf_doc_delete_annots(p, pg->annots);
             free_page_state(p, pg->suspended);
             pdc_xmp_delete(pg->xmp);
-            pdf_delete_assocfiles(p, &pg->assocfiles);
+            pdf_doc_delete_assocfiles(p, &pg->assocfiles);
             pdf_delete_viewports(p, pg->viewports);
             pg->viewports = nullptr;
             for (int b = 0; b < pdf_box_count; ++b)
@@ -558,7 +556,7 @@ void pdf__begin_page_ext(PDF *p, double width, double height, const char *optlis
         pg->id = pdc_alloc_id(p->out);
     pg->dpart_id = pdf_dp_register_page(p, pg->id);
     // readers tab through a tagged page in structure order unless the page says otherwise
-    pg->taborder = pdf_tagged_is_active(p) && p->compatibility >= 150 ? 3 : 0;
+    pg->taborder = pdf_doc_tagging_active(p) && p->compatibility >= 150 ? 3 : 0;
 
     pdf_push_state(p, pdf_state_page);
     pdf_push_new_page_ppt(p, &ps->ppt, n, ydir);
@@ -694,14 +692,15 @@ void pdf__end_page_ext(PDF *p, const char *optlist)
     }
     if (pg->action != nullptr)
     {
-        pdf_parse_event_optlist(p, pdf_event_page, pg->action_ids, pg->action);
+        pdf_doc_interactive_service(p)->parse_events(p, pdf_event_page, pg->action_ids, pg->action);
         pdc_free(pdc, pg->action);
         pg->action = nullptr;
     }
     if (pg->annots != nullptr)
     {
-        pg->annots_id = pdf_write_page_annots(p, pg->annots);
-        pdf_delete_annot_list(p, pg->annots);
+        const pdf_doc_interactive *inter = pdf_doc_interactive_service(p);
+        pg->annots_id = inter->write_page_annots(p, pg->annots);
+        inter->delete_annot_list(p, pg->annots);
         pg->annots = nullptr;
     }
     pg->res_id = pdf_write_resource_dict(p, 0, ps->default_cs);
@@ -709,7 +708,7 @@ void pdf__end_page_ext(PDF *p, const char *optlist)
     if (pg->blk.blocks != -1 || pg->blk.imported_blocks != -1)
         pdf_page_blocks_service(p)->write_object(p, &pg->blk);
     // the structure elements complete with this page are written now
-    pg->structparents = pdf_tagged_write_page_structure(p);
+    pg->structparents = pdf_doc_tagging_service(p)->write_page_structure(p);
 
     int n = dp->current_page;
     leave_page(p);

@@ -7,7 +7,6 @@
 
 #include "api/pdf_errtab.h"
 #include "core/pdc_print.h"
-#include "color/pdf_color.h"
 #include "document/pdf_georef.h"
 #include "metadata/pdf_metadata.h"
 
@@ -159,7 +158,7 @@ void pdf_set_separation_info(PDF *p, pdc_option_result *r)
     if (pdc_get_optvalues("spotcolor", sr, &spotcolor, nullptr))
     {
         // the colorant of the entry is the name of a Separation space
-        if (pdf_get_colorspace_param(p, spotcolor) == nullptr)
+        if (pdf_doc_colors_service(p)->colorspace_name(p, spotcolor) == nullptr)
             pdc_error(pdc, 1434, "spotcolor",
                       pdc_errprintf(pdc, "%d", pdc_get_client_handle(pdc, spotcolor)),
                       "spot color", nullptr);

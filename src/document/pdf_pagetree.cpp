@@ -5,9 +5,7 @@
 
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
-#include "color/pdf_color.h"
 #include "core/pdc_print.h"
-#include "attach/pdf_attach.h"
 #include "document/pdf_georef.h"
 
 
@@ -228,8 +226,9 @@ static void write_separation_info(PDF *p, int n, const pdf_page *pg)
     pdc_puts(out, "]/DeviceColorant");
     if (pg->sep_spotcolor != -1)
     {
-        pdc_put_pdfname(out, pdf_get_colorspace_param(p, pg->sep_spotcolor), 0);
-        pdc_objref(out, "/ColorSpace", pdf_get_colorspace_objid(p, pg->sep_spotcolor));
+        const pdf_doc_colors *colors = pdf_doc_colors_service(p);
+        pdc_put_pdfname(out, colors->colorspace_name(p, pg->sep_spotcolor), 0);
+        pdc_objref(out, "/ColorSpace", colors->colorspace_objid(p, pg->sep_spotcolor));
     }
     else
         pdc_put_pdfname(out, pg->sep_spotname, 0);
@@ -267,7 +266,7 @@ static void write_page(PDF *p, int n)
     for (int id : pg->action_ids)
         if (id != -1)
         {
-            pdf_write_action_entries(p, pdf_event_page, pg->action_ids);
+            pdf_doc_interactive_service(p)->write_action_entries(p, pdf_event_page, pg->action_ids);
             break;
         }
     if (pg->meta_id != -1)
@@ -282,7 +281,8 @@ static void write_page(PDF *p, int n)
         pdc_printf(out, "/StructParents %d", pg->structparents);
     for (int b = 0; b < pdf_box_count; ++b)
         write_box(p, b, pg->boxes[b]);
-    pdf_write_assocfiles(p, pg->assocfiles);
+    if (pg->assocfiles != nullptr)
+        pdf_doc_assocfiles_service(p)->write(p, pg->assocfiles);
     pdc_puts(out, ">>\n");
     pdc_end_obj(out);
 }

@@ -108,6 +108,15 @@ static void transgroup_option(PDF *p, pdc_option_result *r, const pdf_page_optio
 static const pdf_page_option_row defaultspaces_row = {"defaultspaces", default_spaces_option};
 static const pdf_page_option_row transparencygroup_row = {"transparencygroup", transgroup_option};
 
+// a bookmark's title colour
+static void bookmark_textcolor(PDF *p, char **values, int n, double *rgb)
+{
+    pdf_parse_coloropt_rgb(p, "textcolor", values, n, rgb);
+}
+
+static const pdf_doc_colors document_colors = {bookmark_textcolor, pdf_get_colorspace_param,
+                                               pdf_get_colorspace_objid};
+
 void pdf_color_register(PDF *p)
 {
     pdf_register_handle(p, pdc_colorhandle, {pdf_validate_color_handle});
@@ -127,4 +136,5 @@ void pdf_color_register(PDF *p)
     pdf_doc_register_row(p, pdf_page_option_row_transparencygroup, &transparencygroup_row);
     pdf_register_cleanup(p, pdf_delete_color_state, pdf_cleanup_last);
     pdf_create_color_state(p);
+    pdf_doc_register_service(p, &document_colors);
 }

@@ -29,6 +29,10 @@ static void action_option(PDF *p, pdc_option_result *r, const pdf_page_option_ta
 
 static const pdf_page_option_row action_row = {"action", action_option};
 
+static const pdf_doc_interactive document_interactive = {
+    pdf_parse_event_optlist, pdf_write_action_entries, pdf_set_document_action,
+    pdf_write_page_annots, pdf_delete_annot_list};
+
 void pdf_interactive_register(PDF *p)
 {
     pdf_register_handle(p, pdc_actionhandle, {action_is_valid});
@@ -37,4 +41,5 @@ void pdf_interactive_register(PDF *p)
     pdf_doc_register_row(p, pdf_page_option_row_action, &action_row);
     pdf_register_cleanup(p, pdf_delete_interactive_settings, pdf_cleanup_last);
     pdf_create_interactive_settings(p);
+    pdf_doc_register_service(p, &document_interactive);
 }

@@ -67,6 +67,10 @@ static void assocfiles_option(PDF *p, pdc_option_result *r, const pdf_page_optio
 
 static const pdf_page_option_row associatedfiles_row = {"associatedfiles", assocfiles_option};
 
+static const pdf_doc_assocfiles document_assocfiles = {
+    pdf_parse_associatedfiles, pdf_write_assocfiles, pdf_delete_assocfiles,
+    pdf_set_attachment_document_options};
+
 void pdf_layers_register(PDF *p)
 {
     pdf_register_handle(p, pdc_layerhandle, {layer_is_valid});
@@ -87,4 +91,5 @@ void pdf_layers_register(PDF *p)
     pdf_create_layers_state(p);
     pdf_create_attach_state(p);
     pdf_create_media_state(p);
+    pdf_doc_register_service(p, &document_assocfiles);
 }

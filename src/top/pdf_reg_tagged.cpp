@@ -77,6 +77,11 @@ static void close_page(PDF *p)
 static const pdf_page_row close_tagged_row = {"close_tagged", close_page};
 static const pdf_page_row suspend_tagged_row = {"suspend_tagged", pdf_tagged_end_page_mc};
 
+static const pdf_doc_tagging document_tagging = {
+    pdf_tagged_begin_document, pdf_tagged_set_rolemap, pdf__begin_item,
+    pdf_tagged_end_document_item, pdf_get_item_objid, pdf_tagged_is_active,
+    pdf_tagged_write_page_structure};
+
 void pdf_tagged_register(PDF *p)
 {
     pdf_register_param(p, PDF_PARM_TAGGED, &pdf_get_parameter_ops<tagged_get_parameter>);
@@ -87,4 +92,5 @@ void pdf_tagged_register(PDF *p)
     pdf_doc_register_row(p, pdf_page_row_close_tagged, &close_tagged_row);
     pdf_doc_register_row(p, pdf_page_row_suspend_tagged, &suspend_tagged_row);
     pdf_register_cleanup(p, pdf_delete_tagged, pdf_cleanup_first);
+    pdf_doc_register_service(p, &document_tagging);
 }

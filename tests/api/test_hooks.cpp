@@ -4,12 +4,14 @@
 #include "api_test_util.h"
 
 #include <functional>
+#include <string.h>
 #include <iterator>
 
 #include "api/pdf_api.h"
 #include "api/pdf_hooks.h"
 #include "api/pdf_params.h"
 #include "document/pdf_document.h"
+#include "document/pdf_linearize.h"
 #include "image/pdf_template.h"
 #include "top/pdf_modules.h"
 
@@ -100,6 +102,35 @@ TEST_F(ApiTest, EveryContentStateResourceAndPageRowIsRegisteredUnderItsName)
         VTEST_PDF_ERRNUM(p, pdf_doc_register_row(p, pdf_page_row_section_text,
                                                  p->hooks.page_rows[pdf_page_row_section_text])),
         1926);
+}
+
+// Every operation of a service record (function pointers only) is set.
+template <typename T> static bool AllSet(const T *ops)
+{
+    static_assert(sizeof(T) % sizeof(void *) == 0, "a record of function pointers");
+    static const unsigned char unset[sizeof(void *)] = {};
+    if (ops == nullptr)
+        return false;
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(ops);
+    for (size_t at = 0; at < sizeof(T); at += sizeof(void *))
+        if (memcmp(bytes + at, unset, sizeof unset) == 0)
+            return false;
+    return true;
+}
+
+TEST_F(ApiTest, EveryServiceTheDocumentPartAsksForIsRegistered)
+{
+    const pdf_doc_services *s = pdf_doc_services_get(p);
+    EXPECT_TRUE(AllSet(s->page_blocks));
+    EXPECT_TRUE(AllSet(s->throwaway_document));
+    EXPECT_TRUE(AllSet(s->second_pass));
+    EXPECT_TRUE(AllSet(s->tagging));
+    EXPECT_TRUE(AllSet(s->interactive));
+    EXPECT_TRUE(AllSet(s->assocfiles));
+    EXPECT_TRUE(AllSet(s->containers));
+    EXPECT_TRUE(AllSet(s->colors));
+    // a service takes one provider
+    EXPECT_EQ(VTEST_PDF_ERRNUM(p, pdf_doc_register_service(p, s->tagging)), 1926);
 }
 
 TEST_F(ApiTest, ASlotTakesOneRegistration)
