@@ -5,13 +5,32 @@
 #define VELLOX_PDF_DOCUMENT_H
 
 #include "api/pdf_api.h"
-#include "color/pdf_cstate.h"
-#include "graphics/pdf_gstate.h"
 #include "core/pdc_keyword.h"
 #include "output/pdc_output.h"
-#include "text/pdf_tstate.h"
+
+struct pdf_tstate;
+struct pdf_cstate;
 
 // ---- content states ----------------------------------------------------------------------------
+
+// Save levels of one content stream.
+#define PDF_MAX_SAVE_LEVEL 40
+
+// The graphics state of one save level.
+struct pdf_gstate
+{
+    pdc_matrix ctm;      // relative to the content's own default coordinates
+    double x, y;         // current point
+    double startx, starty; // start of the current subpath
+    double lwidth;
+    int lcap;
+    int ljoin;
+    double miter;
+    double flatness; // -1: the content has not set one
+    int dashed;
+    int extgstate; // handle last activated at this level, -1 none
+};
+static_assert(std::is_trivially_destructible_v<pdf_gstate>);
 
 // Which usage vector of a content state a resource is marked in.
 enum pdf_restype
