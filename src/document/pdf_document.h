@@ -476,6 +476,22 @@ int pdf_get_page_default_colorspace(PDF *p, int components);
 pdf_annot_list *pdf_get_page_annots(PDF *p);
 void pdf_set_page_annots(PDF *p, pdf_annot_list *list);
 
+// ---- event lists ------------------------------------------------------------------------------
+
+// Kinds of event lists.
+enum pdf_event_kind
+{
+    pdf_event_field = 0,
+    pdf_event_annotation = 1,
+    pdf_event_bookmark = 2,
+    pdf_event_page = 3,
+    pdf_event_document = 4,
+    pdf_event_cuepoint = 5
+};
+
+// Largest number of events of a kind: the size of an id array of pdf_parse_event_optlist.
+#define PDF_MAX_EVENTS 16
+
 // ---- the throw-away document --------------------------------------------------------------------
 
 // A second library object for a trial, made with the allocators of `p` (null when memory is

@@ -9,6 +9,7 @@
 #include "core/pdc_print.h"
 #include "attach/pdf_attach.h"
 #include "document/pdf_georef.h"
+#include "interactive/pdf_interactive.h"
 
 
 namespace
