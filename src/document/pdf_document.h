@@ -554,6 +554,12 @@ constexpr pdc_keyword_entry pdf_transition_pdfkeylist[] = {
     {"Dissolve", 5}, {"Glitter", 6}, {"R", 7},    {"Fly", 8},  {"Push", 9},
     {"Cover", 10},   {"Uncover", 11}, {"Fade", 12}, {nullptr, 0},
 };
+// Font styles as written in PDF (also bookmark styles).
+constexpr pdc_keyword_entry pdf_fontstyle_pdfkeylist[] = {
+    {"Normal", 0}, {"Bold", 1}, {"Italic", 2}, {"BoldItalic", 3}, {nullptr, 0},
+};
+// The keyword "srgb" of ICC-profile options (-2).
+inline constexpr pdc_keyword_entry pdf_srgb_keylist[] = {{"srgb", -2}, {nullptr, 0}};
 
 // ---- the Blocks of pages ----------------------------------------------------------------------
 
