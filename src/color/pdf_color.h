@@ -5,6 +5,7 @@
 
 #include "color/pdf_cstate.h"
 #include "core/pdc_keyword.h"
+#include "document/pdf_document.h"
 
 struct pdc_bstr;
 struct pdc_keyword_entry;
@@ -263,8 +264,6 @@ int pdf_check_outputintent_components(PDF *p, const pdc_byte *data, size_t lengt
 // output's errors.
 void pdf_write_outputintents(PDF *p);
 void pdf_outputintents_catalog(PDF *p);
-// The keyword "srgb" of ICC-profile options (-2).
-inline constexpr pdc_keyword_entry pdf_srgb_keylist[] = {{"srgb", -2}, {nullptr, 0}};
 // Reads an ICC-profile option ("srgb" loads the built-in profile) into *handle; the number
 // of values found, 0 when absent.
 int pdf_get_icchandle_option(PDF *p, const char *optname, pdc_option_result *r, int *handle);

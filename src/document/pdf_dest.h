@@ -4,7 +4,6 @@
 #define VELLOX_PDF_DEST_H
 
 #include "api/pdf_api.h"
-#include "font/pdf_font.h"
 #include "core/pdc_keyword.h"
 
 struct pdc_option_result;

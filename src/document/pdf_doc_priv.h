@@ -4,7 +4,6 @@
 #define VELLOX_PDF_DOC_PRIV_H
 
 #include "document/pdf_document.h"
-#include "interactive/pdf_interactive.h"
 #include "options/pdc_optlist.h"
 
 struct pdf_linstate;

@@ -5,13 +5,32 @@
 #define VELLOX_PDF_DOCUMENT_H
 
 #include "api/pdf_api.h"
-#include "color/pdf_cstate.h"
-#include "graphics/pdf_gstate.h"
 #include "core/pdc_keyword.h"
 #include "output/pdc_output.h"
-#include "text/pdf_tstate.h"
+
+struct pdf_tstate;
+struct pdf_cstate;
 
 // ---- content states ----------------------------------------------------------------------------
+
+// Save levels of one content stream.
+#define PDF_MAX_SAVE_LEVEL 40
+
+// The graphics state of one save level.
+struct pdf_gstate
+{
+    pdc_matrix ctm;      // relative to the content's own default coordinates
+    double x, y;         // current point
+    double startx, starty; // start of the current subpath
+    double lwidth;
+    int lcap;
+    int ljoin;
+    double miter;
+    double flatness; // -1: the content has not set one
+    int dashed;
+    int extgstate; // handle last activated at this level, -1 none
+};
+static_assert(std::is_trivially_destructible_v<pdf_gstate>);
 
 // Which usage vector of a content state a resource is marked in.
 enum pdf_restype
@@ -457,6 +476,22 @@ int pdf_get_page_default_colorspace(PDF *p, int components);
 pdf_annot_list *pdf_get_page_annots(PDF *p);
 void pdf_set_page_annots(PDF *p, pdf_annot_list *list);
 
+// ---- event lists ------------------------------------------------------------------------------
+
+// Kinds of event lists.
+enum pdf_event_kind
+{
+    pdf_event_field = 0,
+    pdf_event_annotation = 1,
+    pdf_event_bookmark = 2,
+    pdf_event_page = 3,
+    pdf_event_document = 4,
+    pdf_event_cuepoint = 5
+};
+
+// Largest number of events of a kind: the size of an id array of pdf_parse_event_optlist.
+#define PDF_MAX_EVENTS 16
+
 // ---- the throw-away document --------------------------------------------------------------------
 
 // A second library object for a trial, made with the allocators of `p` (null when memory is
@@ -519,6 +554,12 @@ constexpr pdc_keyword_entry pdf_transition_pdfkeylist[] = {
     {"Dissolve", 5}, {"Glitter", 6}, {"R", 7},    {"Fly", 8},  {"Push", 9},
     {"Cover", 10},   {"Uncover", 11}, {"Fade", 12}, {nullptr, 0},
 };
+// Font styles as written in PDF (also bookmark styles).
+constexpr pdc_keyword_entry pdf_fontstyle_pdfkeylist[] = {
+    {"Normal", 0}, {"Bold", 1}, {"Italic", 2}, {"BoldItalic", 3}, {nullptr, 0},
+};
+// The keyword "srgb" of ICC-profile options (-2).
+inline constexpr pdc_keyword_entry pdf_srgb_keylist[] = {{"srgb", -2}, {nullptr, 0}};
 
 // ---- the Blocks of pages ----------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "api/pdf_lib.h"
+#include "document/pdf_document.h"
 #include "fontfile/fnt_font.h"
 #include "options/pdc_optlist.h"
 
@@ -312,11 +313,6 @@ void pdf_mark_font_used(PDF *p, int slot);
 // ---- options --------------------------------------------------------------------------------
 
 extern const pdc_option_def pdf_load_font_options[];
-// Font styles as written in PDF (also bookmark styles); a copy in every file, so that option
-// tables elsewhere can be checked at compile time under the sanitizers too.
-constexpr pdc_keyword_entry pdf_fontstyle_pdfkeylist[] = {
-    {"Normal", 0}, {"Bold", 1}, {"Italic", 2}, {"BoldItalic", 3}, {nullptr, 0},
-};
 constexpr pdc_keyword_entry pdf_skipembed_keylist[] = {
     {"latincore", PDF_SKIP_LATINCORE}, {"standardcjk", PDF_SKIP_STANDARDCJK},
     {"fstype", PDF_SKIP_FSTYPE},       {"metricsonly", PDF_SKIP_METRICSONLY},

@@ -9,15 +9,18 @@
 #include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
+#include "color/pdf_cstate.h"
 #include "color/pdf_tgroup.h"
 #include "core/pdc_hash.h"
 #include "document/pdf_document.h"
+#include "graphics/pdf_gstate.h"
 #include "options/pdc_convert.h"
 #include "options/pdc_encoding.h"
 #include "options/pdc_glyphname.h"
 #include "options/pdc_unicode.h"
 #include "output/pdc_output.h"
 #include "tagged/pdf_tagged.h"
+#include "text/pdf_text.h"
 
 #define T3_FILE "p_type3"
 #define T3_MAXGLYPHS 65535 // glyph ids are 16 bits wide

@@ -8,6 +8,7 @@
 #include "document/pdf_document.h"
 #include "options/pdc_optlist.h"
 #include "tagged/pdf_tagged.h"
+#include "text/pdf_text.h"
 
 // ---- the path scope -----------------------------------------------------------------------------
 

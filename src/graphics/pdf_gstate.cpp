@@ -9,6 +9,7 @@
 #include "color/pdf_color.h"
 #include "document/pdf_document.h"
 #include "tagged/pdf_tagged.h"
+#include "text/pdf_text.h"
 #include "core/pdc_keyword.h"
 
 void pdf_init_gstate(PDF *, pdf_ppt *ppt)

@@ -6,27 +6,7 @@
 
 #include "core/pdc_core.h"
 #include "core/pdc_keyword.h"
-
-struct PDF;
-struct pdf_ppt;
-
-// Save levels of one content stream.
-#define PDF_MAX_SAVE_LEVEL 40
-
-struct pdf_gstate
-{
-    pdc_matrix ctm;      // relative to the content's own default coordinates
-    double x, y;         // current point
-    double startx, starty; // start of the current subpath
-    double lwidth;
-    int lcap;
-    int ljoin;
-    double miter;
-    double flatness; // -1: the content has not set one
-    int dashed;
-    int extgstate; // handle last activated at this level, -1 none
-};
-static_assert(std::is_trivially_destructible_v<pdf_gstate>);
+#include "document/pdf_document.h"
 
 // Keyword lists of the option tables here and in other subsystems, one copy per file: the
 // tables' compile-time checks need their addresses as constants.

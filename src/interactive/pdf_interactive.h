@@ -5,20 +5,7 @@
 #define VELLOX_PDF_INTERACTIVE_H
 
 #include "api/pdf_api.h"
-
-// Kinds of event lists.
-enum pdf_event_kind
-{
-    pdf_event_field = 0,
-    pdf_event_annotation = 1,
-    pdf_event_bookmark = 2,
-    pdf_event_page = 3,
-    pdf_event_document = 4,
-    pdf_event_cuepoint = 5
-};
-
-// Largest number of events of a kind: the size of an id array of pdf_parse_event_optlist.
-#define PDF_MAX_EVENTS 16
+#include "document/pdf_document.h"
 
 // ---- API operations ------------------------------------------------------------------------------
 

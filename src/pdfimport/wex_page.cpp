@@ -7,6 +7,7 @@
 
 #include "api/pdf_errtab.h"
 #include "api/pdf_params.h"
+#include "color/pdf_color.h"
 #include "core/pdc_logg.h"
 #include "core/pdc_vector.h"
 #include "document/pdf_document.h"

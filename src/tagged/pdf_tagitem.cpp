@@ -10,6 +10,7 @@
 #include "document/pdf_bookmark.h"
 #include "document/pdf_document.h"
 #include "output/pdc_output.h"
+#include "text/pdf_tstate.h"
 
 #define PDF_ITEMS_INIT 256
 #define PDF_KIDS_INIT 64

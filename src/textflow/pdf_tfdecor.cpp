@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "graphics/pdf_gstate.h"
 #include "graphics/pdf_path.h"
 #include "tagged/pdf_tagged.h"
 #include "text/pdf_textline.h"

@@ -3,7 +3,9 @@
 #include "doc_test_util.h"
 #include "../color/icc_test_util.h"
 
+#include "color/pdf_cstate.h"
 #include "document/pdf_doc_priv.h"
+#include "text/pdf_tstate.h"
 
 #include <algorithm>
 #include <sstream>
