@@ -9,7 +9,6 @@
 #include "document/pdf_docparts.h"
 #include "document/pdf_legacy.h"
 #include "document/pdf_georef.h"
-#include "interactive/pdf_interactive.h"
 #include "metadata/pdf_metadata.h"
 
 const char *const pdf_box_names[pdf_box_count] = {"ArtBox", "BleedBox", "CropBox", "MediaBox",

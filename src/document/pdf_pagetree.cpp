@@ -7,7 +7,6 @@
 #include "api/pdf_hypertext.h"
 #include "core/pdc_print.h"
 #include "document/pdf_georef.h"
-#include "interactive/pdf_interactive.h"
 
 
 namespace
