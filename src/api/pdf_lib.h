@@ -35,7 +35,7 @@ struct pdf_image_state;       // image/pdf_image_priv.h
 struct pdf_graphics_state;    // graphics/pdf_xgstate.cpp
 struct pdf_color_state;       // color/pdf_color_priv.h
 struct pdf_doc_state;         // document/pdf_doc_priv.h
-struct pdf_textflow_state;    // textflow
+struct pdf_textflow_state;    // textflow/pdf_tfvars.cpp
 struct pdf_wex_state;         // pdfimport/wex_priv.h
 struct pdf_layers_state;      // layers/pdf_layer_priv.h
 struct pdf_attach_state;      // attach/pdf_attach_priv.h
@@ -153,7 +153,6 @@ struct PDF
     int outlines_number;
     int doc_destination;   // the last document had a destination of its own (not memory)
     struct pdf_linstate *linstate; // the second pass of a linearized or optimized document
-    void *tfvariables;
     pdf_doc_state *doc_state;
     pdf_textflow_state *textflow_state;
 

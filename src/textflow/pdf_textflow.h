@@ -212,6 +212,11 @@ void pdf_mark_varmap_boxes(PDF *p);
 void pdf_create_varmap_contents(PDF *p);
 // Deletes every variable; with the library object. Does not raise.
 void pdf_cleanup_varmaps(PDF *p);
+// The textflow part's record in the library object, with the variables: made by its row,
+// once however often the row registers (raises 1000); freed by the row's last cleanup, after
+// every other (does not raise).
+void pdf_create_textflow_state(PDF *p);
+void pdf_delete_textflow_state(PDF *p);
 // Defines or redefines a variable; 1, or -1 under errorpolicy=return. Raises 1100, 1117,
 // 1439 and the option errors.
 int pdf__set_textflow_variable(PDF *p, const char *name, const char *text, int len,
