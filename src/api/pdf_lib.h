@@ -163,15 +163,12 @@ struct PDF
     pdf_media_state *media_state;
 
     // ---- services (to their consumers' records)
-    // Blocks services of the document, the import and the textflow variables, each owned by
-    // its consumer and filled by the top floor; null while none is registered
+    // The Blocks service of the document, owned by it and filled by the top floor; null while
+    // none is registered. Those of the import and the textflow variables are in their records.
     const struct pdf_page_blocks_ops *page_blocks;
-    const struct pdf_source_blocks_ops *source_blocks;
-    const struct pdf_variable_blocks_ops *variable_blocks;
     // services a feature part asks of a later one, set by the top floor when the object is
-    // created; null: none (see their consumers' headers)
-    const struct pdf_font_sources *font_sources;             // font/pdf_font.h
-    const struct pdf_template_graphics *template_graphics;  // image/pdf_template.h
+    // created; null: none (see their consumers' headers). The font sources and the graphics
+    // of templates are in the font and image records.
     const struct pdf_throwaway_document *throwaway_document; // document/pdf_document.h
     const struct pdf_second_pass *second_pass;               // document/pdf_linearize.h
     const struct pdf_metadata_document *metadata_document;   // metadata/pdf_metadata.h
@@ -202,6 +199,27 @@ template <typename T> T *pdf_required_state(PDF *p, T *state, const char *what)
     if (state == nullptr)
         pdf_raise_missing(p, what);
     return state;
+}
+
+// Stores a service the top floor hands to a feature (field: its slot in the feature's record,
+// state). The feature's row comes before the provider's and makes the record, so a record
+// that is not there is a registration-order fault: 1926.
+template <typename S, typename T>
+void pdf_set_state_service(PDF *p, S *state, const T *S::*field, const T *service)
+{
+    // the raise can return: nothing is stored then
+    if (state == nullptr)
+    {
+        PDC_ASSERT(p->pdc, false);
+        return;
+    }
+    state->*field = service;
+}
+// The service in a feature's record; null while none is set or there is no record. Does not
+// raise.
+template <typename S, typename T> const T *pdf_state_service(const S *state, const T *S::*field)
+{
+    return state != nullptr ? state->*field : nullptr;
 }
 
 #endif

@@ -230,8 +230,8 @@ int pdf__set_textflow_variable(PDF *p, const char *name, const char *text, int l
 #define PDF_TFVAR_GRAPHICS 128
 
 // The Blocks of an imported page named like variables, which give them contents: a service
-// the variables use and the top floor fills (p->variable_blocks). The operations raise as
-// the Blocks functions they stand for (blocks/pdf_blocks.h).
+// the variables use and the top floor hands to the textflow part's record. The operations
+// raise as the Blocks functions they stand for (blocks/pdf_blocks.h).
 struct pdf_block_page;
 struct pdf_variable_blocks_ops
 {
@@ -244,6 +244,8 @@ struct pdf_variable_blocks_ops
     void (*take_xobject)(PDF *p, const pdf_block_page *pg, const char *name, int pdfpage,
                          const char **own, int *content, int *loaded);
 };
+// Sets the service, after the textflow part's row has made its record (else 1926).
+void pdf_set_variable_blocks(PDF *p, const pdf_variable_blocks_ops *blocks);
 // One value of the state the last fit left. Raises 1100, 1110, 1118, 1914.
 double pdf__info_textflow(PDF *p, int handle, const char *keyword);
 // Whether a fit option list asks for fitmethod=auto, which shrinks the text to fit. Raises

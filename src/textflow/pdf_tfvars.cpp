@@ -130,6 +130,8 @@ constexpr pdc_ced varmap_ced = {sizeof(pdf_varmap), init_varmap, release_varmap,
 struct pdf_textflow_state
 {
     pdc_hvtr *variables; // pdf_varmap records, made with the first variable
+    // the Blocks named like variables, set by the top floor (pdf_set_variable_blocks), null none
+    const pdf_variable_blocks_ops *blocks;
 };
 static_assert(std::is_trivially_destructible_v<pdf_textflow_state>);
 
@@ -451,7 +453,8 @@ bool store_variable(PDF *p, const char *name, const char *utf8, const var_reques
 // The registered Blocks of variables. Raises 1439 while there is none.
 const pdf_variable_blocks_ops *variable_blocks(PDF *p)
 {
-    return pdf_required_service(p, p->variable_blocks, "Blocks");
+    return pdf_required_service(
+        p, pdf_state_service(p->textflow_state, &pdf_textflow_state::blocks), "Blocks");
 }
 
 // The text Block named like the variable: its formatting goes before the call's own list of
@@ -1001,6 +1004,11 @@ void pdf_create_textflow_state(PDF *p)
 void pdf_delete_textflow_state(PDF *p)
 {
     pdf_delete_state(p, &p->textflow_state);
+}
+
+void pdf_set_variable_blocks(PDF *p, const pdf_variable_blocks_ops *blocks)
+{
+    pdf_set_state_service(p, p->textflow_state, &pdf_textflow_state::blocks, blocks);
 }
 
 int pdf__set_textflow_variable(PDF *p, const char *name, const char *text, int len,
