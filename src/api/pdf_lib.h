@@ -34,7 +34,7 @@ struct pdf_image_state;       // image/pdf_image_priv.h
 struct pdf_graphics_state;    // graphics/pdf_xgstate.cpp
 struct pdf_color_state;       // color/pdf_color_priv.h
 struct pdf_doc_state;         // document/pdf_doc_priv.h
-struct pdf_textflow_state;    // textflow
+struct pdf_textflow_state;    // textflow/pdf_tfvars.cpp
 struct pdf_wex_state;         // pdfimport/wex_priv.h
 struct pdf_layers_state;      // layers/pdf_layer_priv.h
 struct pdf_attach_state;      // attach/pdf_attach_priv.h
@@ -127,7 +127,7 @@ struct PDF
     int doc_count;    // documents begun with this object (document layer)
     int pdfx_edition; // year of the PDF/X level
 
-    // colour (G2)
+    // colour
     const struct pdf_spot_tables *spot_tables; // null: the built-in PANTONE and HKS tables
 
     struct pdc_cosbuf *objstm_buffer; // object stream being collected, set by the document part
@@ -135,38 +135,24 @@ struct PDF
     // filled by the subsystems when the object is created; the ground floor walks them
     pdf_hooks hooks;
 
-    // ---- fonts, text, interactive
+    // the records of the features' own state (see above), one pointer per feature
     pdf_font_state *font_state;
     pdf_text_state *text_state;
     pdf_interactive_settings *interactive_settings;
-
-    // ---- images, graphics, colour, SVG graphics (their records)
     pdf_vecgra_state *vecgra;
     pdf_image_state *image_state;
     pdf_graphics_state *graphics_state;
     pdf_color_state *color_state;
-
-    // ---- document, textflow (to their records)
-    void *tfvariables;
     pdf_doc_state *doc_state;
     pdf_textflow_state *textflow_state;
-
-    // ---- import, layers, attachments, media: the records of their own state
     pdf_wex_state *wex_state;
     pdf_layers_state *layers_state;
     pdf_attach_state *attach_state;
     pdf_media_state *media_state;
 
-    // ---- services (to their consumers' records)
-    // Blocks services of the document, the import and the textflow variables, each owned by
-    // its consumer and filled by the top floor; null while none is registered
-    const struct pdf_source_blocks_ops *source_blocks;
-    const struct pdf_variable_blocks_ops *variable_blocks;
-    // services a feature part asks of a later one, set by the top floor when the object is
-    // created; null: none (see their consumers' headers)
-    const struct pdf_font_sources *font_sources;             // font/pdf_font.h
-    const struct pdf_template_graphics *template_graphics;  // image/pdf_template.h
-    const struct pdf_metadata_document *metadata_document;   // metadata/pdf_metadata.h
+    // what metadata, which keeps no state of its own, asks of the document part: set by the
+    // top floor when the object is created; null: none (metadata/pdf_metadata.h)
+    const struct pdf_metadata_document *metadata_document;
 };
 
 static_assert(std::is_trivially_destructible_v<PDF>);
@@ -194,6 +180,27 @@ template <typename T> T *pdf_required_state(PDF *p, T *state, const char *what)
     if (state == nullptr)
         pdf_raise_missing(p, what);
     return state;
+}
+
+// Stores a service the top floor hands to a feature (field: its slot in the feature's record,
+// state). The feature's row comes before the provider's and makes the record, and a slot takes
+// one service, so a record that is not there or a second service is a registration fault: 1926.
+template <typename S, typename T>
+void pdf_set_state_service(PDF *p, S *state, const T *S::*field, const T *service)
+{
+    // the raise can return: nothing is stored then
+    if (state == nullptr || service == nullptr || state->*field != nullptr)
+    {
+        PDC_ASSERT(p->pdc, false);
+        return;
+    }
+    state->*field = service;
+}
+// The service in a feature's record; null while none is set or there is no record. Does not
+// raise.
+template <typename S, typename T> const T *pdf_state_service(const S *state, const T *S::*field)
+{
+    return state != nullptr ? state->*field : nullptr;
 }
 
 #endif

@@ -381,7 +381,8 @@ int pdf__create_bookmark(PDF *p, const char *text, int len, const char *optlist)
         }
         tmpl.action = pdc_strdup_tmp(pdc, action[0]);
         dest_holding_title(p, title, [&] {
-            pdf_doc_interactive_service(p)->parse_events(p, pdf_event_bookmark, nullptr, tmpl.action);
+            pdf_doc_interactive_service(p)->parse_events(p, pdf_event_bookmark, nullptr,
+                                                         tmpl.action);
             return static_cast<pdf_dest *>(nullptr);
         });
     }

@@ -287,15 +287,11 @@ pdf_doc_state *pdf_doc_state_of(PDF *p)
     return pdf_required_state(p, p->doc_state, "document");
 }
 
-// Stores a provider's service; the raise can return: nothing is stored then.
-template <typename T> static void register_service(PDF *p, const T *ops, const T *pdf_doc_services::*slot)
+template <typename T>
+static void register_service(PDF *p, const T *ops, const T *pdf_doc_services::*slot)
 {
-    if (p->doc_state == nullptr || ops == nullptr || p->doc_state->services.*slot != nullptr)
-    {
-        PDC_ASSERT(p->pdc, false);
-        return;
-    }
-    p->doc_state->services.*slot = ops;
+    pdf_doc_services *s = p->doc_state != nullptr ? &p->doc_state->services : nullptr;
+    pdf_set_state_service(p, s, slot, ops);
 }
 
 void pdf_doc_register_service(PDF *p, const pdf_page_blocks_ops *ops)

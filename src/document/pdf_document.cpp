@@ -246,7 +246,8 @@ const char *pdf_get_doc_lang(PDF *p)
 
 const pdf_throwaway_document *pdf_get_throwaway_document(PDF *p)
 {
-    return pdf_required_service(p, pdf_doc_services_get(p)->throwaway_document, "throw-away document");
+    return pdf_required_service(p, pdf_doc_services_get(p)->throwaway_document,
+                                "throw-away document");
 }
 
 // ---- object streams -------------------------------------------------------------------------------

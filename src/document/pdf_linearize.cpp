@@ -250,8 +250,8 @@ void pdf_finish_linearization(PDF *p)
     pdc_core *pdc = p->pdc;
     pdf_linstate *lin = pdf_doc_state_of(p)->linstate;
     pdf_document *doc = p->document;
-    const pdf_second_pass *sp =
-        pdf_required_service(p, pdf_doc_services_get(p)->second_pass, doc->linearize ? "linearize" : "optimize");
+    const pdf_second_pass *sp = pdf_required_service(p, pdf_doc_services_get(p)->second_pass,
+                                                     doc->linearize ? "linearize" : "optimize");
     int64_t size = 0;
     if (lin->pass1fp != nullptr)
     {

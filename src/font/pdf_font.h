@@ -707,8 +707,9 @@ pdc_bool pdf_get_t3font_colorized(PDF *p);
 int pdf_add_t3font_ligature(PDF *p, pdf_font *font, const pdc_byte *text, int remaining,
                             int *matchlen);
 
-// Font sources the font part does not read itself, kept in p->font_sources by the top floor
-// when the library object is created. Without them an SVG file is no font source.
+// Font sources the font part does not read itself, which the top floor hands to the font
+// part's record when the library object is created. Without them an SVG file is no font
+// source.
 struct pdf_font_sources
 {
     // The Type 3 font made from the SVG font in `filename` for the request `font` with
@@ -716,6 +717,8 @@ struct pdf_font_sources
     // no such file or it holds no SVG font.
     int (*svg_font)(PDF *p, const char *filename, pdf_font *font, int enc, int *slot);
 };
+// Sets them, after the font part's row has made its record (else 1926).
+void pdf_set_font_sources(PDF *p, const pdf_font_sources *sources);
 // The font sources that are set, else ones that find nothing. Does not raise.
 const pdf_font_sources *pdf_get_font_sources(PDF *p);
 

@@ -22,6 +22,7 @@ struct pdf_font_state
     int fontnames_stale;  // 1: a fallback list changed, the index is rebuilt before use
     pdf_font_options *defaultfontoptions; // null until fonts exist
     fnt_cmapstack *cmapstack; // CMaps of CID fonts, created on first use
+    const pdf_font_sources *sources; // set by the top floor (pdf_set_font_sources), null none
 };
 static_assert(std::is_trivially_destructible_v<pdf_font_state>);
 

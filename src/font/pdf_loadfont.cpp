@@ -1,6 +1,7 @@
 // The font loader that every font request goes through, the cache of loaded fonts and the
 // API entries that load, find and close fonts.
 #include "font/pdf_font.h"
+#include "font/pdf_font_priv.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -109,9 +110,15 @@ static int no_svg_font(PDF *, const char *, pdf_font *, int, int *)
 
 static const pdf_font_sources no_font_sources = {no_svg_font};
 
+void pdf_set_font_sources(PDF *p, const pdf_font_sources *sources)
+{
+    pdf_set_state_service(p, p->font_state, &pdf_font_state::sources, sources);
+}
+
 const pdf_font_sources *pdf_get_font_sources(PDF *p)
 {
-    return p->font_sources != nullptr ? p->font_sources : &no_font_sources;
+    const pdf_font_sources *s = pdf_state_service(p->font_state, &pdf_font_state::sources);
+    return s != nullptr ? s : &no_font_sources;
 }
 
 static int search_svg_font(PDF *p, pdf_font *tmp, const char *fontname, int enc, int *slot)

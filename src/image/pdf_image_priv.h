@@ -10,6 +10,7 @@
 #include "core/pdc_keyword.h"
 
 struct pdf_fit_options;
+struct pdf_template_graphics;
 
 // ---- the loader contract -------------------------------------------------------------------
 //
@@ -75,6 +76,8 @@ struct pdf_image_state
 {
     pdc_hvtr *images;  // pdf_image records by handle
     pdc_vtr *xobjects; // pdf_xobject entries by index
+    // what graphics give templates, set by the top floor (pdf_set_template_graphics), null none
+    const pdf_template_graphics *graphics;
 };
 static_assert(std::is_trivially_destructible_v<pdf_image_state>);
 

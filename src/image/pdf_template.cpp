@@ -170,9 +170,15 @@ static void no_graphics_digest(PDF *p, int, pdc_MD5_CTX *)
 static const pdf_template_graphics no_template_graphics = {
     no_graphics_errorpolicy, no_graphics_metadata, no_graphics_digest};
 
+void pdf_set_template_graphics(PDF *p, const pdf_template_graphics *graphics)
+{
+    pdf_set_state_service(p, p->image_state, &pdf_image_state::graphics, graphics);
+}
+
 const pdf_template_graphics *pdf_get_template_graphics(PDF *p)
 {
-    return p->template_graphics != nullptr ? p->template_graphics : &no_template_graphics;
+    const pdf_template_graphics *g = pdf_state_service(p->image_state, &pdf_image_state::graphics);
+    return g != nullptr ? g : &no_template_graphics;
 }
 
 // What the size and the options of a begin ask for.

@@ -5,8 +5,8 @@
 #include "image/pdf_image.h"
 #include "output/pdc_digest.h"
 
-// What a graphic gives the template made of it, kept in p->template_graphics by the top floor
-// when the library object is created: the error policy of its load call (0 return,
+// What a graphic gives the template made of it, which the top floor hands to the image part's
+// record when the library object is created: the error policy of its load call (0 return,
 // 1 exception); a new copy of its XMP text (the caller frees it) or null; its file and load
 // settings fed into an XObject identifier's digest. Without them each raises 1439.
 struct pdf_template_graphics
@@ -15,6 +15,8 @@ struct pdf_template_graphics
     char *(*metadata)(PDF *p, int graphics);
     void (*digest)(PDF *p, int graphics, pdc_MD5_CTX *md5);
 };
+// Sets the graphics service, after the image part's row has made its record (else 1926).
+void pdf_set_template_graphics(PDF *p, const pdf_template_graphics *graphics);
 // The graphics service that is set, else one whose functions raise 1439. Does not raise.
 const pdf_template_graphics *pdf_get_template_graphics(PDF *p);
 

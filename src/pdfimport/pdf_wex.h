@@ -108,8 +108,8 @@ static_assert(std::is_trivially_destructible_v<pdf_block_page>);
 // 1439 without Blocks.
 void pdf_wex_block_page(PDF *p, int page, pdf_block_page *out);
 
-// The Blocks of source pages, a service the import uses and the top floor fills
-// (p->source_blocks): the index that a page record owns, whether a placed page has Blocks,
+// The Blocks of source pages, a service the import uses and the top floor hands to the
+// import's record: the index that a page record owns, whether a placed page has Blocks,
 // and the copies of a page's Blocks with the page. The operations raise as the Blocks
 // functions they stand for (blocks/pdf_blocks.h).
 struct pdf_source_blocks_ops
@@ -122,6 +122,8 @@ struct pdf_source_blocks_ops
     int (*copy_one)(PDF *p, wex_context *ctx, int pageobj, int pagenum, const char *name,
                     const char *outname);
 };
+// Sets the service, after the import's row has made its record (else 1926).
+void pdf_set_source_blocks(PDF *p, const pdf_source_blocks_ops *blocks);
 // The registered service. Raises 1439 while there is none.
 const pdf_source_blocks_ops *pdf_source_blocks(PDF *p);
 

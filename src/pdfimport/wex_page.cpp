@@ -79,8 +79,9 @@ static_assert(pdc_check_option_table(pdf_open_wex_page_options));
 // index has the service. Does not raise.
 void free_block_index(PDF *p, pdf_block_index **ix)
 {
-    if (*ix != NULL)
-        p->source_blocks->index_free(p, *ix);
+    const pdf_source_blocks_ops *blocks = pdf_state_service(p->wex_state, &pdf_wex_state::blocks);
+    if (*ix != NULL && blocks != NULL)
+        blocks->index_free(p, *ix);
     *ix = NULL;
 }
 
@@ -673,9 +674,15 @@ void pdf_wex_block_page(PDF *p, int page, pdf_block_page *out)
         wex_pg_matrix(ctx, &out->P, pg, wp->boxcode, NULL, 0);
 }
 
+void pdf_set_source_blocks(PDF *p, const pdf_source_blocks_ops *blocks)
+{
+    pdf_set_state_service(p, p->wex_state, &pdf_wex_state::blocks, blocks);
+}
+
 const pdf_source_blocks_ops *pdf_source_blocks(PDF *p)
 {
-    return pdf_required_service(p, p->source_blocks, "Blocks");
+    return pdf_required_service(p, pdf_state_service(p->wex_state, &pdf_wex_state::blocks),
+                                "Blocks");
 }
 
 void pdf__close_wex_page(PDF *p, int page)

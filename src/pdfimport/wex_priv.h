@@ -10,6 +10,8 @@ struct pdf_wex_state
 {
     pdf_wex **docs; // by document handle, `capacity` slots; a slot is free while its context
     int capacity;   // is null
+    // the Blocks of source pages, set by the top floor (pdf_set_source_blocks), null none
+    const pdf_source_blocks_ops *blocks;
 };
 static_assert(std::is_trivially_destructible_v<pdf_wex_state>);
 

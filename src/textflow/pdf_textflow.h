@@ -212,6 +212,11 @@ void pdf_mark_varmap_boxes(PDF *p);
 void pdf_create_varmap_contents(PDF *p);
 // Deletes every variable; with the library object. Does not raise.
 void pdf_cleanup_varmaps(PDF *p);
+// The textflow part's record in the library object, with the variables: made by its row,
+// once however often the row registers (raises 1000); freed by the row's last cleanup, after
+// every other (does not raise).
+void pdf_create_textflow_state(PDF *p);
+void pdf_delete_textflow_state(PDF *p);
 // Defines or redefines a variable; 1, or -1 under errorpolicy=return. Raises 1100, 1117,
 // 1439 and the option errors.
 int pdf__set_textflow_variable(PDF *p, const char *name, const char *text, int len,
@@ -225,8 +230,8 @@ int pdf__set_textflow_variable(PDF *p, const char *name, const char *text, int l
 #define PDF_TFVAR_GRAPHICS 128
 
 // The Blocks of an imported page named like variables, which give them contents: a service
-// the variables use and the top floor fills (p->variable_blocks). The operations raise as
-// the Blocks functions they stand for (blocks/pdf_blocks.h).
+// the variables use and the top floor hands to the textflow part's record. The operations
+// raise as the Blocks functions they stand for (blocks/pdf_blocks.h).
 struct pdf_block_page;
 struct pdf_variable_blocks_ops
 {
@@ -239,6 +244,8 @@ struct pdf_variable_blocks_ops
     void (*take_xobject)(PDF *p, const pdf_block_page *pg, const char *name, int pdfpage,
                          const char **own, int *content, int *loaded);
 };
+// Sets the service, after the textflow part's row has made its record (else 1926).
+void pdf_set_variable_blocks(PDF *p, const pdf_variable_blocks_ops *blocks);
 // One value of the state the last fit left. Raises 1100, 1110, 1118, 1914.
 double pdf__info_textflow(PDF *p, int handle, const char *keyword);
 // Whether a fit option list asks for fitmethod=auto, which shrinks the text to fit. Raises

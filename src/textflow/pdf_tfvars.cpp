@@ -123,9 +123,25 @@ void release_varmap(void *context, void *item)
 
 constexpr pdc_ced varmap_ced = {sizeof(pdf_varmap), init_varmap, release_varmap, nullptr};
 
+} // namespace
+
+// The textflow part's state in the library object (PDF::textflow_state), made by its row.
+// The variables outlive documents; the record stays until the last stage of the deletion.
+struct pdf_textflow_state
+{
+    pdc_hvtr *variables; // pdf_varmap records, made with the first variable
+    // the Blocks named like variables, set by the top floor (pdf_set_variable_blocks), null none
+    const pdf_variable_blocks_ops *blocks;
+};
+static_assert(std::is_trivially_destructible_v<pdf_textflow_state>);
+
+namespace
+{
+
+// The variables, null while none is made (or there is no record). Does not raise.
 pdc_hvtr *varmaps(PDF *p)
 {
-    return static_cast<pdc_hvtr *>(p->tfvariables);
+    return p->textflow_state != nullptr ? p->textflow_state->variables : nullptr;
 }
 
 pdf_varmap *find_varmap(PDF *p, const char *name, size_t len)
@@ -404,8 +420,9 @@ bool store_variable(PDF *p, const char *name, const char *utf8, const var_reques
         m = find_varmap(p, name, strlen(name));
         if (m == nullptr)
         {
-            if (p->tfvariables == nullptr)
-                p->tfvariables = pdc_hvtr_new(pdc, &varmap_ced, p, nullptr);
+            pdf_textflow_state *s = pdf_required_state(p, p->textflow_state, "textflow");
+            if (s->variables == nullptr)
+                s->variables = pdc_hvtr_new(pdc, &varmap_ced, p, nullptr);
             int id = pdc_hvtr_reclaim_item(varmaps(p));
             m = pdc_hvtr_at<pdf_varmap>(varmaps(p), id);
         }
@@ -436,7 +453,8 @@ bool store_variable(PDF *p, const char *name, const char *utf8, const var_reques
 // The registered Blocks of variables. Raises 1439 while there is none.
 const pdf_variable_blocks_ops *variable_blocks(PDF *p)
 {
-    return pdf_required_service(p, p->variable_blocks, "Blocks");
+    return pdf_required_service(
+        p, pdf_state_service(p->textflow_state, &pdf_textflow_state::blocks), "Blocks");
 }
 
 // The text Block named like the variable: its formatting goes before the call's own list of
@@ -974,7 +992,23 @@ void pdf_cleanup_varmaps(PDF *p)
             pdc_hvtr_at<pdf_varmap>(v, i)->owndoc = -1;
         }
     pdc_hvtr_delete(varmaps(p));
-    p->tfvariables = nullptr;
+    if (p->textflow_state != nullptr)
+        p->textflow_state->variables = nullptr;
+}
+
+void pdf_create_textflow_state(PDF *p)
+{
+    pdf_create_state(p, &p->textflow_state, "pdf_create_textflow_state");
+}
+
+void pdf_delete_textflow_state(PDF *p)
+{
+    pdf_delete_state(p, &p->textflow_state);
+}
+
+void pdf_set_variable_blocks(PDF *p, const pdf_variable_blocks_ops *blocks)
+{
+    pdf_set_state_service(p, p->textflow_state, &pdf_textflow_state::blocks, blocks);
 }
 
 int pdf__set_textflow_variable(PDF *p, const char *name, const char *text, int len,

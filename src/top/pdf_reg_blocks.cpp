@@ -20,6 +20,6 @@ static constexpr pdf_variable_blocks_ops variable_blocks = {
 void pdf_blocks_register(PDF *p)
 {
     pdf_doc_register_service(p, &page_blocks);
-    p->source_blocks = &source_blocks;
-    p->variable_blocks = &variable_blocks;
+    pdf_set_source_blocks(p, &source_blocks);
+    pdf_set_variable_blocks(p, &variable_blocks);
 }

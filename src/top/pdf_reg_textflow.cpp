@@ -21,4 +21,7 @@ void pdf_textflows_register(PDF *p)
     pdf_doc_register_module(p, pdf_mod_textflows, &textflows_row);
     pdf_doc_register_row(p, pdf_page_row_closed_textflow, &closed_textflow_row);
     pdf_register_cleanup(p, pdf_cleanup_varmaps, pdf_cleanup_first);
+    // the record at the last stage, after every first-stage cleanup
+    pdf_register_cleanup(p, pdf_delete_textflow_state, pdf_cleanup_last);
+    pdf_create_textflow_state(p);
 }

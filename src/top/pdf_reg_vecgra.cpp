@@ -27,6 +27,6 @@ void pdf_vecgra_register(PDF *p)
     pdf_register_cleanup(p, pdf_cleanup_vecgra, pdf_cleanup_first);
     pdf_register_cleanup(p, pdf_delete_vecgra_state, pdf_cleanup_last);
     pdf_create_vecgra_state(p);
-    p->font_sources = &vecgra_font_sources;
-    p->template_graphics = &vecgra_template_graphics;
+    pdf_set_font_sources(p, &vecgra_font_sources);
+    pdf_set_template_graphics(p, &vecgra_template_graphics);
 }

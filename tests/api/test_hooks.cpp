@@ -12,7 +12,10 @@
 #include "api/pdf_params.h"
 #include "document/pdf_document.h"
 #include "document/pdf_linearize.h"
+#include "font/pdf_font.h"
 #include "image/pdf_template.h"
+#include "pdfimport/pdf_wex.h"
+#include "textflow/pdf_textflow.h"
 #include "top/pdf_modules.h"
 
 namespace
@@ -255,3 +258,30 @@ TEST(GroundFloorAlone, ADocumentCannotBeginWithoutAModule)
 }
 
 } // namespace
+
+TEST(GroundFloorAlone, AServiceWithoutTheRecordOfItsConsumerIsARegistrationFault)
+{
+    // the consumers' rows come first and make the records the providers' rows fill
+    static const pdf_page_blocks_ops page_blocks = {};
+    static const pdf_font_sources font_sources = {};
+    static const pdf_template_graphics template_graphics = {};
+    static const pdf_source_blocks_ops source_blocks = {};
+    static const pdf_variable_blocks_ops variable_blocks = {};
+    const std::pair<const char *, std::function<void(PDF *)>> cases[] = {
+        {"page Blocks", [](PDF *p) { pdf_doc_register_service(p, &page_blocks); }},
+        {"font sources", [](PDF *p) { pdf_set_font_sources(p, &font_sources); }},
+        {"template graphics", [](PDF *p) { pdf_set_template_graphics(p, &template_graphics); }},
+        {"source Blocks", [](PDF *p) { pdf_set_source_blocks(p, &source_blocks); }},
+        {"variable Blocks", [](PDF *p) { pdf_set_variable_blocks(p, &variable_blocks); }},
+    };
+    for (const auto &c : cases)
+    {
+        ClientEnv env;
+        {
+            GroundFloorOnly g;
+            ASSERT_NE(g.p, nullptr);
+            EXPECT_EQ(VTEST_PDF_ERRNUM(g.p, c.second(g.p)), 1926) << c.first;
+        }
+        EXPECT_EQ(env.live, 0) << c.first;
+    }
+}
