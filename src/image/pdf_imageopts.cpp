@@ -30,7 +30,7 @@ enum : unsigned
     CAP_BITREVERSE = 1u << 4,    // on data in the document
     CAP_IGNOREMASK = 1u << 5,
     CAP_HONORICC = 1u << 6,     // honoriccprofile
-    CAP_RESOURCES = 1u << 7,    // the file's clipping paths, channel names and orientation
+    CAP_RESOURCES = 1u << 7,    // the file's clipping paths and orientation
     CAP_ALPHACHANNEL = 1u << 8, // an alpha channel chosen by name
     CAP_INLINE = 1u << 9,
     CAP_INVERT = 1u << 10,
@@ -245,10 +245,18 @@ static void eval_content_options(PDF *p, pdf_image *img, pdc_option_result *res)
 {
     pdc_core *pdc = p->pdc;
     int type = img->type;
-    for (const char *name : {"honorclippingpath", "clippingpathname", "alphachannelname",
-                             "ignoreorientation"})
-        if (pdc_get_optvalues(name, res, nullptr, nullptr) && !takes(type, CAP_RESOURCES))
-            not_supported(p, name, type);
+    // a JPEG file has clipping paths and an orientation, but no extra channels
+    static constexpr struct
+    {
+        const char *name;
+        unsigned cap;
+    } file_options[] = {{"honorclippingpath", CAP_RESOURCES},
+                        {"clippingpathname", CAP_RESOURCES},
+                        {"alphachannelname", CAP_ALPHACHANNEL},
+                        {"ignoreorientation", CAP_RESOURCES}};
+    for (const auto &o : file_options)
+        if (pdc_get_optvalues(o.name, res, nullptr, nullptr) && !takes(type, o.cap))
+            not_supported(p, o.name, type);
     pdc_get_optvalues("ignoreorientation", res, &img->ignoreorientation, nullptr);
     pdc_get_optvalues("honorclippingpath", res, &img->honorclippingpath, nullptr);
     char **cpn = nullptr;

@@ -245,6 +245,33 @@ TEST_F(JpegImage, PhotoshopClippingPath)
     }
 }
 
+// A JPEG file has clipping paths but no extra channels: a named alpha channel warns that
+// JPEG does not take it, and the image is written as without it, with no soft mask.
+TEST_F(JpegImage, AlphaChannelNameIsNotSupported)
+{
+    for (const char *opts : {"alphachannelname=A1", "clippingpathname=diamond"})
+    {
+        std::string name = std::string("alpha-") + opts;
+        std::string log = Path(name + ".log");
+        std::string pdf = DrawPage(name, [&] {
+            PDF_set_option(p, ("logging={filename={" + log + "} classes={warning=1}}").c_str());
+            int im = Load("jpeg", Fixture("photoshop-path-32x16.jpg"), opts);
+            ASSERT_GE(im, 0) << PDF_get_errmsg(p);
+            PDF_fit_image(p, im, 0, 0, "");
+            PDF_set_option(p, "logging={disable}");
+        });
+        bool alpha = std::string(opts).rfind("alphachannelname", 0) == 0;
+        std::string warned = ReadFile(log);
+        EXPECT_EQ(warned.find("Option 'alphachannelname' for image type 'JPEG' not supported") !=
+                      std::string::npos,
+                  alpha)
+            << warned;
+        EXPECT_EQ(warned.find("for image type 'JPEG' not supported") != std::string::npos, alpha)
+            << warned;
+        EXPECT_EQ(ReadFile(pdf).find("/SMask"), std::string::npos);
+    }
+}
+
 // A path name given in WinAnsi finds the path Photoshop stored in Mac Roman; the clipping
 // path is answered as a path object where the placement would put it, "innerbox" makes its box
 // the matchbox, and ignoreclippingpath places the whole image.
