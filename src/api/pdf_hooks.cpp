@@ -218,8 +218,7 @@ void pdf_init_hooks(PDF *p)
     for (int row : later_rows)
         h.params[row] = &pdf_param_missing_ops;
     h.cleanup_count = 0;
-    for (const pdf_doc_module *&m : h.doc_modules)
-        m = nullptr;
+    std::fill(std::begin(h.doc_modules), std::end(h.doc_modules), nullptr);
     std::fill(std::begin(h.ppt_rows), std::end(h.ppt_rows), nullptr);
     std::fill(std::begin(h.resource_rows), std::end(h.resource_rows), nullptr);
     std::fill(std::begin(h.page_rows), std::end(h.page_rows), nullptr);

@@ -20,10 +20,8 @@ struct pdf_document;  // per-document record (document part)
 struct pdf_ppt;       // content state of a document, page, pattern, template or font
 struct pdf_tags;      // tagging state
 struct pdf_nubo;      // containers of the object-creation calls
-struct pdf_font;
 struct pdf_colorspace;
 struct pdf_iccprofile;
-struct pdf_font_options;
 
 // The state one feature alone reads, in a record its folder defines and owns: created by the
 // feature's row when the object is created, freed by that row's cleanup at the last stage.

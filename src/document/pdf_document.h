@@ -288,7 +288,7 @@ struct pdf_page_row
 };
 
 // The page options other parts read, each called where it stands among the options.
-#define PDF_PAGE_OPTION_ROWS(X) X(defaultspaces) X(action) X(transparencygroup) X(associatedfiles)
+#define PDF_PAGE_OPTION_ROWS(X) X(defaultspaces) X(action) X(transparencygroup)
 
 enum pdf_page_option_row_id
 {
@@ -306,7 +306,6 @@ struct pdf_page_option_target
     int *default_cs;        // the page state's three profile handles; null without page state
     char **action;          // the page's event list
     pdc_transgroup *tgroup; // its transparency group
-    pdf_assocfiles **assocfiles;
 };
 
 struct pdf_page_option_row

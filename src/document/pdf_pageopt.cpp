@@ -215,7 +215,7 @@ void pdf_set_page_options(PDF *p, pdc_option_result *r, int end)
 
     const pdf_page_option_target target = {dp->curr_pg != nullptr ? dp->curr_pg->default_cs
                                                                   : nullptr,
-                                           &pg->action, &pg->tgroup, &pg->assocfiles};
+                                           &pg->action, &pg->tgroup};
     pdf_apply_page_option(p, pdf_page_option_row_defaultspaces, r, &target);
 
     int taborder;
@@ -250,7 +250,7 @@ void pdf_set_page_options(PDF *p, pdc_option_result *r, int end)
         pdf_delete_viewports(p, pg->viewports);
         pg->viewports = vp;
     }
-    pdf_apply_page_option(p, pdf_page_option_row_associatedfiles, r, &target);
+    pdf_doc_assocfiles_service(p)->parse(p, r, &pg->assocfiles);
     char *metadata = pdc_get_opt_utf8string("metadata", r, 0);
     if (metadata != nullptr && *metadata != 0)
     {

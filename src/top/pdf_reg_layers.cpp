@@ -60,13 +60,6 @@ static const pdf_resource_row properties_resource_row = {
 static const pdf_page_row close_layers_row = {"close_layers", pdf_layer_write_emc};
 static const pdf_page_row suspend_layers_row = {"suspend_layers", pdf_layer_end_all_mc};
 
-static void assocfiles_option(PDF *p, pdc_option_result *r, const pdf_page_option_target *t)
-{
-    pdf_parse_associatedfiles(p, r, t->assocfiles);
-}
-
-static const pdf_page_option_row associatedfiles_row = {"associatedfiles", assocfiles_option};
-
 static const pdf_doc_assocfiles document_assocfiles = {
     pdf_parse_associatedfiles, pdf_write_assocfiles, pdf_delete_assocfiles,
     pdf_set_attachment_document_options};
@@ -85,7 +78,6 @@ void pdf_layers_register(PDF *p)
     pdf_doc_register_row(p, pdf_resource_row_properties, &properties_resource_row);
     pdf_doc_register_row(p, pdf_page_row_close_layers, &close_layers_row);
     pdf_doc_register_row(p, pdf_page_row_suspend_layers, &suspend_layers_row);
-    pdf_doc_register_row(p, pdf_page_option_row_associatedfiles, &associatedfiles_row);
     pdf_register_cleanup(p, pdf_cleanup_layer_import, pdf_cleanup_first);
     pdf_register_cleanup(p, delete_states, pdf_cleanup_last);
     pdf_create_layers_state(p);
