@@ -381,9 +381,10 @@ void pdc_insert_mem_tmp(pdc_core *pdc, void *mem, void *opaque, pdc_destructor d
 static void *register_tmp(pdc_core *pdc, void *block, void *opaque, pdc_destructor destr)
 {
     pdc_core_priv *pr = pdc->pr;
-    if (pr->tm_count < pr->tm_capacity)
+    if (pr->tm_count < pr->tm_capacity && !pdc_logg_is_enabled(pdc, 2, trc_memory))
     {
-        // room left: nothing below can raise, so no try level is needed
+        // room left and no trace line, which can raise while it reopens the log: nothing
+        // below can raise, so no try level is needed
         pdc_insert_mem_tmp(pdc, block, opaque, destr);
         return block;
     }
@@ -557,11 +558,6 @@ static const char *strip_apiname(const char *apiname, bool objorient)
     if (*apiname == '\n')
         ++apiname;
     return apiname;
-}
-
-const char *pdc_strip_apiname(pdc_core *pdc, const char *apiname)
-{
-    return strip_apiname(apiname, pdc->objorient);
 }
 
 void pdc_set_apiname(pdc_core *pdc, const char *apiname)

@@ -218,7 +218,6 @@ void pdc_free_buffer_rec(pdc_core *pdc, pdc_buffer_rec *rec);
 // entry): the stored name is made again only from another text.
 pdc_bool pdc_enter_api(pdc_core *pdc, const char *apiname);
 void pdc_set_apiname(pdc_core *pdc, const char *apiname);
-const char *pdc_strip_apiname(pdc_core *pdc, const char *apiname);
 
 // ---- once-only start-up of the Unicode library --------------------------------------------
 

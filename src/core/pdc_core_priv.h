@@ -47,8 +47,8 @@ struct pdc_core_priv
     int errnum;
     int x_thrown;
     char apiname[PDC_APINAME_SIZE];
-    // the name and settings apiname was last made from: a call of the same function finds
-    // it made already
+    // the name and settings apiname is made from (while apiname_due) or was last made
+    // from: a call of the same function finds it made already
     const char *apiname_from;
     int apiname_form;
     bool apiname_due; // apiname is to be made again from apiname_from

@@ -205,20 +205,6 @@ static void reset_font_indexes(pdf_font_state *fs)
     fs->fontnames_stale = 0;
 }
 
-void pdf_init_fonts(PDF *p)
-{
-    pdf_font_state *fs = p->font_state;
-    if (fs != nullptr)
-    {
-        fs->fonts = nullptr;
-        fs->fonts_free = 0;
-        reset_font_indexes(fs);
-    }
-    p->fonts_number = 0;
-    p->encoding_id = -1;
-    p->encoding_written = 0;
-}
-
 void pdf_delete_fonts(PDF *p)
 {
     pdf_font_state *fs = p->font_state;
@@ -274,7 +260,7 @@ void pdf_cleanup_document_fonts(PDF *p)
     if (!kept)
     {
         pdf_delete_fonts(p);
-        pdf_init_fonts(p);
+        p->fonts_number = 0;
     }
     else
         pdf_forget_closed_fallback_fonts(p);

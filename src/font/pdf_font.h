@@ -289,7 +289,6 @@ int pdf_insert_font(PDF *p, const pdf_font *tmpfont);
 // Frees what the record owns; the slot becomes free. Does not raise.
 void pdf_cleanup_font(PDF *p, pdf_font *font);
 void pdf_reset_kept_font(PDF *p, pdf_font *font);
-void pdf_init_fonts(PDF *p);
 void pdf_cleanup_document_fonts(PDF *p);
 void pdf_delete_fonts(PDF *p);
 // The library object's CMap stack, created on first use; raises 1000.

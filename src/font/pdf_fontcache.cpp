@@ -181,10 +181,9 @@ static int font_keys(const pdf_font *f, unsigned keys[3])
 }
 
 // Enters every font in use into a table of at least `extra` free entries beyond them.
-static void rebuild_font_names(PDF *p, int extra)
+static void rebuild_font_names(PDF *p, pdf_font_state *fs, int extra)
 {
     pdc_core *pdc = p->pdc;
-    pdf_font_state *fs = pdf_font_state_of(p);
     unsigned keys[3];
     int live = 0;
     for (int s = 0; s < p->fonts_number; ++s)
@@ -221,12 +220,12 @@ void pdf_fontnames_changed(PDF *p)
 
 void pdf_reserve_font_names(PDF *p, const pdf_font *font)
 {
-    const pdf_font_state *fs = pdf_font_state_of(p);
+    pdf_font_state *fs = pdf_font_state_of(p);
     unsigned keys[3];
     int n = font_keys(font, keys);
     if (!fs->fontnames_stale && 2 * (fs->fontnames_count + n) <= fs->fontnames_size)
         return;
-    rebuild_font_names(p, n);
+    rebuild_font_names(p, fs, n);
 }
 
 void pdf_index_font_names(PDF *p, int slot)
@@ -271,7 +270,7 @@ static int candidate_slots(PDF *p, pdf_font_state *fs, const pdf_font *font, boo
                            const char *mapped)
 {
     if (fs->fontnames_stale)
-        rebuild_font_names(p, 0);
+        rebuild_font_names(p, fs, 0);
     if (fs->fontnames == nullptr)
         return 0;
     int n = 0;

@@ -107,8 +107,12 @@ void pdf_init_font_options(PDF *p, pdf_font_options *fo)
 
 void pdf_cleanup_default_font_options(PDF *p)
 {
-    if (p->font_state != nullptr && p->pdc != nullptr)
-        pdf_delete_state(p, &p->font_state->defaultfontoptions);
+    pdf_font_state *fs = p->font_state;
+    if (fs == nullptr)
+        return;
+    if (p->pdc != nullptr)
+        pdc_free(p->pdc, fs->defaultfontoptions);
+    fs->defaultfontoptions = nullptr;
 }
 
 static void free_list(pdc_core *pdc, char ***list, int *n)

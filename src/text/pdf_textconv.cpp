@@ -619,6 +619,9 @@ const pdc_ushort *pdf_get_text_unicodes(PDF *p, pdf_font *font, const pdc_ushort
     return pdc_us_get_cptr(us);
 }
 
+// Hebrew is the first right-to-left script.
+static constexpr int first_rtl_char = 0x0590;
+
 bool pdf_warn_unshaped_rtl(PDF *p, const pdf_text_options *to, const pdc_ushort *gtext, int n)
 {
     if (to->shaping || n <= 0)
@@ -628,9 +631,10 @@ bool pdf_warn_unshaped_rtl(PDF *p, const pdf_text_options *to, const pdc_ushort 
     if (!pdf_font_keeps_cmap_codes(font) && !is_cmap_font(font) && g2u != nullptr)
     {
         // most texts have no glyph at or above Hebrew: no Unicode text needs to be made (a
-        // glyph without a value or with one above would take the full way)
+        // glyph without a value stands for U+FFFD, no right-to-left character; one at or
+        // above Hebrew takes the full way)
         int nglyphs = font->ft.numglyphs, i = 0;
-        while (i < n && gtext[i] < nglyphs && g2u[gtext[i]] < 0x0590)
+        while (i < n && gtext[i] < nglyphs && g2u[gtext[i]] < first_rtl_char)
             ++i;
         if (i == n)
             return false;
@@ -648,8 +652,7 @@ bool pdf_warn_unshaped_rtl(PDF *p, const pdf_text_options *to, const pdc_ushort 
 
 bool pdf_warn_unshaped_rtl_char(PDF *p, int u)
 {
-    // Hebrew is the first right-to-left script
-    if (u < 0x0590)
+    if (u < first_rtl_char)
         return false;
     UCharDirection d = u_charDirection(u);
     if (d != U_RIGHT_TO_LEFT && d != U_RIGHT_TO_LEFT_ARABIC)

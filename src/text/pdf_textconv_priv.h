@@ -16,7 +16,7 @@ struct pdf_text_state
 {
     // scratch strings of the conversion: [0] the converted text, [1] the characters of its
     // ActualText, [2] the way back to Unicode
-    pdc_ustr *ustr_scratch[4];
+    pdc_ustr *ustr_scratch[3];
     int cjkcode_bytes; // byte length of cjkcode text in ustr_scratch[0], -1 none
     void *unicode_set; // the unusable code points, made on first use
     pdf_textline_memo *linememo; // the last fit_textline list's records

@@ -178,11 +178,7 @@ static constexpr pdc_ced pdf_vecgra_ced = {sizeof(pdf_vecgra), pdf_init_vecgra, 
 
 void pdf_create_vecgra_state(PDF *p)
 {
-    if (p->vecgra != nullptr)
-        return;
-    pdf_vecgra_state *s = pdf_create_state(p, &p->vecgra, "pdf_create_vecgra_state");
-    s->current = -1;
-    s->pending = -1;
+    pdf_create_state(p, &p->vecgra, "pdf_create_vecgra_state");
 }
 
 void pdf_delete_vecgra_state(PDF *p)

@@ -125,8 +125,6 @@ struct pdf_vecgra_state
 {
     pdc_hvtr *graphics;
     int count;
-    int current;
-    int pending;
     pdc_vtr *imagekeys; // what SVG image elements loaded or made in the current document
     unsigned long nodefaultfont; // 1 + the font resources when SVG's default font was not
                                  // found, 0 when not looked for since
