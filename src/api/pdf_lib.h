@@ -194,11 +194,10 @@ void pdf_set_state_service(PDF *p, S *state, const T *S::*field, const T *servic
     }
     state->*field = service;
 }
-// The service in a feature's record; null while none is set or there is no record. Does not
-// raise.
-template <typename S, typename T> const T *pdf_state_service(const S *state, const T *S::*field)
+// A member of a feature's record; null (zero) while there is no record. Does not raise.
+template <typename S, typename M> M pdf_state_member(const S *state, M S::*field)
 {
-    return state != nullptr ? state->*field : nullptr;
+    return state != nullptr ? state->*field : M();
 }
 
 #endif

@@ -85,7 +85,7 @@ constexpr pdc_vtr_parms asset_parms = {0, 10, 10};
 // The loaded assets, null before the first. Does not raise.
 pdc_vtr *assets_of(PDF *p)
 {
-    return p->attach_state != nullptr ? p->attach_state->assets : nullptr;
+    return pdf_state_member(p->attach_state, &pdf_attach_state::assets);
 }
 
 asset_rec *asset_at(PDF *p, int handle)

@@ -193,7 +193,7 @@ static_assert(std::is_trivially_destructible_v<pdf_package>);
 // The document's portfolio, null without one. Does not raise.
 static pdf_package *package_of(PDF *p)
 {
-    return p->attach_state != nullptr ? p->attach_state->package : nullptr;
+    return pdf_state_member(p->attach_state, &pdf_attach_state::package);
 }
 
 static pdf_package *init_package(PDF *p)

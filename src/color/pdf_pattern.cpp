@@ -66,7 +66,7 @@ void pdf_resume_page_content(PDF *p, int suspended)
 // The document's list, null while it has none (or there is no record). Does not raise.
 static pdf_pattern_list *list_of(PDF *p)
 {
-    return p->color_state != nullptr ? p->color_state->patterns : nullptr;
+    return pdf_state_member(p->color_state, &pdf_color_state::patterns);
 }
 
 int pdf_new_pattern(PDF *p, int objid, int painttype)

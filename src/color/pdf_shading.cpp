@@ -49,7 +49,7 @@ static_assert(pdc_check_option_table(pdf_shading_pattern_options));
 // The document's list, null while it has none (or there is no record). Does not raise.
 static pdf_shading_list *list_of(PDF *p)
 {
-    return p->color_state != nullptr ? p->color_state->shadings : nullptr;
+    return pdf_state_member(p->color_state, &pdf_color_state::shadings);
 }
 
 static int new_shading(PDF *p, int objid)

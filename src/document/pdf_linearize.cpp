@@ -85,7 +85,7 @@ static void delete_output(pdc_core *pdc, pdc_output *&out)
 // The state of the second pass, null none. Does not raise.
 static pdf_linstate *linstate_of(PDF *p)
 {
-    return p->doc_state != nullptr ? p->doc_state->linstate : nullptr;
+    return pdf_state_member(p->doc_state, &pdf_doc_state::linstate);
 }
 
 void pdf_cleanup_linearization(PDF *p, int full)

@@ -231,7 +231,7 @@ fnt_cmapstack *pdf_get_cmapstack(PDF *p)
 
 fnt_cmapstack *pdf_font_cmapstack(PDF *p)
 {
-    return p->font_state != nullptr ? p->font_state->cmapstack : nullptr;
+    return pdf_state_member(p->font_state, &pdf_font_state::cmapstack);
 }
 
 void pdf_cleanup_document_fonts(PDF *p)

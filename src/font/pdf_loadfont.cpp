@@ -117,7 +117,7 @@ void pdf_set_font_sources(PDF *p, const pdf_font_sources *sources)
 
 const pdf_font_sources *pdf_get_font_sources(PDF *p)
 {
-    const pdf_font_sources *s = pdf_state_service(p->font_state, &pdf_font_state::sources);
+    const pdf_font_sources *s = pdf_state_member(p->font_state, &pdf_font_state::sources);
     return s != nullptr ? s : &no_font_sources;
 }
 

@@ -147,7 +147,7 @@ void pdf_delete_graphics_state(PDF *p)
 // The list, null while none is made (or there is no record). Does not raise.
 static pdc_vtr *list_of(PDF *p)
 {
-    return p->graphics_state != nullptr ? p->graphics_state->extgstates : nullptr;
+    return pdf_state_member(p->graphics_state, &pdf_graphics_state::extgstates);
 }
 
 static pdf_extgstate *extgstate_at(PDF *p, int handle)

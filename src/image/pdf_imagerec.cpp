@@ -122,12 +122,12 @@ static pdf_image_state *image_state_of(PDF *p)
 // The lists, null while none is made (or there is no record). Do not raise.
 static pdc_hvtr *images_of(PDF *p)
 {
-    return p->image_state != nullptr ? p->image_state->images : nullptr;
+    return pdf_state_member(p->image_state, &pdf_image_state::images);
 }
 
 static pdc_vtr *xobjects_of(PDF *p)
 {
-    return p->image_state != nullptr ? p->image_state->xobjects : nullptr;
+    return pdf_state_member(p->image_state, &pdf_image_state::xobjects);
 }
 
 int pdf_new_image(PDF *p)

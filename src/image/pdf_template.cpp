@@ -177,7 +177,7 @@ void pdf_set_template_graphics(PDF *p, const pdf_template_graphics *graphics)
 
 const pdf_template_graphics *pdf_get_template_graphics(PDF *p)
 {
-    const pdf_template_graphics *g = pdf_state_service(p->image_state, &pdf_image_state::graphics);
+    const pdf_template_graphics *g = pdf_state_member(p->image_state, &pdf_image_state::graphics);
     return g != nullptr ? g : &no_template_graphics;
 }
 

@@ -21,7 +21,7 @@ static_assert(std::is_trivially_destructible_v<pdf_layers_state>);
 // without the layers' row. Does not raise.
 inline pdf_layers *pdf_doc_layers(PDF *p)
 {
-    return p->layers_state != nullptr ? p->layers_state->doc : nullptr;
+    return pdf_state_member(p->layers_state, &pdf_layers_state::doc);
 }
 
 #endif

@@ -79,7 +79,7 @@ namespace
 // The optional content of the sources, null while none has any. Does not raise.
 pdf_layer_import *import_of(PDF *p)
 {
-    return p->layers_state != nullptr ? p->layers_state->import : nullptr;
+    return pdf_state_member(p->layers_state, &pdf_layers_state::import);
 }
 
 li_source *find_source(pdf_layer_import *s, int doc)

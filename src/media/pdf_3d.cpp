@@ -138,11 +138,11 @@ constexpr pdc_vtr_parms parms = {0, 16, 10};
 
 pdc_vtr *datas(PDF *p)
 {
-    return p->media_state != nullptr ? p->media_state->data : nullptr;
+    return pdf_state_member(p->media_state, &pdf_media_state::data);
 }
 pdc_vtr *views(PDF *p)
 {
-    return p->media_state != nullptr ? p->media_state->views : nullptr;
+    return pdf_state_member(p->media_state, &pdf_media_state::views);
 }
 
 // The record, or 1439 in an object made without the row of layers and media.
@@ -464,7 +464,8 @@ int pdf__load_3ddata(PDF *p, const char *filename, const char *optlist)
     int errpol = pdf_get_errorpolicy(p, r, 1);
     int cp = 0;
     int enc = pdf_get_hypertextencoding_opt(p, r, &cp, pdc_true);
-    int handle = push_record(p, &media_of(p)->data, &data_ced);
+    pdc_vtr **slot = &media_of(p)->data;
+    int handle = push_record(p, slot, &data_ced);
     pdc_file *volatile fp = nullptr;
     volatile int ok = 0;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
@@ -481,7 +482,7 @@ int pdf__load_3ddata(PDF *p, const char *filename, const char *optlist)
     bool failed = pdc_catch_intern(pdc);
     pdc_fclose(fp);
     if (failed)
-        return fail(p, &p->media_state->data, errpol);
+        return fail(p, slot, errpol);
     return ok ? handle : -1;
 }
 
@@ -498,7 +499,8 @@ int pdf__create_3dview(PDF *p, const char *username, int len, const char *optlis
     int errpol = pdf_get_errorpolicy(p, r, 1);
     int cp = 0;
     int enc = pdf_get_hypertextencoding_opt(p, r, &cp, pdc_true);
-    int handle = push_record(p, &media_of(p)->views, &view_ced);
+    pdc_vtr **slot = &media_of(p)->views;
+    int handle = push_record(p, slot, &view_ced);
     char *volatile xn = nullptr;
     volatile int ok = 0;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
@@ -528,7 +530,7 @@ int pdf__create_3dview(PDF *p, const char *username, int len, const char *optlis
     bool failed = pdc_catch_intern(pdc);
     pdc_free(pdc, xn);
     if (failed)
-        return fail(p, &p->media_state->views, errpol);
+        return fail(p, slot, errpol);
     return ok ? handle : -1;
 }
 

@@ -75,11 +75,11 @@ constexpr pdc_option_def pdf_open_wex_page_options[] = {
     PDC_OPT_TERMINATE};
 static_assert(pdc_check_option_table(pdf_open_wex_page_options));
 
-// Frees a page record's Block index; only the Blocks service makes one, so a record with an
-// index has the service. Does not raise.
+// Frees a page record's Block index, which only the Blocks service makes; an object without
+// that service has none to free. Does not raise.
 void free_block_index(PDF *p, pdf_block_index **ix)
 {
-    const pdf_source_blocks_ops *blocks = pdf_state_service(p->wex_state, &pdf_wex_state::blocks);
+    const pdf_source_blocks_ops *blocks = pdf_state_member(p->wex_state, &pdf_wex_state::blocks);
     if (*ix != NULL && blocks != NULL)
         blocks->index_free(p, *ix);
     *ix = NULL;
@@ -681,7 +681,7 @@ void pdf_set_source_blocks(PDF *p, const pdf_source_blocks_ops *blocks)
 
 const pdf_source_blocks_ops *pdf_source_blocks(PDF *p)
 {
-    return pdf_required_service(p, pdf_state_service(p->wex_state, &pdf_wex_state::blocks),
+    return pdf_required_service(p, pdf_state_member(p->wex_state, &pdf_wex_state::blocks),
                                 "Blocks");
 }
 

@@ -141,7 +141,7 @@ namespace
 // The variables, null while none is made (or there is no record). Does not raise.
 pdc_hvtr *varmaps(PDF *p)
 {
-    return p->textflow_state != nullptr ? p->textflow_state->variables : nullptr;
+    return pdf_state_member(p->textflow_state, &pdf_textflow_state::variables);
 }
 
 pdf_varmap *find_varmap(PDF *p, const char *name, size_t len)
@@ -454,7 +454,7 @@ bool store_variable(PDF *p, const char *name, const char *utf8, const var_reques
 const pdf_variable_blocks_ops *variable_blocks(PDF *p)
 {
     return pdf_required_service(
-        p, pdf_state_service(p->textflow_state, &pdf_textflow_state::blocks), "Blocks");
+        p, pdf_state_member(p->textflow_state, &pdf_textflow_state::blocks), "Blocks");
 }
 
 // The text Block named like the variable: its formatting goes before the call's own list of
