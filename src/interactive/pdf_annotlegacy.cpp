@@ -129,6 +129,17 @@ int pdf_set_launchlink_parameter(PDF *p, int row, const char *value)
     if (row != PDF_PARM_LAUNCHLINK_PARAMETERS && row != PDF_PARM_LAUNCHLINK_OPERATION &&
         row != PDF_PARM_LAUNCHLINK_DEFAULTDIR)
         return 0;
+    // a launch action opens or prints: another operation is refused here, not by the link
+    // that would use it
+    static constexpr pdc_keyword_entry launch_operations[] = {
+        {"open", 1}, {"print", 2}, {nullptr, 0}};
+    if (row == PDF_PARM_LAUNCHLINK_OPERATION &&
+        pdc_get_keycode_ci(value, launch_operations) == PDC_KEY_NOTFOUND)
+    {
+        pdc_error(p->pdc, 1414, "operation", pdc_errprintf(p->pdc, "%.256s", value), nullptr,
+                  nullptr);
+        return 1;
+    }
     char **slot = launch_slot(p, row);
     char *copy = pdc_strdup(p->pdc, value);
     pdc_free(p->pdc, *slot);

@@ -671,6 +671,34 @@ TEST_F(AnnotTest, LegacyCallsUseTheBorderSettingsOfTheirDocument)
     EXPECT_NE(std::string::npos, Annots(e)[0].find("/BS << /S /S /W 1 >> /Border [ 0 0 1 ] /C [ 0 0 0 ]"));
 }
 
+// The launch operation is checked where the parameter is set, with the error the link's
+// action would raise, so the link call after it is not the one that fails.
+TEST_F(AnnotTest, ALaunchOperationIsCheckedWhenItIsSet)
+{
+    for (const char *bad : {"bogus", "Play", ""})
+    {
+        Begin("launchop-bad.pdf");
+        Page();
+        std::string msg;
+        EXPECT_EQ(1414, Errnum([&] { PDF_set_parameter(p, "launchlink:operation", bad); }, &msg))
+            << bad;
+        EXPECT_EQ("Option 'operation' has bad keyword '" + std::string(bad) + "'", msg);
+    }
+    Begin("launchop.pdf");
+    Page();
+    PDF_set_parameter(p, "launchlink:operation", "print");
+    PDF_add_launchlink(p, 0, 0, 50, 20, "run.exe");
+    PDF_add_launchlink(p, 0, 30, 50, 50, "run.exe");
+    EndPage();
+    PDF_end_document(p, "");
+    QdfDoc d(path);
+    std::vector<std::string> an = Annots(d);
+    ASSERT_EQ(2u, an.size());
+    EXPECT_NE(std::string::npos, d.Obj(RefOf(an[0], "/A")).find("/Win << /F (run.exe) /O (print) >>"))
+        << d.Obj(RefOf(an[0], "/A"));
+    EXPECT_EQ(std::string::npos, d.Obj(RefOf(an[1], "/A")).find("/Win"));
+}
+
 TEST_F(AnnotTest, TextLineLinksBecomeLinkAnnotations)
 {
     Begin("textlink.pdf");
