@@ -19,6 +19,11 @@
 extern "C" {
 #endif
 
+/* The library is built with its internals hidden; the calls declared here are its face. */
+#if defined(__GNUC__)
+#pragma GCC visibility push(default)
+#endif
+
 #define PDF_MAJORVERSION 9
 #define PDF_MINORVERSION 0
 #define PDF_REVISION 5
@@ -1053,6 +1058,10 @@ typedef struct pdf_api_table_s
 
 /* The library's table; works without a library object and in every state. */
 const pdf_api_table *PDF_get_api(void);
+
+#if defined(__GNUC__)
+#pragma GCC visibility pop
+#endif
 
 #ifdef __cplusplus
 }

@@ -94,11 +94,10 @@ pdf_dest *pdf_init_destination(PDF *p)
 pdf_dest *pdf_copy_destination(PDF *p, const pdf_dest *dest)
 {
     pdc_core *pdc = p->pdc;
-    pdf_dest *d = pdf_init_destination(p);
-    *d = *dest;
-    d->name = nullptr;
-    d->filename = nullptr;
-    pdf_dest *volatile copy = d;
+    pdf_dest *volatile copy = pdf_init_destination(p);
+    *copy = *dest;
+    copy->name = nullptr;
+    copy->filename = nullptr;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         copy->name = dup_text(pdc, dest->name);
@@ -110,7 +109,7 @@ pdf_dest *pdf_copy_destination(PDF *p, const pdf_dest *dest)
         pdc_rethrow(pdc);
         return nullptr;
     }
-    return d;
+    return copy;
 }
 
 void pdf_cleanup_destination(PDF *p, pdf_dest *dest)

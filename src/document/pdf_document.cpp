@@ -690,7 +690,7 @@ static void fail_begin(PDF *p)
 static int begin_common(PDF *p, const char *optlist, int callback)
 {
     pdc_core *pdc = p->pdc;
-    pdf_document *doc = pdf_init_get_document(p);
+    pdf_document *volatile doc = pdf_init_get_document(p);
     int errpol = pdf_get_errorpolicy(p, nullptr, 0);
     int createoutput = 1;
     const char **groups = nullptr;

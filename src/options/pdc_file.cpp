@@ -846,7 +846,7 @@ int pdc_read_textfile(pdc_core *pdc, pdc_file *sfp, int flags, char ***linelist)
     // into the block follow until the end.
     char **volatile offsets = nullptr;
     size_t used = 0;
-    size_t cap = 0;
+    size_t cap = (size_t)filesize < SIZE_MAX / 2 ? (size_t)filesize + 1 : SIZE_MAX / 2;
     int nlines = 0;
     int maxlines = 0;
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
@@ -854,7 +854,6 @@ int pdc_read_textfile(pdc_core *pdc, pdc_file *sfp, int flags, char ***linelist)
         char buf[PDC_FILE_LINEBUFSIZE];
         bool continuing = false;
         bool first = true;
-        cap = (size_t)filesize < SIZE_MAX / 2 ? (size_t)filesize + 1 : SIZE_MAX / 2;
         block = static_cast<char *>(pdc_calloc(pdc, cap, "pdc_read_textfile"));
 
         while (pdc_fgetline(buf, PDC_FILE_LINEBUFSIZE, sfp) != nullptr)

@@ -593,6 +593,26 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
     return po.handle;
 }
 
+// A page kept with its structure brings its items along where its drawing begins. The try
+// level has a frame of its own, so that no local of the caller lives across it.
+static void fit_with_structure(PDF *p, int page, double x, double y, const char *optlist, int doc,
+                               int pagenum, const char *filename)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_tagged_expect_import(p, 1, doc, pagenum, pdf_image_at(p, page)->xobjid, filename);
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        pdf_fit_xobject(p, page, x, y, optlist);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        pdf_tagged_expect_import(p, 0, -1, 0, -1, NULL);
+        pdc_rethrow(pdc);
+        return;
+    }
+    pdf_tagged_expect_import(p, 0, -1, 0, -1, NULL);
+}
+
 void pdf__fit_wex_page(PDF *p, int page, double x, double y, const char *optlist)
 {
     int doc = -1;
@@ -608,23 +628,7 @@ void pdf__fit_wex_page(PDF *p, int page, double x, double y, const char *optlist
     if (!pdf_tagged_is_active(p))
         pdf_fit_xobject(p, page, x, y, optlist);
     else
-    {
-        // a page kept with its structure brings its items along where its drawing begins
-        pdc_core *pdc = p->pdc;
-        pdf_tagged_expect_import(p, 1, doc, wp->pagenum, pdf_image_at(p, page)->xobjid,
-                                 wex_get_filename(d->ctx));
-        if (setjmp(pdc_jbuf(pdc, 0)) == 0)
-        {
-            pdf_fit_xobject(p, page, x, y, optlist);
-        }
-        if (pdc_catch_intern(pdc))
-        {
-            pdf_tagged_expect_import(p, 0, -1, 0, -1, NULL);
-            pdc_rethrow(pdc);
-            return;
-        }
-        pdf_tagged_expect_import(p, 0, -1, 0, -1, NULL);
-    }
+        fit_with_structure(p, page, x, y, optlist, doc, wp->pagenum, wex_get_filename(d->ctx));
     wp->placed = 1;
     // most pages have no /PieceInfo: the page dictionary is not searched again for them
     if (!wp->pieceinfo || !pdf_source_blocks(p)->page_has_blocks(p, d->ctx, wp->srcpage))
