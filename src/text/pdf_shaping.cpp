@@ -111,10 +111,10 @@ void append_glyph(pdc_core *pdc, out_list *o, pdc_ushort gid, int cluster, doubl
         size_t n = (size_t) cap;
         void **arrays[] = {(void **) &r->glyphs,   (void **) &r->clusters, (void **) &r->advances,
                            (void **) &r->xadjust,  (void **) &r->yoffsets, (void **) &o->xpos,
-                           (void **) &r->rtlglyph, (void **) &r->fonts};
+                           (void **) &r->rtlglyph, (void **) &r->fonts,    (void **) &r->levels};
         size_t sizes[] = {sizeof *r->glyphs, sizeof(int),    sizeof(double),
                           sizeof(double),    sizeof(double), sizeof(double),
-                          sizeof *r->rtlglyph, sizeof(int)};
+                          sizeof *r->rtlglyph, sizeof(int),  sizeof *r->levels};
         for (size_t i = 0; i < sizeof sizes / sizeof *sizes; ++i)
         {
             size_t bytes = pdc_mul_size(pdc, n, sizes[i], "pdf_shape_unicode");
@@ -130,6 +130,7 @@ void append_glyph(pdc_core *pdc, out_list *o, pdc_ushort gid, int cluster, doubl
     o->xpos[k] = xpos;
     r->yoffsets[k] = yoff;
     r->rtlglyph[k] = rtl ? 1 : 0;
+    r->levels[k] = rtl ? 1 : 0;
     r->fonts[k] = font;
 }
 
@@ -421,6 +422,11 @@ int pdf_shape_unicode(PDF *p, pdf_font *font, const pdc_ushort *u, int len, int 
             }
         }
     }
+    // the levels of the bidi algorithm itself: a number after right-to-left text keeps the
+    // level that places it beside that text, which the run's direction alone cannot tell
+    if (failure == nullptr && res->direction != UBIDI_LTR)
+        for (int k = 0; k < res->nglyphs; ++k)
+            res->levels[k] = (pdc_byte) ubidi_getLevelAt(st->bidi, res->clusters[k]);
     if (failure == nullptr && res->direction != UBIDI_LTR)
     {
         // plain reversal of the right-to-left runs, the order readers undo

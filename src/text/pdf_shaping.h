@@ -53,6 +53,7 @@ struct pdf_shape_result
     double *yoffsets;   // vertical offset, y up for ydir 1
     double lead;        // x offset of the first glyph from the pen's start
     pdc_byte *rtlglyph; // 1 for a glyph of a right-to-left run
+    pdc_byte *levels;   // the bidi embedding level of the glyph's character
     int *fonts;         // -1 a glyph of the base font, j of fallback font j
     int nglyphs;
     pdc_ushort *visual; // the text in visual order (len units); null for left-to-right text

@@ -145,6 +145,7 @@ struct pdf_tf_shaped
     int *ufrom, *uto; // the characters of the glyph's cluster in utext, -1 for none
     pdc_ushort *utext; // characters of the shaped chunks
     pdc_byte *level;   // bidi level; 0x80: the paragraph runs right to left, 0x40: ActualText
+    pdc_byte *after;   // bidi level of the spaces after the glyph, 0xFF none
     int len;
 };
 static_assert(std::is_trivially_destructible_v<pdf_tf_shaped>);

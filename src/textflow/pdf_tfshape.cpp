@@ -32,6 +32,8 @@ constexpr pdc_byte level_rtlpara = 0x80;
 // clusters): the line's text goes with them as ActualText
 constexpr pdc_byte level_actualtext = 0x40;
 constexpr pdc_byte level_mask = 0x3F;
+// no space follows the glyph in its chunk
+constexpr pdc_byte no_space_level = 0xFF;
 
 // A growing output of glyph units with their corrections (temporary memory).
 struct shape_out
@@ -40,6 +42,7 @@ struct shape_out
     double *xadjust;
     double *yoffset;
     pdc_byte *level;
+    pdc_byte *after;  // the level of the spaces that follow the glyph, no_space_level none
     int *ufrom, *uto; // characters of the glyph's cluster in utext, -1 none
     size_t len, cap;
     pdc_ushort *utext; // the characters of the shaped chunks one after the other
@@ -61,7 +64,7 @@ void out_reserve(pdc_core *pdc, shape_out *o, size_t more)
     size_t cap = o->cap > 0 ? o->cap : 64;
     while (cap < o->len + more)
         cap *= 2;
-    size_t each = sizeof(pdc_ushort) + 2 * sizeof(double) + 2 * sizeof(int) + 1;
+    size_t each = sizeof(pdc_ushort) + 2 * sizeof(double) + 2 * sizeof(int) + 2;
     pdc_byte *blk = static_cast<pdc_byte *>(tmp_block(pdc, cap, each, "pdf_textflow layout"));
     double *x = reinterpret_cast<double *>(blk);
     double *y = x + cap;
@@ -69,6 +72,7 @@ void out_reserve(pdc_core *pdc, shape_out *o, size_t more)
     int *ut = uf + cap;
     pdc_ushort *t = reinterpret_cast<pdc_ushort *>(ut + cap);
     pdc_byte *l = reinterpret_cast<pdc_byte *>(t + cap);
+    pdc_byte *af = l + cap;
     if (o->len > 0)
     {
         memcpy(x, o->xadjust, o->len * sizeof *x);
@@ -77,6 +81,7 @@ void out_reserve(pdc_core *pdc, shape_out *o, size_t more)
         memcpy(ut, o->uto, o->len * sizeof *ut);
         memcpy(t, o->text, o->len * sizeof *t);
         memcpy(l, o->level, o->len);
+        memcpy(af, o->after, o->len);
     }
     if (o->xadjust != nullptr)
         pdc_free_tmp(pdc, o->xadjust);
@@ -86,6 +91,7 @@ void out_reserve(pdc_core *pdc, shape_out *o, size_t more)
     o->uto = ut;
     o->text = t;
     o->level = l;
+    o->after = af;
     o->cap = cap;
 }
 
@@ -105,6 +111,7 @@ void out_put(shape_out *o, pdc_ushort g, double x, double y, pdc_byte level, int
     o->xadjust[o->len] = x;
     o->yoffset[o->len] = y;
     o->level[o->len] = level;
+    o->after[o->len] = no_space_level;
     o->len++;
 }
 
@@ -208,10 +215,18 @@ void shape_chunk_out(pdf_textflow *tf, const pdf_tf_pair *pair, shape_chunk *ch,
         int cl = res.clusters[k];
         while (bi < nb && ch->bpend[bi] <= cl)
             npos[ch->firstbp + 1 + bi++] = (int)o->len;
-        // the spaces stay counted in their breakpoints, out of the text
+        // the algorithm's own level (a number after right-to-left text stands beside it),
+        // kept below the flag bits with its direction
+        pdc_byte level = res.levels[k] <= level_mask ? res.levels[k]
+                                                     : (pdc_byte)((level_mask - 1) | (res.levels[k] & 1));
+        // the spaces stay counted in their breakpoints, out of the text; the glyph before
+        // them keeps their level, which their neighbours' levels do not tell
         if (ch->from[cl] < 0)
+        {
+            if ((int)o->len > base)
+                o->after[o->len - 1] = level;
             continue;
-        pdc_byte level = res.rtlglyph[k] ? 1 : (res.rtl ? 2 : 0);
+        }
         out_put(o, res.glyphs[k], res.xadjust[k], res.yoffsets[k], (pdc_byte)(level | para),
                 ubase + cl, ubase + cend[cl]);
     }
@@ -333,7 +348,7 @@ void pdf_textflow_shape_layout(pdf_textflow *tf)
             pdc_realloc(pdc, tf->text, n * sizeof(pdc_ushort), "pdf_textflow text"));
         tf->text_capacity = (int)n;
     }
-    size_t each = 2 * sizeof(double) + 2 * sizeof(int) + 1;
+    size_t each = 2 * sizeof(double) + 2 * sizeof(int) + 2;
     size_t ubytes = pdc_mul_size(pdc, o.ulen + 1, sizeof(pdc_ushort), "pdf_textflow layout");
     pdf_tf_shaped *sh = static_cast<pdf_tf_shaped *>(
         pdc_malloc(pdc, sizeof *sh + pdc_mul_size(pdc, n + 1, each, "pdf_textflow layout") + ubytes,
@@ -344,6 +359,7 @@ void pdf_textflow_shape_layout(pdf_textflow *tf)
     sh->uto = sh->ufrom + n + 1;
     sh->utext = reinterpret_cast<pdc_ushort *>(sh->uto + n + 1);
     sh->level = reinterpret_cast<pdc_byte *>(sh->utext + o.ulen + 1);
+    sh->after = sh->level + n + 1;
     sh->len = (int)n;
     memcpy(sh->xadjust, o.xadjust, n * sizeof(double));
     memcpy(sh->yoffset, o.yoffset, n * sizeof(double));
@@ -352,6 +368,7 @@ void pdf_textflow_shape_layout(pdf_textflow *tf)
     if (o.ulen > 0)
         memcpy(sh->utext, o.utext, o.ulen * sizeof(pdc_ushort));
     memcpy(sh->level, o.level, n);
+    memcpy(sh->after, o.after, n);
     memcpy(tf->text, o.text, n * sizeof(pdc_ushort));
     tf->text_len = (int)n;
     for (int k = 0; k < nbps; ++k)
@@ -476,9 +493,9 @@ static int begin_run_actualtext(PDF *p, const pdf_tf_shaped *sh, const int *at, 
 }
 
 // The bidi levels of the glyphs at text positions at[0..n) (-1 a space or hyphen the line
-// added) into lv: a space between two glyphs takes the lower of their levels, a trailing one
-// the paragraph's. Returns whether any level is not 0; *rtlpara whether a paragraph of them
-// runs right to left.
+// added) into lv: a space between two glyphs takes the level the algorithm gave it, else the
+// lower of their levels, a trailing one the paragraph's. Returns whether any level is not 0;
+// *rtlpara whether a paragraph of them runs right to left.
 static bool glyph_levels(const pdf_tf_shaped *sh, const int *at, int n, UBiDiLevel *lv,
                          bool *rtlpara)
 {
@@ -504,9 +521,14 @@ static bool glyph_levels(const pdf_tf_shaped *sh, const int *at, int n, UBiDiLev
         int a = i - 1, b = i + 1;
         while (b < n && at[b] < 0)
             ++b;
+        int g = a;
+        while (g >= 0 && at[g] < 0)
+            --g;
         UBiDiLevel l = b < n ? lv[b] : paralevel;
         if (a >= 0 && lv[a] < l)
             l = lv[a];
+        if (b < n && g >= 0 && sh->after[at[g]] != no_space_level)
+            l = (UBiDiLevel)sh->after[at[g]];
         if (b >= n)
             l = paralevel;
         lv[i] = l;

@@ -354,6 +354,62 @@ TEST_F(ShapeTest, RightToLeftRunsInOtherColoursStandInVisualOrder)
 
 // The shaped flow writes HarfBuzz's joining forms: the glyphs differ from the unshaped flow's,
 // both renderers show different pixels, and the text reads back as the client's letters.
+// Numbers beside right-to-left text follow the bidi algorithm's rules for them (a European
+// number after Hebrew or Arabic stands with that text, a currency sign apart from it), and
+// a textflow line puts its words where a text line of the same text puts them: poppler's
+// words left to right are the same for both.
+TEST_F(ShapeTest, NumbersBesideRightToLeftTextStandAsInATextLine)
+{
+    if (!Exists(kDejaVu))
+        GTEST_SKIP() << "needs fonts-dejavu-core";
+    const std::string mechir = "\xD7\x9E\xD7\x97\xD7\x99\xD7\xA8";         // price
+    const std::string shana = "\xD7\xA9\xD7\xA0\xD7\x94";                    // year
+    const std::string majmu = "\xD8\xA7\xD9\x84\xD9\x85\xD8\xAC\xD9\x85\xD9\x88\xD8\xB9"; // total
+    const std::string shekel = "\xE2\x82\xAA";
+    struct Case
+    {
+        const char *what;
+        std::string text;
+        std::vector<std::string> words; // left to right; empty: only compared with the line
+    } cases[] = {
+        {"a number and a currency sign after Hebrew in a Latin paragraph",
+         "Price: " + mechir + " 12 " + shekel + " and more",
+         {"Price:", "12", vtest::ReversedUtf8(mechir), shekel, "and", "more"}},
+        {"a number after Arabic in a Latin paragraph", "Total: " + majmu + " 250 now", {}},
+        {"a Hebrew paragraph with a year range and Latin", shana + " 1990-2000 end", {}},
+        {"a decimal number between Hebrew words", mechir + " 3.50 " + shana, {}},
+        {"Latin and a number inside an Arabic paragraph", majmu + " USD 12 " + majmu, {}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> placed[2];
+        for (int flow = 0; flow < 2; ++flow)
+        {
+            Begin(std::to_string(&c - cases) + (flow ? "flow" : "line"));
+            int f = Load(kDejaVu, "Shaped");
+            ASSERT_GE(f, 0) << PDF_get_errmsg(p);
+            if (flow)
+            {
+                int tf = Flow(f, c.text, "shaping=true script=_auto", 20);
+                EXPECT_EQ("_stop", Fit(tf, 50, 700, 545, 800));
+            }
+            else
+            {
+                std::string o = "font=" + std::to_string(f) +
+                                " fontsize=20 textformat=utf8 shaping=true script=_auto";
+                PDF_fit_textline(p, c.text.data(), (int)c.text.size(), 50, 780, o.c_str());
+            }
+            End();
+            for (const BboxWord &w : WordsLeftToRight(path))
+                placed[flow].push_back(w.text);
+        }
+        EXPECT_EQ(placed[0], placed[1]);
+        if (!c.words.empty())
+            EXPECT_EQ(c.words, placed[1]);
+    }
+}
+
 TEST_F(ShapeTest, ArabicJoiningFormsReachThePage)
 {
     if (!Exists(kDejaVu))
