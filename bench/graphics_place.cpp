@@ -1,6 +1,7 @@
 // Placing an SVG logo of 200 elements on many pages: through its template against a PNG
 // template of the same size (the goal: at most 1.2 times its cost), and rendered at every
-// placement at three page counts (the cost per placement stays flat).
+// placement at three page counts (the cost per placement stays flat); and a large drawing
+// without references placed once at three sizes (the cost per element stays flat).
 #include <stdint.h>
 #include <string.h>
 
@@ -131,5 +132,30 @@ void BM_LogoEveryPlacement(benchmark::State &state)
 }
 BENCHMARK(BM_LogoEveryPlacement)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A large drawing without references (ordinary shapes in groups, as an exported map or
+// diagram is): loading and placing it once costs the same per element at every size.
+std::string Drawing(int elements)
+{
+    std::string s = "<svg xmlns='http://www.w3.org/2000/svg' width='1000' height='1000'>\n";
+    for (int i = 0; i < elements / 5; ++i)
+    {
+        std::string x = std::to_string(i % 100 * 10), y = std::to_string(i / 100 % 100 * 10);
+        s += "<g transform='translate(" + x + " " + y + ")'>";
+        s += "<rect width='8' height='8' fill='#3465a4'/><circle cx='4' cy='4' r='3'/>";
+        s += "<line x2='8' y2='8' stroke='red'/><path d='M0 0h8v8z' fill='none'/></g>\n";
+    }
+    return s + "</svg>\n";
+}
+
+void BM_LargeDrawingOnce(benchmark::State &state)
+{
+    std::string drawing = Drawing(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        Pages(1, drawing, Graphic{""});
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LargeDrawingOnce)->Arg(100000)->Arg(200000)->Arg(400000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -161,6 +161,11 @@ convert("rgb8-16x30.tif", "-colorspace", "CMYK", "-compress", "lzw", "-define", 
 convert("rgb8-16x30.tif", "-colors", "100", "-type", "Palette", "-compress", "lzw",
         "-define", "tiff:rows-per-strip=1", "palette8-lzw-30strips.tif")
 os.remove(p("rgb8-16x30.tif"))
+# 477 rows of noise in strips of 352: the last strip is 125 rows, a share of a full strip no
+# number of six decimals gives exactly
+convert("-seed", "7", "-size", "16x477", "xc:", "+noise", "Random", "-colorspace", "Gray",
+        "-depth", "8", "-compress", "lzw", "-define", "tiff:rows-per-strip=352",
+        "gray8-lzw-477rows-2strips.tif")
 # tiles: 40 x 24 in tiles of 16 x 16, partial tiles at the right and bottom
 convert("-size", "40x24", "gradient:orange-purple", "-depth", "8", "-type", "TrueColor",
         "-compress", "none", "rgb8-40x24.tif")

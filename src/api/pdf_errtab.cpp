@@ -577,7 +577,7 @@ constexpr pdc_error_info pdf_errors[] = {
     {1, PDF_E_SVG_REQUESTED_FONT_NOT, "Requested font '$1' not found", nullptr},
     {1, PDF_E_SVG_NO_REQUESTED_FONT, "No requested font found; assuming default font '$1'", nullptr},
     {1, PDF_E_SVG_INFINITE_LOOP_THREATENS, "Infinite loop threatens ($1): the SVG graphic nests or references its elements too deeply or in a cycle; remove the cycle or nest less deeply", nullptr},
-    {1, PDF_E_SVG_GRAPHICS_FILE_NOT, "Graphics file '$1' will not be imported (infinite loop threatens: it includes itself or a graphic that includes it, or graphics nest too deeply; remove that reference)", nullptr},
+    {2, PDF_E_SVG_GRAPHICS_FILE_NOT, "Graphics file '$1' will not be imported (infinite loop threatens: $2)", nullptr},
     {2, PDF_E_SVG_FONTFAMILY_TOO_MANY, "Font family list with $1 names: only the first $2 are tried", nullptr},
     {1, PDF_E_CONT_INVALID_HANDLE, "Invalid container handle $1", nullptr},
     {2, PDF_E_CONT_INSERTION_HANDLE_HANDLE, "Insertion of container with handle $1 into container with handle $2 creates forbidden cycle of direct objects", nullptr},

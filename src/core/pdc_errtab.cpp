@@ -235,6 +235,7 @@ constexpr pdc_error_info pdc_core_errors[] = {
     {2, 1756, "Schema '$1' requires extension schema description in $2", nullptr},
     {3, 1757, "XMP parsing error: unsupported namespace definition for element '$1' (line $2, column $3)", nullptr},
     {2, 1758, "Namespace URI '$1' with prefix '$2' must end in '/' or '#' in PDF/A-2 and PDF/A-3", nullptr},
+    {1, 1760, "Description of another resource '$1' left out (XMP describes the document only)", nullptr},
     {0, 1902, "Exception stack underflow", nullptr},
     {1, 1903, "Too many nested try levels (> $1)", nullptr},
     {1, 1904, "Object $1 allocated but not used", nullptr},

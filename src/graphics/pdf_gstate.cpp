@@ -103,20 +103,24 @@ static bool near_identity(const pdc_matrix *M)
            fabs(M->d - 1) < 1e-6 && fabs(M->e) < 1e-6 && fabs(M->f) < 1e-6;
 }
 
+// The most fraction digits a PDF number is written with.
+constexpr int MOST_DIGITS = 12;
+
 // The fraction digits of matrix components: two more than the document's setting (unless
-// "smokerun"), at most 12.
+// "smokerun"), at most MOST_DIGITS.
 static int matrix_precision(pdc_core *pdc)
 {
     int digits = pdc->smokerun ? pdc->floatdigits : pdc->floatdigits + 2;
-    return digits > 12 ? 12 : digits;
+    return digits > MOST_DIGITS ? MOST_DIGITS : digits;
 }
 
-// The components of M as "cm" writes them: false after 1114 when they show M degenerate.
-static bool print_matrix(pdc_core *pdc, const pdc_matrix *M, char (*text)[PDC_FTOA_PDF_MAXLEN + 1])
+// The components of M as "cm" writes them with `prec` decimals: false after 1114 when they
+// show M degenerate.
+static bool print_matrix(pdc_core *pdc, const pdc_matrix *M, char (*text)[PDC_FTOA_PDF_MAXLEN + 1],
+                         int prec)
 {
     // Printed with the raised precision directly, so that no setting is left changed when
     // a number cannot be printed.
-    int prec = matrix_precision(pdc);
     const double v[6] = {M->a, M->b, M->c, M->d, M->e, M->f};
     for (int i = 0; i < 6; ++i)
         *pdc_ftoa_pdf(pdc, prec, text[i], v[i]) = 0;
@@ -134,16 +138,16 @@ void pdf_check_matrix(PDF *p, const pdc_matrix *M)
 {
     char text[6][PDC_FTOA_PDF_MAXLEN + 1];
     if (!near_identity(M))
-        print_matrix(p->pdc, M, text);
+        print_matrix(p->pdc, M, text, matrix_precision(p->pdc));
 }
 
-void pdf_concat_raw(PDF *p, const pdc_matrix *M)
+static void concat_with(PDF *p, const pdc_matrix *M, int prec)
 {
     if (near_identity(M))
         return;
     pdc_core *pdc = p->pdc;
     char text[6][PDC_FTOA_PDF_MAXLEN + 1];
-    if (!print_matrix(pdc, M, text))
+    if (!print_matrix(pdc, M, text, prec))
         return;
     pdf_end_text(p);
     // one write for the whole operator
@@ -160,6 +164,16 @@ void pdf_concat_raw(PDF *p, const pdc_matrix *M)
     pdc_write(p->out, line, len + 3);
     pdc_matrix *ctm = pdf_current_ctm(p);
     pdc_multiply_matrix(M, ctm);
+}
+
+void pdf_concat_raw(PDF *p, const pdc_matrix *M)
+{
+    concat_with(p, M, matrix_precision(p->pdc));
+}
+
+void pdf_concat_fine(PDF *p, const pdc_matrix *M)
+{
+    concat_with(p, M, MOST_DIGITS);
 }
 
 void pdf_set_ctm(PDF *p, const pdc_matrix *M)

@@ -44,6 +44,9 @@ void pdf__setmatrix(PDF *p, double a, double b, double c, double d, double e, do
 // Multiplies M into the current matrix and writes "cm"; nothing for a near-identity M.
 // Raises 1114 (nothing written) and the output's errors.
 void pdf_concat_raw(PDF *p, const pdc_matrix *M);
+// As pdf_concat_raw with every decimal a number takes, for factors whose products must come
+// out whole (the strips of an image meet where one ends and the next begins).
+void pdf_concat_fine(PDF *p, const pdc_matrix *M);
 // What pdf_concat_raw would refuse M for, raised without writing anything: 1114, 1905 to
 // 1907.
 void pdf_check_matrix(PDF *p, const pdc_matrix *M);

@@ -612,6 +612,8 @@ static void draw_element(PDF *p, const pdf_xobject_options *xo, pdf_fit_options 
                  F->d, F->e, F->f);
     }
 
+    // the factors of the strips go out with every decimal: rounded, the short last strip
+    // and the full ones above it would not meet on a pixel edge
     double lastfrac = st->lastfrac;
     if (xo->given & XO_GSTATE)
         pdf__set_gstate(p, xo->gstate);
@@ -621,17 +623,17 @@ static void draw_element(PDF *p, const pdf_xobject_options *xo, pdf_fit_options 
         // clip it makes outlasts the matrix
         double total = img->strips - 1 + lastfrac;
         pdc_scale_matrix(1, total, &T);
-        pdf_concat_raw(p, &T);
+        pdf_concat_fine(p, &T);
         pdf_draw_photoshop_path(p, img);
         pdc_scale_matrix(1, lastfrac / total, &T);
-        pdf_concat_raw(p, &T);
+        pdf_concat_fine(p, &T);
     }
     else
     {
         if (img->strips > 1 && lastfrac != 1)
         {
             pdc_scale_matrix(1, lastfrac, &T);
-            pdf_concat_raw(p, &T);
+            pdf_concat_fine(p, &T);
         }
         if (st->clip)
             pdf_draw_photoshop_path(p, img);
@@ -650,7 +652,7 @@ static void draw_element(PDF *p, const pdf_xobject_options *xo, pdf_fit_options 
                 pdc_scale_matrix(1, 1 / lastfrac, &S);
                 pdc_multiply_matrix(&S, &T);
             }
-            pdf_concat_raw(p, &T);
+            pdf_concat_fine(p, &T);
         }
     }
     if (item != -1)

@@ -299,7 +299,11 @@ void char_data(svg_parser *sp, const char *s, int len)
     sp->cdata_len += (size_t)len;
     sp->cdata[sp->cdata_len] = 0;
     bool blank = all_blank(s, len);
-    if (!blank)
+    // the last text of a text element, whose trailing blanks go, is never that of a desc
+    // or title inside it
+    int type = sp->current->type;
+    if (!blank && type >= 0 && type < SVG_ELEM_COUNT &&
+        (svg_elem_table[type].group & SVG_GROUP_TEXT))
         sp->text_pending = true;
     if (sp->loglevel >= 3)
     {

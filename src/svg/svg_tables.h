@@ -187,8 +187,11 @@ struct svg_elem_row
     int ndefaulted;
     int slots;
     int classbits;
-    int group;
+    int group; // the pre-pass modes it takes part in: 1 boxes, SVG_GROUP_TEXT, 4 groups
 };
+
+// Group bit of the text content elements, the only ones whose character data is text.
+#define SVG_GROUP_TEXT 2
 
 struct svg_attr_row
 {

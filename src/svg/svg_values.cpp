@@ -425,6 +425,15 @@ void begin_svg(svg_parser *sp, svg_e_node *node)
         h = 0;
     else
         settle(sp, &h, hu, "height", have_box, box[3], &sp->vb_height);
+    // One side given: the other follows from the viewBox's aspect ratio, as other renderers
+    // size it; the viewBox's own size is the fallback only when neither side is given.
+    if (have_box && box[2] > 0 && box[3] > 0)
+    {
+        if (w == 0 && h > 0)
+            sp->vb_width = h * box[2] / box[3];
+        else if (h == 0 && w > 0)
+            sp->vb_height = w * box[3] / box[2];
+    }
     sp->vp_width = w;
     sp->vp_height = h;
 }

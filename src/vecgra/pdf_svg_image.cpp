@@ -36,6 +36,9 @@ constexpr int SAVES_PER_NESTED_GRAPHIC = 3;
 // so the save levels of a page bound the chain (what loads must also place).
 constexpr int MAX_NESTED_GRAPHICS = (PDF_MAX_SAVE_LEVEL - 1) / SAVES_PER_NESTED_GRAPHIC;
 
+constexpr const char INCLUDES_ITSELF[] =
+    "it includes itself or a graphic that includes it; remove that reference";
+
 constexpr pdc_ced imagekey_ced = {sizeof(pdf_svg_imagekey), nullptr, nullptr, nullptr};
 
 struct image_rect
@@ -112,24 +115,33 @@ void remember_image(PDF *p, const unsigned char key[16], int image, int xobject)
     k->doc = p->doc_count;
 }
 
-// Whether a graphic loaded from `name` with the bytes of `data` would include a graphic
-// being rendered: the one of `vg` or one it is nested in. Chains beyond the nesting cap, or
-// deeper than the save levels left in the content allow, count as such too.
-bool includes_itself(pdf_vecgra *vg, const char *name, const unsigned char data[16])
+// Why a graphic loaded from `name` with the bytes of `data` must not be placed, or null: it
+// would include a graphic being rendered (the one of `vg` or one it is nested in), or the
+// chain would nest beyond its cap or deeper than the save levels left in the content allow.
+const char *loop_reason(pdf_vecgra *vg, const char *name, const unsigned char data[16])
 {
-    if (vg->context->output &&
-        pdf_current_ppt(vg->p)->sl + SAVES_PER_NESTED_GRAPHIC > PDF_MAX_SAVE_LEVEL - 1)
-        return true;
+    pdc_core *pdc = vg->p->pdc;
     int depth = 0;
     for (const pdf_vecgra *g = vg; g != nullptr; g = g->parent)
     {
-        if (++depth > MAX_NESTED_GRAPHICS)
-            return true;
+        ++depth;
         if ((name != nullptr && g->filename != nullptr && strcmp(g->filename, name) == 0) ||
             memcmp(g->filedigest, data, 16) == 0)
-            return true;
+            return INCLUDES_ITSELF;
     }
-    return false;
+    if (depth > MAX_NESTED_GRAPHICS)
+        return pdc_errprintf(pdc,
+                             "graphics nest more than %d levels deep through image elements; "
+                             "nest them less deeply",
+                             MAX_NESTED_GRAPHICS);
+    if (vg->context->output &&
+        pdf_current_ppt(vg->p)->sl + SAVES_PER_NESTED_GRAPHIC > PDF_MAX_SAVE_LEVEL - 1)
+        return pdc_errprintf(pdc,
+                             "graphics nest more than %d levels deep through image elements, as "
+                             "many as the save levels left allow (each takes %d); nest them "
+                             "less deeply",
+                             depth - 1, SAVES_PER_NESTED_GRAPHIC);
+    return nullptr;
 }
 
 bool is_ancestor(const pdf_vecgra *vg, const pdf_vecgra *found)
@@ -140,9 +152,9 @@ bool is_ancestor(const pdf_vecgra *vg, const pdf_vecgra *found)
     return false;
 }
 
-void report_loop(pdf_vecgra *vg, const char *name)
+void report_loop(pdf_vecgra *vg, const char *name, const char *reason)
 {
-    pdf_svg_error(vg, PDF_E_SVG_GRAPHICS_FILE_NOT, PDF_VG_ERR_IMAGE, name, nullptr);
+    pdf_svg_error(vg, PDF_E_SVG_GRAPHICS_FILE_NOT, PDF_VG_ERR_IMAGE, name, reason);
 }
 
 // A length attribute given with a unit or as a percentage.
@@ -357,9 +369,11 @@ void pdf_svg_epr_image(pdf_svg_context *ctx, node_pe *st)
         if (graphics >= 0)
         {
             pdf_vecgra *g = pdf_get_vecgra(p, graphics);
-            if (is_ancestor(vg, g) || includes_itself(vg, g->filename, g->filedigest))
+            const char *loop = is_ancestor(vg, g) ? INCLUDES_ITSELF
+                                                  : loop_reason(vg, g->filename, g->filedigest);
+            if (loop != nullptr)
             {
-                report_loop(vg, name);
+                report_loop(vg, name, loop);
                 graphics = -1;
                 usable = false;
             }
@@ -369,9 +383,9 @@ void pdf_svg_epr_image(pdf_svg_context *ctx, node_pe *st)
             image = pdf_svg_load_image(vg, "auto", name, lopts);
             if (image >= 0)
                 remember_image(p, ikey, image, pdf_get_image(p, image)->no);
-            else if (includes_itself(vg, name, data))
+            else if (const char *loop = loop_reason(vg, name, data))
             {
-                report_loop(vg, name);
+                report_loop(vg, name, loop);
                 usable = false;
             }
             else

@@ -123,8 +123,8 @@ void refuse_visits(pdf_svg_context *ctx, long visits, long cap)
 {
     refuse(ctx, pdc_errprintf(ctx->core,
                               "references fan out to %ld element visits, more than the %ld one "
-                              "rendering draws",
-                              visits, cap));
+                              "rendering draws (each element once and %ld more)",
+                              visits, cap, PDF_SVG_MAX_VISITS));
 }
 
 } // namespace
@@ -144,7 +144,9 @@ void pdf_svg_check_nesting(pdf_svg_context *ctx)
         "pdf_svg_check_nesting", nullptr, nullptr));
     w.mask = cap - 1;
     w.used = 1;
-    w.cap = PDF_SVG_MAX_VISITS;
+    // each element drawn once, and what references multiply on top: the size of a drawing
+    // without references is no fan-out
+    w.cap = PDF_SVG_MAX_VISITS + svg_elements_read(ctx->parser);
     // the open path, never deeper than the passes may nest
     nest_frame *path = static_cast<nest_frame *>(pdc_malloc_tmp(
         pdc, PDF_SVG_MAX_NESTING * sizeof(nest_frame), "pdf_svg_check_nesting", nullptr, nullptr));

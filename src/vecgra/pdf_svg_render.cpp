@@ -532,14 +532,20 @@ void pdf_svg_preprocess_element(pdf_svg_context *ctx, node_pe *parent, const svg
         {
             if (ctx->loglevel >= 5)
                 pdc_logg(ctx->core, "\t\t\telement function %d\n", c->type);
+            // only text content elements hold text: a desc, title or metadata inside a text
+            // describes it, and any other element there is not drawn
+            bool textual = (row.group & SVG_GROUP_TEXT) != 0;
             if (c->type == SVG_T_CHARDATA)
             {
-                if (modes & PDF_SVG_PP_TEXT)
+                if ((modes & PDF_SVG_PP_TEXT) && textual)
                     pdf_svg_add_text_node(ctx, &st, c);
                 continue;
             }
             if (c->type == SVG_T_DEFS)
                 continue; // defs
+            if ((modes & PDF_SVG_PP_TEXT) && textual && c->type < SVG_ELEM_COUNT &&
+                !(svg_elem_table[c->type].group & SVG_GROUP_TEXT))
+                continue;
             pdf_svg_preprocess_element(ctx, &st, c, modes | PDF_SVG_PP_NESTED);
             if (c->type < SVG_ELEM_COUNT && d->epp_end[c->type] != nullptr)
                 d->epp_end[c->type](ctx, &st, modes | PDF_SVG_PP_NESTED);

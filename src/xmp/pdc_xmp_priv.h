@@ -134,6 +134,13 @@ struct pdc_xmp_tree_node
 };
 static_assert(std::is_trivially_destructible_v<pdc_xmp_tree_node>);
 
+// A description at the top of a packet being parsed and the subject it names (owned).
+struct pdc_xmp_subject
+{
+    pdc_xmp_tree_node *node;
+    char *about;
+};
+
 struct pdc_xmp_type_pair
 {
     pdc_uint32 type;
@@ -278,6 +285,9 @@ struct pdc_xmp
     xmp_list<pdc_xmp_rdfschema> decls;
     pdc_bool escape;
     int parsedepth;
+    // the descriptions at the top that name their subject, in the packet's order: those of
+    // another resource than the document's are left out before the merge
+    xmp_list<pdc_xmp_subject> subjects;
     pdc_bool failed; // an error was raised inside a handler; raise it after XML_Parse
     int stoperr;     // 1700-class limit hit inside a handler (its reason text below)
     const char *stopreason;

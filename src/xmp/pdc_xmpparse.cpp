@@ -383,6 +383,51 @@ void property_declarations(pdc_xmp *xmp, const char *elemuri)
     xmp->current = d;
 }
 
+// Notes the subject a description begun at the top of the packet names, when it names one
+// and the description is a node of its own (`before` the current node before it began).
+void note_subject(pdc_xmp *xmp, const pdc_xmp_tree_node *before, const XML_Char **atts)
+{
+    pdc_xmp_tree_node *d = xmp->current;
+    if (d == before || (d->type & XMP_T_GENERIC) || !(before->type & (XMP_T_ROOT | XMP_T_CONTAINER)))
+        return;
+    for (int i = 0; atts != nullptr && atts[i] != nullptr; i += 2)
+        if (strcmp(atts[i], XMP_NS_RDF XMP_NSSEP_STR "about") == 0)
+        {
+            pdc_xmp_subject *s = xmp_list_add(xmp->pdc, &xmp->subjects, 4, "pdc_xmp_parse");
+            *s = {d, nullptr};
+            s->about = xmp_strdup(xmp->pdc, atts[i + 1], "pdc_xmp_parse");
+            return;
+        }
+}
+
+// XMP holds descriptions of the document only: merged into its description, another
+// resource's type and properties would be claimed for the document. The document is the
+// empty subject where a description names it, else the first subject named; descriptions
+// of any other are left out with warning 1760 (what a warning raises).
+void leave_out_other_subjects(pdc_xmp *xmp)
+{
+    xmp_list<pdc_xmp_subject> &l = xmp->subjects;
+    if (l.count < 2)
+        return;
+    const char *document = l.items[0].about;
+    for (int i = 0; i < l.count; ++i)
+        if (*l.items[i].about == 0)
+            document = l.items[i].about;
+    for (int i = 0; i < l.count; ++i)
+    {
+        pdc_xmp_tree_node *d = l.items[i].node;
+        if (strcmp(l.items[i].about, document) == 0 || d == nullptr)
+            continue;
+        pdc_xmp_tree_node *parent = d->parent;
+        for (int k = 0; k < parent->children.count; ++k)
+            if (parent->children.items[k] == d)
+                parent->children.items[k] = nullptr;
+        pdc_xmp_delete_tree_node(xmp, d);
+        l.items[i].node = nullptr;
+        pdc_warning(xmp->pdc, 1760, l.items[i].about, nullptr, nullptr, nullptr);
+    }
+}
+
 void start_element_work(pdc_xmp *xmp, const XML_Char *name, const XML_Char **atts, const char *uri,
                         const char *local)
 {
@@ -392,6 +437,7 @@ void start_element_work(pdc_xmp *xmp, const XML_Char *name, const XML_Char **att
     if (strcmp(prefix, "rdf") == 0 && pdc_stricmp(local, "Description") == 0)
     {
         start_description(xmp, local, atts);
+        note_subject(xmp, cur, atts);
         return;
     }
     bool wrapper = pdc_stricmp(local, "RDF") == 0 || pdc_stricmp(local, "xapmeta") == 0 ||
@@ -399,6 +445,7 @@ void start_element_work(pdc_xmp *xmp, const XML_Char *name, const XML_Char **att
     if (cur->depth <= 3 && !wrapper && *uri != 0 && strcmp(prefix, "rdf") != 0)
     {
         start_typed_node(xmp, uri, local, atts);
+        note_subject(xmp, cur, atts);
         return;
     }
     if (cur->depth <= 3 && !wrapper)
@@ -745,6 +792,7 @@ void parse_piece(pdc_xmp *xmp, const char *data, int len, bool final)
 void finish_parse(pdc_xmp *xmp)
 {
     xmp->parsed = pdc_true;
+    leave_out_other_subjects(xmp);
     pdc_xmp_merge_tree_nodes(xmp, xmp->root, xmp->parseroot);
     xmp->mergemode = 1;
 }
@@ -833,6 +881,12 @@ void pdc_xmp_delete_parser(pdc_xmp *xmp)
     pdc_xmp_delete_tree_node(xmp, xmp->parseroot);
     xmp->parseroot = nullptr;
     xmp->current = nullptr;
+    for (int i = 0; i < xmp->subjects.count; ++i)
+        if (xmp->subjects.items[i].about != nullptr)
+            pdc_free(pdc, xmp->subjects.items[i].about);
+    if (xmp->subjects.items != nullptr)
+        pdc_free(pdc, xmp->subjects.items);
+    memset(&xmp->subjects, 0, sizeof xmp->subjects);
     for (int i = 0; i < xmp->decls.count; ++i)
     {
         if (xmp->decls.items[i].prefix != nullptr)

@@ -232,6 +232,38 @@ TEST_F(Fidelity, ClippingPathOfStripsCoversTheImage)
     }
 }
 
+// The strips of a multi-strip TIFF meet exactly: a short last strip (125 of 352 rows) of
+// noise is the picture ImageMagick decodes, row for row. Its factors rounded to six decimals
+// made it 125.000128 rows high, and MuPDF drawing it one pixel a row resampled the strips
+// (1 770 pixels off by up to 195 levels); poppler, which smooths images drawn that small,
+// is read at four pixels a row.
+TEST_F(Fidelity, ShortLastStripMeetsTheOthers)
+{
+    const std::string src =
+        std::string(VELLOX_FIXTURES) + "/image/tiff/gray8-lzw-477rows-2strips.tif";
+    const int w = 16, h = 477;
+    last_path = Path("short-last-strip.pdf");
+    FitPage(last_path, "tiff", src, "", "", w, h);
+    EXPECT_EQ(ImageDicts(last_path).size(), 2u);
+    EXPECT_EQ(WorstRgbDifference(last_path, src, w, h), 0);
+    std::string out, pgm = last_path + ".m72.pgm";
+    ASSERT_EQ(0, RunCommand("/usr/bin/convert " + ShellQuote(src) + " -depth 8 " +
+                                ShellQuote("gray:" + last_path + ".im") + " && mutool draw -q "
+                                "-r 72 -c gray -o " + ShellQuote(pgm) + " " +
+                                ShellQuote(last_path) + " 1",
+                            &out))
+        << out;
+    std::string want = ReadFile(last_path + ".im"), got = ReadFile(pgm);
+    const std::string head = "P5\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    ASSERT_EQ(want.size(), static_cast<size_t>(w * h));
+    ASSERT_EQ(got.compare(0, head.size(), head), 0) << got.substr(0, 20);
+    ASSERT_EQ(got.size(), head.size() + w * h);
+    int off = 0;
+    for (int i = 0; i < w * h; ++i)
+        off += got[head.size() + i] != want[i];
+    EXPECT_EQ(off, 0) << "pixels of MuPDF's picture";
+}
+
 // The strips of a multi-strip TIFF refer to one OPI dictionary, written once.
 TEST_F(Fidelity, OpiOfStripsIsWrittenOnce)
 {

@@ -141,7 +141,7 @@ TEST_F(SvgTest, ViewportOfTheOutermostSvg)
         {"width='100%' viewBox='0 0 400 300'", "viewport 0 0 viewBox 400 300"},
         {"", "viewport 0 0 viewBox 0 0"},
         {"width='20mm' height='12pc'", "viewport 56.6929 144 viewBox 0 0"},
-        {"width='10' height='50%' viewBox='0,0,40,30'", "viewport 10 0 viewBox 0 30"},
+        {"width='10' height='50%' viewBox='0,0,40,30'", "viewport 10 0 viewBox 0 7.5"},
         {"width='1e400px' height='1E-2'", "viewport 0 0.01 viewBox 0 0"},
         {"width='0' height='-5'", "viewport 0 -5 viewBox 0 0"},
     };

@@ -190,7 +190,7 @@ TEST_F(VgImage, RefusedReferences)
         {"the graphic itself", TestName() + ".self.svg", 3804,
          "Graphics file '" + self +
              "' will not be imported (infinite loop threatens: it includes itself or a graphic "
-             "that includes it, or graphics nest too deeply; remove that reference)"},
+             "that includes it; remove that reference)"},
     };
     for (const Row &row : rows)
     {
@@ -351,7 +351,7 @@ TEST_F(VgImage, MutualInclusion)
     EXPECT_EQ(msg,
               "Graphics file '" + a +
                   "' will not be imported (infinite loop threatens: it includes itself or a "
-                  "graphic that includes it, or graphics nest too deeply; remove that reference)");
+                  "graphic that includes it; remove that reference)");
     std::string content;
     ASSERT_EQ(0, Place(a, 100, 50, "", &content, &msg)) << msg;
     EXPECT_EQ(OpCount(QdfText(pdf), "f"), 1); // b's rectangle, drawn once

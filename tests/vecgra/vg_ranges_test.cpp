@@ -125,14 +125,65 @@ TEST_F(VgRanges, NestedGraphicsEndWithinTheSaveLevels)
         EXPECT_GE(drawn, taken == 0 ? 12 : 2) << content;
         EXPECT_LT(drawn, chain);
     }
-    // under the condition image the end of the chain is the nesting error
-    std::string msg;
-    EXPECT_EQ(3804, Place(first, 50, 50, "errorconditions={references={image}}", nullptr, &msg));
-    EXPECT_NE(
-        msg.find("will not be imported (infinite loop threatens: it includes itself or a graphic "
-                 "that includes it, or graphics nest too deeply; remove that reference)"),
-        std::string::npos)
-        << msg;
+    // under the condition image the end of the chain is the nesting error, which says how
+    // deep graphics may nest there: as the save levels left allow
+    struct
+    {
+        int taken;
+        std::string file, reason;
+    } ends[] = {
+        {0, ".n13.svg",
+         "graphics nest more than 12 levels deep through image elements, as many as the save "
+         "levels left allow (each takes 3)"},
+        {30, ".n3.svg",
+         "graphics nest more than 2 levels deep through image elements, as many as the save "
+         "levels left allow (each takes 3)"},
+    };
+    for (const auto &e : ends)
+    {
+        SCOPED_TRACE(e.taken);
+        pdf = TempPath(TestName() + ".cond" + std::to_string(e.taken) + ".pdf");
+        int errnum = VTEST_PDF_ERRNUM(p, {
+            PDF_begin_document(p, pdf.c_str(), 0, "");
+            PDF_begin_page_ext(p, 50, 50, "");
+            for (int i = 0; i < e.taken; ++i)
+                PDF_save(p);
+            int g = PDF_load_graphics(p, "svg", first.c_str(), 0,
+                                      "errorconditions={references={image}}");
+            PDF_fit_graphics(p, g, 0, 0, "");
+        });
+        EXPECT_EQ(3804, errnum);
+        EXPECT_EQ("Graphics file '" + TempPath(TestName() + e.file) +
+                      "' will not be imported (infinite loop threatens: " + e.reason +
+                      "; nest them less deeply)",
+                  PDF_get_errmsg(p));
+        PDF_delete(p);
+        p = env.New();
+    }
+}
+
+// The visits a graphic may cost count what references multiply, not its elements: a plain
+// drawing of 260 000 elements, more than the 250 000 visits references may add, loads and is
+// drawn whole (it was refused); uses that each use the previous twice still fan out beyond it.
+TEST_F(VgRanges, VisitsCountWhatReferencesMultiply)
+{
+    std::string body;
+    for (int i = 0; i < 259999; ++i)
+        body += "<g/>";
+    body += "<rect x=\"7\" y=\"9\" width=\"11\" height=\"13\"/>";
+    std::string plain = SvgFile("plain.svg", SvgDoc("width=\"100\" height=\"100\"", body));
+    std::string content, msg;
+    ASSERT_EQ(0, Place(plain, 100, 100, "", &content, &msg)) << msg;
+    EXPECT_NE(AfterViewportClip(content).find("7 9 11 13 re"), std::string::npos);
+
+    std::string fan = "<rect id=\"u0\" width=\"1\" height=\"1\"/>";
+    for (int i = 1; i <= 20; ++i)
+        fan += "<g id=\"u" + std::to_string(i) + "\"><use xlink:href=\"#u" +
+               std::to_string(i - 1) + "\"/><use xlink:href=\"#u" + std::to_string(i - 1) +
+               "\"/></g>";
+    std::string bomb = SvgFile("fan.svg", SvgDoc("width=\"100\" height=\"100\"", fan));
+    EXPECT_EQ(3803, Place(bomb, 100, 100, "", nullptr, &msg));
+    EXPECT_NE(msg.find("references fan out to"), std::string::npos) << msg;
 }
 
 } // namespace

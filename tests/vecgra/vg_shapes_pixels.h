@@ -47,13 +47,15 @@ inline Image PdfPixels(const std::string &pdf, int dpi, bool mutool)
     return LoadPpm(ppm);
 }
 
-// rsvg-convert's picture of `svg` at w x h pixels over white; its files go to `stem` and
-// the PNG and PPM suffixes (in the test's directory).
+// rsvg-convert's picture of `svg` at w x h pixels over white (0 x 0: at the size it gives
+// the file); its files go to `stem` and the PNG and PPM suffixes (in the test's directory).
 inline Image RsvgPixels(const std::string &svg, int w, int h, const std::string &stem)
 {
     std::string out, png = stem + ".rsvg.png", ppm = stem + ".rsvg.ppm";
-    if (RunCommand("rsvg-convert -b white -w " + std::to_string(w) + " -h " + std::to_string(h) +
-                       " -o " + ShellQuote(png) + " " + ShellQuote(svg),
+    std::string size =
+        w > 0 ? " -w " + std::to_string(w) + " -h " + std::to_string(h) : std::string();
+    if (RunCommand("rsvg-convert -b white" + size + " -o " + ShellQuote(png) + " " +
+                       ShellQuote(svg),
                    &out) != 0 ||
         RunCommand("/usr/bin/convert " + ShellQuote(png) +
                        " -background white -alpha remove -alpha off -depth 8 " + ShellQuote(ppm),

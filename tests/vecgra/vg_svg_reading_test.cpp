@@ -31,6 +31,25 @@ struct VgReading : VgServerTest
             },
             msg);
     }
+
+    // The XMP packet (empty when there is none) of a page with `svg` placed, its metadata
+    // kept as its template's, and whether xmllint reads it.
+    std::string KeptPacket(const std::string &svg, bool *wellformed)
+    {
+        std::string msg;
+        EXPECT_EQ(0, Place(svg, 20, 20, "templateoptions={metadata={keepxmp=true}}", nullptr,
+                           &msg))
+            << msg;
+        std::string raw = QdfText(pdf);
+        size_t a = raw.find("<?xpacket begin"), b = raw.find("<?xpacket end", a);
+        *wellformed = false;
+        if (b == std::string::npos)
+            return "";
+        std::string packet = raw.substr(a, raw.find("?>", b) + 2 - a), out;
+        std::string file = WriteTemp(TestName() + ".xmp", packet.data(), packet.size());
+        *wellformed = RunCommand("xmllint --noout " + ShellQuote(file), &out) == 0;
+        return packet;
+    }
 };
 
 // Listed elements and attributes end the load with their numbered error, whatever the case
@@ -225,20 +244,52 @@ TEST_F(VgReading, KeptMetadataOfAnEditorsFile)
         "image/svg+xml</dc:format><dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Drawing "
         "&amp; title</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></metadata>"
         "<rect width=\"10\" height=\"10\"/></svg>");
-    std::string msg;
-    ASSERT_EQ(0, Place(svg, 20, 20, "templateoptions={metadata={keepxmp=true}}", nullptr, &msg))
-        << msg;
-    std::string raw = QdfText(pdf);
-    size_t a = raw.find("<?xpacket begin"), b = raw.find("<?xpacket end", a);
-    ASSERT_NE(a, std::string::npos) << "no XMP packet written";
-    ASSERT_NE(b, std::string::npos);
-    std::string packet = raw.substr(a, raw.find("?>", b) + 2 - a);
+    bool wellformed;
+    std::string packet = KeptPacket(svg, &wellformed);
+    ASSERT_FALSE(packet.empty()) << "no XMP packet written";
     EXPECT_NE(packet.find("Drawing &amp; title"), std::string::npos) << packet;
     EXPECT_EQ(packet.find("inkscape"), std::string::npos) << packet;
-    std::string out;
-    std::string file = TempPath(TestName() + ".xmp");
-    WriteTemp(TestName() + ".xmp", packet.data(), packet.size());
-    EXPECT_EQ(RunCommand("xmllint --noout " + ShellQuote(file), &out), 0) << out;
+    EXPECT_TRUE(wellformed) << packet;
+}
+
+// An icon's metadata as editors write it: the work, and beside it the licence it names with
+// what the licence permits and requires. Kept as the template's XMP, the document stays a
+// work with its licence named; the licence's own description, of another resource, is left
+// out. It used to be merged into the document's: the document typed as the licence, with
+// the last of its permits and requires.
+TEST_F(VgReading, KeptMetadataKeepsTheWorkApartFromItsLicence)
+{
+    const std::string lic = "http://creativecommons.org/licenses/by-sa/4.0/";
+    std::string rdf = "<rdf:RDF><cc:Work rdf:about=\"\"><dc:format>image/svg+xml</dc:format>"
+                      "<dc:type rdf:resource=\"http://purl.org/dc/dcmitype/StillImage\"/>"
+                      "<dc:title>Icon</dc:title><cc:license rdf:resource=\"" + lic + "\"/>"
+                      "</cc:Work><cc:License rdf:about=\"" + lic + "\">";
+    for (const char *p : {"Reproduction", "Distribution", "DerivativeWorks"})
+        rdf += std::string("<cc:permits rdf:resource=\"http://creativecommons.org/ns#") + p +
+               "\"/>";
+    for (const char *r : {"Notice", "Attribution", "ShareAlike"})
+        rdf += std::string("<cc:requires rdf:resource=\"http://creativecommons.org/ns#") + r +
+               "\"/>";
+    rdf += "</cc:License></rdf:RDF>";
+    std::string svg = SvgFile(
+        "licence.svg",
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:cc=\"http://creativecommons.org/ns#\" "
+        "width=\"20\" height=\"20\"><metadata>" + rdf + "</metadata><rect width=\"10\" "
+        "height=\"10\"/></svg>");
+    bool wellformed;
+    std::string packet = KeptPacket(svg, &wellformed);
+    ASSERT_FALSE(packet.empty()) << "no XMP packet written";
+    EXPECT_TRUE(wellformed) << packet;
+    EXPECT_EQ(1, Count(packet, "<rdf:type ")) << packet;
+    EXPECT_NE(packet.find("<rdf:type rdf:resource=\"http://creativecommons.org/ns#Work\"/>"),
+              std::string::npos)
+        << packet;
+    EXPECT_NE(packet.find("<cc:license rdf:resource=\"" + lic + "\"/>"), std::string::npos)
+        << packet;
+    for (const char *gone : {"#License", "cc:permits", "cc:requires"})
+        EXPECT_EQ(packet.find(gone), std::string::npos) << gone << " in\n" << packet;
 }
 
 // The system's own icons carry an editor's metadata: typed nodes (cc:Work) and a title as
@@ -251,19 +302,12 @@ TEST_F(VgReading, KeptMetadataOfASystemIcon)
     std::string src = ReadFile(icon);
     if (src.find("cc:Work") == std::string::npos)
         GTEST_SKIP() << icon << " carries no editor's metadata here";
-    std::string msg;
-    ASSERT_EQ(0, Place(icon, 20, 20, "templateoptions={metadata={keepxmp=true}}", nullptr, &msg))
-        << msg;
+    bool wellformed;
+    std::string packet = KeptPacket(icon, &wellformed);
     EXPECT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
-    std::string raw = QdfText(pdf);
-    size_t a = raw.find("<?xpacket begin"), b = raw.find("<?xpacket end", a);
-    ASSERT_NE(a, std::string::npos) << "the icon's metadata was dropped";
-    ASSERT_NE(b, std::string::npos);
-    std::string packet = raw.substr(a, raw.find("?>", b) + 2 - a);
+    ASSERT_FALSE(packet.empty()) << "the icon's metadata was dropped";
     EXPECT_NE(packet.find("creativecommons.org"), std::string::npos) << packet;
-    std::string out, file = TempPath(TestName() + ".xmp");
-    WriteTemp(TestName() + ".xmp", packet.data(), packet.size());
-    EXPECT_EQ(RunCommand("xmllint --noout " + ShellQuote(file), &out), 0) << out;
+    EXPECT_TRUE(wellformed) << packet;
 }
 
 } // namespace

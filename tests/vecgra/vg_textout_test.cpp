@@ -165,6 +165,52 @@ TEST_F(VgTextOut, OptionListOfAChunk)
     }
 }
 
+// Only the character data of text content elements is text: what a desc, title, metadata or
+// any other element inside a text says is neither drawn nor extracted. Each row's text used
+// to run on with the description.
+TEST_F(VgTextOut, DescriptionsInsideTextAreNotText)
+{
+    struct
+    {
+        const char *what, *body, *text;
+    } rows[] = {
+        {"a desc", "<text x=\"10\" y=\"50\">Hello<desc>DESC</desc></text>", "Hello"},
+        {"title and metadata between words",
+         "<text x=\"10\" y=\"50\">Hello <title>TITLE</title><metadata>META</metadata>World"
+         "</text>",
+         "Hello World"},
+        {"a desc inside a tspan, a link and a text path",
+         "<path id=\"p\" d=\"M10 80h280\"/><text x=\"10\" y=\"40\"><tspan>Ab<desc>D1</desc>"
+         "</tspan><a xlink:href=\"#p\">Cd<title>T1</title></a></text><text><textPath "
+         "xlink:href=\"#p\">Ef<desc>D2</desc></textPath></text>",
+         "AbCd\nEf"},
+        {"a tref to a text holding a desc",
+         "<defs><text id=\"t\">Ref<desc>DESC</desc></text></defs><text x=\"10\" y=\"50\">"
+         "<tref xlink:href=\"#t\"/></text>",
+         "Ref"},
+        {"other elements and their text",
+         "<text x=\"10\" y=\"50\">A<g>G<tspan>T</tspan></g><rect width=\"5\" "
+         "height=\"5\"/>B</text>",
+         "AB"},
+    };
+    for (const auto &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        Draw(r.body);
+        std::string text = vtest::PdfToText(pdf);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\f'))
+            text.pop_back();
+        EXPECT_EQ(r.text, text);
+    }
+    // the last word of a text ends it, also before a description: its blank goes, and the
+    // word anchored at its end ends at the anchor (a space's width before it otherwise)
+    Draw("<text x=\"290\" y=\"50\" text-anchor=\"end\">Word <desc>D</desc></text>");
+    std::vector<vtest::PdfWord> words = vtest::PdfToTextWords(pdf);
+    ASSERT_EQ(1u, words.size());
+    EXPECT_EQ("Word", words[0].text);
+    EXPECT_NEAR(290, words[0].x1, 1.0);
+}
+
 // Right-to-left text puts its control character in front (shaping fonts only) and every
 // direction of unicode-bidi has its own.
 TEST_F(VgTextOut, BidiControlCharacters)

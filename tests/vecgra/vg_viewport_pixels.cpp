@@ -56,6 +56,46 @@ TEST_F(VgViewportPixels, CentimetreSizeIsPlacedAtItsSizeInPoints)
     Compare("size-in-centimetres.svg", 283.46, 141.73, 96, 378, 189);
 }
 
+// One side given: the other follows from the viewBox's aspect ratio, as rsvg-convert sizes
+// the picture; its own size is the viewBox's only when neither side is given. The graphic's
+// size is its page's, and the page drawn is rsvg-convert's picture at its own size.
+// The first three were sized with the viewBox's number beside the given side.
+TEST_F(VgViewportPixels, OneGivenSideTakesTheViewBoxRatio)
+{
+    struct
+    {
+        const char *attrs;
+        double w, h; // points
+        int dpi;     // at which the page has rsvg-convert's pixels (its user unit is a pixel)
+    } cases[] = {
+        {"height=\"72pt\" viewBox=\"0 0 400 300\"", 96, 72, 96},
+        {"width=\"3in\" viewBox=\"0 0 600 200\"", 216, 72, 96},
+        {"width=\"100%\" height=\"1in\" viewBox=\"0 0 300 100\"", 216, 72, 96},
+        {"viewBox=\"0 0 120 80\"", 120, 80, 72},
+    };
+    const std::string body =
+        "<rect width=\"100%\" height=\"100%\" fill=\"#00c\"/><circle cx=\"50%\" cy=\"50%\" "
+        "r=\"40%\" fill=\"#fc0\"/><rect width=\"25%\" height=\"25%\" fill=\"#c00\"/>";
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.attrs);
+        std::string svg = SvgFile(std::to_string(placed + 1) + ".svg", SvgDoc(c.attrs, body));
+        int g = PDF_load_graphics(p, "svg", svg.c_str(), 0, "");
+        ASSERT_GE(g, 0) << PDF_get_errmsg(p);
+        double w = PDF_info_graphics(p, g, "width", ""), h = PDF_info_graphics(p, g, "height", "");
+        EXPECT_NEAR(c.w, w, 0.01);
+        EXPECT_NEAR(c.h, h, 0.01);
+        PDF_close_graphics(p, g);
+        std::string msg;
+        ASSERT_EQ(0, Place(svg, w, h, "", nullptr, &msg)) << msg;
+        Image got = PdfPixels(pdf, c.dpi, false);
+        Image want = RsvgPixels(svg, 0, 0, pdf);
+        EXPECT_EQ(want.width, got.width);
+        EXPECT_EQ(want.height, got.height);
+        EXPECT_LT(DifferentShare(got, want), 0.02);
+    }
+}
+
 TEST_F(VgViewportPixels, SwitchTakesTheCaseOfTheLanguage)
 {
     ScopedLang lang("de_DE.UTF-8");

@@ -250,10 +250,7 @@ TEST_F(XmpConformanceTest, ExtensionSchemaValidation)
          "<xmpDM:comment>c</xmpDM:comment></rdf:Description>",
          true, 1756, "Schema 'xmpDM' requires extension schema description in PDF/A-1"},
     };
-    std::string log = vtest::TempPath("xmp-1758.log");
-    unlink(log.c_str());
-    std::string opts = "header=false filename={" + log + "}";
-    ASSERT_EQ(VTEST_ERRNUM(pdc, pdc_set_logg_options(pdc, opts.c_str())), 0);
+    std::string log = LogWarnings("xmp-1758.log");
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.name);

@@ -125,10 +125,7 @@ TEST_F(XmpParseTest, LevelOneRepairsWhatLevelTwoReports)
 
 TEST_F(XmpParseTest, RdfRepairsAndWhatLeavesNoTrace)
 {
-    std::string log = vtest::TempPath("xmp-1748.log");
-    unlink(log.c_str());
-    std::string opts = "header=false filename={" + log + "}";
-    ASSERT_EQ(VTEST_ERRNUM(pdc, pdc_set_logg_options(pdc, opts.c_str())), 0);
+    std::string log = LogWarnings("xmp-1748.log");
     struct Case
     {
         const char *name;
@@ -451,12 +448,9 @@ TEST_F(XmpParseTest, TypedNodesAreDescriptionsWithTheirType)
         {"an editor's work and licence",
          Wrap("<cc:Work rdf:about='' " + cc + " " DC "><dc:format>image/svg+xml</dc:format>"
               "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Icons</rdf:li></rdf:Alt></dc:title>"
-              "<cc:license rdf:resource='http://e.com/by-sa/'/>"
-              "</cc:Work><cc:License rdf:about='http://e.com/by-sa/' " + cc +
-              "><cc:permits rdf:resource='http://creativecommons.org/ns#Reproduction'/>"
-              "</cc:License>"),
-         {"<rdf:type rdf:resource=\"http://creativecommons.org/ns#", "image/svg+xml</dc:format>",
-          ">Icons</rdf:li>", "http://e.com/by-sa/", "http://creativecommons.org/ns#Reproduction"}},
+              "<cc:license rdf:resource='http://e.com/by-sa/'/></cc:Work>"),
+         {"<rdf:type rdf:resource=\"http://creativecommons.org/ns#Work\"/>",
+          "image/svg+xml</dc:format>", ">Icons</rdf:li>", "http://e.com/by-sa/"}},
         {"one typed node", Wrap("<cc:Work rdf:about='' " + cc + " " DC "><dc:format>a/b</dc:format></cc:Work>"),
          {"<rdf:type rdf:resource=\"http://creativecommons.org/ns#Work\"/>", "a/b</dc:format>"}},
         {"a typed node of an undeclared schema beside a description",
@@ -481,6 +475,81 @@ TEST_F(XmpParseTest, TypedNodesAreDescriptionsWithTheirType)
 
 namespace
 {
+
+// A packet describes the document only: a description of another resource (an editor's
+// licence beside its work) is left out with warning 1760, never merged into the document's,
+// whose type stays its own; descriptions of one subject are the document's, and every value
+// of a repeated property is kept. The licence's type and properties used to be claimed for
+// the document, and only the last of each repeated property kept.
+TEST_F(XmpParseTest, DescriptionsOfAnotherResourceAreLeftOut)
+{
+    const std::string cc = "xmlns:cc='http://creativecommons.org/ns#'";
+    const std::string lic = "http://creativecommons.org/licenses/by-sa/4.0/";
+    const std::string licence =
+        "<cc:License rdf:about='" + lic + "' " + cc +
+        "><cc:permits rdf:resource='http://creativecommons.org/ns#Reproduction'/><cc:permits "
+        "rdf:resource='http://creativecommons.org/ns#Distribution'/><cc:permits "
+        "rdf:resource='http://creativecommons.org/ns#DerivativeWorks'/><cc:requires "
+        "rdf:resource='http://creativecommons.org/ns#Notice'/><cc:requires "
+        "rdf:resource='http://creativecommons.org/ns#Attribution'/><cc:requires "
+        "rdf:resource='http://creativecommons.org/ns#ShareAlike'/></cc:License>";
+    const std::string work =
+        "<cc:Work rdf:about='' " + cc + " " DC "><dc:format>image/svg+xml</dc:format><dc:type "
+        "rdf:resource='http://purl.org/dc/dcmitype/StillImage'/><dc:title>Icon</dc:title>"
+        "<cc:license rdf:resource='" + lic + "'/></cc:Work>";
+    struct Case
+    {
+        const char *name;
+        std::string packet;
+        int warnings;                      // of 1760
+        std::vector<std::string> want;     // in the written packet, each once
+        std::vector<std::string> unwanted; // nowhere in it
+    } cases[] = {
+        {"an icon's work and its licence", Wrap(work + licence), 1,
+         {"<rdf:type rdf:resource=\"http://creativecommons.org/ns#Work\"/>",
+          "rdf:resource=\"" + lic + "\""},
+         {"#License", "#Reproduction", "#Notice", "permits", "requires"}},
+        {"the licence first", Wrap(licence + work), 1,
+         {"<rdf:type rdf:resource=\"http://creativecommons.org/ns#Work\"/>"},
+         {"#License", "#Reproduction"}},
+        {"one subject named in every description",
+         Wrap("<rdf:Description rdf:about='uuid:1' " DC "><dc:format>a/b</dc:format>"
+              "</rdf:Description><rdf:Description rdf:about='uuid:1' " + cc +
+              "><cc:attributionName>Ann</cc:attributionName></rdf:Description>"),
+         0, {"a/b</dc:format>", ">Ann</cc:attributionName>"}, {}},
+        {"a repeated property of the document",
+         Wrap("<cc:Work rdf:about='' " + cc + "><cc:permits rdf:resource='http://e.com/a'/>"
+              "<cc:permits rdf:resource='http://e.com/b'/><cc:permits "
+              "rdf:resource='http://e.com/c'/></cc:Work>"),
+         0, {"http://e.com/a", "http://e.com/b", "http://e.com/c"}, {}},
+    };
+    std::string log = LogWarnings("xmp-1760.log");
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        size_t logged = vtest::ReadFile(log).size();
+        NewState(PDC_XMP_PAGE, 1, 1, false);
+        ASSERT_EQ(Parse(c.packet), 0) << Message();
+        std::string p = Packet();
+        for (const std::string &w : c.want)
+        {
+            size_t at = p.find(w);
+            EXPECT_NE(at, std::string::npos) << w << " in\n" << p;
+            EXPECT_EQ(p.find(w, at + 1), std::string::npos) << w << " twice in\n" << p;
+        }
+        for (const std::string &u : c.unwanted)
+            EXPECT_EQ(p.find(u), std::string::npos) << u << " in\n" << p;
+        std::string logtext = vtest::ReadFile(log).substr(logged);
+        int warnings = 0;
+        const std::string warning = "[Warning message 1760: \"Description of another resource '" +
+                                    lic + "' left out (XMP describes the document only)\"]";
+        for (size_t at = logtext.find(warning); at != std::string::npos;
+             at = logtext.find(warning, at + 1))
+            ++warnings;
+        EXPECT_EQ(warnings, c.warnings) << logtext;
+        EXPECT_TRUE(vtest::WellFormed(p));
+    }
+}
 
 // The metadata of an icon Debian ships, as Inkscape writes it: typed nodes read, and at check
 // level 1 its plain dc:title and its dc:type given as a resource repaired into a well-formed

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 
 #include "../core/core_test_util.h"
@@ -61,6 +63,16 @@ struct XmpTest : CoreTest
     }
 
     std::string Message() { return pdc_get_errmsg(pdc); }
+
+    // Sends the core's warnings to the emptied file `name` of the test's directory; its path.
+    std::string LogWarnings(const std::string &name)
+    {
+        std::string log = TempPath(name);
+        unlink(log.c_str());
+        std::string opts = "header=false filename={" + log + "}";
+        EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_set_logg_options(pdc, opts.c_str())), 0);
+        return log;
+    }
 };
 
 // Passes when xmllint reads the text as well-formed XML.
