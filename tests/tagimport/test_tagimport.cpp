@@ -474,10 +474,17 @@ TEST(TagImport, HostileTreesAreReadOnceAndBounded)
          0, "Document\n  P (block)\n    \"kept\"\n"},
         {"a tree nested too deep", deep, 4302, nullptr},
     };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // a page-tree node whose /Kids array never closes before the end of the file: the
+    // numbering of the pages ends at the end of the data
+    for (const char *name : {"kids-unclosed-into-xref", "kids-unclosed-number", "kids-unclosed"})
+        all.push_back({name,
+                       std::string(VELLOX_FIXTURES) + "/pdfimport/" + name + ".pdf",
+                       0, "Document\n  P (block)\n    \"Sound page 1\"\n"});
     // the nesting checks of a strict opening walk the same records
     for (const char *openopts : {"", "checktags=strict"})
     {
-        for (const Case &c : cases)
+        for (const Case &c : all)
         {
             SCOPED_TRACE(std::string(c.what) + " " + openopts);
             std::string out = vtest::TempPath("hostile-out.pdf");
