@@ -155,19 +155,21 @@ def text_stream(text):
 
 
 BOX = b"/MediaBox [0 0 300 200]"
+RESOURCES = b"/Resources << /Font << /F1 3 0 R >> >>"
 
 
 def sound_tree(kids, count, extra=(), parents=(2, 2, 2), attrs=(BOX, BOX, BOX), root=b"",
-               font=SOUND_FONT):
+               font=SOUND_FONT, resources=RESOURCES, page1=None):
     """Catalog 1, the root node 2 with `kids`, `count` (None: no /Count) and `root`, the font
-    3, the pages 4 to 6 below `parents` with `attrs`, their contents 7 to 9, then `extra`
-    from 10."""
+    3, the pages 4 to 6 below `parents` with `attrs` and `resources`, their contents 7 to 9,
+    then `extra` from 10; `page1` in place of the first page's entries."""
     count = b"/Count %s " % count if count is not None else b""
     root = root + b" " if root else b""
     objs = [CATALOG, b"<< /Type /Pages /Kids [%s] %s%s>>" % (kids, count, root), font]
     for i in range(3):
-        objs.append(b"<< /Type /Page /Parent %d 0 R %s /Contents %d 0 R "
-                    b"/Resources << /Font << /F1 3 0 R >> >> >>" % (parents[i], attrs[i], 7 + i))
+        body = (b"/Parent %d 0 R %s /Contents %d 0 R %s" % (parents[i], attrs[i], 7 + i, resources)
+                if i > 0 or page1 is None else page1)
+        objs.append(b"<< /Type /Page %s >>" % body)
     objs += [text_stream(b"Sound page %d" % (i + 1)) for i in range(3)]
     return classic(objs + list(extra))
 
@@ -257,6 +259,15 @@ def fixtures():
         "font-numbers-exponent.pdf": sound_tree(b"4 0 R 5 0 R 6 0 R", b"3", font=(
             b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /DW 1e30 "
             b"/X [(a) 1e400 -1e30 123456789012345678901234567890 2147483647 -2.5e3] >>")),
+        # resources and fonts that are no dictionary; contents that are the page itself
+        "resources-integer.pdf": sound_tree(b"4 0 R 5 0 R 6 0 R", b"3", page1=(
+            b"/Parent 2 0 R " + BOX + b" /Contents 7 0 R /Resources 7")),
+        "resources-array-inherited.pdf": sound_tree(b"4 0 R 5 0 R 6 0 R", b"3", resources=b"",
+                                                    root=b"/Resources [/PDF /Text]"),
+        "resources-font-array.pdf": sound_tree(b"4 0 R 5 0 R 6 0 R", b"3", page1=(
+            b"/Parent 2 0 R " + BOX + b" /Contents 7 0 R /Resources << /Font [3 0 R] >>")),
+        "contents-page-itself.pdf": sound_tree(b"4 0 R 5 0 R 6 0 R", b"3", page1=(
+            b"/Parent 2 0 R " + BOX + b" /Contents 4 0 R " + RESOURCES)),
         # a /Kids array that never closes before the end of the file (the tagged import
         # numbered the pages for ever)
         "kids-unclosed-into-xref.pdf": unclosed_kids(b"10 00847 00000 n"),

@@ -114,6 +114,11 @@ void wex_pg_matrix(wex_context *ctx, pdc_matrix *m, const wex_page *pg, int code
                    pdc_rectangle *box, int extra);
 // 0, 90, 180 or 270.
 int wex_pg_rotation(const wex_page *pg);
+// 1 when the resources the page has or inherits are a dictionary, 0 when it has none or they
+// are not. With `warn`, resources that are not a dictionary, or whose /Font is not one, give
+// warning 4354 at the value: the page is drawn without what they would name, as viewers do.
+// Raises the reader's errors.
+int wex_pg_resources_dict(wex_context *ctx, const wex_page *pg, int warn);
 // Heap copies for the caller (pdc_free); null stays null. Raise 1000.
 pdc_rectangle *wex_dup_rectangle(wex_context *ctx, const pdc_rectangle *r);
 fileloc *wex_dup_fileloc(wex_context *ctx, const fileloc *loc);

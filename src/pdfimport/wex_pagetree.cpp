@@ -604,6 +604,23 @@ int wex_pg_rotation(const wex_page *pg)
     return 90 * pg->rotation;
 }
 
+int wex_pg_resources_dict(wex_context *ctx, const wex_page *pg, int warn)
+{
+    if (!wex_fileloc_valid(&pg->resources_loc))
+        return 0;
+    wex_set_fileloc(ctx, &pg->resources_loc);
+    wex_deref(ctx, NULL);
+    if (wex_tok_type(ctx) != wex_t_dict_open)
+    {
+        if (warn)
+            wex_warning(ctx, 4354, NULL, NULL);
+        return 0;
+    }
+    if (warn && wex_dict_get(ctx, "Font") && wex_tok_type(ctx) != wex_t_dict_open)
+        wex_warning(ctx, 4354, NULL, NULL);
+    return 1;
+}
+
 pdc_rectangle *wex_dup_rectangle(wex_context *ctx, const pdc_rectangle *r)
 {
     if (r == NULL)

@@ -5,6 +5,8 @@
 // beyond the size limit fails without a long decode. Every output is checked by qpdf, the text of each of its pages by pdftotext.
 #include "wex_test_util.h"
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -217,6 +219,59 @@ TEST(DamagedPageTree, SoundPagesLookAsInTheSource)
     }
     std::string copied = vtest::ReadFile(vtest::TempPath("px-font-numbers-exponent.pdf"));
     EXPECT_EQ(copied.find("000000000000"), std::string::npos) << "no integer of 12 digits";
+}
+
+// Resources or fonts that are no dictionary: the page is imported as viewers show it, without
+// the text they would name, and warning 4354 says why. Contents that are the page dictionary
+// fail that page alone; the fonts the query finds on it are none, and the library object stays
+// usable.
+TEST(DamagedResources, ThePageIsImportedWithAWarningAndTheQueryAnswers)
+{
+    for (const char *file :
+         {"resources-integer.pdf", "resources-array-inherited.pdf", "resources-font-array.pdf"})
+    {
+        std::string out = vtest::TempPath(std::string("res-") + file);
+        std::string log = vtest::TempPath(std::string("res-") + file + ".log");
+        unlink(log.c_str());
+        PDF *p = PDF_new();
+        int pg = -1;
+        PDF_TRY(p)
+        {
+            PDF_set_option(p, ("logging={filename={" + log + "} classes={warning 1} flush}").c_str());
+            PDF_begin_document(p, out.c_str(), 0, "");
+            int doc = PDF_open_wex_document(p, Fixture(file).c_str(), 0, "");
+            pg = PDF_open_wex_page(p, doc, 1, "errorpolicy=return");
+            if (pg != -1)
+            {
+                PDF_begin_page_ext(p, 300, 200, "");
+                PDF_fit_wex_page(p, pg, 0, 0, "");
+                PDF_end_page_ext(p, "");
+            }
+            PDF_end_document(p, "");
+        }
+        PDF_CATCH(p) { ADD_FAILURE() << file << ": " << PDF_get_errmsg(p); }
+        PDF_delete(p);
+        ASSERT_NE(pg, -1) << file;
+        EXPECT_QPDF_OK(out) << file;
+        EXPECT_NE(vtest::ReadFile(log).find("4354"), std::string::npos) << file << ": " << vtest::ReadFile(log);
+        EXPECT_EQ(Pixels(out, 1), Pixels(Fixture(file), 1)) << file;
+    }
+    std::string self = Fixture("contents-page-itself.pdf");
+    std::vector<std::string> got = ImportEachPageTwice(self, vtest::TempPath("self.pdf"), 3);
+    ASSERT_EQ(got.size(), 6u) << got[0];
+    EXPECT_EQ(got[0], "error 4346");
+    EXPECT_EQ(got[1], "Sound page 2");
+    PDF *p = PDF_new();
+    PDF_TRY(p)
+    {
+        PDF_begin_document(p, "", 0, "");
+        int doc = PDF_open_wex_document(p, self.c_str(), 0, "");
+        EXPECT_EQ(PDF_korb_get_number(p, doc, "length:pages[0]/fonts"), 0);
+        EXPECT_EQ(PDF_korb_get_number(p, doc, "length:pages[1]/fonts"), 1);
+        EXPECT_EQ(PDF_korb_get_number(p, doc, "length:pages"), 3);
+    }
+    PDF_CATCH(p) { ADD_FAILURE() << PDF_get_errmsg(p); }
+    PDF_delete(p);
 }
 
 TEST(DamagedContents, AnUnusableLengthIsMeasuredAndABombFailsAtTheSizeLimit)
