@@ -15,7 +15,17 @@ struct tree_build
     int cap_pages, cap_nodes, cap_entries;
     unsigned char *onpath; // by compact slot: the node is being walked (a cycle)
     uint64_t budget;       // /Kids entries the walk may still read
+    unsigned warned;       // the checks already warned of: each is told once per source
 };
+
+// Warning 4302 of a check, once per walk.
+void tree_warning(wex_context *ctx, tree_build *b, int check)
+{
+    if (b->warned & (1u << check))
+        return;
+    b->warned |= 1u << check;
+    wex_warning(ctx, 4302, "wex_pagetree", pdc_errprintf(ctx->pdc, "%d", check));
+}
 
 // Levels of the tree the walk follows: each is an object of the file, so the file's size
 // bounds them (a cycle is caught by the path marks before).
@@ -100,17 +110,15 @@ int read_entries(wex_context *ctx, tree_build *b, int node)
         {
             if (b->budget == 0)
             {
-                wex_warning(ctx, 4302, "wex_pagetree", "16");
+                tree_warning(ctx, b, 16);
                 ok = 0;
                 break;
             }
             --b->budget;
             pdc_grow(pdc, &t->entries, &b->cap_entries, (size_t)t->nentries + 1, "wex_page_tree");
             wex_tree_kid *e = &t->entries[t->nentries];
-            memset(e, 0, sizeof *e);
+            memset(e, 0, sizeof *e); // wex_kid_bad until the walk reaches it
             wex_get_fileloc(ctx, &e->at);
-            e->kind = wex_kid_bad;
-            e->page = 0;
             ++t->nentries;
             ++t->nodes[node].nentries;
             // the end of the data is a damaged array, never a value that is skipped
@@ -120,7 +128,7 @@ int read_entries(wex_context *ctx, tree_build *b, int node)
     if (pdc_catch_intern(pdc))
     {
         wex_drop_damage(ctx);
-        wex_warning(ctx, 4302, "wex_pagetree", "17");
+        tree_warning(ctx, b, 17);
     }
     return ok;
 }
@@ -214,7 +222,7 @@ void walk(wex_context *ctx, tree_build *b, const fileloc *root)
                 // a node inside itself, or deeper than the file can hold: the entry is left
                 // out, so that the pages after it keep their numbers
                 wex_set_fileloc(ctx, &at);
-                wex_warning(ctx, 4302, "wex_pagetree", depth >= cap ? "10" : "8");
+                tree_warning(ctx, b, depth >= cap ? 10 : 8);
                 t->entries[ei].kind = wex_kid_skipped;
                 continue;
             }
