@@ -17,7 +17,8 @@ what they claim.
   form-bomb.pdf        the same in a form XObject the page draws
 
 The fixtures hold three sound pages that show "Sound page 1" to "Sound page 3" (or one page
-that shows "Measured"), each file damaged in one way that its name says.
+that shows "Measured", or one tagged page for the /Kids arrays that never close), each file
+damaged in one way that its name says.
 """
 import os
 import sys

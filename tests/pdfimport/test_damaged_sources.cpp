@@ -2,7 +2,9 @@
 // tools/make_hostile_pdfs.py --fixtures): every sound page is imported at its own number, a
 // page that cannot be read fails each time it is asked for, no page is handed out for
 // another, a stream length that is no number is measured, and a page whose contents inflate
-// beyond the size limit fails without a long decode. Every output is checked by qpdf, the text of each of its pages by pdftotext.
+// beyond the size limit fails without a long decode. Every output is checked by qpdf, the text of each of its pages by pdftotext,
+// the pixels of sound pages by pdftoppm against the source; the object query answers for the
+// same pages.
 #include "wex_test_util.h"
 
 #include <unistd.h>
