@@ -17,7 +17,8 @@ what they claim.
   form-bomb.pdf        the same in a form XObject the page draws
 
 The fixtures hold three sound pages that show "Sound page 1" to "Sound page 3" (or one page
-that shows "Measured"), each file damaged in one way that its name says.
+that shows "Measured", or one tagged page for the /Kids arrays that never close), each file
+damaged in one way that its name says.
 """
 import os
 import sys
@@ -154,14 +155,22 @@ def text_stream(text):
     return b"<< /Length %d >>\nstream\n%s\nendstream" % (len(c), c)
 
 
-def sound_tree(kids, count, extra=(), parents=(2, 2, 2)):
-    """Catalog 1, the root node 2 with `kids` and `count` (None: no /Count), a font 3, the
-    pages 4 to 6 below `parents`, their contents 7 to 9, then `extra` from 10."""
+BOX = b"/MediaBox [0 0 300 200]"
+RESOURCES = b"/Resources << /Font << /F1 3 0 R >> >>"
+
+
+def sound_tree(kids, count, extra=(), parents=(2, 2, 2), attrs=(BOX, BOX, BOX), root=b"",
+               font=SOUND_FONT, resources=RESOURCES, page1=None):
+    """Catalog 1, the root node 2 with `kids`, `count` (None: no /Count) and `root`, the font
+    3, the pages 4 to 6 below `parents` with `attrs` and `resources`, their contents 7 to 9,
+    then `extra` from 10; `page1` in place of the first page's entries."""
     count = b"/Count %s " % count if count is not None else b""
-    objs = [CATALOG, b"<< /Type /Pages /Kids [%s] %s>>" % (kids, count), SOUND_FONT]
+    root = root + b" " if root else b""
+    objs = [CATALOG, b"<< /Type /Pages /Kids [%s] %s%s>>" % (kids, count, root), font]
     for i in range(3):
-        objs.append(b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 300 200] /Contents %d 0 R "
-                    b"/Resources << /Font << /F1 3 0 R >> >> >>" % (parents[i], 7 + i))
+        body = (b"/Parent %d 0 R %s /Contents %d 0 R %s" % (parents[i], attrs[i], 7 + i, resources)
+                if i > 0 or page1 is None else page1)
+        objs.append(b"<< /Type /Page %s >>" % body)
     objs += [text_stream(b"Sound page %d" % (i + 1)) for i in range(3)]
     return classic(objs + list(extra))
 
@@ -170,6 +179,22 @@ def inner_node_tree(count):
     """Page 4 below the root, pages 5 and 6 below node 10, whose /Count is `count`."""
     return sound_tree(b"4 0 R 10 0 R", b"3", [b"<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] "
                                               b"/Count %s >>" % count], (2, 10, 10))
+
+
+def unclosed_kids(tail):
+    """A tagged source whose root node, the last object but the font, has a /Kids array that
+    never closes: page 5, then `tail`, then the rest of the file."""
+    c = b"/P << /MCID 0 >> BDC BT /F1 24 Tf 20 100 Td (Sound page 1) Tj ET EMC"
+    return classic([
+        b"<< /Type /Catalog /Pages 7 0 R /StructTreeRoot 2 0 R /MarkInfo << /Marked true >> >>",
+        b"<< /Type /StructTreeRoot /K [3 0 R] /ParentTree 4 0 R >>",
+        b"<< /Type /StructElem /S /P /P 2 0 R /Pg 5 0 R /K 0 >>",
+        b"<< /Nums [0 [3 0 R]] >>",
+        b"<< /Type /Page /Parent 7 0 R /MediaBox [0 0 300 200] /Contents 6 0 R "
+        b"/Resources << /Font << /F1 8 0 R >> >> /StructParents 0 >>",
+        b"<< /Length %d >>\nstream\n%s\nendstream" % (len(c), c),
+        b"<< /Type /Pages /Count 1 /Kids [5 0 R %s" % tail,
+        SOUND_FONT])
 
 
 def one_page(contents, streams):
@@ -211,6 +236,44 @@ def fixtures():
         "count-missing.pdf": sound_tree(b"4 0 R 5 0 R 6 0 R", None),
         "count-zero-inner-node.pdf": inner_node_tree(b"0"),
         "length-exponent.pdf": stated_length(b"1e30"),
+        # a damaged attribute fails the page that uses it, no other
+        "page2-mediabox-damaged.pdf": sound_tree(b"4 0 R 5 0 R 6 0 R", b"3", attrs=(
+            BOX, b"/MediaBox [0 0 /W 300]", BOX)),
+        "page2-rotate-string.pdf": sound_tree(b"4 0 R 5 0 R 6 0 R", b"3", attrs=(
+            BOX, BOX + b" /Rotate (90)", BOX)),
+        "page2-mediabox-loop.pdf": sound_tree(b"4 0 R 5 0 R 6 0 R", b"3", attrs=(
+            BOX, b"/MediaBox 10 0 R", BOX), extra=[b"10 0 R"]),
+        "root-mediabox-short.pdf": sound_tree(b"4 0 R 5 0 R 6 0 R", b"3",
+                                              root=b"/MediaBox [0 0 300]"),
+        "root-mediabox-string.pdf": sound_tree(b"4 0 R 5 0 R 6 0 R", b"3",
+                                               root=b"/MediaBox (box)"),
+        # page 6 directly below the root after a node that lists the root again
+        "kids-cycle-inside-node.pdf": sound_tree(b"4 0 R 10 0 R 6 0 R", b"3", [
+            b"<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 2 0 R] /Count 2 >>"], (2, 10, 2)),
+        # a node listed twice, and two nodes that list one page
+        "kids-node-twice.pdf": sound_tree(b"10 0 R 10 0 R", b"4", [
+            b"<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 >>"], (10, 10, 2)),
+        "kids-page-in-two-nodes.pdf": sound_tree(b"10 0 R 11 0 R", b"3", [
+            b"<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 >>",
+            b"<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 1 >>"], (10, 10, 11)),
+        # numbers a reader cannot take as 64-bit integers, in the font the pages use
+        "font-numbers-exponent.pdf": sound_tree(b"4 0 R 5 0 R 6 0 R", b"3", font=(
+            b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /DW 1e30 "
+            b"/X [(a) 1e400 -1e30 123456789012345678901234567890 2147483647 -2.5e3] >>")),
+        # resources and fonts that are no dictionary; contents that are the page itself
+        "resources-integer.pdf": sound_tree(b"4 0 R 5 0 R 6 0 R", b"3", page1=(
+            b"/Parent 2 0 R " + BOX + b" /Contents 7 0 R /Resources 7")),
+        "resources-array-inherited.pdf": sound_tree(b"4 0 R 5 0 R 6 0 R", b"3", resources=b"",
+                                                    root=b"/Resources [/PDF /Text]"),
+        "resources-font-array.pdf": sound_tree(b"4 0 R 5 0 R 6 0 R", b"3", page1=(
+            b"/Parent 2 0 R " + BOX + b" /Contents 7 0 R /Resources << /Font [3 0 R] >>")),
+        "contents-page-itself.pdf": sound_tree(b"4 0 R 5 0 R 6 0 R", b"3", page1=(
+            b"/Parent 2 0 R " + BOX + b" /Contents 4 0 R " + RESOURCES)),
+        # a /Kids array that never closes before the end of the file (the tagged import
+        # numbered the pages for ever)
+        "kids-unclosed-into-xref.pdf": unclosed_kids(b"10 00847 00000 n"),
+        "kids-unclosed-number.pdf": unclosed_kids(b"10"),
+        "kids-unclosed.pdf": unclosed_kids(b""),
         "contents-array-bomb.pdf": contents_array_bomb(1),
     }
 
@@ -265,7 +328,8 @@ def main():
                           "wb") as f:
                     f.write(b"\x01" + data)
         # the structure import opens and places the pages
-        for stem in ("count-beyond-objects", "contents-array-bomb"):
+        for stem in ("count-beyond-objects", "contents-array-bomb", "kids-unclosed-into-xref",
+                     "kids-unclosed-number", "kids-unclosed", "kids-cycle-inside-node"):
             with open(os.path.join(corpus, "fuzz_tagimport", stem + "-0"), "wb") as f:
                 f.write(b"\x00" + made[stem + ".pdf"])
         return

@@ -8,10 +8,9 @@
 namespace
 {
 
-struct walk_node
+// The four inheritable attributes that apply at a node or page: positions of their values.
+struct inherit
 {
-    fileloc at;
-    int depth;
     int has_media, has_crop, has_res, has_rot;
     fileloc media, crop, res, rot;
 };
@@ -24,11 +23,10 @@ enum
     inh_rot = 8
 };
 
-// Reads the entries of the page-tree node at the reader into the node record; the position
-// of /Kids and /Contents in the out parameters (invalid when absent).
-void read_node(wex_context *ctx, walk_node *w, fileloc *kids, fileloc *contents, int *own)
+// Reads the entries of the dictionary at the reader over the attributes of its parent; the
+// position of /Contents in the out parameter (invalid when absent), its own attributes in *own.
+void read_node(wex_context *ctx, inherit *w, fileloc *contents, int *own)
 {
-    wex_fileloc_init(kids);
     wex_fileloc_init(contents);
     *own = 0;
     wex_next_token(ctx);
@@ -40,9 +38,7 @@ void read_node(wex_context *ctx, walk_node *w, fileloc *kids, fileloc *contents,
         {
             fileloc v;
             wex_get_fileloc(ctx, &v);
-            if (strcmp(key, "Kids") == 0)
-                *kids = v;
-            else if (strcmp(key, "Contents") == 0)
+            if (strcmp(key, "Contents") == 0)
                 *contents = v;
             else if (strcmp(key, "MediaBox") == 0)
                 w->media = v, w->has_media = 1, *own |= inh_media;
@@ -57,39 +53,41 @@ void read_node(wex_context *ctx, walk_node *w, fileloc *kids, fileloc *contents,
     }
 }
 
+// Reads node or page objnum over `w`: 0 when it cannot be read (w then unchanged). Only 1000
+// raises.
+int read_object(wex_context *ctx, int objnum, inherit *w, fileloc *contents, int *own)
+{
+    pdc_core *pdc = ctx->pdc;
+    inherit mine = *w;
+    volatile int ok = 0;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        if (wex_goto_object(ctx, objnum) && wex_tok_type(ctx) == wex_t_dict_open)
+        {
+            read_node(ctx, &mine, contents, own);
+            ok = 1;
+        }
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        wex_drop_damage(ctx);
+        ok = 0;
+    }
+    if (ok)
+        *w = mine;
+    return ok;
+}
+
 void get_box(wex_context *ctx, const fileloc *loc, pdc_rectangle *r)
 {
     wex_set_fileloc(ctx, loc);
     wex_get_rect(ctx, r);
 }
 
-void add_page(wex_korb *k, const walk_node *w, int objid, const fileloc *contents, int own,
-              int *cap)
+// The rotation and the size as shown of a page; raises the errors of a damaged /Rotate or
+// box, which the query raises again for the page that has them.
+void page_shape(wex_context *ctx, korb_page *pg, const inherit *w)
 {
-    pdc_core *pdc = k->pdc;
-    wex_context *ctx = k->ctx;
-    pdc_grow(pdc, &k->pages, cap, (size_t)k->npages + 1, "korb_build_pages");
-    korb_page *pg = &k->pages[k->npages];
-    memset(pg, 0, sizeof *pg);
-    pg->objid = objid;
-    pg->has_crop = w->has_crop;
-    pg->has_res = w->has_res;
-    pg->media = w->media;
-    pg->crop = w->crop;
-    pg->res = w->res;
-    pg->contents = *contents;
-    if (!w->has_media)
-        wex_fileloc_init(&pg->media);
-    if (!w->has_crop)
-        wex_fileloc_init(&pg->crop);
-    if (!w->has_res)
-        wex_fileloc_init(&pg->res);
-    int present = (w->has_crop ? inh_crop : 0) | (w->has_media ? inh_media : 0) |
-                  (w->has_res ? inh_res : 0) | (w->has_rot ? inh_rot : 0);
-    pg->inherited = present & ~own;
-    for (int b = 1; b <= 8; b <<= 1)
-        if (pg->inherited & b)
-            ++pg->ninherited;
     if (w->has_rot)
     {
         wex_set_fileloc(ctx, &w->rot);
@@ -110,15 +108,76 @@ void add_page(wex_korb *k, const walk_node *w, int objid, const fileloc *content
         pg->width = pg->height;
         pg->height = t;
     }
+}
+
+void add_page(wex_korb *k, const inherit *w, int objid, const fileloc *contents, int own,
+              int *cap)
+{
+    pdc_core *pdc = k->pdc;
+    wex_context *ctx = k->ctx;
+    pdc_grow(pdc, &k->pages, cap, (size_t)k->npages + 1, "korb_build_pages");
+    korb_page *pg = &k->pages[k->npages];
+    memset(pg, 0, sizeof *pg);
+    pg->objid = objid;
+    pg->has_crop = w->has_crop;
+    pg->has_res = w->has_res;
+    pg->media = w->media;
+    pg->crop = w->crop;
+    pg->res = w->res;
+    pg->rot = w->rot;
+    pg->contents = *contents;
+    if (!w->has_media)
+        wex_fileloc_init(&pg->media);
+    if (!w->has_crop)
+        wex_fileloc_init(&pg->crop);
+    if (!w->has_res)
+        wex_fileloc_init(&pg->res);
+    if (!w->has_rot)
+        wex_fileloc_init(&pg->rot);
+    int present = (w->has_crop ? inh_crop : 0) | (w->has_media ? inh_media : 0) |
+                  (w->has_res ? inh_res : 0) | (w->has_rot ? inh_rot : 0);
+    pg->inherited = present & ~own;
+    for (int b = 1; b <= 8; b <<= 1)
+        if (pg->inherited & b)
+            ++pg->ninherited;
+    ++k->npages;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        page_shape(ctx, pg, w);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        wex_drop_damage(ctx);
+        pg->damaged = 1;
+    }
     int slot = objid > 0 && objid < k->sf->size ? wex_xref_slot(k->ctx, objid) : -1;
-    if (slot >= 0)
-        k->pageof[slot] = ++k->npages;
-    else
-        ++k->npages;
+    if (slot >= 0 && k->pageof[slot] == 0)
+        k->pageof[slot] = k->npages;
+}
+
+// Raises the error of the damaged /Rotate or box of a page again; does nothing for a sound
+// page.
+void korb_check_page_shape(wex_korb *k, const korb_page *pg)
+{
+    if (!pg->damaged)
+        return;
+    inherit w;
+    memset(&w, 0, sizeof w);
+    w.has_media = wex_fileloc_valid(&pg->media);
+    w.has_crop = pg->has_crop;
+    w.has_rot = wex_fileloc_valid(&pg->rot);
+    w.media = pg->media;
+    w.crop = pg->crop;
+    w.rot = pg->rot;
+    korb_page copy = *pg;
+    page_shape(k->ctx, &copy, &w);
 }
 
 } // namespace
 
+// The pages as the reader numbers them, for the import too: an entry that is no usable page
+// keeps its number (the query of it finds no object), a damaged attribute fails only the
+// queries of a page that has or inherits it.
 void korb_build_pages(wex_korb *k)
 {
     if (k->pages_state == korb_list_built)
@@ -129,81 +188,39 @@ void korb_build_pages(wex_korb *k)
     size_t nobj = wex_xref_slots(ctx) > 0 ? (size_t)wex_xref_slots(ctx) : 1;
     k->pageof = (int *)pdc_calloc(pdc, pdc_mul_size(pdc, nobj, sizeof(int), "korb_build_pages"),
                                   "korb_build_pages");
-    unsigned char *seen = korb_visited_new(k);
-    // each level is an object of the file (the visited set catches cycles): the file's size
-    // bounds the depth
-    int64_t maxdepth = k->sf->filesize / 16;
-    if (maxdepth < KORB_MAX_DEPTH)
-        maxdepth = KORB_MAX_DEPTH;
-    int cap = 0, scap = 0, sn = 0;
-    walk_node *stack = NULL;
-    pdc_grow(pdc, &stack, &scap, 16, "korb_build_pages", true);
-    if (wex_goto_path(ctx, "/Root/Pages") && wex_tok_type(ctx) == wex_t_dict_open)
+    const wex_tree *t = wex_page_tree(ctx);
+    // the attributes that apply at each node: parents come before their kids
+    inherit *at = NULL;
+    if (t->nnodes > 0)
+        at = (inherit *)pdc_calloc_tmp(
+            pdc, pdc_mul_size(pdc, (size_t)t->nnodes, sizeof *at, "korb_build_pages"),
+            "korb_build_pages", NULL, NULL);
+    for (int i = 0; i < t->nnodes; ++i)
     {
-        memset(&stack[0], 0, sizeof stack[0]);
-        wex_get_fileloc(ctx, &stack[0].at);
-        sn = 1;
+        const wex_tree_node *nd = &t->nodes[i];
+        if (nd->parent >= 0)
+            at[i] = at[nd->parent];
+        fileloc contents;
+        int own = 0;
+        read_object(ctx, nd->objnum, &at[i], &contents, &own);
     }
-    while (sn > 0)
+    int cap = 0;
+    for (int n = 0; n < t->npages; ++n)
     {
-        walk_node w = stack[--sn];
-        wex_set_fileloc(ctx, &w.at);
-        int objid = wex_cur_objid_if_object(ctx);
-        if (objid >= 0 && korb_visit(k, seen, objid))
-            continue;
-        if (wex_tok_type(ctx) != wex_t_dict_open)
-            continue;
-        fileloc kids, contents;
-        int own;
-        read_node(ctx, &w, &kids, &contents, &own);
-        if (!wex_fileloc_valid(&kids))
-        {
-            add_page(k, &w, objid, &contents, own, &cap);
-            continue;
-        }
-        if (w.depth >= maxdepth)
-        {
-            wex_warning(ctx, 4302, "pi_korb", "1");
-            continue;
-        }
-        // the kids go on the stack last first, so that they come off in order
-        wex_set_fileloc(ctx, &kids);
-        wex_deref(ctx, NULL);
-        if (wex_tok_type(ctx) != wex_t_arr_open)
-            continue;
-        int first = sn;
-        wex_next_token(ctx);
-        while (!wex_at_array_end(ctx))
-        {
-            if (wex_tok_type(ctx) == wex_t_ref)
-            {
-                int kid = wex_tok_int(ctx);
-                if (!korb_seen(k, seen, kid))
-                {
-                    if (sn == scap)
-                    {
-                        if (scap >= wex_xref_slots(ctx) + 16)
-                            break;
-                        pdc_grow(pdc, &stack, &scap, (size_t)sn + 1, "korb_build_pages", true);
-                    }
-                    fileloc after;
-                    wex_get_fileloc(ctx, &after);
-                    walk_node *c = &stack[sn++];
-                    *c = w;
-                    c->depth = w.depth + 1;
-                    if (wex_goto_object(ctx, kid))
-                        wex_get_fileloc(ctx, &c->at);
-                    else
-                        --sn;
-                    wex_set_fileloc(ctx, &after);
-                }
-            }
-            wex_skip_object(ctx, NULL);
-        }
-        korb_reverse(stack, first, sn);
+        const wex_tree_page *tp = &t->pages[n];
+        inherit w;
+        memset(&w, 0, sizeof w);
+        if (tp->node >= 0)
+            w = at[tp->node];
+        fileloc contents;
+        wex_fileloc_init(&contents);
+        int own = 0;
+        if (tp->objnum > 0 && !read_object(ctx, tp->objnum, &w, &contents, &own))
+            wex_fileloc_init(&contents);
+        add_page(k, &w, tp->objnum, &contents, own, &cap);
     }
-    pdc_free_tmp(pdc, stack);
-    pdc_free_tmp(pdc, seen);
+    if (at != NULL)
+        pdc_free_tmp(pdc, at);
     k->pages_state = korb_list_built;
 }
 
@@ -496,6 +513,10 @@ double block_corner(wex_korb *k, korb_page *pg, int j)
 {
     wex_context *ctx = k->ctx;
     pdc_rectangle rect, box = {0, 0, 612, 792};
+    fileloc at;
+    wex_get_fileloc(ctx, &at);
+    korb_check_page_shape(k, pg);
+    wex_set_fileloc(ctx, &at);
     wex_get_rect(ctx, &rect);
     if (pg->has_crop)
         get_box(ctx, &pg->crop, &box);
@@ -625,6 +646,7 @@ void page_entry(wex_korb *k, korb_result *r, korb_page *pg, const char *rest)
             return;
         if (bit == 3)
         {
+            korb_check_page_shape(k, pg);
             if (*after == 0)
                 korb_set_number(r, korb_t_number, pg->rotate);
             return;
@@ -692,6 +714,7 @@ void korb_pages_path(wex_korb *k, korb_result *r, const char *rest)
         page_attr_loc(r, &pg->res, pg->has_res, tail);
     else if (SEG("Rotate"))
     {
+        korb_check_page_shape(k, pg);
         if (*tail == 0)
             korb_set_number(r, korb_t_number, pg->rotate);
     }
@@ -716,10 +739,11 @@ void korb_pages_path(wex_korb *k, korb_result *r, const char *rest)
         r->rtype = korb_t_string;
         r->computed = 1;
     }
-    else if (SEG("width"))
-        korb_set_number(r, korb_t_number, pg->width);
-    else if (SEG("height"))
-        korb_set_number(r, korb_t_number, pg->height);
+    else if (SEG("width") || SEG("height"))
+    {
+        korb_check_page_shape(k, pg);
+        korb_set_number(r, korb_t_number, SEG("width") ? pg->width : pg->height);
+    }
     else if (SEG("annots"))
         page_annots(k, r, tail);
     else if (SEG("usespagetransparency") || SEG("usesanytransparency"))

@@ -33,8 +33,9 @@ struct korb_page
 {
     int objid;
     int has_crop, has_res;
-    fileloc media, crop, res, contents;
+    fileloc media, crop, res, rot, contents;
     int rotate; // degrees
+    int damaged; // its /Rotate or shown box cannot be read: korb_check_page_shape raises
     int inherited; // bits: 1 CropBox, 2 MediaBox, 4 Resources, 8 Rotate
     int ninherited;
     double width, height;

@@ -968,6 +968,35 @@ void init_hlres(korb_rctx *rc)
     rc->init = 1;
 }
 
+// The parser over the page's contents, null for none. Contents of the wrong type (the page
+// dictionary itself, a number) are none, with the warning of their error: the page's
+// resource answers then hold nothing of them, and the query raises for no other page.
+pdp_page *open_contents(wex_korb *k, const korb_page *pg)
+{
+    wex_context *ctx = k->ctx;
+    pdc_core *pdc = k->pdc;
+    pdp_page *volatile pp = NULL;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        pp = pdp_page_new(ctx, &pg->contents, &pg->res);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        int errnum = pdc_get_errnum(pdc);
+        // the token errors of the reader (4338 to 4358) name the file and the offset alone
+        if (errnum < 4338 || errnum > 4358)
+        {
+            pdc_rethrow(pdc);
+            return NULL;
+        }
+        pdc_reset_errnum(pdc);
+        wex_set_fileloc(ctx, &pg->contents);
+        wex_warning(ctx, errnum, NULL, NULL);
+        return NULL;
+    }
+    return pp;
+}
+
 void scan_page(korb_rctx *rc, int n)
 {
     wex_korb *k = rc->k;
@@ -982,7 +1011,7 @@ void scan_page(korb_rctx *rc, int n)
     if (ps->scanned)
         return;
     k->ctx->scan_max = k->data_max;
-    pdp_page *pp = pdp_page_new(k->ctx, &pg->contents, &pg->res);
+    pdp_page *pp = open_contents(k, pg);
     if (pp == NULL)
     {
         ps->scanned = 1;

@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "core/pdc_print.h"
 #include "output/pdc_output.h"
 #include "pdfimport/pdf_wex.h"
 #include "tagged/pdf_tagged.h"
@@ -33,6 +34,24 @@ void put_token_name(pdc_output *out, wex_context *ctx)
     const pdc_byte *b = wex_tok_bytes(ctx, &len);
     // an empty name stays empty: a length of 0 would read up to the zero byte
     pdc_put_pdfname(out, len > 0 ? (const char *)b : "", (size_t)len);
+}
+
+// The number at the reader as the source writes it, or, beyond the largest magnitude PDF
+// readers take (the bound of the writer's own numbers), that bound with its sign and warning
+// 1906: the digits of "1e30" or of a 40-digit integer would make readers drop the object.
+void put_number(pdc_output *out, wex_context *ctx)
+{
+    int len = 0;
+    const pdc_byte *b = wex_tok_bytes(ctx, &len);
+    double v = wex_tok_type(ctx) == wex_t_integer ? (double)wex_tok_int64(ctx) : wex_tok_real(ctx);
+    if (v >= -PDC_FTOA_PDF_MAXVAL && v <= PDC_FTOA_PDF_MAXVAL)
+    {
+        pdc_write(out, b, (size_t)len);
+        return;
+    }
+    pdc_warning(ctx->pdc, 1906, pdc_errprintf(ctx->pdc, "%.*s", len > 64 ? 64 : len, (const char *)b),
+                NULL, NULL, NULL);
+    pdc_printf(out, "%s%lld", v < 0 ? "-" : "", (long long)PDC_FTOA_PDF_MAXVAL);
 }
 
 void copy_array_items(pdc_output *out, wex_context *ctx, int mode, int depth)
@@ -327,9 +346,7 @@ void copy_value(pdc_output *out, wex_context *ctx, int mode, int flags, int dept
     {
         if (flags & wex_cf_space)
             pdc_putc(out, ' ');
-        int len = 0;
-        const pdc_byte *b = wex_tok_bytes(ctx, &len);
-        pdc_write(out, b, (size_t)len);
+        put_number(out, ctx);
         break;
     }
     case wex_t_stringv:
@@ -747,7 +764,6 @@ void wex_copy_release_pending(pdc_output *out, wex_context *ctx)
 void wex_reset_copy_state(wex_context *ctx)
 {
     wex_xref_reset_outids(ctx, 0);
-    ctx->pages_numbered = 0;
 }
 
 // ---- reading what a copy would write -----------------------------------------------------------

@@ -208,7 +208,8 @@ int create_page_xobject(wex_context *ctx, pdc_output *out, wex_page *pg, wex_xob
         wex_set_fileloc(ctx, pg->group_loc);
         wex_copy_value(out, ctx, wex_num_output, wex_cf_space);
     }
-    if (wex_fileloc_valid(&pg->resources_loc))
+    // resources that are no dictionary would make a damaged form: they are left out
+    if (wex_pg_resources_dict(ctx, pg, 0))
     {
         pdc_puts(out, "/Resources");
         wex_set_fileloc(ctx, &pg->resources_loc);

@@ -11,9 +11,8 @@
 
 struct pdc_output;
 
-// Deepest page tree and deepest nesting of arrays and dictionaries the walks accept; beyond
-// that a source is refused with 4302.
-#define WEX_MAX_TREE_DEPTH 256
+// Deepest nesting of arrays and dictionaries the walks accept; beyond that a source is
+// refused with 4302.
 #define WEX_MAX_NESTING 512
 
 // Frees a temporary block; null does nothing. Does not raise.
@@ -62,17 +61,6 @@ enum
     wex_box_trim = 5
 };
 
-// A visited kid of an intermediate node: its object number and the pages below it. An entry
-// that is no usable page or node (no reference, an object of another kind, a node that cannot
-// be read) is bad: one page, whose error each lookup of it raises again from `at`.
-struct wex_kid
-{
-    int objnum;
-    int pagecount;
-    int bad;
-    fileloc at; // the /Kids entry
-};
-
 // One visited page-tree node (a page or an intermediate /Pages node), hung on the node's
 // cross-reference entry and owned by it. Positions are those of the values in the source
 // (a reference stays a reference: callers follow it). Page records are dropped when the
@@ -86,22 +74,17 @@ struct wex_page
     int parent;          // -1 for the root node
     uint32_t present;    // WEX_PG_BIT mask of the attributes that apply
     uint32_t inherited;  // of those, the ones that apply only through an ancestor
+    uint32_t damaged;    // of those, the ones whose value cannot be read (a page using one fails)
     int rotation;        // quarter turns 0..3
-    int stub;            // made by page numbering, not read yet
     int leaf;
     int ninherited;
-    int busy;            // its kids are being walked: reaching it again is a cycle
     pdc_rectangle mediabox;
     pdc_rectangle *cropbox; // owned, null when none applies
     fileloc *cropbox_loc;   // owned
     fileloc mediabox_loc;
     fileloc resources_loc;  // unset when no resources apply
-    int count;              // /Count of an intermediate node, or the pages counted below it
-    int count_checked;      // the count was checked against the node's kids (and replaced)
-    int nkids, kids_visited;
-    fileloc kids_cursor;    // the next unvisited /Kids entry
-    wex_kid *kids;          // owned, nkids entries of which kids_visited are filled
-    int pagenum;            // 1-based, 0 before the page was numbered
+    fileloc rotate_loc;     // unset when no rotation applies
+    int pagenum;            // 1-based: the number it was last looked up by
     double width, height;   // of the visible box as displayed
     int xobject;            // form XObject made for this page in the current output, -1
     fileloc *group_loc;     // owned
@@ -112,20 +95,15 @@ struct wex_page
 };
 static_assert(std::is_trivially_destructible_v<wex_page>);
 
-// The record of page n (1-based) or null when the tree has no such page. A /Kids entry that
-// is no usable page or node is page n of its own, for which the token errors of the cursor
-// or 4302 (an object of another /Type, a node inside itself) are raised each time; so are
-// 4302 for a malformed tree (kids that hold fewer pages than stated, a tree deeper than
-// WEX_MAX_TREE_DEPTH, counts that take more than a budget linear in the objects) and the
-// errors of a damaged MediaBox. A /Count that cannot be right is replaced by the pages
-// counted. The record is borrowed from the context.
+// The record of page n (1-based) of the reader's numbering (wex_page_tree), or null when the
+// tree has no such page. A /Kids entry that is no usable page keeps its number, for which the
+// token errors of the cursor or 4302 (an object of another /Type) are raised each time; so are
+// the errors of a damaged MediaBox or Rotate the page has or inherits. The record is borrowed
+// from the context.
 wex_page *wex_find_page(wex_context *ctx, int n);
-// The page number of page object objnum, -1 when it is not a page of the tree. The first
-// call numbers all pages (4302 for cycles, depth and pages reached twice).
+// The first page number of page object objnum, -1 when it is not a page of the tree. Raises
+// what wex_page_tree raises.
 int wex_pg_number(wex_context *ctx, int objnum);
-// Numbers the pages below the node at the reader position from n on; returns the next free
-// number. Raises 4302 as wex_pg_number.
-int wex_pg_loadnums(wex_context *ctx, int n);
 // Box `code` of the page into *r: 1 when the page has it, 0 when a substitute was taken.
 // 1926 for an unknown code.
 int wex_pg_box(wex_context *ctx, pdc_rectangle *r, const wex_page *pg, int code);
@@ -136,6 +114,11 @@ void wex_pg_matrix(wex_context *ctx, pdc_matrix *m, const wex_page *pg, int code
                    pdc_rectangle *box, int extra);
 // 0, 90, 180 or 270.
 int wex_pg_rotation(const wex_page *pg);
+// 1 when the resources the page has or inherits are a dictionary, 0 when it has none or they
+// are not. With `warn`, resources that are not a dictionary, or whose /Font is not one, give
+// warning 4354 at the value: the page is drawn without what they would name, as viewers do.
+// Raises the reader's errors.
+int wex_pg_resources_dict(wex_context *ctx, const wex_page *pg, int warn);
 // Heap copies for the caller (pdc_free); null stays null. Raise 1000.
 pdc_rectangle *wex_dup_rectangle(wex_context *ctx, const pdc_rectangle *r);
 fileloc *wex_dup_fileloc(wex_context *ctx, const fileloc *loc);

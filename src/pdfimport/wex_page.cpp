@@ -374,7 +374,8 @@ void check_page_copy(PDF *p, const page_open *po)
     int n = 0;
     if (po->xo.tgroup == NULL && po->xo.group == -1 && pg->group_loc != NULL)
         locs[n++] = *pg->group_loc;
-    locs[n++] = pg->resources_loc;
+    if (wex_pg_resources_dict(ctx, pg, 1))
+        locs[n++] = pg->resources_loc;
     fileloc first;
     int count = wex_count_contents(ctx, pg, &first);
     if (count == 1 && po->xo.passthrough)

@@ -15,6 +15,7 @@ struct pdc_file;
 struct wex_source;
 struct wex_xref;
 struct wex_istr;
+struct wex_tree;
 struct pdc_output;
 
 // Token types of the tokenizer.
@@ -141,10 +142,9 @@ struct wex_context
     int64_t *streamlen;
     int nstreamlen;
     wex_conformance conf;
-    int pages_numbered; // every page of the tree has its page number
     size_t scan_max;    // decoded bytes a content scan reads (wex_istr_contents flag 2)
     uint64_t scan_used; // decoded bytes the running content scan has read, nested streams too
-    uint64_t tree_counted; // /Kids entries read to count pages whose /Count cannot be right
+    wex_tree *tree;     // the numbering of the pages, made on first use (wex_page_tree)
     wex_checked_stream *checked; // a stream opened by a check, kept for its copy (wex_copy.cpp)
 };
 
@@ -159,6 +159,15 @@ void wex_delete(wex_context *ctx);
 void wex_error(wex_context *ctx, int errnum, const char *p3, const char *p4);
 void wex_warning(wex_context *ctx, int errnum, const char *p3, const char *p4);
 void wex_set_errmsg(wex_context *ctx, int errnum, const char *p3, const char *p4);
+// In the handler of a try level around a read that damage may fail: raises an out-of-memory
+// error (1000) again, else forgets the error, so that the caller goes on without the value.
+inline void wex_drop_damage(wex_context *ctx)
+{
+    if (pdc_get_errnum(ctx->pdc) == 1000)
+        pdc_rethrow(ctx->pdc);
+    else
+        pdc_reset_errnum(ctx->pdc);
+}
 // The error for a token other than the expected type (4304 for a bad token).
 void wex_token_error(wex_context *ctx, int expected);
 // 4362 at the end of data, else 4364 with the token text.
@@ -271,6 +280,70 @@ int wex_dict_find(wex_context *ctx, const char *key);
 int wex_dict_find_key(wex_context *ctx, const char *key);
 int wex_dict_get(wex_context *ctx, const char *key);
 int wex_goto_path(wex_context *ctx, const char *path);
+
+// ---- page numbering ----------------------------------------------------------------------------
+//
+// One walk of the page tree gives every page its number, for the import and the query alike:
+// depth first, each /Kids entry in order; a /Count is not trusted. An entry that is no usable
+// page or node keeps its number as a page that fails when it is looked up; an entry that leads
+// back into a node being walked (a cycle), or deeper than the file can hold, is left out with
+// warning 4302, and so is the rest of a /Kids array that is damaged or beyond a budget linear
+// in the objects of the file. A node reached twice is walked twice: its pages get two numbers.
+
+// Levels of the page tree the walk follows at least; a larger file may hold more, one object
+// each.
+#define WEX_MAX_TREE_DEPTH 256
+
+// What a /Kids entry leads to.
+enum
+{
+    wex_kid_bad = 0,     // numbered, fails when looked up
+    wex_kid_page = 1,
+    wex_kid_node = 2,
+    wex_kid_skipped = 3  // a cycle or too deep: no number
+};
+
+// One /Kids entry the walk read (entry 0 is the catalog's /Pages value).
+struct wex_tree_kid
+{
+    fileloc at;
+    int kind;
+    int node; // the node it opened (wex_kid_node), an index into `nodes`
+    int page; // its page number (wex_kid_page, wex_kid_bad), 0 for none
+};
+
+// One visit of a node: its entries are entries[first .. first + nentries - 1].
+struct wex_tree_node
+{
+    int objnum;
+    int parent; // index of the node it was reached from, -1 for the root
+    int first, nentries;
+    int first_page, npages; // the page numbers below it
+};
+
+// Page n is pages[n - 1].
+struct wex_tree_page
+{
+    int objnum; // 0 for an entry that is no usable page
+    int node;   // index of the node that lists it, -1 for a root that is a page
+    int entry;  // index into `entries`
+};
+
+struct wex_tree
+{
+    int npages, nnodes, nentries;
+    wex_tree_page *pages;
+    wex_tree_node *nodes; // parents before their kids
+    wex_tree_kid *entries;
+    int *pageof; // by compact slot (wex_xref_slot): the first page number of a page object, 0
+    int *nodeof; // by compact slot: 1 + the index of the node's first visit, 0 for none
+};
+
+// The numbering of the open source's pages, made once and then borrowed from the context.
+// Raises 1000 and the errors of reaching the catalog.
+const wex_tree *wex_page_tree(wex_context *ctx);
+// Drops the numbering (with the source); does not raise.
+void wex_tree_delete(wex_context *ctx);
 
 // ---- cross-reference map --------------------------------------------------------------------
 

@@ -27,7 +27,7 @@ static wex_source *new_source(wex_context *ctx, const char *name)
 void wex_delete_source(wex_context *ctx)
 {
     ctx->pages_loaded = 0;
-    ctx->pages_numbered = 0;
+    wex_tree_delete(ctx);
     memset(&ctx->conf, 0, sizeof ctx->conf);
     ctx->conf.pdfx[2] = 2001;
     pdc_free(ctx->pdc, ctx->streamlen);

@@ -294,11 +294,22 @@ int check_nesting(PDF *p, pdf_tag_import *imp, int pageid, int pageno)
                : 0;
 }
 
-// The type name an element is written under when it is no Document: "NonStruct" without
-// /S, the standard type a source's mapping of a standard type leads to, else its /S.
-const char *written_name(PDF *p, const tag_import_item *it)
+// Whether an element has no type a reader can know: no /S, or one that reaches no standard
+// type (no mapping, a mapping to itself or in a circle) and that the document does not map.
+bool untyped(PDF *p, const tag_import_item *it)
 {
     if (it->tagname == nullptr)
+        return true;
+    return it->code != tc_Document && it->category == tag_unknown &&
+           pdf_tagged_find_role_map(p, it->tagname) == nullptr;
+}
+
+// The type name an element is written under when it is no Document: "NonStruct" for one
+// without a known type (a checker rejects a type it cannot reach), the standard type a
+// source's mapping of a standard type leads to, else its /S.
+const char *written_name(PDF *p, const tag_import_item *it)
+{
+    if (untyped(p, it))
         return "NonStruct";
     const char *name = it->remapped ? pdf_get_reserved_tag(p, it->category, it->code) : nullptr;
     return name != nullptr ? name : it->tagname;
@@ -328,9 +339,7 @@ const char *placed_name(PDF *p, const tag_import_item *it)
 // The category an element's item is made with.
 int placed_category(PDF *p, const tag_import_item *it, const char *name)
 {
-    if (it->code == tc_Document)
-        return tag_grouping;
-    if (it->tagname == nullptr)
+    if (it->code == tc_Document || untyped(p, it))
         return tag_grouping;
     // a mapping that contradicts the document's gives way to it
     if (it->category != tag_unknown && it->category != tag_importconflict)

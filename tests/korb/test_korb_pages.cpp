@@ -215,7 +215,8 @@ TEST_F(KorbPages, SizesInheritedBoxesAndRotation)
 
 TEST_F(KorbPages, PageTreeCyclesEndTheWalkAndDepthFollowsTheFile)
 {
-    // a node that lists itself and a kid listed twice count once
+    // a node that lists itself is left out; a kid listed twice has two numbers, as in the
+    // import
     std::vector<std::string> objs = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R 2 0 R 3 0 R 4 0 R] /Count 2 /MediaBox [0 0 100 100] >>",
@@ -223,7 +224,7 @@ TEST_F(KorbPages, PageTreeCyclesEndTheWalkAndDepthFollowsTheFile)
         "<< /Type /Page /Parent 2 0 R >>",
     };
     ASSERT_EQ(Load(rtest::Classic(objs, "/Root 1 0 R"), false), 0) << Msg();
-    EXPECT_EQ(Num("length:pages"), 2);
+    EXPECT_EQ(Num("length:pages"), 3);
     // a chain of 3000 nodes: the walk follows it as deep as the file's objects reach
     std::vector<std::string> deep = {"<< /Type /Catalog /Pages 2 0 R >>"};
     for (int i = 2; i < 3002; ++i)

@@ -270,10 +270,6 @@ TEST_F(LinSource, RefusedSources)
          {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>",
           "<< /Type /Page >>"},
          "error 4302"},
-        {"a tree that contains itself",
-         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >>",
-          "<< /Type /Page >>"},
-         "error 4302"},
         {"nesting beyond the limit",
          {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
           "<< /Type /Page /X " + deep + " >>"},
@@ -284,6 +280,15 @@ TEST_F(LinSource, RefusedSources)
     };
     for (const Row &r : rows)
         EXPECT_EQ(Linearize(Classic(r.objs, "/Root 1 0 R")).substr(0, 10), r.expect) << r.what;
+
+    // a tree that contains itself: the entry that leads back is left out, the page stays
+    std::string lin = Linearize(Classic({"<< /Type /Catalog /Pages 2 0 R >>",
+                                         "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >>",
+                                         "<< /Type /Page >>"},
+                                        "/Root 1 0 R"));
+    ASSERT_EQ(lin.substr(0, 5), "%PDF-") << lin.substr(0, 40);
+    EXPECT_TRUE(vtest::QpdfCheckBuffer(lin.data(), lin.size()));
+    EXPECT_NE(lin.find("/N 1"), std::string::npos) << "one page";
 }
 
 } // namespace

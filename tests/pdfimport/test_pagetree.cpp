@@ -1,6 +1,7 @@
 // The source page tree: inherited attributes, rotation, box normalisation and clipping, the
 // display matrix, page numbers, and trees that are malformed, cyclic or too deep.
 #include "import_test_util.h"
+#include "support/warning_log.h"
 
 namespace
 {
@@ -191,7 +192,7 @@ TEST_F(PageTree, BoxCodesFallBackToCropThenMedia)
     EXPECT_EQ(VTEST_ERRNUM(pdc, wex_pg_box(ctx, &box, a, 6)), 1926);
 }
 
-TEST_F(PageTree, LookupsReadKidsOnlyAsFarAsNeeded)
+TEST_F(PageTree, LookupsReadOnlyTheNodesAboveThePage)
 {
     // node 2 holds nodes 3 and 4 of three pages each; the pages are 5..10
     std::vector<std::string> objs = {
@@ -210,9 +211,6 @@ TEST_F(PageTree, LookupsReadKidsOnlyAsFarAsNeeded)
     ASSERT_NE(p5, nullptr);
     EXPECT_EQ(p5->objnum, 9);
     EXPECT_EQ(p5->mediabox.urx, 104);
-    const wex_page *n3 = (const wex_page *)wex_xref_get_data(ctx, 3);
-    ASSERT_NE(n3, nullptr);
-    EXPECT_EQ(n3->kids_visited, 2) << "page 5 skips node 3 by its count";
     EXPECT_EQ(wex_find_page(ctx, 6)->objnum, 10);
     EXPECT_EQ(wex_find_page(ctx, 3)->objnum, 7);
     EXPECT_EQ(wex_find_page(ctx, 7), nullptr);
@@ -223,7 +221,7 @@ TEST_F(PageTree, LookupsReadKidsOnlyAsFarAsNeeded)
     EXPECT_EQ(wex_pg_number(ctx, 5), 1);
     EXPECT_EQ(wex_pg_number(ctx, 3), -1) << "a node is no page";
     EXPECT_EQ(wex_pg_number(ctx, 99), -1);
-    EXPECT_EQ(wex_find_page(ctx, 4)->objnum, 8) << "a numbered stub is read when looked up";
+    EXPECT_EQ(wex_find_page(ctx, 4)->objnum, 8) << "a numbered page is read when looked up";
     EXPECT_EQ(wex_find_page(ctx, 4)->mediabox.urx, 103);
 }
 
@@ -243,17 +241,6 @@ TEST_F(PageTree, MalformedTreesAreFormatErrors)
          {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] >>",
           "<< /Type /Page >>"},
          1, 0},
-        {"kids holding fewer pages than /Count",
-         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 2 >>",
-          "<< /Type /Page >>"},
-         2, 4302},
-        {"a node that contains itself",
-         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 2 >>",
-          "<< /Type /Pages /Kids [2 0 R] /Count 2 >>"},
-         1, 4302},
-        {"a node that is its own kid",
-         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"}, 1,
-         4302},
         {"a /Kids entry that is no reference",
          {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3] /Count 1 >>"}, 1, 4348},
         {"a damaged MediaBox",
@@ -267,13 +254,6 @@ TEST_F(PageTree, MalformedTreesAreFormatErrors)
         EXPECT_EQ(VTEST_ERRNUM(pdc, wex_find_page(ctx, r.page)), r.errnum) << r.what << ": " << Msg();
     }
 
-    // a page reached twice: by the lookup of page 1 and then again for page 2
-    ASSERT_EQ(Open(Classic({"<< /Type /Catalog /Pages 2 0 R >>",
-                            "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>", "<< /Type /Page >>"},
-                           "/Root 1 0 R")),
-              0);
-    ASSERT_NE(wex_find_page(ctx, 1), nullptr);
-    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_pg_number(ctx, 3)), 4302) << Msg();
 }
 
 TEST_F(PageTree, AnUnusableKidsEntryIsAPageThatFailsAndKeepsTheNumbersAfterIt)
@@ -290,7 +270,6 @@ TEST_F(PageTree, AnUnusableKidsEntryIsAPageThatFailsAndKeepsTheNumbersAfterIt)
         {"a dictionary of /Type /Pagex", "6 0 R", 4302},
         {"a reference to a missing object", "99 0 R", 4348},
         {"a direct page dictionary", "<< /Type /Page >>", 4348},
-        {"the root node itself", "2 0 R", 4302},
     };
     for (const Row &r : rows)
     {
@@ -354,8 +333,8 @@ TEST_F(PageTree, CountsThatCannotBeRightAreCountedAgain)
         {"an inner count of 0", "3", "0", 3},
         {"an inner count beyond the objects", "3", "2000", 3},
         {"both lying", "0", "0", 3},
-        // a count at least the kids and within the objects stands, though wrong
-        {"a root count of 2", "2", "2", 2},
+        // a count is never trusted: the pages are those the kids hold
+        {"a root count of 2", "2", "2", 3},
     };
     for (const Row &r : rows)
     {
@@ -394,17 +373,9 @@ TEST_F(PageTree, CountsThatCannotBeRightAreCountedAgain)
     EXPECT_EQ(VTEST_ERRNUM(pdc, wex_find_page(ctx, 2)), 4304) << Msg();
     EXPECT_EQ(wex_find_page(ctx, 3)->objnum, 5);
     EXPECT_EQ(wex_find_page(ctx, 1)->objnum, 3);
-
-    // nodes that contain each other, each with a count that cannot be right, end in an error
-    ASSERT_EQ(Open(Classic({"<< /Type /Catalog /Pages 2 0 R >>",
-                            "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 0 >>",
-                            "<< /Type /Pages /Kids [2 0 R 2 0 R] /Count 0 >>"},
-                           "/Root 1 0 R")),
-              0);
-    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_find_page(ctx, 1)), 4302) << Msg();
 }
 
-TEST_F(PageTree, DeepTreesAreWalkedAndNumberingCyclesEndInAnError)
+TEST_F(PageTree, DeepTreesAreWalked)
 {
     // chains of nodes: the walks go level by level, as deep as the file's objects reach
     for (int depth : {WEX_MAX_TREE_DEPTH + 10, 20000})
@@ -422,21 +393,148 @@ TEST_F(PageTree, DeepTreesAreWalkedAndNumberingCyclesEndInAnError)
         EXPECT_EQ(pg, nullptr) << "one page only";
         EXPECT_EQ(wex_pg_number(ctx, depth + 2), 1) << depth;
     }
+}
 
-    // numbering a tree that contains itself: the entry that leads back is a page that fails
-    ASSERT_EQ(Open(Classic({"<< /Type /Catalog /Pages 2 0 R >>",
-                            "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
-                            "<< /Type /Page >>", "<< /Type /Pages /Kids [2 0 R] /Count 1 >>",
-                            "<< /Type /Page >>"},
-                           "/Root 1 0 R")),
-              0);
-    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_pg_number(ctx, 3)), 0) << Msg();
-    EXPECT_EQ(wex_pg_number(ctx, 3), 1);
-    EXPECT_EQ(wex_pg_number(ctx, 5), 3);
-    // the walk marks are gone: the pages are found, the one inside itself fails
-    ASSERT_NE(wex_find_page(ctx, 1), nullptr);
-    EXPECT_EQ(VTEST_ERRNUM(pdc, wex_find_page(ctx, 2)), 4302);
-    EXPECT_EQ(wex_find_page(ctx, 3)->objnum, 5);
+// One walk numbers the pages for every reader of the tree: each /Kids entry in order, counts
+// not trusted, an entry that leads back into the walk left out with a warning, a damaged array
+// kept as far as it reads.
+TEST_F(PageTree, OneWalkNumbersEverySoundPage)
+{
+    const std::string catalog = "<< /Type /Catalog /Pages 2 0 R >>";
+    struct Row
+    {
+        const char *what;
+        std::vector<std::string> objs; // objects 2 on
+        std::vector<int> pages;        // object of page n, 0 for a page that fails
+        bool warns;
+    } rows[] = {
+        {"a cycle inside a node: the page after it keeps its number",
+         {"<< /Type /Pages /Kids [3 0 R 5 0 R 4 0 R] /Count 3 >>", "<< /Type /Page >>",
+          "<< /Type /Page >>", "<< /Type /Pages /Kids [6 0 R 2 0 R] /Count 2 >>",
+          "<< /Type /Page >>"},
+         {3, 6, 4},
+         true},
+        {"a node listed twice holds its pages twice",
+         {"<< /Type /Pages /Kids [5 0 R 5 0 R] /Count 4 >>", "<< /Type /Page >>",
+          "<< /Type /Page >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+         {3, 4, 3, 4},
+         false},
+        {"two nodes list one page",
+         {"<< /Type /Pages /Kids [5 0 R 6 0 R] /Count 3 >>", "<< /Type /Page >>",
+          "<< /Type /Page >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+          "<< /Type /Pages /Kids [4 0 R 7 0 R] /Count 1 >>", "<< /Type /Page >>"},
+         {3, 4, 4, 7},
+         false},
+        {"an entry that is no reference keeps its number",
+         {"<< /Type /Pages /Kids [3 0 R 42 4 0 R] /Count 3 >>", "<< /Type /Page >>",
+          "<< /Type /Page >>"},
+         {3, 0, 4},
+         false},
+        {"a root that is its own kid holds no page",
+         {"<< /Type /Pages /Kids [2 0 R] /Count 1 >>"},
+         {},
+         true},
+        {"nodes that hold each other",
+         {"<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 0 >>",
+          "<< /Type /Pages /Kids [2 0 R 4 0 R] /Count 0 >>", "<< /Type /Page >>"},
+         {4, 4},
+         true},
+        {"a /Kids array that never closes keeps what it read",
+         {"<< /Type /Pages /Count 2 /Kids [3 0 R 4 0 R 10 00847 00000 n", "<< /Type /Page >>",
+          "<< /Type /Page >>"},
+         {3, 4, 0, 0, 0},
+         true},
+        {"a root that is a page",
+         {"<< /Type /Page /MediaBox [0 0 10 10] >>"},
+         {2},
+         false},
+    };
+    for (const Row &r : rows)
+    {
+        std::vector<std::string> objs = {catalog};
+        objs.insert(objs.end(), r.objs.begin(), r.objs.end());
+        ASSERT_EQ(Open(Classic(objs, "/Root 1 0 R")), 0) << r.what << ": " << Msg();
+        vtest::WarningLogFile log;
+        log.Start(pdc);
+        const wex_tree *t = nullptr;
+        ASSERT_EQ(VTEST_ERRNUM(pdc, t = wex_page_tree(ctx)), 0) << r.what << ": " << Msg();
+        ASSERT_EQ(t->npages, (int)r.pages.size()) << r.what;
+        EXPECT_EQ(wex_get_srcfile(ctx)->pagecount, (int)r.pages.size()) << r.what;
+        EXPECT_EQ(log.Text().find("4302") != std::string::npos, r.warns) << r.what << ": " << log.Text();
+        for (int n = 1; n <= (int)r.pages.size(); ++n)
+        {
+            wex_page *pg = nullptr;
+            int err = VTEST_ERRNUM(pdc, pg = wex_find_page(ctx, n));
+            if (r.pages[n - 1] == 0)
+            {
+                EXPECT_NE(err, 0) << r.what << ", page " << n;
+                continue;
+            }
+            ASSERT_EQ(err, 0) << r.what << ", page " << n << ": " << Msg();
+            ASSERT_NE(pg, nullptr) << r.what << ", page " << n;
+            EXPECT_EQ(pg->objnum, r.pages[n - 1]) << r.what << ", page " << n;
+            EXPECT_EQ(pg->pagenum, n) << r.what;
+        }
+        EXPECT_EQ(wex_find_page(ctx, (int)r.pages.size() + 1), nullptr) << r.what;
+        // a page object's number is its first one
+        for (int n = 1; n <= (int)r.pages.size(); ++n)
+            if (r.pages[n - 1] != 0)
+            {
+                int first = n;
+                for (int m = 1; m < n; ++m)
+                    if (r.pages[m - 1] == r.pages[n - 1])
+                    {
+                        first = m;
+                        break;
+                    }
+                EXPECT_EQ(wex_pg_number(ctx, r.pages[n - 1]), first) << r.what << ", page " << n;
+            }
+    }
+}
+
+// A damaged inheritable attribute fails the pages that use it, its own page or those below
+// its node that have none of their own, and no other.
+TEST_F(PageTree, ADamagedAttributeFailsOnlyThePagesThatUseIt)
+{
+    struct Row
+    {
+        const char *what, *root, *p1, *p2, *p3;
+        int errs[3];
+    } rows[] = {
+        {"page 2's MediaBox", "", "", "/MediaBox [0 0 /W 300]", "", {0, 4339, 0}},
+        {"page 2's Rotate is a string", "", "", "/Rotate (90)", "", {0, 4339, 0}},
+        {"page 2's MediaBox is a reference loop", "", "", "/MediaBox 7 0 R", "", {0, 4350, 0}},
+        {"the root's MediaBox, each page has its own", "/MediaBox [0 0 300]",
+         "/MediaBox [0 0 1 1]", "/MediaBox [0 0 2 2]", "/MediaBox [0 0 3 3]", {0, 0, 0}},
+        {"the root's MediaBox is a string, page 3 has none", "/MediaBox (box)",
+         "/MediaBox [0 0 1 1]", "/MediaBox [0 0 2 2]", "", {0, 0, 4350}},
+        {"the root's Rotate, page 1 has its own", "/Rotate /R", "/Rotate 90", "", "",
+         {0, 4339, 4339}},
+    };
+    for (const Row &r : rows)
+    {
+        ASSERT_EQ(Open(Classic({"<< /Type /Catalog /Pages 2 0 R >>",
+                                std::string("<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 ") +
+                                    r.root + " >>",
+                                std::string("<< /Type /Page /Parent 2 0 R ") + r.p1 + " >>",
+                                std::string("<< /Type /Page /Parent 2 0 R ") + r.p2 + " >>",
+                                std::string("<< /Type /Page /Parent 2 0 R ") + r.p3 + " >>",
+                                "(unused)", "7 0 R"},
+                               "/Root 1 0 R")),
+                  0)
+            << r.what;
+        // in both orders: a failed page leaves nothing behind that fails another
+        for (int order : {0, 1})
+            for (int i = 0; i < 3; ++i)
+            {
+                int n = order == 0 ? i + 1 : 3 - i;
+                wex_page *pg = nullptr;
+                EXPECT_EQ(VTEST_ERRNUM(pdc, pg = wex_find_page(ctx, n)), r.errs[n - 1])
+                    << r.what << ", page " << n << ": " << Msg();
+                if (r.errs[n - 1] == 0)
+                    EXPECT_NE(pg, nullptr) << r.what << ", page " << n;
+            }
+    }
 }
 
 } // namespace

@@ -301,6 +301,9 @@ TEST(TagImport, ASourcesRoleMapChangesOnlyItsOwnElements)
         std::vector<std::string> tree; // objects 7, ...; the root's /K is [7 0 R 8 0 R ...]
         int topmost;
         std::vector<std::string> written; // the output's role map, "Key Value" each
+        // elements whose type reaches no standard type, which poppler leaves out of its view
+        // of the source: written as NonStruct with their content
+        bool untyped = false;
     };
     auto el = [](const char *type, int mcid, int parent = 5)
     {
@@ -320,8 +323,10 @@ TEST(TagImport, ASourcesRoleMapChangesOnlyItsOwnElements)
          {"Mine P"}},
         {"a custom chain listed backwards", "/C /Sect /B /C /Mine /B", {el("Mine", 0)}, 1,
          {"Mine Sect"}},
-        {"a custom circle", "/A /B /B /C /C /A", {el("A", 0), el("B", 1)}, 2, {}},
-        {"a custom chain to no standard type", "/Mine /Other", {el("Mine", 0)}, 1, {}},
+        {"a custom circle", "/A /B /B /C /C /A", {el("A", 0), el("B", 1)}, 2, {}, true},
+        {"a custom chain to no standard type", "/Mine /Other", {el("Mine", 0)}, 1, {}, true},
+        {"a type mapped to itself", "/Mine /Mine", {el("Mine", 0)}, 1, {}, true},
+        {"a role map that is an array", "", {el("Mine", 0)}, 1, {}, true},
     };
     for (const Case &c : cases)
     {
@@ -333,12 +338,17 @@ TEST(TagImport, ASourcesRoleMapChangesOnlyItsOwnElements)
             texts.push_back(std::string(1, (char)('x' + i)));
             rootk += std::to_string(7 + i) + " 0 R ";
         }
+        std::string rolemap = *c.rolemap != 0 ? std::string("/RoleMap << ") + c.rolemap + " >>"
+                                              : std::string("/RoleMap [/Mine /P]");
         std::string src = itest::TaggedSource("rolemap-source.pdf", texts, rootk + "]", c.tree,
-                                              std::string("/RoleMap << ") + c.rolemap + " >>");
+                                              rolemap);
         std::string imported;
         for (const std::string &l : itest::StructLines(src))
             if (l.rfind("Syntax ", 0) != 0)
                 imported += "  " + l + "\n";
+        if (c.untyped)
+            for (const std::string &t : texts)
+                imported += "  NonStruct\n    \"" + t + "\"\n";
         std::string out = vtest::TempPath("rolemap-out.pdf");
         itest::WriteDocument(out, "tagged=true",
                              [&](PDF *p)
@@ -464,10 +474,17 @@ TEST(TagImport, HostileTreesAreReadOnceAndBounded)
          0, "Document\n  P (block)\n    \"kept\"\n"},
         {"a tree nested too deep", deep, 4302, nullptr},
     };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // a page-tree node whose /Kids array never closes before the end of the file: the
+    // numbering of the pages ends at the end of the data
+    for (const char *name : {"kids-unclosed-into-xref", "kids-unclosed-number", "kids-unclosed"})
+        all.push_back({name,
+                       std::string(VELLOX_FIXTURES) + "/pdfimport/" + name + ".pdf",
+                       0, "Document\n  P (block)\n    \"Sound page 1\"\n"});
     // the nesting checks of a strict opening walk the same records
     for (const char *openopts : {"", "checktags=strict"})
     {
-        for (const Case &c : cases)
+        for (const Case &c : all)
         {
             SCOPED_TRACE(std::string(c.what) + " " + openopts);
             std::string out = vtest::TempPath("hostile-out.pdf");
