@@ -45,6 +45,7 @@ struct pdc_core_priv
     char errparms[PDC_ERRPARM_COUNT][PDC_ERRPARM_SIZE];
     int epcount;
     int errnum;
+    bool errnum_warned; // the stored error was issued as a warning
     int x_thrown;
     char apiname[PDC_APINAME_SIZE];
     // the name and settings apiname is made from (while apiname_due) or was last made

@@ -252,6 +252,7 @@ void pdc_error(pdc_core *pdc, int errnum, const char *parm1, const char *parm2, 
         pr->x_thrown = 1;
         make_errmsg(pdc, get_error_info(pdc, errnum), parm1, parm2, parm3, parm4, pdc_true);
         pr->errnum = errnum;
+        pr->errnum_warned = false;
     }
 
     if (pr->x_sp <= pr->x_sp0)
@@ -306,6 +307,7 @@ void pdc_set_errmsg(pdc_core *pdc, int errnum, const char *parm1, const char *pa
     }
     make_errmsg(pdc, get_error_info(pdc, errnum), parm1, parm2, parm3, parm4, pdc_false);
     pr->errnum = errnum;
+    pr->errnum_warned = false;
     pdc_logg_cond(pdc, 2, trc_warning, "[Reason for error message %d: \"%s\"]\n", errnum,
                   pr->errbuf);
 }
@@ -329,6 +331,7 @@ void pdc_set_errstate(pdc_core *pdc, const char *apiname, int errnum, const char
     pr->apiname_due = false;
     copy_cut(pr->errbuf, sizeof pr->errbuf, msg);
     pr->errnum = errnum;
+    pr->errnum_warned = false;
 }
 
 void pdc_append_errmsg(pdc_core *pdc, int errnum)
@@ -343,6 +346,7 @@ void pdc_append_errmsg(pdc_core *pdc, int errnum)
     memcpy(pr->errbuf + len, tmpl, add);
     pr->errbuf[len + add] = 0;
     pr->errnum = errnum;
+    pr->errnum_warned = false;
 }
 
 void pdc_push_errmsg(pdc_core *pdc, int errnum, const char *parm1, const char *parm2,
@@ -430,6 +434,9 @@ static void log_warning(pdc_core *pdc, int errnum, const char *parm1, const char
 void pdc_warning(pdc_core *pdc, int errnum, const char *parm1, const char *parm2, const char *parm3,
                  const char *parm4)
 {
+    // the stored error issued as a warning stays readable after the call succeeds
+    if (errnum == -1)
+        pdc->pr->errnum_warned = true;
     if (pdc->smokerun)
         return;
     log_warning(pdc, errnum, parm1, parm2, parm3, parm4);
@@ -461,6 +468,13 @@ const char *pdc_get_apiname(pdc_core *pdc)
 void pdc_reset_errnum(pdc_core *pdc)
 {
     pdc->pr->errnum = 0;
+}
+
+void pdc_clear_passed_error(pdc_core *pdc)
+{
+    pdc_core_priv *pr = pdc->pr;
+    if (!pr->in_error && !pr->errnum_warned)
+        pr->errnum = 0;
 }
 
 pdc_bool pdc_in_error(pdc_core *pdc)
