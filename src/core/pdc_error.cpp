@@ -252,7 +252,6 @@ void pdc_error(pdc_core *pdc, int errnum, const char *parm1, const char *parm2, 
         pr->x_thrown = 1;
         make_errmsg(pdc, get_error_info(pdc, errnum), parm1, parm2, parm3, parm4, pdc_true);
         pr->errnum = errnum;
-        pr->errnum_warned = false;
     }
 
     if (pr->x_sp <= pr->x_sp0)
@@ -307,7 +306,6 @@ void pdc_set_errmsg(pdc_core *pdc, int errnum, const char *parm1, const char *pa
     }
     make_errmsg(pdc, get_error_info(pdc, errnum), parm1, parm2, parm3, parm4, pdc_false);
     pr->errnum = errnum;
-    pr->errnum_warned = false;
     pdc_logg_cond(pdc, 2, trc_warning, "[Reason for error message %d: \"%s\"]\n", errnum,
                   pr->errbuf);
 }
@@ -331,7 +329,6 @@ void pdc_set_errstate(pdc_core *pdc, const char *apiname, int errnum, const char
     pr->apiname_due = false;
     copy_cut(pr->errbuf, sizeof pr->errbuf, msg);
     pr->errnum = errnum;
-    pr->errnum_warned = false;
 }
 
 void pdc_append_errmsg(pdc_core *pdc, int errnum)
@@ -346,7 +343,6 @@ void pdc_append_errmsg(pdc_core *pdc, int errnum)
     memcpy(pr->errbuf + len, tmpl, add);
     pr->errbuf[len + add] = 0;
     pr->errnum = errnum;
-    pr->errnum_warned = false;
 }
 
 void pdc_push_errmsg(pdc_core *pdc, int errnum, const char *parm1, const char *parm2,
@@ -434,9 +430,13 @@ static void log_warning(pdc_core *pdc, int errnum, const char *parm1, const char
 void pdc_warning(pdc_core *pdc, int errnum, const char *parm1, const char *parm2, const char *parm3,
                  const char *parm4)
 {
-    // the stored error issued as a warning stays readable after the call succeeds
-    if (errnum == -1)
-        pdc->pr->errnum_warned = true;
+    // the stored error issued as a warning last stays readable after the call succeeds
+    pdc_core_priv *pr = pdc->pr;
+    if (errnum == -1 && pr->errnum != 0)
+    {
+        pr->warnnum = pr->errnum;
+        strcpy(pr->warnbuf, pr->errbuf);
+    }
     if (pdc->smokerun)
         return;
     log_warning(pdc, errnum, parm1, parm2, parm3, parm4);
@@ -473,8 +473,11 @@ void pdc_reset_errnum(pdc_core *pdc)
 void pdc_clear_passed_error(pdc_core *pdc)
 {
     pdc_core_priv *pr = pdc->pr;
-    if (!pr->in_error && !pr->errnum_warned)
-        pr->errnum = 0;
+    if (pr->in_error)
+        return;
+    pr->errnum = pr->warnnum;
+    if (pr->warnnum != 0)
+        strcpy(pr->errbuf, pr->warnbuf);
 }
 
 pdc_bool pdc_in_error(pdc_core *pdc)

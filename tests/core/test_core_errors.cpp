@@ -175,7 +175,8 @@ TEST_F(ErrorsTest, WarningsNeverTouchTheErrorState)
 }
 
 // What a call that succeeded leaves readable: no error recorded on the way (a failed search,
-// an internal raise that was caught), but a recorded error it issued as a warning.
+// an internal raise that was caught), but the recorded error it issued as a warning last,
+// also when later steps recorded other errors.
 TEST_F(ErrorsTest, SuccessDropsPassedErrorsAndKeepsIssuedWarnings)
 {
     struct Case
@@ -201,14 +202,16 @@ TEST_F(ErrorsTest, SuccessDropsPassedErrorsAndKeepsIssuedWarnings)
              pdc_warning(pdc, -1, nullptr, nullptr, nullptr, nullptr);
          },
          1918},
-        {"an error recorded after a warning",
+        {"errors recorded after warnings",
          [&]
          {
+             pdc_set_errmsg(pdc, 1917, nullptr, nullptr, nullptr, nullptr);
+             pdc_warning(pdc, -1, nullptr, nullptr, nullptr, nullptr);
              pdc_set_errmsg(pdc, 1918, nullptr, nullptr, nullptr, nullptr);
              pdc_warning(pdc, -1, nullptr, nullptr, nullptr, nullptr);
              pdc_set_errmsg(pdc, 1016, "", "x", nullptr, nullptr);
          },
-         0},
+         1918},
         {"a numbered warning is the log's only", [&] { pdc_warning(pdc, 1910, "w", nullptr, nullptr, nullptr); },
          0},
     };
@@ -218,6 +221,10 @@ TEST_F(ErrorsTest, SuccessDropsPassedErrorsAndKeepsIssuedWarnings)
         c.steps();
         pdc_clear_passed_error(pdc);
         EXPECT_EQ(c.left, pdc_get_errnum(pdc)) << c.what;
+        if (c.left != 0)
+        {
+            EXPECT_STREQ("Illegal call to free_tmp()", pdc_get_errmsg(pdc)) << c.what;
+        }
     }
 }
 
