@@ -178,6 +178,27 @@ TEST_F(VgFontSel, StandardsRefuseTheFallbackByTheFamilyAsked)
     }
 }
 
+// PDF/X refuses the graphic at its load too; the document ends with what was placed.
+TEST_F(VgFontSel, PdfXRefusesTextWithoutAnEmbeddableFontAtTheLoad)
+{
+    const char *cmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+    if (access(cmyk, R_OK) != 0)
+        GTEST_SKIP() << "needs the CMYK profile of Debian's libgs-common";
+    std::string svg = TextSvg(R"(<text font-family="Nowhere Sans" x="1" y="20">Abc</text>)");
+    std::string path = Path(TestName() + ".pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "pdfx=PDF/X-4"));
+    PDF_set_info(p, "Creator", "tests");
+    PDF_set_info(p, "Title", "PDF/X");
+    ASSERT_GE(PDF_load_iccprofile(p, cmyk, 0, "usage=outputintent"), 0) << PDF_get_errmsg(p);
+    PDF_begin_page_ext(p, 200, 200, "");
+    EXPECT_EQ(-1, LoadSvg(svg, "errorpolicy=return"));
+    EXPECT_EQ(3801, PDF_get_errnum(p));
+    EXPECT_STREQ("Requested font 'Nowhere Sans' not found", PDF_get_errmsg(p));
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    EXPECT_QPDF_OK(path);
+}
+
 // A generic family without a standard font fails under every name form: 3801 as an error
 // when the error conditions name fontfamily, else a warning, 3802, and the default family.
 TEST_F(VgFontSel, CursiveFallsBackToTheDefaultFamily)
