@@ -172,6 +172,10 @@ int pdf_exit_int_api(PDF *p, pdf_function fn, int value)
     if (p == nullptr || p->magic != PDF_MAGIC)
         return value;
     const pdf_function_info &f = pdf_functions[fn];
+    // a handle is a success: what failed on the way (a file search, a first attempt) is not
+    // the call's error
+    if (f.kind == pdf_res_handle && value >= 0)
+        pdc_clear_passed_error(p->pdc);
     pdc_logg_exit_api(p->pdc, !f.keepmem, "[%d]\n", value);
     return convert_int(p, f.kind, value);
 }

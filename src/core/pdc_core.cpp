@@ -543,6 +543,7 @@ pdc_bool pdc_enter_api(pdc_core *pdc, const char *apiname)
         return pdc_false;
     pdc_set_apiname(pdc, apiname);
     pr->errnum = 0;
+    pr->warnnum = 0;
     pr->x_sp0 = pr->x_sp;
     return pdc_true;
 }

@@ -302,6 +302,9 @@ int pdc_get_errnum(pdc_core *pdc);
 const char *pdc_get_errmsg(pdc_core *pdc);
 const char *pdc_get_apiname(pdc_core *pdc);
 void pdc_reset_errnum(pdc_core *pdc);
+// After a call that succeeded: an error recorded on the way (a failed search, a first
+// attempt) is dropped; the last one the call issued as a warning is what stays readable.
+void pdc_clear_passed_error(pdc_core *pdc);
 pdc_bool pdc_in_error(pdc_core *pdc);
 
 // ---- try levels ------------------------------------------------------------------------------

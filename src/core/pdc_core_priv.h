@@ -45,6 +45,9 @@ struct pdc_core_priv
     char errparms[PDC_ERRPARM_COUNT][PDC_ERRPARM_SIZE];
     int epcount;
     int errnum;
+    // the recorded error the running call issued as a warning last, 0 none
+    int warnnum;
+    char warnbuf[PDC_ERRBUF_SIZE];
     int x_thrown;
     char apiname[PDC_APINAME_SIZE];
     // the name and settings apiname is made from (while apiname_due) or was last made

@@ -430,6 +430,13 @@ static void log_warning(pdc_core *pdc, int errnum, const char *parm1, const char
 void pdc_warning(pdc_core *pdc, int errnum, const char *parm1, const char *parm2, const char *parm3,
                  const char *parm4)
 {
+    // the stored error issued as a warning last stays readable after the call succeeds
+    pdc_core_priv *pr = pdc->pr;
+    if (errnum == -1 && pr->errnum != 0)
+    {
+        pr->warnnum = pr->errnum;
+        strcpy(pr->warnbuf, pr->errbuf);
+    }
     if (pdc->smokerun)
         return;
     log_warning(pdc, errnum, parm1, parm2, parm3, parm4);
@@ -461,6 +468,16 @@ const char *pdc_get_apiname(pdc_core *pdc)
 void pdc_reset_errnum(pdc_core *pdc)
 {
     pdc->pr->errnum = 0;
+}
+
+void pdc_clear_passed_error(pdc_core *pdc)
+{
+    pdc_core_priv *pr = pdc->pr;
+    if (pr->in_error)
+        return;
+    pr->errnum = pr->warnnum;
+    if (pr->warnnum != 0)
+        strcpy(pr->errbuf, pr->warnbuf);
 }
 
 pdc_bool pdc_in_error(pdc_core *pdc)

@@ -55,7 +55,8 @@ int pdf_handle_cidfont(PDF *p, pdf_font *font, const char *cmapname)
         if (ft->cmap < 0)
             return 0;
     }
-    if (ft->cmap < 0 && !pdf_check_cmap_file(p, cmapname))
+    // an Identity CMap has no file
+    if (ft->cmap < 0 && !font->identitycmap && !pdf_check_cmap_file(p, cmapname))
         return 0;
     ft->cmapname = pdc_strdup(pdc, cmapname);
     font->outcmapname = pdc_strdup(pdc, cmapname);
@@ -71,10 +72,9 @@ int pdf_handle_cidfont(PDF *p, pdf_font *font, const char *cmapname)
 
 int pdf_check_cmap_file(PDF *p, const char *cmapname)
 {
-    // parsed once: the stack keeps it for the text that needs it
-    if (fnt_load_cmap(pdf_get_cmapstack(p), cmapname, fnt_code2cid) >= 0)
-        return 1;
-    return pdc_get_errnum(p->pdc) == 1016 ? 1 : 0;
+    // parsed once: the stack keeps it for the text that needs it; a CMap that is not found
+    // fails the load, not the first text
+    return fnt_load_cmap(pdf_get_cmapstack(p), cmapname, fnt_code2cid) >= 0;
 }
 
 // ---- widths ---------------------------------------------------------------------------------
@@ -269,13 +269,13 @@ static void put_cidset(PDF *p, pdf_font *font, int id)
     pdc_free_tmp(p->pdc, bits);
 }
 
-// The Unicode text of a used glyph, 0 units when it has none worth mapping.
+// The Unicode text of a used glyph, 0 units for glyph 0 and unused glyphs. A glyph without
+// a usable value (a private-use one unless preservepua) maps to U+FFFD, as in one-byte fonts.
 static int glyph_unicode(PDF *p, pdf_font *font, int gid, pdc_ushort *units)
 {
     if (gid == 0 || !glyph_used(font, gid))
         return 0;
-    int n = pdf_get_gid_unicode_sequence(p, font, static_cast<pdc_ushort>(gid), units);
-    return n == 1 && units[0] == 0xFFFD ? 0 : n;
+    return pdf_get_gid_unicode_sequence(p, font, static_cast<pdc_ushort>(gid), units);
 }
 
 // Two-byte codes (CIDs) to Unicode: one bfchar line per used glyph with a value.

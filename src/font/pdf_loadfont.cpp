@@ -4,6 +4,7 @@
 #include "font/pdf_font_priv.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "api/pdf_api.h"
@@ -308,11 +309,24 @@ static int find_font_encoding(PDF *p, pdf_font *tmp, const pdf_font_options *fo,
     int failed = 0;
     int codepage = 0;
     *enc = pdc_find_encoding(pdc, fo->encoding, &codepage);
+    // an embedded standard CJK font must come from a font file
+    bool builtin_cjk = !fo->embedding || (fo->skipembedding & PDF_SKIP_STANDARDCJK);
+    if (*enc == pdc_unicode && codepage == 0 && builtin_cjk && fnt_get_cid_metrics(name) != 0)
+    {
+        // Unicode text through the collection's Unicode CMap for the writing direction; the
+        // UTF-16 CMaps need PDF 1.5
+        const char *cmapname = fnt_get_unicode_cmapname(abs(fnt_get_cid_metrics(name)),
+                                                        fo->vertical, p->compatibility);
+        int rc = pdf_handle_cjkfont(p, tmp, name, cmapname);
+        if (rc == 1)
+            *enc = pdc_cid;
+        tmp->codepage = codepage;
+        return rc == 1;
+    }
     if (*enc == pdc_invalidenc)
     {
-        // an embedded standard CJK font must come from a font file
         int rc = -1;
-        if (!fo->embedding || (fo->skipembedding & PDF_SKIP_STANDARDCJK))
+        if (builtin_cjk)
             rc = pdf_handle_cjkfont(p, tmp, name, fo->encoding);
         if (rc == -1)
             rc = pdf_handle_cidfont(p, tmp, fo->encoding);

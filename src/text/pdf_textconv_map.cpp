@@ -24,12 +24,13 @@ static bool is_printable(int u)
     return u >= 0x20 && !(u >= 0x7F && u <= 0x9F);
 }
 
-// Glyph 0 is refused by the standards that forbid .notdef in page text.
+// Glyph 0 is refused by the standards that forbid .notdef in page text: every PDF/A level
+// (PDF/A-1 validators reject a code of glyph 0 in CFF and TrueType programs alike), PDF/UA
+// and PDF/X-4/5.
 static bool notdef_forbidden(PDF *p)
 {
-    bool pdfa23 = p->pdfa >= 3 && p->pdfa <= 8;
     bool pdfx45 = p->pdfx == 4 || p->pdfx == 5; // the part number, not the level code
-    return pdfa23 || pdfx45 || p->pdfua > 0;
+    return p->pdfa != 0 || pdfx45 || p->pdfua > 0;
 }
 
 int pdf_get_alternative_codes(PDF *p, pdf_font *font, int u, pdc_ushort *uvs, pdc_ushort *gids)

@@ -128,12 +128,6 @@ bool traced(const pdf_vecgra *vg)
     return vg->loglevel >= 3;
 }
 
-// Whether the document's standard takes embedded fonts only.
-bool needs_embedding(const PDF *p)
-{
-    return p->pdfa != 0 || p->pdfua != 0 || p->pdfx == 1 || p->pdfx == 3 || p->pdfx == 4 ||
-           p->pdfx == 5;
-}
 
 // Registers the generic name forms as aliases of the standard fonts, leaving a client's own
 // definitions of those names alone.
@@ -185,6 +179,12 @@ char *add_part(pdc_core *pdc, char *key, const char *part)
 }
 
 } // namespace
+
+bool pdf_svg_fonts_embedded(const PDF *p)
+{
+    return p->pdfa != 0 || p->pdfua != 0 || p->pdfx == 1 || p->pdfx == 3 || p->pdfx == 4 ||
+           p->pdfx == 5;
+}
 
 // ---- the font cache -----------------------------------------------------------------------------
 
@@ -506,7 +506,7 @@ int pdf_vgr_find_fonts(pdf_vecgra *vg, pdf_svg_fontrequest *req)
             // the last loader message would name only the last name form tried; where the
             // standard refused the default family (a standard font cannot be embedded), what
             // is missing is the family the text asked for
-            const char *name = req->count > 0 && needs_embedding(p) ? req->names[0] : def;
+            const char *name = req->count > 0 && pdf_svg_fonts_embedded(p) ? req->names[0] : def;
             pdc_error(pdc, PDF_E_SVG_REQUESTED_FONT_NOT, name, nullptr, nullptr, nullptr);
             return -1;
         }

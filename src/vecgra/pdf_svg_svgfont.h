@@ -143,6 +143,8 @@ int pdf_scale_t3font_metric(const pdf_font *font, double value);
 
 // ---- font selection (pdf_svg_fontsel.cpp) -------------------------------------------------------
 
+// Whether the document's standard takes embedded fonts only.
+bool pdf_svg_fonts_embedded(const PDF *p);
 // Chooses the font of a text content element: sets `pr.font` and `pr.xheight` of `st`.
 // Raises 3801 (when errorconditions name fontfamily) and, when not even the default family
 // loads, the loader's error; 1000.

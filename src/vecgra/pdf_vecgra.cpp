@@ -27,7 +27,10 @@
 #include "options/pdc_optlist.h"
 #include "options/pdc_resource.h"
 #include "output/pdc_digest.h"
+#include "svg/svg_tables.h"
 #include "vecgra/pdf_svg_ctx.h"
+#include "vecgra/pdf_svg_svgfont.h"
+#include "vecgra/pdf_vgtrial.h"
 
 // ---- tables ----------------------------------------------------------------------------------
 
@@ -657,6 +660,24 @@ static char *dirname_of(pdc_core *pdc, const char *name)
     return cut == nullptr ? pdc_strdup(pdc, "") : pdc_strdup2(pdc, name, static_cast<size_t>(cut - name));
 }
 
+// A standard that embeds every font refuses text whose font cannot be embedded: at the
+// load, where the error policy applies, not at the placement. A trial placement finds the
+// fonts; its other failures are the placement's to report. Raises 3801.
+static void check_text_fonts(PDF *p, pdf_vecgra *vg)
+{
+    pdc_core *pdc = p->pdc;
+    if (!pdf_svg_fonts_embedded(p) || !(vg->context->elemtypes & (uint64_t(1) << SVG_T_TEXT)))
+        return;
+    // an artifact is placeable wherever the structure stands
+    bool tagged = p->document != nullptr && p->document->tagged;
+    if (pdf_simulate_vecgra(vg, nullptr, tagged ? "tag={tagname=Artifact}" : "") == 0)
+    {
+        if (pdc_get_errnum(pdc) == PDF_E_SVG_REQUESTED_FONT_NOT)
+            pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+        pdc_reset_errnum(pdc);
+    }
+}
+
 static int load_svg_graphics(PDF *p, const char *type, const char *filename, const char *optlist,
                              bool exact)
 {
@@ -730,6 +751,7 @@ static int load_svg_graphics(PDF *p, const char *type, const char *filename, con
         pdf_svg_parse_file(p, handle);
         vg = pdf_get_vecgra(p, handle);
         close_files(vg);
+        check_text_fonts(p, vg);
         if (vg->templateatload && pdf_vecgra_create_template(p, handle) == -1)
             pdc_error(pdc, -1, nullptr, nullptr, nullptr, nullptr);
     }

@@ -402,6 +402,9 @@ static void place_graphics(PDF *p, int graphics, double x, double y, const char 
     if (item != -1)
         pdf__end_item(p, item);
     pdf__restore(p);
+    // placed: the client reads the last warning of the drawing (characters no font could
+    // show, a family not found), not what a later text line or a font search recorded
+    pdc_clear_passed_error(pdc);
 }
 
 void pdf__fit_graphics(PDF *p, int graphics, double x, double y, const char *optlist)

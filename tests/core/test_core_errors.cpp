@@ -174,6 +174,60 @@ TEST_F(ErrorsTest, WarningsNeverTouchTheErrorState)
     EXPECT_FALSE(pdc_in_error(pdc));
 }
 
+// What a call that succeeded leaves readable: no error recorded on the way (a failed search,
+// an internal raise that was caught), but the recorded error it issued as a warning last,
+// also when later steps recorded other errors.
+TEST_F(ErrorsTest, SuccessDropsPassedErrorsAndKeepsIssuedWarnings)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void()> steps;
+        int left;
+    };
+    const Case cases[] = {
+        {"a recorded error", [&] { pdc_set_errmsg(pdc, 1016, "", "x", nullptr, nullptr); }, 0},
+        {"a caught raise",
+         [&]
+         {
+             if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+                 pdc_error(pdc, 1010, "", "x.pdf", nullptr, nullptr);
+             pdc_catch_intern(pdc);
+         },
+         0},
+        {"an error issued as a warning",
+         [&]
+         {
+             pdc_set_errmsg(pdc, 1918, nullptr, nullptr, nullptr, nullptr);
+             pdc_warning(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+         },
+         1918},
+        {"errors recorded after warnings",
+         [&]
+         {
+             pdc_set_errmsg(pdc, 1917, nullptr, nullptr, nullptr, nullptr);
+             pdc_warning(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+             pdc_set_errmsg(pdc, 1918, nullptr, nullptr, nullptr, nullptr);
+             pdc_warning(pdc, -1, nullptr, nullptr, nullptr, nullptr);
+             pdc_set_errmsg(pdc, 1016, "", "x", nullptr, nullptr);
+         },
+         1918},
+        {"a numbered warning is the log's only", [&] { pdc_warning(pdc, 1910, "w", nullptr, nullptr, nullptr); },
+         0},
+    };
+    for (const Case &c : cases)
+    {
+        ASSERT_TRUE(pdc_enter_api(pdc, "test_call")) << c.what;
+        c.steps();
+        pdc_clear_passed_error(pdc);
+        EXPECT_EQ(c.left, pdc_get_errnum(pdc)) << c.what;
+        if (c.left != 0)
+        {
+            EXPECT_STREQ("Illegal call to free_tmp()", pdc_get_errmsg(pdc)) << c.what;
+        }
+    }
+}
+
 const pdc_error_info bad_order[] = {
     {0, 7001, "first", nullptr},
     {0, 7003, "third", nullptr},

@@ -48,6 +48,8 @@ struct FontWriteTest : FontTest
         // objects stay outside object streams, so that their bytes can be read
         std::string opts = "objectstreams={none} " + doc_opts;
         ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, opts.c_str()));
+        // the CMaps of the standard CJK fonts
+        PDF_set_option(p, "SearchPath={/usr/share/poppler/cMap}");
         PDF_begin_page_ext(p, 595, 842, "");
         for (const auto &f : fonts)
         {
@@ -303,6 +305,7 @@ TEST_F(FontWriteTest, StandardCjkWidthsHaveTheirKnownEntries)
 
 TEST_F(FontTest, StandardCjkFontErrors)
 {
+    PDF_set_option(p, "SearchPath={/usr/share/poppler/cMap}");
     std::string msg;
     // a Japanese font with a Chinese CMap
     EXPECT_EQ(2531, LoadErr("HeiseiMin-W3", "UniGB-UCS2-H", "", &msg));

@@ -73,6 +73,8 @@ struct TTFontTest : FontTest
     {
         PDF_set_option(p, ("FontOutline={" + name + " {" + file + "}}").c_str());
     }
+    // The folder of the CMap files, which a font with a predefined CMap reads at its load.
+    void UseCMaps() { PDF_set_option(p, "SearchPath={/usr/share/poppler/cMap}"); }
 
     // Shows `text` (ASCII) with the font on one page: glyphs marked used, codes written as
     // the font's output encoding wants them.
@@ -310,6 +312,7 @@ TEST_F(TTFontTest, LoadingErrors)
         std::string doc = Path("loading-errors.pdf");
         ASSERT_EQ(1, PDF_begin_document(p, doc.c_str(), 0, r.docopts));
         std::string msg;
+        UseCMaps();
         int errnum = LoadErr(r.name, r.enc, std::string(r.opts) + " errorpolicy=exception", &msg);
         EXPECT_EQ(r.errnum, errnum) << r.name << " " << r.enc << " " << msg;
         if (r.errnum != 0)
@@ -333,13 +336,16 @@ TEST_F(TTFontTest, LoadingErrors)
 TEST_F(TTFontTest, CjkFontFileWithPredefinedCMap)
 {
     REQUIRE_FONT(kIpaGothic, "fonts-ipafont-gothic");
+    REQUIRE_FONT("/usr/share/poppler/cMap/Adobe-GB1/UniGB-UCS2-H", "poppler-data");
     AddOutline("IPAGothic", kIpaGothic);
+    UseCMaps();
     std::string msg;
     EXPECT_EQ(2531, LoadErr("IPAGothic", "UniGB-UCS2-H", "", &msg));
     EXPECT_EQ("Font 'IPAGothic' with encoding 'UniGB-UCS2-H': CJK font doesn't support encoding "
               "(use a compatible predefined CMap)",
               msg);
     AddOutline("IPAGothic", kIpaGothic);
+    UseCMaps();
     WriteWith("IPAGothic", "UniJIS-UCS2-H", "", "Hello");
     ASSERT_QPDF_OK(path);
     std::string fonts = Fonts();

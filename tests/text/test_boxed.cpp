@@ -73,6 +73,7 @@ TEST_F(TextTest, ShowBoxedErrors)
          1110, "String parameter 'feature' has bad value 'bold'"},
         {"vertical writing",
          [](PDF *p) {
+             PDF_set_option(p, "SearchPath={/usr/share/poppler/cMap}");
              int f = PDF_load_font(p, "STSong-Light", 0, "UniGB-UCS2-V", "");
              PDF_setfont(p, f, 10);
              PDF_show_boxed(p, "x", 10, 10, 0, 0, "left", "");

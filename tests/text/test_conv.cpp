@@ -315,7 +315,8 @@ TEST_F(ConvTest, NotdefIsRefusedWhereTheStandardForbidsIt)
     {
         int *field;
         int value;
-    } levels[] = {{&p->pdfua, 1}, {&p->pdfa, 3}, {&p->pdfa, 8}, {&p->pdfx, 4}, {&p->pdfx, 5}};
+    } levels[] = {{&p->pdfua, 1}, {&p->pdfa, 1}, {&p->pdfa, 2}, {&p->pdfa, 3},
+                  {&p->pdfa, 8},  {&p->pdfx, 4}, {&p->pdfx, 5}};
     for (const Level &l : levels)
     {
         *l.field = l.value;
@@ -326,9 +327,10 @@ TEST_F(ConvTest, NotdefIsRefusedWhereTheStandardForbidsIt)
         EXPECT_STREQ("Glyph id 0 (notdef character) not allowed in PDF/A-2/3, PDF/UA and PDF/X-4/5",
                      PDF_get_errmsg(p));
     }
-    p->pdfa = 2; // PDF/A-1b allows it
+    // PDF/X-3 allows it
+    p->pdfx = 3;
     EXPECT_EQ((std::vector<pdc_ushort>{0}), Convert("\xCE\xB1").glyphs);
-    p->pdfa = 0;
+    p->pdfx = 0;
 }
 
 TEST_F(ConvTest, NormalisationChangesTheTextOnlyWhenItMust)

@@ -4,6 +4,8 @@
 // pdffonts.
 #include "vg_textmodel_support.h"
 
+#include <unistd.h>
+
 #include "font/pdf_font.h"
 #include "options/pdc_optlist.h"
 
@@ -153,6 +155,18 @@ TEST_F(VgFontSel, StandardsRefuseTheFallbackByTheFamilyAsked)
         int err = PageErrnum([&] { place(svg); }, &msg, docopts);
         EXPECT_EQ(3801, err);
         EXPECT_EQ("Requested font 'Nowhere Sans' not found", msg);
+        // the load refuses it, where its error policy applies: the document goes on
+        DrawPage(TestName() + (ua ? ".ua-return" : ".a-return"),
+                 [&]
+                 {
+                     PDF_set_option(p, outline.c_str());
+                     if (ua)
+                         PDF_set_info(p, "Title", "Fonts");
+                     EXPECT_EQ(-1, LoadSvg(svg, "errorpolicy=return"));
+                     EXPECT_EQ(3801, PDF_get_errnum(p));
+                     EXPECT_STREQ("Requested font 'Nowhere Sans' not found", PDF_get_errmsg(p));
+                 },
+                 docopts);
 
         svg = TextSvg(R"(<text font-family="DejaVu Sans" x="1" y="20">Abc</text>)");
         DrawPage(TestName() + (ua ? ".ua" : ".a"), [&] { place(svg); }, docopts);
@@ -162,6 +176,27 @@ TEST_F(VgFontSel, StandardsRefuseTheFallbackByTheFamilyAsked)
         EXPECT_NE(std::string::npos, out.find("DejaVuSans")) << out;
         EXPECT_EQ(std::string::npos, out.find(" no ")) << out;
     }
+}
+
+// PDF/X refuses the graphic at its load too; the document ends with what was placed.
+TEST_F(VgFontSel, PdfXRefusesTextWithoutAnEmbeddableFontAtTheLoad)
+{
+    const char *cmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+    if (access(cmyk, R_OK) != 0)
+        GTEST_SKIP() << "needs the CMYK profile of Debian's libgs-common";
+    std::string svg = TextSvg(R"(<text font-family="Nowhere Sans" x="1" y="20">Abc</text>)");
+    std::string path = Path(TestName() + ".pdf");
+    ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, "pdfx=PDF/X-4"));
+    PDF_set_info(p, "Creator", "tests");
+    PDF_set_info(p, "Title", "PDF/X");
+    ASSERT_GE(PDF_load_iccprofile(p, cmyk, 0, "usage=outputintent"), 0) << PDF_get_errmsg(p);
+    PDF_begin_page_ext(p, 200, 200, "");
+    EXPECT_EQ(-1, LoadSvg(svg, "errorpolicy=return"));
+    EXPECT_EQ(3801, PDF_get_errnum(p));
+    EXPECT_STREQ("Requested font 'Nowhere Sans' not found", PDF_get_errmsg(p));
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    EXPECT_QPDF_OK(path);
 }
 
 // A generic family without a standard font fails under every name form: 3801 as an error
@@ -449,6 +484,64 @@ TEST_F(VgFontSel, ZeroXHeightIsGuarded)
         ASSERT_EQ(1u, texts.size());
         EXPECT_NEAR(r.length, texts[0][0].textlength, 0.01);
         EXPECT_NEAR(r.fallbacksize, size, 0.01);
+    }
+}
+
+// A family that is not found: the default family's missing characters come from the
+// fallbacks the client gives, and the placement leaves the warning that the family was not
+// found; where no font has them, the warning that names them stays readable after the
+// placement, also when later text of the graphic draws without one.
+TEST_F(VgFontSel, MissingFamilyUsesTheFallbacksAndWarnsTheClient)
+{
+    const std::string dejavu = std::string(kDejaVuDir) + "DejaVuSans.ttf";
+    if (access(dejavu.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "needs fonts-dejavu-core";
+    const std::string word = "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82"; // Привет
+    struct Row
+    {
+        const char *what;
+        const char *opts;
+        const char *more; // further text of the graphic
+        bool shown;       // the word reaches the page
+    } rows[] = {
+        {"no fallback", "", "", false},
+        {"no fallback, later text draws", "", R"(<text x="1" y="60">ok</text>)", false},
+        {"the default family", "defaultfontfamily={DejaVu Sans}", "", true},
+        {"the user fallback family", "fallbackfontfamily={DejaVu Sans}", "", true},
+        {"the fallback fonts of the default options",
+         "defaultfontoptions={fallbackfonts={{fontname=DejaVuSans encoding=unicode embedding}}}",
+         "", true},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        std::string svg = TextSvg(R"(<text font-family="Nowhere Grotesk" x="1" y="20">)" + word +
+                                  "</text>" + r.more);
+        int errnum = -1;
+        std::string msg;
+        DrawPage(TestName() + "." + std::to_string(serial),
+                 [&]
+                 {
+                     PDF_set_option(p, ("FontOutline={DejaVuSans {" + dejavu + "}}").c_str());
+                     int h = LoadSvg(svg, r.opts);
+                     ASSERT_GE(h, 0) << PDF_get_errmsg(p);
+                     PDF_fit_graphics(p, h, 0, 0, "");
+                     errnum = PDF_get_errnum(p);
+                     msg = PDF_get_errmsg(p);
+                 });
+        std::string text = PdfToText(last_path);
+        if (r.shown)
+        {
+            EXPECT_NE(std::string::npos, text.find(word)) << text;
+            EXPECT_EQ(3801, errnum) << msg;
+            EXPECT_EQ("Requested font 'Nowhere Grotesk' not found", msg);
+            continue;
+        }
+        EXPECT_EQ(std::string::npos, text.find(word)) << text;
+        EXPECT_EQ(2592, errnum) << msg;
+        EXPECT_NE(std::string::npos, msg.find("not found in font 'Helvetica' (Unicode will be "
+                                              "replaced in text)"))
+            << msg;
     }
 }
 
