@@ -453,7 +453,7 @@ void pdf_set_transition(PDF *p, const char *type);
 void pdf_set_duration(PDF *p, double t);
 // Box `box` (0 ArtBox, 1 BleedBox, 2 CropBox, 3 MediaBox, 4 TrimBox) of the current page,
 // all zero when unset; setting one coordinate creates the box as a copy of the media box.
-// Raise 1000.
+// Setting a box that cannot be written (pdf_pagebox_writable) raises 2112; raise 1000.
 pdc_rectangle pdf_get_pagebox(PDF *p, int box);
 void pdf_set_pagebox(PDF *p, int box, double llx, double lly, double urx, double ury);
 void pdf_set_pagebox_coord(PDF *p, int box, int coord, double value); // coord 0 llx .. 3 ury

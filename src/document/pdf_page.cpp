@@ -362,6 +362,16 @@ void pdf_set_pagebox(PDF *p, int box, double llx, double lly, double urx, double
 {
     pdf_pages *dp = pages_of(p);
     PDC_ASSERT(p->pdc, box >= 0 && box < pdf_box_count);
+    pdc_rectangle given;
+    pdc_rect_init(&given, llx, lly, urx, ury);
+    // a page size made by a placement is refused by that placement, not at the end; only
+    // the media box may still wait for a size
+    if (!pdf_pagebox_writable(p, &given, box == pdf_mediabox))
+    {
+        pdc_error(p->pdc, PDF_E_DOC_INVALID, pdf_box_names[box],
+                  pdc_errprintf(p->pdc, "%f %f %f %f", llx, lly, urx, ury), nullptr, nullptr);
+        return;
+    }
     pdc_rectangle *&r = dp->pages[dp->current_page].boxes[box];
     if (r == nullptr)
         r = static_cast<pdc_rectangle *>(pdc_malloc(p->pdc, sizeof(pdc_rectangle), "pdf_set_pagebox"));

@@ -450,6 +450,45 @@ TEST_F(DocTest, PageSizesBeyondPdfNumbersAreRefusedWhereGiven)
     EXPECT_NE(std::string::npos, vtest::QdfText(path).find("/MediaBox [\n    0\n    0\n    2147483647\n"));
 }
 
+// A placement that sizes the page to what it placed is refused by that placement when the
+// size is one a PDF cannot hold or the writer cannot tell from nothing.
+TEST_F(DocTest, PlacementsThatSizeThePageRefuseSizesThatCannotBeWritten)
+{
+    struct Case
+    {
+        const char *why;
+        double size; // of the template placed
+        const char *fitopts;
+        int errnum;
+        const char *msg;
+    } cases[] = {
+        {"a scale beyond PDF numbers", 10, "adjustpage scale=1e9", 2112,
+         "Invalid MediaBox [0.000000 0.000000 10000000000.000000 10000000000.000000]"},
+        {"a size below the written places", 1e-6, "adjustpage scale=0.5", 2112,
+         "Invalid MediaBox [0.000000 0.000000 0.000000 0.000000]"},
+    };
+    for (const Case &c : cases)
+    {
+        std::string path = Path("adjusted-page.pdf");
+        int errnum = VTEST_PDF_ERRNUM(p, {
+            PDF_begin_document(p, path.c_str(), 0, "");
+            int t = PDF_begin_template_ext(p, c.size, c.size, "");
+            PDF_rect(p, 0, 0, c.size, c.size);
+            PDF_fill(p);
+            PDF_end_template_ext(p, 0, 0);
+            PDF_begin_page_ext(p, 595, 842, "");
+            PDF_fit_image(p, t, 0, 0, c.fitopts);
+            PDF_end_page_ext(p, "");
+            PDF_end_document(p, "");
+        });
+        EXPECT_EQ(c.errnum, errnum) << c.why << ": " << PDF_get_errmsg(p);
+        EXPECT_STREQ(c.msg, PDF_get_errmsg(p)) << c.why;
+        EXPECT_STREQ("PDF_fit_image", PDF_get_apiname(p)) << c.why;
+        PDF_delete(p);
+        p = env.New();
+    }
+}
+
 // Separation groups: the first page names the group's size, the others follow it; every page
 // of a group lists all of them, with its colorant by name or by a spot colour's space.
 TEST_F(DocTest, SeparationInfoOfAGroupOfPages)
