@@ -150,6 +150,13 @@ TEST_F(NavTest, DestinationsToPagesNeverMadeCostOnlyThemselves)
     {
         SCOPED_TRACE(c.fault);
         std::string path = Path("never-made.pdf");
+        std::string log = Path("never-made.log");
+        remove(log.c_str());
+        PDF_delete(p);
+        {
+            vtest::LoggingEnv logging("filename={" + log + "} flush classes={warning 1}");
+            p = env.New();
+        }
         ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, c.docopts));
         int errnum = VTEST_PDF_ERRNUM(p, {
             if (c.before)
@@ -175,6 +182,11 @@ TEST_F(NavTest, DestinationsToPagesNeverMadeCostOnlyThemselves)
             EXPECT_EQ(std::string::npos, qdf.find(c.absent)) << qdf;
         }
         EXPECT_NE(std::string::npos, qdf.find(c.present)) << qdf;
+        // the log says which page never came
+        std::string said = vtest::ReadFile(log);
+        EXPECT_TRUE(said.find("non-existing page '") != std::string::npos ||
+                    said.find("Page number 9 does not exist") != std::string::npos)
+            << said;
     }
 }
 
