@@ -364,15 +364,20 @@ wex_context *pdf_get_wex_context(PDF *p, int doc)
 
 namespace
 {
-// An argument that names no source: 1100 for `name`, raised or recorded as the policy of the
-// options says; -1.
+// A refused argument: error `errnum` for `name`, raised or recorded as the policy says; -1.
+int refuse(PDF *p, int raise, int errnum, const char *name)
+{
+    pdc_set_errmsg(p->pdc, errnum, name, NULL, NULL, NULL);
+    if (raise)
+        pdc_error(p->pdc, -1, NULL, NULL, NULL, NULL);
+    return -1;
+}
+
+// An argument that names no source: 1100 for `name`; -1 unless the policy raises.
 int refuse_open(PDF *p, open_opts *o, const char *name)
 {
     wipe_password(o);
-    pdc_set_errmsg(p->pdc, 1100, name, NULL, NULL, NULL);
-    if (o->raise)
-        pdc_error(p->pdc, -1, NULL, NULL, NULL, NULL);
-    return -1;
+    return refuse(p, o->raise, 1100, name);
 }
 } // namespace
 
@@ -581,10 +586,7 @@ int pdf__process_wex(PDF *p, int doc, int page, const char *optlist)
     int raise = pdf_get_errorpolicy(p, res, warn ? 1 : 0) != 0;
     int action = 0;
     if (!pdc_get_optvalues("action", res, &action, NULL))
-    {
-        PDC_ASSERT(pdc, action != 0);
-        return -1;
-    }
+        return refuse(p, raise, 1428, "action");
     int strict = p->wexstrict;
     pdc_get_optvalues("wexstrict", res, &strict, NULL);
     if (action != 1)
@@ -593,10 +595,7 @@ int pdf__process_wex(PDF *p, int doc, int page, const char *optlist)
             return -1;
         const char *blocklist = string_option(res, "block");
         if (blocklist == NULL)
-        {
-            pdc_error(pdc, 1428, "block", NULL, NULL, NULL);
-            return -1;
-        }
+            return refuse(p, raise, 1428, "block");
         pdc_option_result *bres =
             pdc_parse_optionlist(pdc, blocklist, pdf_copyblock_options, pdc_true);
         int pagenumber = 1;
@@ -607,10 +606,7 @@ int pdf__process_wex(PDF *p, int doc, int page, const char *optlist)
         if (action == 2)
         {
             if (name == NULL)
-            {
-                pdc_error(pdc, 1428, "blockname", NULL, NULL, NULL);
-                return -1;
-            }
+                return refuse(p, raise, 1428, "blockname");
             r = copy_blocks(p, doc, pagenumber - 1, strict, name, outname);
         }
         else
