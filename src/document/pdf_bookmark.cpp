@@ -476,6 +476,9 @@ static void put_target(PDF *p, pdf_outline *e, const int *ids)
         pdc_puts(out, ">>");
         return;
     }
+    // a bookmark to a page never made stays, without a target
+    if (pdf_dest_page_missing(p, d))
+        return;
     pdc_puts(out, "/Dest");
     pdf_write_destination(p, d);
 }

@@ -289,6 +289,18 @@ pdf_dest *pdf_get_destname_opt(PDF *p, pdc_option_result *r)
     return d;
 }
 
+bool pdf_dest_page_missing(PDF *p, const pdf_dest *dest)
+{
+    if (dest->type == pdf_dest_nameddest || dest->type == pdf_dest_file || dest->remotepage != 0)
+        return false;
+    bool missing = dest->pageid != -1 ? pdf_page_id_unmade(p, dest->pageid)
+                                      : dest->page > pdf_last_page_number(p);
+    if (missing)
+        pdc_warning(p->pdc, PDF_E_DOC_PAGE_NUMBER_NOT_EXIST, pdc_errprintf(p->pdc, "%d", dest->page),
+                    nullptr, nullptr, nullptr);
+    return missing;
+}
+
 void pdf_write_destination(PDF *p, pdf_dest *dest)
 {
     pdc_output *out = p->out;
@@ -302,18 +314,14 @@ void pdf_write_destination(PDF *p, pdf_dest *dest)
         pdc_printf(out, "%d", dest->remotepage - 1);
     else
     {
-        if (dest->pageid == -1)
-        {
-            // looked up at the end of the document: a page never made cannot be written any more
-            if (dest->page > pdf_last_page_number(p))
-            {
-                pdc_error(p->pdc, PDF_E_DOC_PAGE_NUMBER_NOT_EXIST, pdc_errprintf(p->pdc, "%d", dest->page),
-                          nullptr, nullptr, nullptr);
-                return;
-            }
+        // looked up at the end of the document: a page never made is a null page, which
+        // the callers that can leave the destination out ask about first
+        if (dest->pageid == -1 && dest->page <= pdf_last_page_number(p))
             dest->pageid = pdf_get_page_id(p, dest->page);
-        }
-        pdc_printf(out, " %d 0 R", dest->pageid);
+        if (dest->pageid == -1)
+            pdc_puts(out, "null");
+        else
+            pdc_printf(out, " %d 0 R", dest->pageid);
     }
     switch (dest->type)
     {
@@ -424,7 +432,7 @@ void pdf_set_open_destination(PDF *p, pdf_dest *dest)
 void pdf_opendest_catalog(PDF *p)
 {
     pdf_dest *dest = static_cast<pdf_dest *>(*pdf_doc_module_state(p, pdf_mod_opendest));
-    if (dest == nullptr)
+    if (dest == nullptr || pdf_dest_page_missing(p, dest))
         return;
     pdc_puts(p->out, "/OpenAction");
     // an open action is an array or an action: a name goes into a GoTo action

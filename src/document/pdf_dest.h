@@ -63,8 +63,12 @@ pdf_dest *pdf_parse_destination_optlist(PDF *p, const char *optlist, int page, i
 // The "destname" option of a caller's parse result as a new nameddest record, or null
 // when the option is absent. Raises the conversion errors.
 pdf_dest *pdf_get_destname_opt(PDF *p, pdc_option_result *r);
-// Writes the destination at the current output position. Raises the output's errors.
+// Writes the destination at the current output position; a page that was never made is
+// written as null. Raises the output's errors.
 void pdf_write_destination(PDF *p, pdf_dest *dest);
+// At the end of the document: whether the destination's page was never made, with warning
+// 2132, so that the caller leaves the destination out. Does not raise.
+bool pdf_dest_page_missing(PDF *p, const pdf_dest *dest);
 
 // Writes a named destination object at once and enters the name into the destination
 // tree. Raises 1100, 1117, 1414 and the errors of the parser.

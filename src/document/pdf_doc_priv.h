@@ -126,6 +126,8 @@ struct pdf_pages
     int current_pnode;
     int current_pnode_kids;
     int sep_start; // first page of the separation group being filled, -1 none
+    int *unmade_ids; // object numbers of pages that were named but never made, at the end
+    int n_unmade;
 };
 
 // ---- pages (pdf_page.cpp) ------------------------------------------------------------------
@@ -172,7 +174,9 @@ void pdf_set_page_options(PDF *p, pdc_option_result *resopts, int end);
 void pdf_parse_pagelabel_optlist(PDF *p, const char *optlist, int mode);
 // Writes /PageLabels; its object number or -1.
 int pdf_write_pagelabels(PDF *p);
-// Writes every page object and the page tree; the root's object number. Raises 2112, 2178.
+// Writes every page object and the page tree; the root's object number. A page that
+// destinations named but that was never made leaves the tree with warning 2178 and is
+// written as a null object. Raises 2112 and the output's errors.
 int pdf_write_pages(PDF *p);
 void pdf_reserve_first_pnode_id(PDF *p);
 

@@ -440,6 +440,9 @@ int pdf_get_page_mcid(PDF *p, int take);
 // The first page from `start` on (backwards: from `start`, -1 the last page, down to 1)
 // whose object id is `id`, else -1. Do not raise.
 int pdf_find_page_by_id(PDF *p, int start, int id);
+// Whether `id` is the object number of a page that was named but never made; known once the
+// page objects are written at the end of the document. Does not raise.
+bool pdf_page_id_unmade(PDF *p, int id);
 int pdf_find_page_by_id_backwards(PDF *p, int start, int id);
 // The document page number of page `pageno` of group `group` (null or empty: no group;
 // entries are reserved up to that page). Raises 2134 (below 1), 2136, 2140.
@@ -449,10 +452,17 @@ int pdf_get_group_pagenumber(PDF *p, int pageno, const char *group);
 void pdf_set_transition(PDF *p, const char *type);
 void pdf_set_duration(PDF *p, double t);
 // Box `box` (0 ArtBox, 1 BleedBox, 2 CropBox, 3 MediaBox, 4 TrimBox) of the current page,
-// all zero when unset; setting one coordinate creates the box. Raise 1000.
+// all zero when unset; setting one coordinate creates the box as a copy of the media box.
+// Setting a box that cannot be written (pdf_pagebox_writable) raises 2112; raise 1000.
 pdc_rectangle pdf_get_pagebox(PDF *p, int box);
 void pdf_set_pagebox(PDF *p, int box, double llx, double lly, double urx, double ury);
 void pdf_set_pagebox_coord(PDF *p, int box, int coord, double value); // coord 0 llx .. 3 ury
+// The box pdf_set_pagebox_coord would make, unchanged. Does not raise.
+pdc_rectangle pdf_pagebox_with_coord(PDF *p, int box, int coord, double value);
+// Whether `r` can be written as a page box: all zero (not written), or PDF numbers whose
+// sides stay longer than zero as the writer writes them; with `open_size` a side of exactly
+// zero (a size still to come) passes too. Does not raise.
+bool pdf_pagebox_writable(PDF *p, const pdc_rectangle *r, bool open_size);
 // The rotation of the current page in degrees (0, 90, 180, 270). Does not raise.
 void pdf_set_page_rotate(PDF *p, int degrees);
 // Media box height of the current page.

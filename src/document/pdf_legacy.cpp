@@ -182,6 +182,21 @@ static void check_open_page(PDF *p, const char *key)
         pdc_error(p->pdc, 2124, key, pdf_current_scope_name(p), nullptr, nullptr);
 }
 
+// One coordinate of a box, refused with 1208 (naming the key's `value`) when the box could
+// not be written as it then stands: each call keeps the box sound, so that the end of the
+// document has nothing to refuse. Only the media box may still lack its other size.
+static void set_pagebox_coord(PDF *p, const char *key, int box, int coord, double coordvalue,
+                              double value)
+{
+    pdc_rectangle r = pdf_pagebox_with_coord(p, box, coord, coordvalue);
+    if (!pdf_pagebox_writable(p, &r, box == pdf_mediabox))
+    {
+        pdc_error(p->pdc, 1208, pdc_errprintf(p->pdc, "%f", value), key, nullptr, nullptr);
+        return;
+    }
+    pdf_set_pagebox(p, box, r.llx, r.lly, r.urx, r.ury);
+}
+
 static void pdf_set_page_size(PDF *p, const char *key, int width, double value)
 {
     check_open_page(p, key);
@@ -193,15 +208,15 @@ static void pdf_set_page_size(PDF *p, const char *key, int width, double value)
     }
     pdc_rectangle mb = pdf_get_pagebox(p, pdf_mediabox);
     if (width)
-        pdf_set_pagebox_coord(p, pdf_mediabox, 2, mb.llx + value);
+        set_pagebox_coord(p, key, pdf_mediabox, 2, mb.llx + value, value);
     else
-        pdf_set_pagebox_coord(p, pdf_mediabox, 3, mb.lly + value);
+        set_pagebox_coord(p, key, pdf_mediabox, 3, mb.lly + value, value);
 }
 
 static void pdf_set_pagebox_param(PDF *p, const char *key, int box, int coord, double value)
 {
     check_open_page(p, key);
-    pdf_set_pagebox_coord(p, box, coord, value);
+    set_pagebox_coord(p, key, box, coord, value, value);
 }
 
 static double pdf_get_pagebox_param(PDF *p, int box, int coord)

@@ -2,6 +2,7 @@
 // begin, end, suspend and resume.
 #include "document/pdf_doc_priv.h"
 
+#include <math.h>
 #include <string.h>
 
 #include "api/pdf_errtab.h"
@@ -128,6 +129,7 @@ void pdf_cleanup_pages(PDF *p)
         pdc_free(pdc, dp->pages);
     }
     pdc_free(pdc, dp->pnodes);
+    pdc_free(pdc, dp->unmade_ids);
     pdc_free(pdc, dp);
     p->document->pages = nullptr;
 }
@@ -360,6 +362,16 @@ void pdf_set_pagebox(PDF *p, int box, double llx, double lly, double urx, double
 {
     pdf_pages *dp = pages_of(p);
     PDC_ASSERT(p->pdc, box >= 0 && box < pdf_box_count);
+    pdc_rectangle given;
+    pdc_rect_init(&given, llx, lly, urx, ury);
+    // a page size made by a placement is refused by that placement, not at the end; only
+    // the media box may still wait for a size
+    if (!pdf_pagebox_writable(p, &given, box == pdf_mediabox))
+    {
+        pdc_error(p->pdc, PDF_E_DOC_INVALID, pdf_box_names[box],
+                  pdc_errprintf(p->pdc, "%f %f %f %f", llx, lly, urx, ury), nullptr, nullptr);
+        return;
+    }
     pdc_rectangle *&r = dp->pages[dp->current_page].boxes[box];
     if (r == nullptr)
         r = static_cast<pdc_rectangle *>(pdc_malloc(p->pdc, sizeof(pdc_rectangle), "pdf_set_pagebox"));
@@ -372,13 +384,65 @@ void pdf_set_page_rotate(PDF *p, int degrees)
     dp->pages[dp->current_page].rotate = degrees;
 }
 
-void pdf_set_pagebox_coord(PDF *p, int box, int coord, double value)
+pdc_rectangle pdf_pagebox_with_coord(PDF *p, int box, int coord, double value)
 {
     PDC_ASSERT(p->pdc, coord >= 0 && coord < 4);
-    pdc_rectangle r = pdf_get_pagebox(p, box);
+    pdf_pages *dp = pages_of(p);
+    // a box given in part takes the rest from the media box, never from zero
+    pdc_rectangle r = pdf_get_pagebox(p, dp->pages[dp->current_page].boxes[box] != nullptr ? box
+                                                                                          : pdf_mediabox);
     double v[4] = {r.llx, r.lly, r.urx, r.ury};
     v[coord] = value;
-    pdf_set_pagebox(p, box, v[0], v[1], v[2], v[3]);
+    pdc_rect_init(&r, v[0], v[1], v[2], v[3]);
+    return r;
+}
+
+void pdf_set_pagebox_coord(PDF *p, int box, int coord, double value)
+{
+    pdc_rectangle r = pdf_pagebox_with_coord(p, box, coord, value);
+    pdf_set_pagebox(p, box, r.llx, r.lly, r.urx, r.ury);
+}
+
+// Whether the writer keeps `lo` below `hi`: equal texts would make the side empty.
+static bool side_writable(PDF *p, double lo, double hi, bool open)
+{
+    if (open && lo == hi)
+        return true;
+    if (!(hi > lo))
+        return false;
+    char a[PDC_FTOA_PDF_MAXLEN + 1], b[PDC_FTOA_PDF_MAXLEN + 1];
+    char *ea = pdc_ftoa_pdf(p->pdc, -1, a, lo);
+    char *eb = pdc_ftoa_pdf(p->pdc, -1, b, hi);
+    return ea - a != eb - b || memcmp(a, b, (size_t)(ea - a)) != 0;
+}
+
+bool pdf_pagebox_writable(PDF *p, const pdc_rectangle *r, bool open_size)
+{
+    const double v[4] = {r->llx, r->lly, r->urx, r->ury};
+    if (v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0)
+        return true; // not written
+    for (double d : v)
+        if (!isfinite(d) || fabs(d) > PDC_FTOA_PDF_MAXVAL)
+            return false;
+    return side_writable(p, r->llx, r->urx, open_size) && side_writable(p, r->lly, r->ury, open_size);
+}
+
+// Refuses a box of page `pg` that the end of the document could not write: 2112 with the
+// box and its corners. Only the media box may still lack a size when `open_size`.
+static void check_page_boxes(PDF *p, const pdf_page *pg, bool open_size)
+{
+    pdc_core *pdc = p->pdc;
+    for (int b = 0; b < pdf_box_count; ++b)
+    {
+        const pdc_rectangle *r = pg->boxes[b];
+        if (r != nullptr && !pdf_pagebox_writable(p, r, open_size && b == pdf_mediabox))
+        {
+            pdc_error(pdc, PDF_E_DOC_INVALID, pdf_box_names[b],
+                      pdc_errprintf(pdc, "%f %f %f %f", r->llx, r->lly, r->urx, r->ury), nullptr,
+                      nullptr);
+            return;
+        }
+    }
 }
 
 // ---- placement ------------------------------------------------------------------------------------
@@ -570,6 +634,8 @@ void pdf__begin_page_ext(PDF *p, double width, double height, const char *optlis
         pdf_set_separation_info(p, r);
         pdf_set_page_options(p, r, 0);
     }
+    // a size may still come at the end of the page; a box that cannot be written may not
+    check_page_boxes(p, pg, true);
 
     pdf_begin_contents_section(p);
     // a top-down page's flip matrix; a PDF/A or PDF/X page starts in the document's default
@@ -656,6 +722,7 @@ void pdf__end_page_ext(PDF *p, const char *optlist)
     }
     if (w < 3 || w > 14400 || h < 3 || h > 14400)
         pdc_warning(pdc, PDF_E_DOC_PAGE_SIZE_INCOMPATIBLE, nullptr, nullptr, nullptr, nullptr);
+    check_page_boxes(p, pg, false);
     if (ps->ppt.sl > 0)
     {
         pdc_error(pdc, PDF_E_GSTATE_UNMATCHED_SAVE_LEVEL, nullptr, nullptr, nullptr, nullptr);

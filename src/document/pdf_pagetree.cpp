@@ -330,20 +330,81 @@ static int write_pnode(PDF *p, int first, int count, int leaf, int parent)
     return id;
 }
 
-int pdf_write_pages(PDF *p)
+// Takes entry i, reserved for a group page that was named but never made, out of the
+// pages: the later ones move down, and the record goes behind the last page, where the
+// cleanup finds it. Does not raise.
+static void drop_reserved_page(pdf_pages *dp, int i)
+{
+    pdf_page gone = dp->pages[i];
+    memmove(&dp->pages[i], &dp->pages[i + 1], sizeof(pdf_page) * (size_t)(dp->last_page - i));
+    dp->pages[dp->last_page] = gone;
+    --dp->last_page;
+    for (int g = 0; g < dp->n_groups; ++g)
+    {
+        pdf_page_group *grp = &dp->groups[g];
+        if (grp->start > i)
+            --grp->start;
+        else if (i < grp->start + grp->capacity)
+            --grp->capacity;
+    }
+}
+
+// A page that destinations named but that never came costs only those destinations: it
+// leaves the page tree with warning 2178, and its object number is kept so that what
+// referred to it already refers to a null object. Raises 1000.
+static void drop_unmade_pages(PDF *p)
 {
     pdc_core *pdc = p->pdc;
     pdf_pages *dp = p->document->pages;
+    int dropped = 0;
+    for (int i = dp->last_page; i >= 1; --i)
+        if (dp->pages[i].contents_id == -1)
+        {
+            pdc_warning(pdc, PDF_E_DOC_LINK_ANNOTATION_REFERS, pdc_errprintf(pdc, "%d", i), nullptr,
+                        nullptr, nullptr);
+            drop_reserved_page(dp, i);
+            ++dropped;
+        }
+    int n = 0;
+    for (int i = dp->last_page + 1; i < dp->pages_capacity; ++i)
+        n += dp->pages[i].id != -1;
+    if (n == 0)
+        return;
+    dp->unmade_ids = static_cast<int *>(
+        pdc_malloc(pdc, pdc_mul_size(pdc, (size_t)n, sizeof(int), "pdf_write_pages"), "pdf_write_pages"));
     for (int i = dp->last_page + 1; i < dp->pages_capacity; ++i)
         if (dp->pages[i].id != -1)
-            pdc_error(pdc, PDF_E_DOC_LINK_ANNOTATION_REFERS, pdc_errprintf(pdc, "%d", i), nullptr,
-                      nullptr, nullptr);
-    // an entry reserved for a group page that was referred to but never made
-    for (int i = 1; i <= dp->last_page; ++i)
-        if (dp->pages[i].contents_id == -1)
-            pdc_error(pdc, PDF_E_DOC_LINK_ANNOTATION_REFERS, pdc_errprintf(pdc, "%d", i), nullptr,
-                      nullptr, nullptr);
+        {
+            if (i > dp->last_page + dropped)
+                pdc_warning(pdc, PDF_E_DOC_LINK_ANNOTATION_REFERS, pdc_errprintf(pdc, "%d", i),
+                            nullptr, nullptr, nullptr);
+            dp->unmade_ids[dp->n_unmade++] = dp->pages[i].id;
+        }
+}
+
+bool pdf_page_id_unmade(PDF *p, int id)
+{
+    pdf_pages *dp = p->document != nullptr ? p->document->pages : nullptr;
+    if (dp == nullptr)
+        return false;
+    for (int i = 0; i < dp->n_unmade; ++i)
+        if (dp->unmade_ids[i] == id)
+            return true;
+    return false;
+}
+
+int pdf_write_pages(PDF *p)
+{
+    pdf_pages *dp = p->document->pages;
+    drop_unmade_pages(p);
     for (int i = 1; i <= dp->last_page; ++i)
         write_page(p, i);
+    pdc_output *out = p->out;
+    for (int i = 0; i < dp->n_unmade; ++i)
+    {
+        pdc_begin_obj(out, dp->unmade_ids[i]);
+        pdc_puts(out, "null\n");
+        pdc_end_obj(out);
+    }
     return write_pnode(p, 1, dp->last_page, 0, -1);
 }

@@ -544,13 +544,6 @@ int pdf_get_max_action_handle(PDF *p)
 int pdf__create_action(PDF *p, const char *type, const char *optlist)
 {
     pdc_core *pdc = p->pdc;
-    int t = pdc_get_required_keycode(pdc, "type", type, pdf_action_pdfkeylist);
-    if (t == PDC_KEY_NOTFOUND)
-        return -1;
-    const char *word = pdc_errprintf(pdc, "%.256s", type);
-    check_pdfa(p, t, word);
-    check_version(p, t, word);
-
     pdc_option_result *r = pdc_parse_optionlist(pdc, optlist, create_action_options, pdc_true);
     pdc_bool warning = pdc_true;
     pdc_get_optvalues("actionwarning", r, &warning, nullptr);
@@ -558,22 +551,48 @@ int pdf__create_action(PDF *p, const char *type, const char *optlist)
     if (!pdf_check_scope(p, PDF_STATE_NTOBJECT, policy != 0))
         return -1;
 
-    int codepage = 0;
-    int enc = pdf_get_hypertextencoding_opt(p, r, &codepage, pdc_true);
-    pdf_action *a = new_action(p);
-    int handle = pdf_get_max_action_handle(p);
-    a->type = t;
-    a->hypertextencoding = enc;
-    a->codepage = codepage;
-    char *scriptname = nullptr;
-    int args = -1;
-    take_options(p, a, r, &scriptname, &args);
-    char **tp = nullptr;
-    bool hastarget = applies(p, r, "targetpath", t, nullptr, &tp) > 0;
-    char *targetpath = hastarget ? pdc_strdup_tmp(pdc, tp[0]) : nullptr;
-    if (hastarget)
-        parse_targetpath(p, a, targetpath, 0);
-    check_required(p, a);
+    // what the type and the options refuse is the call's own failure, which the policy
+    // decides; the record made for it goes again
+    volatile int handle = -1;
+    char *volatile scriptname = nullptr;
+    volatile int args = -1;
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        int t = pdc_get_required_keycode(pdc, "type", type, pdf_action_pdfkeylist);
+        const char *word = pdc_errprintf(pdc, "%.256s", type);
+        check_pdfa(p, t, word);
+        check_version(p, t, word);
+        int codepage = 0;
+        int enc = pdf_get_hypertextencoding_opt(p, r, &codepage, pdc_true);
+        pdf_action *a = new_action(p);
+        handle = pdf_get_max_action_handle(p);
+        a->type = t;
+        a->hypertextencoding = enc;
+        a->codepage = codepage;
+        char *name = nullptr;
+        int margs = -1;
+        take_options(p, a, r, &name, &margs);
+        scriptname = name;
+        args = margs;
+        char **tp = nullptr;
+        bool hastarget = applies(p, r, "targetpath", t, nullptr, &tp) > 0;
+        char *targetpath = hastarget ? pdc_strdup_tmp(pdc, tp[0]) : nullptr;
+        if (hastarget)
+            parse_targetpath(p, a, targetpath, 0);
+        check_required(p, a);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        if (handle != -1)
+        {
+            pdf_interactive_state *st = pdf_inter_state(p);
+            release_action(p, &st->actions[--st->nactions]);
+        }
+        if (policy != 0 || pdc_get_errnum(pdc) == 1000)
+            pdc_rethrow(pdc);
+        return -1;
+    }
+    pdf_action *a = pdf_action_at(p, handle);
 
     if (scriptname != nullptr || args != -1)
     {

@@ -9,6 +9,7 @@
 
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
+#include "core/pdc_print.h"
 #include "color/pdf_color.h"
 #include "document/pdf_dest.h"
 #include "document/pdf_document.h"
@@ -379,6 +380,32 @@ void pdf_init_rectangle(PDF *p, pdf_annot *a, double llx, double lly, double urx
     const pdc_vector pts[5] = {{llx, lly}, {urx, lly}, {urx, ury}, {llx, ury}, {llx, lly}};
     a->rect = {llx, lly, urx, ury};
     set_outline(p, a, pts, a->usercoordinates != 0, true);
+    pdf_check_annot_rect(p, &a->rect);
+}
+
+void pdf_check_annot_rect(PDF *p, const pdc_rectangle *r)
+{
+    pdc_core *pdc = p->pdc;
+    const double m = PDC_FTOA_PDF_MAXVAL;
+    pdc_check_number_limits(pdc, "llx", r->llx, -m, m);
+    pdc_check_number_limits(pdc, "lly", r->lly, -m, m);
+    pdc_check_number_limits(pdc, "urx", r->urx, -m, m);
+    pdc_check_number_limits(pdc, "ury", r->ury, -m, m);
+}
+
+void pdf_check_annot_point(PDF *p, const char *option, double x, double y)
+{
+    pdc_core *pdc = p->pdc;
+    const double m = PDC_FTOA_PDF_MAXVAL;
+    for (double v : {x, y})
+    {
+        if (v > m)
+            pdc_error(pdc, 1418, option, pdc_errprintf(pdc, "%f", v), pdc_errprintf(pdc, "%f", m),
+                      nullptr);
+        else if (v < -m)
+            pdc_error(pdc, 1416, option, pdc_errprintf(pdc, "%f", v), pdc_errprintf(pdc, "%f", -m),
+                      nullptr);
+    }
 }
 
 namespace
@@ -527,13 +554,15 @@ void take_polylines(PDF *p, pdf_annot *a, pdc_option_result *r)
             pdc_vector v = lines[i].p[k];
             if (a->usercoordinates)
                 pdc_transform_point(m, v.x, v.y, &v.x, &v.y);
+            pdf_check_annot_point(p, "polylinelist", v.x, v.y);
             copy[i].p[k] = v;
         }
     }
 }
 
-// Numbers as transformed points into the record's line values.
-void take_points(PDF *p, pdf_annot *a, const double *v, int n)
+// Numbers of `option` as transformed points into the record's line values. Raises 1416,
+// 1418.
+void take_points(PDF *p, pdf_annot *a, const char *option, const double *v, int n)
 {
     const pdc_matrix *m = pdf_current_ctm(p);
     for (int i = 0; i + 1 < n; i += 2)
@@ -541,6 +570,7 @@ void take_points(PDF *p, pdf_annot *a, const double *v, int n)
         double x = v[i], y = v[i + 1];
         if (a->usercoordinates)
             pdc_transform_point(m, x, y, &x, &y);
+        pdf_check_annot_point(p, option, x, y);
         a->line[i] = x;
         a->line[i + 1] = y;
     }
@@ -849,11 +879,11 @@ void take_options(PDF *p, pdf_annot *a, pdc_option_result *r, bool in_visible_bo
     applies(p, r, "showcaption", t, &a->showcaption, nullptr);
     applies(p, r, "captionposition", t, &a->captionposition, nullptr);
     if (applies(p, r, "line", t, d, nullptr))
-        take_points(p, a, d, 4);
+        take_points(p, a, "line", d, 4);
     take_polylines(p, a, r);
     n = applies(p, r, "calloutline", t, d, nullptr);
     if (n > 0)
-        take_points(p, a, d, n);
+        take_points(p, a, "calloutline", d, n);
     if (pdc_get_optvalues("action", r, nullptr, &s))
     {
         if (p->compatibility >= 170 && t != ann_link)

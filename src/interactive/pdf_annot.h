@@ -129,8 +129,15 @@ struct pdf_annot_list
 
 // A new record at the end of the current page's list, with its object number. Raises 1000.
 pdf_annot *pdf_new_annot(PDF *p, int type);
-// Sets the rectangle and its outline (transformed in user coordinates). Raises 1108.
+// Sets the rectangle and its outline (transformed in user coordinates). Raises 1108, and
+// 1107 or 1109 for a rectangle a PDF cannot hold.
 void pdf_init_rectangle(PDF *p, pdf_annot *a, double llx, double lly, double urx, double ury);
+// Refuses a rectangle in default coordinates that the page's end could not write: 1107 or
+// 1109 naming the corner.
+void pdf_check_annot_rect(PDF *p, const pdc_rectangle *r);
+// Refuses a point of option `option` in default coordinates that the page's end could not
+// write: 1416 or 1418.
+void pdf_check_annot_point(PDF *p, const char *option, double x, double y);
 
 // Checks (write 0) or writes (write 1) the entries of the "custom" option. Raises 2888,
 // 1408 and the option errors.

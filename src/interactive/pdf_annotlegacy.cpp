@@ -147,8 +147,22 @@ int pdf_set_launchlink_parameter(PDF *p, int row, const char *value)
     return 1;
 }
 
+namespace
+{
+// The rectangle of a legacy call, refused before the call takes anything (an action, a
+// destination, the launch settings). Raises 1107, 1109, 1111.
+void check_rect(PDF *p, double llx, double lly, double urx, double ury)
+{
+    pdc_rectangle r = {llx, lly, urx, ury};
+    if (p->usercoordinates)
+        pdc_rect_transform(pdf_current_ctm(p), &r, nullptr);
+    pdf_check_annot_rect(p, &r);
+}
+} // namespace
+
 void pdf__add_weblink(PDF *p, double llx, double lly, double urx, double ury, const char *url)
 {
+    check_rect(p, llx, lly, urx, ury);
     check_filename(p, url, "url");
     optbuf b = ob_new(p->pdc);
     ob_text(&b, "url", nullptr, url);
@@ -158,6 +172,7 @@ void pdf__add_weblink(PDF *p, double llx, double lly, double urx, double ury, co
 void pdf__add_pdflink(PDF *p, double llx, double lly, double urx, double ury, const char *filename,
                       int page, const char *optlist)
 {
+    check_rect(p, llx, lly, urx, ury);
     check_filename(p, filename, "filename");
     optbuf b = ob_new(p->pdc);
     ob_text(&b, "filename", nullptr, filename);
@@ -170,6 +185,7 @@ void pdf__add_pdflink(PDF *p, double llx, double lly, double urx, double ury, co
 void pdf__add_launchlink(PDF *p, double llx, double lly, double urx, double ury,
                          const char *filename)
 {
+    check_rect(p, llx, lly, urx, ury);
     check_filename(p, filename, "filename");
     optbuf b = ob_new(p->pdc);
     ob_text(&b, "filename", nullptr, filename);
@@ -196,6 +212,7 @@ void pdf__add_launchlink(PDF *p, double llx, double lly, double urx, double ury,
 void pdf__add_locallink(PDF *p, double llx, double lly, double urx, double ury, int page,
                         const char *optlist)
 {
+    check_rect(p, llx, lly, urx, ury);
     pdf_dest *dest = pdf_parse_destination_optlist(p, optlist, page, pdf_locallink);
     pdf_annot *a = new_link(p, llx, lly, urx, ury);
     a->dest = dest;
@@ -206,6 +223,7 @@ void pdf__add_locallink(PDF *p, double llx, double lly, double urx, double ury, 
 void pdf__add_note(PDF *p, double llx, double lly, double urx, double ury, const char *contents,
                    int clen, const char *title, int tlen, const char *icon, int open)
 {
+    check_rect(p, llx, lly, urx, ury);
     pdc_core *pdc = p->pdc;
     int code = 5;
     if (icon != nullptr && *icon != 0)
@@ -235,6 +253,7 @@ void pdf__attach_file(PDF *p, double llx, double lly, double urx, double ury, co
                       const char *description, int dlen, const char *author, int alen,
                       const char *mimetype, const char *icon)
 {
+    check_rect(p, llx, lly, urx, ury);
     pdc_core *pdc = p->pdc;
     volatile int code = 2;
     if (icon != nullptr && *icon != 0)

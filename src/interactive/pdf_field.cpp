@@ -927,17 +927,19 @@ void pdf__create_field(PDF *p, double llx, double lly, double urx, double ury, c
     if (t == fld_listbox)
         list_indices(p, node);
 
-    f->objid = pdc_alloc_id(p->out);
-    if (t != fld_group)
-        insert_pagefield(p, node, taborder);
-    if (calc)
-        insert_calc(p, fs, f->objid, calcorder);
     if (f->fieldtype != 0)
     {
         f->rect = {llx, lly, urx, ury};
         if (c.usercoords)
             pdc_rect_transform(pdf_current_ctm(p), &f->rect, nullptr);
+        // refused before the field joins the page
+        pdf_check_annot_rect(p, &f->rect);
     }
+    f->objid = pdc_alloc_id(p->out);
+    if (t != fld_group)
+        insert_pagefield(p, node, taborder);
+    if (calc)
+        insert_calc(p, fs, f->objid, calcorder);
 
     int item = -1;
     if (pdc_get_optvalues("tag", r, nullptr, &s))

@@ -9,9 +9,10 @@
 
 // ---- API operations ------------------------------------------------------------------------------
 
-// Creates an action; returns its index, -1 when the scope is wrong under the error policy
-// "return". Raises 1100, 1110, 1414, 1428, 1432, 1446, 2100, 3314, 3315, 3316, 12038,
-// 3938, 3940 and the option and destination errors.
+// Creates an action; returns its index, or -1 under the error policy "return" when the
+// scope, the type or an option is refused (the error recorded). Raises the option list's
+// syntax errors, and under a raising policy 1100, 1110, 1414, 1428, 1432, 1446, 2100, 3314,
+// 3315, 3316, 12038, 3938, 3940 and the option and destination errors.
 int pdf__create_action(PDF *p, const char *type, const char *optlist);
 
 // Places an annotation of `type` on the current page. Raises 1100, 1110, 1428, 1432, 1439,

@@ -362,15 +362,31 @@ wex_context *pdf_get_wex_context(PDF *p, int doc)
     return wex_doc(p, doc)->ctx;
 }
 
+namespace
+{
+// A refused argument: error `errnum` for `name`, raised or recorded as the policy says; -1.
+int refuse(PDF *p, int raise, int errnum, const char *name)
+{
+    pdc_set_errmsg(p->pdc, errnum, name, NULL, NULL, NULL);
+    if (raise)
+        pdc_error(p->pdc, -1, NULL, NULL, NULL, NULL);
+    return -1;
+}
+
+// An argument that names no source: 1100 for `name`; -1 unless the policy raises.
+int refuse_open(PDF *p, open_opts *o, const char *name)
+{
+    wipe_password(o);
+    return refuse(p, o->raise, 1100, name);
+}
+} // namespace
+
 int pdf__open_wex_document(PDF *p, const char *filename, const char *optlist)
 {
-    if (filename == NULL || *filename == 0)
-    {
-        pdc_error(p->pdc, 1100, "filename", NULL, NULL, NULL);
-        return -1;
-    }
     open_opts o;
     read_options(p, optlist, &o);
+    if (filename == NULL || *filename == 0)
+        return refuse_open(p, &o, "filename");
     return open_wex_internal(p, filename, NULL, o);
 }
 
@@ -387,14 +403,11 @@ int pdf__open_wex_callback(PDF *p, void *opaque, long filesize,
                            size_t (*readproc)(void *opaque, void *buffer, size_t size),
                            int (*seekproc)(void *opaque, long offset), const char *optlist)
 {
-    if (readproc == NULL || seekproc == NULL)
-    {
-        pdc_error(p->pdc, 1100, readproc == NULL ? "readproc" : "seekproc", NULL, NULL, NULL);
-        return -1;
-    }
-    client_procs cb = {opaque, filesize, readproc, seekproc};
     open_opts o;
     read_options(p, optlist, &o);
+    if (readproc == NULL || seekproc == NULL)
+        return refuse_open(p, &o, readproc == NULL ? "readproc" : "seekproc");
+    client_procs cb = {opaque, filesize, readproc, seekproc};
     return open_wex_internal(p, NULL, &cb, o);
 }
 
@@ -439,12 +452,21 @@ void pdf_cleanup_wex(PDF *p)
 
 // ---- API entries -------------------------------------------------------------------------------
 
+// The converted file name; an empty one stays empty, for the open to refuse under its
+// policy.
+static const char *named_file(PDF *p, const char *filename, int len)
+{
+    if (filename == NULL || (len == 0 && *filename == 0))
+        return filename;
+    return pdf_convert_filename(p, filename, len, 0);
+}
+
 extern "C" int PDF_open_wex_document(PDF *p, const char *filename, int len, const char *optlist)
 {
     if (!pdf_enter_api(p, pdf_fn_PDF_open_wex_document, "(p_%p, \"%T\", /*c*/%d, \"%T\")\n",
                        (void *)p, filename, len, len, optlist, 0))
         return pdf_refused_int(p, pdf_fn_PDF_open_wex_document);
-    const char *name = filename != NULL ? pdf_convert_filename(p, filename, len, 0) : NULL;
+    const char *name = named_file(p, filename, len);
     int h = pdf__open_wex_document(p, name, optlist);
     return pdf_exit_int_api(p, pdf_fn_PDF_open_wex_document, h);
 }
@@ -454,7 +476,7 @@ extern "C" int PDF_open_wex(PDF *p, const char *filename, const char *optlist, i
     if (!pdf_enter_api(p, pdf_fn_PDF_open_wex, "(p_%p, \"%T\", \"%T\", %d)\n", (void *)p, filename,
                        len, optlist, 0, len))
         return pdf_refused_int(p, pdf_fn_PDF_open_wex);
-    const char *name = filename != NULL ? pdf_convert_filename(p, filename, len, 0) : NULL;
+    const char *name = named_file(p, filename, len);
     int h = pdf__open_wex_document(p, name, optlist);
     return pdf_exit_int_api(p, pdf_fn_PDF_open_wex, h);
 }
@@ -564,10 +586,7 @@ int pdf__process_wex(PDF *p, int doc, int page, const char *optlist)
     int raise = pdf_get_errorpolicy(p, res, warn ? 1 : 0) != 0;
     int action = 0;
     if (!pdc_get_optvalues("action", res, &action, NULL))
-    {
-        PDC_ASSERT(pdc, action != 0);
-        return -1;
-    }
+        return refuse(p, raise, 1428, "action");
     int strict = p->wexstrict;
     pdc_get_optvalues("wexstrict", res, &strict, NULL);
     if (action != 1)
@@ -576,10 +595,7 @@ int pdf__process_wex(PDF *p, int doc, int page, const char *optlist)
             return -1;
         const char *blocklist = string_option(res, "block");
         if (blocklist == NULL)
-        {
-            pdc_error(pdc, 1428, "block", NULL, NULL, NULL);
-            return -1;
-        }
+            return refuse(p, raise, 1428, "block");
         pdc_option_result *bres =
             pdc_parse_optionlist(pdc, blocklist, pdf_copyblock_options, pdc_true);
         int pagenumber = 1;
@@ -590,10 +606,7 @@ int pdf__process_wex(PDF *p, int doc, int page, const char *optlist)
         if (action == 2)
         {
             if (name == NULL)
-            {
-                pdc_error(pdc, 1428, "blockname", NULL, NULL, NULL);
-                return -1;
-            }
+                return refuse(p, raise, 1428, "blockname");
             r = copy_blocks(p, doc, pagenumber - 1, strict, name, outname);
         }
         else

@@ -522,11 +522,6 @@ void record_page(PDF *p, const page_open *po, int objid, double w, double h)
 int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
 {
     pdc_core *pdc = p->pdc;
-    if (pagenumber < 1)
-    {
-        pdc_error(pdc, 1106, "pagenumber", pdc_errprintf(pdc, "%d", pagenumber), NULL, NULL);
-        return -1;
-    }
     page_open po;
     po.d = pdf_wexdoc_of(p, doc);
     po.doc = doc;
@@ -543,6 +538,12 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
     if (optlist != NULL && *optlist != 0)
         res = pdc_parse_optionlist(pdc, optlist, pdf_open_wex_page_options, pdc_true);
     read_page_request(p, res, &po);
+    // a number that names no page is the call's own failure, which the policy decides
+    if (pagenumber < 1)
+    {
+        pdc_set_errmsg(pdc, 1106, "pagenumber", pdc_errprintf(pdc, "%d", pagenumber), NULL, NULL);
+        return open_failed(p, po.raise);
+    }
     po.fname = wex_get_filename(po.d->ctx);
     if (!version_fits(p, res, &po))
         return open_failed(p, po.raise);

@@ -237,6 +237,9 @@ void pdf_wex_clone_pageboxes(PDF *p, int handle)
         pdc_rectangle r;
         if (!wex_pg_box(ctx, &r, pg, index + 1) && index != 3)
             pdc_rect_init(&r, 0, 0, 0, 0);
+        // a source box that is empty inside the media box is the source's: not cloned
+        if (index != 3 && !pdf_pagebox_writable(p, &r, false))
+            pdc_rect_init(&r, 0, 0, 0, 0);
         pdf_set_pagebox(p, index, r.llx, r.lly, r.urx, r.ury);
     }
     pdf_set_page_rotate(p, wp->rotation);

@@ -279,8 +279,9 @@ void pdf_textflow_shaped_run(PDF *p, const pdf_textflow *tf, const pdc_ushort *g
 // position where the line ends. `order` 0 lets the run's levels decide; 1 (left to right) and
 // 2 (right to left) give the direction of a piece the line already put in order. *span
 // becomes 1 when an ActualText span with the run's characters was begun, which the caller
-// ends after placing the run. Raises 2582 for right-to-left text of a run the line did not
-// order that a run of other options would have to be reordered with, 1000.
+// ends after placing the run. Right-to-left text of a run the line did not order (a tab
+// region) that a run of other options would have to be reordered with is ordered on its own,
+// with warning 2582. Raises 1000.
 const pdc_ushort *pdf_textflow_visual_run(PDF *p, const pdf_textflow *tf, const pdc_ushort *g,
                                           int g0, int g1, int t0, int lineend, int order,
                                           pdf_text_options *to, int *span);

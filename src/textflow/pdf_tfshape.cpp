@@ -652,12 +652,11 @@ const pdc_ushort *pdf_textflow_visual_run(PDF *p, const pdf_textflow *tf, const 
         { return t >= 0 && t < sh->len && (sh->level[t] & level_mask) != 0; };
         bool crosses = (g0 > 0 && lv[0] != 0 && rtl_at(t0 - 1)) ||
                        (last >= 0 && last < lineend - 1 && lv[n - 1] != 0 && rtl_at(last + 1));
+        // A tab region keeps its own place on the line: its right-to-left text reads in its
+        // own order, with a warning, instead of the fit failing half-way through its output.
         if (!whole && (rtlpara || crosses))
-        {
-            pdc_error(pdc, PDF_E_FONT_BIDIRECTIONAL_WRITING_MODE, nullptr, nullptr, nullptr,
-                      nullptr);
-            return g + g0;
-        }
+            pdc_warning(pdc, PDF_E_FONT_BIDIRECTIONAL_WRITING_MODE, nullptr, nullptr, nullptr,
+                        nullptr);
         ubidi_reorderVisual(lv, n, map);
     }
     pdc_ushort *out = static_cast<pdc_ushort *>(

@@ -2,6 +2,8 @@
 // the errors by role, and the document's open destination.
 #include "nav_test_util.h"
 
+#include <string.h>
+
 namespace
 {
 using vtest::NavTest;
@@ -104,15 +106,88 @@ TEST_F(NavTest, OpenDestinationInTheCatalog)
     catalog = vtest::ObjectWith(vtest::Qdf(path), "/Type /Catalog");
     EXPECT_NE(std::string::npos, catalog.find("/D (start)")) << catalog;
     EXPECT_NE(std::string::npos, catalog.find("/S /GoTo")) << catalog;
+}
 
-    // destinations of the open action point to existing pages only
-    int errnum = Errnum([&] {
-        PDF_begin_document(p, "", 0, "destination={page=5}");
-        PDF_begin_page_ext(p, 595, 842, "");
-        PDF_end_page_ext(p, "");
-        PDF_end_document(p, "");
-    });
-    EXPECT_NE(0, errnum);
+// A destination to a page that never came costs only itself: the document ends, with a
+// warning, the bookmark stays without a target, and whatever was written before the end
+// refers to a null object instead of a page.
+TEST_F(NavTest, DestinationsToPagesNeverMadeCostOnlyThemselves)
+{
+    struct Case
+    {
+        const char *fault;
+        const char *docopts;
+        std::function<void(PDF *)> before, in_page; // before the first page, inside it
+        const char *absent;                         // in the collapsed QDF text
+        const char *present;
+    } cases[] = {
+        {"a bookmark", "", nullptr,
+         [](PDF *p) { PDF_create_bookmark(p, "b", 0, "destination={page=9}"); }, "/Dest",
+         "/Title (b)"},
+        {"a bookmark made before the first page", "",
+         [](PDF *p) { PDF_create_bookmark(p, "b", 0, "destination={page=9}"); }, nullptr, "/Dest",
+         "/Title (b)"},
+        {"a named destination", "", nullptr, [](PDF *p) { PDF_add_nameddest(p, "n", 0, "page=9"); },
+         nullptr, "/Names [ (n) "},
+        {"a GoTo action of a bookmark", "", nullptr,
+         [](PDF *p)
+         {
+             int act = PDF_create_action(p, "GoTo", "destination={page=9}");
+             PDF_create_bookmark(p, "b", 0, ("action={activate=" + std::to_string(act) + "}").c_str());
+         },
+         nullptr, "/S /GoTo"},
+        {"a link annotation", "", nullptr,
+         [](PDF *p) { PDF_create_annotation(p, 0, 0, 10, 10, "Link", "destination={page=9}"); }, nullptr,
+         "/Subtype /Link"},
+        {"a legacy local link", "", nullptr, [](PDF *p) { PDF_add_locallink(p, 0, 0, 10, 10, 9, ""); },
+         nullptr, "/Subtype /Link"},
+        {"the open destination", "destination={page=9}", nullptr, nullptr, "/OpenAction", "/Type /Catalog"},
+        {"a page of a group that never came", "groups={A}", nullptr,
+         [](PDF *p) { PDF_create_bookmark(p, "b", 0, "destination={group=A page=3}"); }, "/Dest",
+         "/Count 1"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        std::string path = Path("never-made.pdf");
+        std::string log = Path("never-made.log");
+        remove(log.c_str());
+        PDF_delete(p);
+        {
+            vtest::LoggingEnv logging("filename={" + log + "} flush classes={warning 1}");
+            p = env.New();
+        }
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, c.docopts));
+        int errnum = VTEST_PDF_ERRNUM(p, {
+            if (c.before)
+                c.before(p);
+            PDF_begin_page_ext(p, 595, 842, strstr(c.docopts, "groups") != nullptr ? "group=A" : "");
+            if (c.in_page)
+                c.in_page(p);
+            PDF_end_page_ext(p, "");
+            PDF_end_document(p, "");
+        });
+        EXPECT_EQ(0, errnum) << PDF_get_errmsg(p);
+        if (errnum != 0)
+        {
+            PDF_delete(p);
+            p = env.New();
+            continue;
+        }
+        EXPECT_QPDF_OK(path);
+        EXPECT_EQ("1", vtest::PdfInfoField(path, "Pages"));
+        std::string qdf = vtest::Qdf(path);
+        if (c.absent != nullptr)
+        {
+            EXPECT_EQ(std::string::npos, qdf.find(c.absent)) << qdf;
+        }
+        EXPECT_NE(std::string::npos, qdf.find(c.present)) << qdf;
+        // the log says which page never came
+        std::string said = vtest::ReadFile(log);
+        EXPECT_TRUE(said.find("non-existing page '") != std::string::npos ||
+                    said.find("Page number 9 does not exist") != std::string::npos)
+            << said;
+    }
 }
 
 } // namespace

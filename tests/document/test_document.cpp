@@ -213,20 +213,13 @@ const ErrorCase kErrors[] = {
          PDF_begin_page_ext(p, 0, 0, "");
          PDF_end_page_ext(p, "");
      }},
+    // refused by the page that gives them, not at the end of the document
     {"a media box with urx below llx", 2112,
      "Invalid MediaBox [200.000000 0.000000 100.000000 842.000000]",
-     [](PDF *p) {
-         PDF_begin_page_ext(p, 0, 0, "mediabox={200 0 100 842}");
-         PDF_end_page_ext(p, "");
-         PDF_end_document(p, "");
-     }},
+     [](PDF *p) { PDF_begin_page_ext(p, 0, 0, "mediabox={200 0 100 842}"); }},
     {"a crop box of zero height", 2112,
      "Invalid CropBox [0.000000 10.000000 100.000000 10.000000]",
-     [](PDF *p) {
-         PDF_begin_page_ext(p, 100, 100, "cropbox={0 10 100 10}");
-         PDF_end_page_ext(p, "");
-         PDF_end_document(p, "");
-     }},
+     [](PDF *p) { PDF_begin_page_ext(p, 100, 100, "cropbox={0 10 100 10}"); }},
     {"rotation not a multiple of 90", 2154, "Option 'rotate' has invalid value 45",
      [](PDF *p) { PDF_begin_page_ext(p, 100, 100, "rotate=45"); }},
     {"fade before PDF 1.5", 2152, "Page transition 'fade' requires PDF 1.5",
@@ -277,7 +270,7 @@ TEST_F(DocTest, DocumentAndPageErrorsCarryTheirTexts)
         EXPECT_EQ(c.msg, msg) << c.fault;
         // an object in the error state aborts its document: the file is not left behind
         // when the document failed at its end
-        if (c.errnum == 2106 || c.errnum == 2112)
+        if (c.errnum == 2106)
         {
             EXPECT_FALSE(Exists(path)) << c.fault;
         }

@@ -137,8 +137,12 @@ TEST_F(LegacyTest, PageSizeAndBoxesInPdfinfo)
                  EXPECT_EQ(5, PDF_get_value(p, "TrimBox/llx", 0));
                  EXPECT_EQ(830, PDF_get_value(p, "TrimBox/ury", 0));
                  EXPECT_EQ(0, PDF_get_value(p, "BleedBox/urx", 0)) << "an unset box is null";
+                 // a box given in part takes the rest from the media box
+                 PDF_set_value(p, "BleedBox/ury", 835);
+                 EXPECT_EQ(595, PDF_get_value(p, "BleedBox/urx", 0));
              });
     EXPECT_EQ("5.00     0.00   590.00   830.00", vtest::PdfInfoField(path, "TrimBox", "-box"));
+    EXPECT_EQ("0.00     0.00   595.00   835.00", vtest::PdfInfoField(path, "BleedBox", "-box"));
     EXPECT_EQ("595 x 842 pts (A4)", vtest::PdfInfoField(path, "Page size"));
 }
 

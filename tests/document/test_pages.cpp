@@ -360,9 +360,10 @@ TEST_F(DocTest, PageOptionErrors)
     EXPECT_NE(std::string::npos, qdf.find("/K true"));
 }
 
-// A page size or box beyond the largest number a PDF holds is refused by the call that gives
-// it, under errorpolicy=return too: the end of the document never meets a number it cannot
-// write. The largest number itself is a page qpdf reads.
+// A page size or box beyond the largest number a PDF holds, inverted, empty, or narrower
+// than the places the writer keeps is refused by the call that gives it, under
+// errorpolicy=return too: the end of the document never meets a box it cannot write. The
+// largest number itself is a page qpdf reads.
 TEST_F(DocTest, PageSizesBeyondPdfNumbersAreRefusedWhereGiven)
 {
     struct Case
@@ -373,7 +374,37 @@ TEST_F(DocTest, PageSizesBeyondPdfNumbersAreRefusedWhereGiven)
         const char *call; // the call that refuses it
         int errnum;
         const char *msg;
+        const char *key = nullptr; // a legacy box key set inside the page
+        double value = 0;
     } cases[] = {
+        {"a page 1e-9 wide", 1e-9, 842, "", "", "PDF_begin_page_ext", 2112,
+         "Invalid MediaBox [0.000000 0.000000 0.000000 842.000000]"},
+        {"an inverted media box", 595, 842, "mediabox={100 100 0 0}", "", "PDF_begin_page_ext", 2112,
+         "Invalid MediaBox [100.000000 100.000000 0.000000 0.000000]"},
+        {"an inverted crop box", 595, 842, "cropbox={100 100 0 0}", "", "PDF_begin_page_ext", 2112,
+         "Invalid CropBox [100.000000 100.000000 0.000000 0.000000]"},
+        {"an inverted bleed box", 595, 842, "bleedbox={5 5 3 3}", "", "PDF_begin_page_ext", 2112,
+         "Invalid BleedBox [5.000000 5.000000 3.000000 3.000000]"},
+        {"an empty art box", 595, 842, "artbox={50 50 50 50}", "", "PDF_begin_page_ext", 2112,
+         "Invalid ArtBox [50.000000 50.000000 50.000000 50.000000]"},
+        {"a trim box thinner than the written places", 595, 842, "trimbox={10 10 10.0000001 20}", "",
+         "PDF_begin_page_ext", 2112, "Invalid TrimBox [10.000000 10.000000 10.000000 20.000000]"},
+        {"an inverted crop box at the end", 595, 842, "", "cropbox={100 100 0 0}", "PDF_end_page_ext",
+         2112, "Invalid CropBox [100.000000 100.000000 0.000000 0.000000]"},
+        {"a height given at the end that rounds to nothing", 595, 0, "", "height=1e-9",
+         "PDF_end_page_ext", 2112, "Invalid MediaBox [0.000000 0.000000 595.000000 0.000000]"},
+        {"legacy page width", 595, 842, "", "", "PDF_set_value", 1208,
+         "Bad value 3000000000.000000 for key 'pagewidth'", "pagewidth", 3e9},
+        {"legacy page height too small to write", 595, 842, "", "", "PDF_set_value", 1208,
+         "Bad value 0.000000 for key 'pageheight'", "pageheight", 1e-9},
+        {"legacy crop box corner", 595, 842, "", "", "PDF_set_value", 1208,
+         "Bad value 3000000000.000000 for key 'CropBox/urx'", "CropBox/urx", 3e9},
+        {"legacy art box corner below", 595, 842, "", "", "PDF_set_value", 1208,
+         "Bad value -3000000000.000000 for key 'ArtBox/lly'", "ArtBox/lly", -3e9},
+        {"legacy bleed box left of its right side", 595, 842, "", "", "PDF_set_value", 1208,
+         "Bad value 700.000000 for key 'BleedBox/llx'", "BleedBox/llx", 700},
+        {"legacy trim box of no height", 595, 842, "", "", "PDF_set_value", 1208,
+         "Bad value 0.000000 for key 'TrimBox/ury'", "TrimBox/ury", 0},
         {"width", 3e9, 842, "", "", "PDF_begin_page_ext", 1109,
          "Floating point parameter 'width' has bad value 3000000000.000000000000000 (maximum "
          "2147483647.000000)"},
@@ -399,6 +430,8 @@ TEST_F(DocTest, PageSizesBeyondPdfNumbersAreRefusedWhereGiven)
         int errnum = VTEST_PDF_ERRNUM(p, {
             PDF_begin_document(p, path.c_str(), 0, "");
             PDF_begin_page_ext(p, c.width, c.height, c.begin);
+            if (c.key != nullptr)
+                PDF_set_value(p, c.key, c.value);
             PDF_end_page_ext(p, c.end);
             PDF_end_document(p, "");
         });
@@ -415,6 +448,45 @@ TEST_F(DocTest, PageSizesBeyondPdfNumbersAreRefusedWhereGiven)
     PDF_end_document(p, "");
     ASSERT_QPDF_OK(path);
     EXPECT_NE(std::string::npos, vtest::QdfText(path).find("/MediaBox [\n    0\n    0\n    2147483647\n"));
+}
+
+// A placement that sizes the page to what it placed is refused by that placement when the
+// size is one a PDF cannot hold or the writer cannot tell from nothing.
+TEST_F(DocTest, PlacementsThatSizeThePageRefuseSizesThatCannotBeWritten)
+{
+    struct Case
+    {
+        const char *why;
+        double size; // of the template placed
+        const char *fitopts;
+        int errnum;
+        const char *msg;
+    } cases[] = {
+        {"a scale beyond PDF numbers", 10, "adjustpage scale=1e9", 2112,
+         "Invalid MediaBox [0.000000 0.000000 10000000000.000000 10000000000.000000]"},
+        {"a size below the written places", 1e-6, "adjustpage scale=0.5", 2112,
+         "Invalid MediaBox [0.000000 0.000000 0.000000 0.000000]"},
+    };
+    for (const Case &c : cases)
+    {
+        std::string path = Path("adjusted-page.pdf");
+        int errnum = VTEST_PDF_ERRNUM(p, {
+            PDF_begin_document(p, path.c_str(), 0, "");
+            int t = PDF_begin_template_ext(p, c.size, c.size, "");
+            PDF_rect(p, 0, 0, c.size, c.size);
+            PDF_fill(p);
+            PDF_end_template_ext(p, 0, 0);
+            PDF_begin_page_ext(p, 595, 842, "");
+            PDF_fit_image(p, t, 0, 0, c.fitopts);
+            PDF_end_page_ext(p, "");
+            PDF_end_document(p, "");
+        });
+        EXPECT_EQ(c.errnum, errnum) << c.why << ": " << PDF_get_errmsg(p);
+        EXPECT_STREQ(c.msg, PDF_get_errmsg(p)) << c.why;
+        EXPECT_STREQ("PDF_fit_image", PDF_get_apiname(p)) << c.why;
+        PDF_delete(p);
+        p = env.New();
+    }
 }
 
 // Separation groups: the first page names the group's size, the others follow it; every page

@@ -106,9 +106,10 @@ TEST_F(DocTest, ForwardPageReferencesAreBounded)
               }, &msg));
     EXPECT_EQ("Page number 2147483647 does not exist (give at most the number of the last page)",
               msg);
-    // a reference to a page that never comes is reported at the end
-    EXPECT_EQ(2178, Errnum([&] {
-                  PDF_begin_document(p, "", 0, "");
+    // a reference to a page that never comes costs only itself: its object is null
+    std::string never = Path("never-made.pdf");
+    EXPECT_EQ(0, Errnum([&] {
+                  PDF_begin_document(p, never.c_str(), 0, "");
                   PDF_begin_page_ext(p, 100, 100, "");
                   int id = pdf_get_page_id(p, 7);
                   EXPECT_EQ(id, pdf_get_page_id(p, 7));
@@ -116,7 +117,8 @@ TEST_F(DocTest, ForwardPageReferencesAreBounded)
                   PDF_end_page_ext(p, "");
                   PDF_end_document(p, "");
               }, &msg));
-    EXPECT_EQ("A link annotation refers to non-existing page '7'", msg);
+    EXPECT_QPDF_OK(never);
+    EXPECT_EQ("1", vtest::PdfInfoField(never, "Pages"));
     // one that comes keeps its object number
     ASSERT_EQ(1, PDF_begin_document(p, "", 0, ""));
     int id = pdf_get_page_id(p, 2);
@@ -283,14 +285,16 @@ TEST_F(DocTest, GroupPageReferencesReserveEntries)
                   pdf_get_group_pagenumber(p, 0, "A");
               }, &msg));
     EXPECT_EQ("Page number 0 in group 'A' does not exist", msg);
-    // a reserved page that never comes is reported at the end
-    EXPECT_EQ(2178, Errnum([&] {
-                  PDF_begin_document(p, "", 0, "groups={A}");
+    // a reserved page that never comes leaves the page tree
+    EXPECT_EQ(0, Errnum([&] {
+                  PDF_begin_document(p, path.c_str(), 0, "groups={A}");
                   PDF_begin_page_ext(p, 100, 100, "group=A");
                   PDF_end_page_ext(p, "");
                   pdf_get_page_id(p, pdf_get_group_pagenumber(p, 3, "A"));
                   PDF_end_document(p, "");
               }));
+    EXPECT_QPDF_OK(path);
+    EXPECT_EQ("1", vtest::PdfInfoField(path, "Pages"));
 }
 
 TEST_F(DocTest, DefaultTransitionAndDuration)
@@ -300,7 +304,7 @@ TEST_F(DocTest, DefaultTransitionAndDuration)
     pdf_set_transition(p, "Wipe");
     pdf_set_duration(p, 5);
     PDF_begin_page_ext(p, 100, 100, "");
-    pdf_set_pagebox_coord(p, 2, 2, 90); // legacy "CropBox/urx": a box from zero
+    pdf_set_pagebox_coord(p, 2, 2, 90); // legacy "CropBox/urx": a box from the media box
     pdf_set_pagebox_coord(p, 2, 3, 80);
     PDF_end_page_ext(p, "");
     PDF_begin_page_ext(p, 100, 100, "transition=split duration=1");

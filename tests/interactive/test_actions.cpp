@@ -1,5 +1,6 @@
 // Actions through the C API: each type's dictionary as qpdf reads it, the refusals of the
 // standards and of missing options, and the event lists of documents, pages and bookmarks.
+#include <algorithm>
 #include <string>
 
 #include "inter_test_util.h"
@@ -227,7 +228,7 @@ TEST_F(ActionTest, RefusalsNameTheirReason)
          "Option 'operation' has bad keyword 'Play'"},
         {"Movie with operation print", "", "Movie", "target=m operation=print", 1414,
          "Option 'operation' has bad keyword 'print'"},
-        {"RichMediaExecute at PDF 1.7", "", "RichMediaExecute", "target=t functionname=f", 1432,
+        {"RichMediaExecute at PDF 1.7", "", "RichMediaExecute", "", 1432,
          "Option 'RichMediaExecute' is not supported in PDF 1.7"},
         {"SetOCGState at PDF 1.4", "compatibility=1.4", "SetOCGState", "", 1432,
          "Option 'SetOCGState' is not supported in PDF 1.4"},
@@ -248,6 +249,37 @@ TEST_F(ActionTest, RefusalsNameTheirReason)
         {
             EXPECT_EQ(c.msg, msg);
         }
+    }
+    // Under errorpolicy=return the same refusals cost the call only: -1 with the error, no
+    // record left behind (the next action takes the first handle), and the document ends.
+    // What the option list's parser refuses stays raised, as the list cannot be read.
+    const int parsed[] = {1442, 1434};
+    i = 0;
+    for (const vtest::InterErrorCase &c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        Begin("ret" + std::to_string(i++) + ".pdf", c.docopts);
+        std::string opts = std::string(c.optlist) + " errorpolicy=return";
+        volatile int h = -2;
+        int errnum = VTEST_PDF_ERRNUM(p, h = PDF_create_action(p, c.type, opts.c_str()));
+        if (std::find(std::begin(parsed), std::end(parsed), c.errnum) != std::end(parsed))
+        {
+            EXPECT_EQ(c.errnum, errnum);
+            PDF_delete(p);
+            p = env.New();
+            continue;
+        }
+        ASSERT_EQ(0, errnum) << PDF_get_errmsg(p);
+        EXPECT_EQ(-1, h);
+        EXPECT_EQ(c.errnum, PDF_get_errnum(p));
+        if (c.msg != nullptr)
+        {
+            EXPECT_STREQ(c.msg, PDF_get_errmsg(p));
+        }
+        EXPECT_EQ(0, PDF_create_action(p, "URI", "url=x"));
+        OnePage();
+        PDF_end_document(p, "");
+        EXPECT_QPDF_OK(path);
     }
 }
 

@@ -322,6 +322,89 @@ TEST_F(AnnotTest, RefusalsNameTheirReason)
     EXPECT_EQ(2100, Errnum([&] { PDF_create_annotation(p, 0, 0, 10, 10, "Text", ""); }));
 }
 
+// A rectangle or point beyond the largest number a PDF holds, in default coordinates, is
+// refused by the call that gives it: the page's end never meets a number it cannot write.
+TEST_F(AnnotTest, CoordinatesBeyondPdfNumbersAreRefusedWhereGiven)
+{
+    struct Case
+    {
+        const char *fault;
+        std::function<void(PDF *)> call;
+        const char *apiname;
+        int errnum;
+        const char *msg;
+    } cases[] = {
+        {"a Text annotation", [](PDF *p) { PDF_create_annotation(p, 0, 0, 3e9, 3e9, "Text", ""); },
+         "PDF_create_annotation", 1109,
+         "Floating point parameter 'urx' has bad value 3000000000.000000000000000 (maximum 2147483647.000000)"},
+        {"a Link below the page", [](PDF *p) { PDF_create_annotation(p, -3e9, 0, 10, 10, "Link", ""); },
+         "PDF_create_annotation", 1107,
+         "Floating point parameter 'llx' has bad value -3000000000.000000000000000 (minimum -2147483647.000000)"},
+        {"a scale that carries the rectangle out",
+         [](PDF *p)
+         {
+             PDF_scale(p, 1e7, 1e7);
+             PDF_create_annotation(p, 0, 0, 300, 10, "Square", "usercoordinates=true");
+         },
+         "PDF_create_annotation", 1109,
+         "Floating point parameter 'urx' has bad value 3000000000.000000000000000 (maximum 2147483647.000000)"},
+        {"the points of a Line", [](PDF *p) { PDF_create_annotation(p, 0, 0, 10, 10, "Line", "line={0 0 3e9 0}"); },
+         "PDF_create_annotation", 1418, "Value 3000000000.000000 for option 'line' is too large (maximum 2147483647.000000)"},
+        {"an ink path",
+         [](PDF *p) { PDF_create_annotation(p, 0, 0, 10, 10, "Ink", "polylinelist={{0 0 1 -3e9}}"); },
+         "PDF_create_annotation", 1416,
+         "Value -3000000000.000000 for option 'polylinelist' is too small (minimum -2147483647.000000)"},
+        {"polygon vertices in scaled user coordinates",
+         [](PDF *p)
+         {
+             PDF_scale(p, 1e8, 1);
+             PDF_create_annotation(p, 0, 0, 1, 1, "Polygon", "usercoordinates=true polylinelist={{0 0 30 0 30 1}}");
+         },
+         "PDF_create_annotation", 1418, nullptr},
+        {"a form field",
+         [](PDF *p)
+         {
+             PDF_create_field(p, 0, 0, 3e9, 20, "f", 0, "checkbox", "");
+         },
+         "PDF_create_field", 1109, nullptr},
+        {"a radio button of a group",
+         [](PDF *p)
+         {
+             PDF_create_fieldgroup(p, "g", 0, "fieldtype=radiobutton");
+             PDF_create_field(p, 0, -3e9, 20, 20, "g.a", 0, "radiobutton", "");
+         },
+         "PDF_create_field", 1107, nullptr},
+        {"a legacy web link", [](PDF *p) { PDF_add_weblink(p, 0, 0, 3e9, 10, "http://x/"); }, "PDF_add_weblink",
+         1109, nullptr},
+        {"a legacy local link", [](PDF *p) { PDF_add_locallink(p, 0, 0, 10, 3e9, 1, ""); }, "PDF_add_locallink",
+         1109, nullptr},
+        {"a legacy note", [](PDF *p) { PDF_add_note(p, -3e9, 0, 10, 10, "body", "head", "note", 1); },
+         "PDF_add_note", 1107, nullptr},
+    };
+    int i = 0;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        Begin("huge" + std::to_string(i++) + ".pdf");
+        Page();
+        EXPECT_EQ(c.errnum, VTEST_PDF_ERRNUM(p, c.call(p))) << PDF_get_errmsg(p);
+        EXPECT_STREQ(c.apiname, PDF_get_apiname(p));
+        if (c.msg != nullptr)
+        {
+            EXPECT_STREQ(c.msg, PDF_get_errmsg(p));
+        }
+        PDF_delete(p);
+        p = env.New();
+    }
+    // the largest number is a rectangle qpdf reads
+    Begin("largest.pdf");
+    Page();
+    PDF_create_annotation(p, -2147483647.0, 0, 2147483647.0, 10, "Square", "");
+    EndPage();
+    PDF_end_document(p, "");
+    EXPECT_NE(std::string::npos, Annots(QdfDoc(path))[0].find("/Rect [ -2147483647 0 2147483647 10 ]"));
+}
+
 TEST_F(AnnotTest, LinkActionsAreWrittenOnceAndNamesLinkPopupsAndReplies)
 {
     Begin("links.pdf");

@@ -443,12 +443,19 @@ TEST_F(WexDocument, ProcessingActions)
         const char *what;
         const char *opts;
         int result; // or minus the error raised
+        bool in_page = false;
+        int errnum = 0; // recorded for a result of -1
     };
     const Case cases[] = {
         {"output intent into plain output: nothing to copy, a warning", "action=copyoutputintent", 1},
         {"Blocks outside a page", "action=copyblock block={pagenumber=1 blockname=b} errorpolicy=exception",
          -2100},
-        {"no action", "", -1926},
+        // a missing option is the call's own failure, which its policy decides
+        {"no action", "", -1, false, 1428},
+        {"no action, policy exception", "errorpolicy=exception", -1428},
+        {"copyblock without its block", "action=copyblock errorpolicy=return", -1, true, 1428},
+        {"copyblock without the block's name, policy exception",
+         "action=copyblock block={pagenumber=1} errorpolicy=exception", -1428, true},
     };
     for (const Case &c : cases)
     {
@@ -460,8 +467,15 @@ TEST_F(WexDocument, ProcessingActions)
         {
             PDF_begin_document(q, out.c_str(), 0, "");
             int doc = PDF_open_wex_document(q, Source().c_str(), 0, "");
+            if (c.in_page)
+                PDF_begin_page_ext(q, 100, 100, "");
             r = PDF_process_wex(q, doc, -1, c.opts);
-            PDF_begin_page_ext(q, 100, 100, "");
+            if (r == -1)
+            {
+                EXPECT_EQ(c.errnum, PDF_get_errnum(q));
+            }
+            if (!c.in_page)
+                PDF_begin_page_ext(q, 100, 100, "");
             PDF_end_page_ext(q, "");
             PDF_end_document(q, "");
         }

@@ -1,5 +1,7 @@
 // The error policy of page import: a page that cannot be imported returns -1 under
 // errorpolicy=return, and the output document goes on with the pages already in it.
+#include <functional>
+
 #include "wex_test_util.h"
 #include "../document/doc_test_util.h"
 
@@ -23,12 +25,19 @@ TEST(WexErrorPolicy, StructureImportInTaggedOutputFollowsThePolicy)
         int page;
         int result; // 1 a handle, -1 returned, else the error raised
         int errnum;
+        std::string msg = ""; // of a page returned as -1
     } rows[] = {
         {"default options", "errorpolicy=return", 1, 1, 0},
         {"usetags=true", "errorpolicy=return usetags=true", 1, 1, 0},
         {"usetags=false", "errorpolicy=return usetags=false", 1, 1, 0},
-        {"page 9 of 2, policy return", "errorpolicy=return", 9, -1, 4100},
+        {"page 9 of 2, policy return", "errorpolicy=return", 9, -1, 4100,
+         "Bad page number 9 in PDF file '" + Source() + "'"},
         {"page 9 of 2, policy exception", "errorpolicy=exception", 9, 4100, 4100},
+        {"page 0, policy return", "errorpolicy=return", 0, -1, 1106,
+         "Integer parameter 'pagenumber' has bad value 0"},
+        {"page -1, the default policy", "", -1, -1, 1106,
+         "Integer parameter 'pagenumber' has bad value -1"},
+        {"page 0, policy exception", "errorpolicy=exception", 0, 1106, 1106},
     };
     for (const Row &r : rows)
     {
@@ -48,8 +57,7 @@ TEST(WexErrorPolicy, StructureImportInTaggedOutputFollowsThePolicy)
             EXPECT_EQ(PDF_get_errnum(p), r.errnum) << PDF_get_errmsg(p);
             if (pg == -1)
             {
-                EXPECT_EQ(std::string(PDF_get_errmsg(p)),
-                          "Bad page number 9 in PDF file '" + Source() + "'");
+                EXPECT_EQ(std::string(PDF_get_errmsg(p)), r.msg);
             }
             else
             {
@@ -345,6 +353,58 @@ TEST(WexErrorPolicy, EmptySourcesFailTheOpenOnly)
         EXPECT_EQ(OpenNothing(p, size), -1);
         EXPECT_EQ(PDF_get_errnum(p), 4200);
         EXPECT_STREQ(PDF_get_errmsg(p), "PDF file '-- callback --' is empty");
+        PDF_delete(p);
+    }
+}
+
+// The result of `open` with `opts` in a new document, or the error it raised.
+int OpenIn(PDF *p, const std::function<int(PDF *, const char *)> &open, const char *opts)
+{
+    volatile int result = 0;
+    PDF_TRY(p)
+    {
+        PDF_begin_document(p, "", 0, "");
+        result = open(p, opts);
+    }
+    PDF_CATCH(p)
+    {
+        result = PDF_get_errnum(p);
+    }
+    return result;
+}
+
+// A source named by nothing is the open's own failure: the policy of its options decides
+// whether it raises or returns -1.
+TEST(WexErrorPolicy, OpensWithoutASourceFollowThePolicy)
+{
+    struct Row
+    {
+        const char *what;
+        std::function<int(PDF *, const char *)> open;
+        const char *opts;
+        int result; // -1 returned, else the error raised
+        const char *msg;
+    } rows[] = {
+        {"an empty file name", [](PDF *p, const char *o) { return PDF_open_wex_document(p, "", 0, o); },
+         "errorpolicy=return", -1, "Parameter 'filename' is empty"},
+        {"an empty file name with a password", [](PDF *p, const char *o) { return PDF_open_wex_document(p, "", 0, o); },
+         "errorpolicy=return password=secret", -1, "Parameter 'filename' is empty"},
+        {"an empty file name, policy exception",
+         [](PDF *p, const char *o) { return PDF_open_wex_document(p, "", 0, o); }, "errorpolicy=exception", 1100,
+         "Parameter 'filename' is empty"},
+        {"no read procedure",
+         [](PDF *p, const char *o) { return PDF_open_wex_callback(p, nullptr, 10, nullptr, SeekNowhere, o); },
+         "errorpolicy=return", -1, "Parameter 'readproc' is empty"},
+        {"no seek procedure, policy exception",
+         [](PDF *p, const char *o) { return PDF_open_wex_callback(p, nullptr, 10, ReadNothing, nullptr, o); },
+         "errorpolicy=exception", 1100, "Parameter 'seekproc' is empty"},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        PDF *p = PDF_new();
+        EXPECT_EQ(r.result, OpenIn(p, r.open, r.opts));
+        EXPECT_STREQ(r.msg, PDF_get_errmsg(p));
         PDF_delete(p);
     }
 }

@@ -479,7 +479,8 @@ TEST(WexPage, ErrorsOfOpeningAndPlacing)
         std::string msg;
     };
     const Case cases[] = {
-        {"page 0", src, "", "", "", 0, false, 1106, "Integer parameter 'pagenumber' has bad value 0"},
+        {"page 0", src, "", "", "errorpolicy=exception", 0, false, 1106,
+         "Integer parameter 'pagenumber' has bad value 0"},
         {"page 9 of 8", src, "", "", "errorpolicy=exception", 9, false, 4100,
          "Bad page number 9 in PDF file '" + src + "'"},
         {"a newer source", v15, "compatibility=1.4", "", "errorpolicy=exception", 1, false, 2250,

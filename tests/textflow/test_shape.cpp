@@ -588,8 +588,6 @@ TEST_F(ShapeTest, Refusals)
         {"no script", heb, "shaping=true", 2586,
          "Couldn't perform text shaping (script is not specified: give option 'script', e.g. "
          "script=_auto to find it from the text)"},
-        {"right-to-left paragraph split by a tab stop", heb + "\t<fillcolor=red>" + heb,
-         "shaping=true script=_auto", 2582, "Bidirectional writing mode not supported in Textflow"},
     };
     const std::string outline = std::string("FontOutline={Shaped {") + kDejaVu + "}}";
     for (const Case &c : cases)
@@ -614,6 +612,31 @@ TEST_F(ShapeTest, Refusals)
         EXPECT_EQ(c.errnum, errnum);
         EXPECT_EQ(c.msg, msg);
     }
+}
+
+// A right-to-left paragraph split by a tab stop: each tab region reads in its own order, and
+// the fit ends as any other, where it used to fail half-way through its output.
+TEST_F(ShapeTest, TabRegionsOfRightToLeftTextReadInTheirOwnOrder)
+{
+    if (!Exists(kDejaVu))
+        GTEST_SKIP() << "needs fonts-dejavu-core";
+    const std::string heb = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
+    Begin();
+    int f = Load(kDejaVu, "Shaped");
+    double top = 800;
+    for (const char *split : {"\t<fillcolor=red>", "\t"})
+    {
+        int tf = Flow(f, heb + split + heb, "shaping=true script=_auto ruler={100} tabalignment={left}");
+        EXPECT_EQ("_stop", Fit(tf, 50, top - 200, 545, top)) << PDF_get_errmsg(p);
+        top -= 300;
+        PDF_delete_textflow(p, tf);
+    }
+    End();
+    std::string text = vtest::PdfToText(path);
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(heb, at)) != std::string::npos; at += heb.size())
+        ++n;
+    EXPECT_EQ(4u, n) << text;
 }
 
 // Allocation failures anywhere in laying out and fitting a shaped flow of Arabic, Hebrew and
