@@ -247,6 +247,7 @@ struct pdf_tags
     int suspects;
     int enabled;
     int in_text;
+    int reference_item; // the next item holds an object reference only, no content
     int checktags; // none 0, strict 1, relaxed 2
     int root_objid;
     int treeroot_objid;

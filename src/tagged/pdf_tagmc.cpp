@@ -84,7 +84,11 @@ void put_mc_operator(PDF *p, const char *tag, const pdf_item_attributes *list, c
 }
 } // namespace
 
-void pdf__begin_mc(PDF *p, const char *tag, const char *optlist)
+namespace
+{
+// Writes a BMC or BDC; `client` counts it as the client's at the current save level. The
+// library's own sequences (ActualText spans) nest by construction and are not counted.
+void begin_sequence(PDF *p, const char *tag, const char *optlist, bool client)
 {
     pdc_core *pdc = p->pdc;
     pdc_logg_cond(pdc, 3, trc_tagging, "\tBegin mc item [%s]: optlist={%s}\n",
@@ -97,10 +101,32 @@ void pdf__begin_mc(PDF *p, const char *tag, const char *optlist)
     // layer sequences nest inside structure sequences, never across them
     pdf_layer_suspend_mc(p);
     pdf_inc_mc_level(p);
-    pdf_ppt *ppt = pdf_current_ppt(p);
-    ppt->client_mc[ppt->sl]++;
+    if (client)
+    {
+        pdf_ppt *ppt = pdf_current_ppt(p);
+        ppt->client_mc[ppt->sl]++;
+    }
     put_mc_operator(p, tag, list, " BMC\n", "BDC\n");
     pdf_layer_resume_mc(p);
+}
+
+// Writes the EMC of the innermost sequence that is not a layer's. The caller has checked that
+// the sequence is there. Does not raise.
+void put_emc(PDF *p)
+{
+    pdf_tags *t = pdf_tags_of(p);
+    if (t == nullptr || !t->in_text)
+        pdf_end_text(p);
+    pdc_puts(p->out, "EMC\n");
+    pdf_dec_mc_level(p);
+    // the layer's content goes on after the structure sequence
+    pdf_layer_resume_mc(p);
+}
+} // namespace
+
+void pdf__begin_mc(PDF *p, const char *tag, const char *optlist)
+{
+    begin_sequence(p, tag, optlist, true);
 }
 
 void pdf__end_mc(PDF *p)
@@ -129,13 +155,19 @@ void pdf__end_mc(PDF *p)
     }
     if (ppt->client_mc[ppt->sl] > 0)
         ppt->client_mc[ppt->sl]--;
-    pdf_tags *t = pdf_tags_of(p);
-    if (t == nullptr || !t->in_text)
-        pdf_end_text(p);
-    pdc_puts(p->out, "EMC\n");
-    pdf_dec_mc_level(p);
-    // the layer's content goes on after the structure sequence
-    pdf_layer_resume_mc(p);
+    put_emc(p);
+}
+
+void pdf_tagged_end_own_mc(PDF *p)
+{
+    pdc_logg_cond(p->pdc, 3, trc_tagging, "\tEnd own mc item\n");
+    pdf_layer_suspend_mc(p);
+    if (pdf_get_mc_level(p) == 0)
+    {
+        pdf_layer_resume_mc(p);
+        return;
+    }
+    put_emc(p);
 }
 
 void pdf_tagged_close_open_mc(PDF *p, const char *what)
@@ -193,7 +225,7 @@ int pdf_tagged_begin_actualtext(PDF *p, const char *text, int len)
     list[n++] = '\xBF';
     pdc_optlist_counted(list + n, "ActualText", strlen("ActualText"), nullptr, utf8, (size_t) m);
     pdc_free(pdc, utf8);
-    pdf__begin_mc(p, "Span", list);
+    begin_sequence(p, "Span", list, false);
     return 1;
 }
 
@@ -284,7 +316,7 @@ void pdf_tagged_item_end_mc(PDF *p)
     if (it == nullptr || it->mc_count == 0 || it->mc[it->mc_count - 1].closed)
         return;
     it->mc[it->mc_count - 1].closed = 1;
-    pdf__end_mc(p);
+    pdf_tagged_end_own_mc(p);
 }
 
 void pdf_tagged_check_content(PDF *p, int kind, const char *caller)
@@ -399,6 +431,14 @@ bool pdf_tagged_sequence_open_below(PDF *p)
     return s != nullptr && s->level < pdf_current_ppt(p)->sl;
 }
 
+bool pdf_tagged_sequence_ends_here(PDF *p)
+{
+    const pdf_struct_item *it = nullptr;
+    const pdf_mc_sequence *s = open_sequence_here(p, &it);
+    return s == nullptr ||
+           (s->level == pdf_current_ppt(p)->sl && pdf_get_mc_level(p) == it->mc_level + 1);
+}
+
 void pdf_tagged_before_restore(PDF *p)
 {
     const pdf_struct_item *it = nullptr;
@@ -416,8 +456,7 @@ void pdf_tagged_before_save(PDF *p)
     // an item may end inside the level the client opens: its sequence ends before the q, the
     // item's content inside the level opens one of its own. Only a sequence that is the
     // innermost marked content ends here; one with the client's or a layer's inside it stays.
-    if (s != nullptr && s->level == pdf_current_ppt(p)->sl &&
-        pdf_get_mc_level(p) == it->mc_level + 1)
+    if (s != nullptr && pdf_tagged_sequence_ends_here(p))
         pdf_tagged_item_end_mc(p);
 }
 
