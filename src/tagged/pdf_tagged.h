@@ -94,6 +94,24 @@ void pdf_tagged_write_catalog_entries(PDF *p);
 // Begins an item; returns its id, or -1 outside page and document scope. Raises the
 // item errors (3008, 3022, 3036, 3076, 3090, 3094, 3096 ...).
 int pdf__begin_item(PDF *p, const char *tagname, const char *optlist);
+// What a placing call found when it began: a failure ends what the call began from there.
+struct pdf_ppt;
+struct pdf_tagged_mark
+{
+    pdf_ppt *ppt;    // the content stream
+    int sl;          // its save level
+    int mc_level;    // its open marked-content sequences
+    int active;      // the active item, -1 none
+    int active_mc;   // the sequences that item had
+    unsigned serial; // items with this serial or later were begun by the call
+};
+// Records the mark of a placing call. Does not raise.
+void pdf_tagged_mark_state(PDF *p, pdf_tagged_mark *m);
+// After a failed placing call (the error already caught): closes the items it began without
+// the checks of their end, ends the marked content and the save levels it left open in the
+// stream of the mark, innermost first, so that the next call finds the state of the mark.
+// Does not raise.
+void pdf_tagged_unwind(PDF *p, const pdf_tagged_mark *m);
 // Begins an item that will hold an object reference only (an annotation's own Link or
 // Annot): where the active item's sequence cannot end here, it goes on around the item.
 // Returns the id; raises what pdf__begin_item raises.

@@ -214,6 +214,7 @@ struct pdf_struct_item
     int kind_count;
     int *kinds;
     int settled;   // closed with every descendant closed: an end need not look below it
+    unsigned serial; // order of its begin among all items of the document
 };
 static_assert(std::is_trivially_destructible_v<pdf_struct_item>);
 
@@ -248,6 +249,7 @@ struct pdf_tags
     int enabled;
     int in_text;
     int reference_item; // the next item holds an object reference only, no content
+    unsigned begun;     // items begun so far: the serial of the next
     int checktags; // none 0, strict 1, relaxed 2
     int root_objid;
     int treeroot_objid;

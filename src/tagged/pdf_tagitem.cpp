@@ -451,6 +451,7 @@ int pdf_begin_parsed_item(PDF *p, const char *tagname, const pdf_item_props *pro
     it->parent = parent;
     it->closed = 1; // until the record is complete the slot stays free
     it->objid = -2;
+    it->serial = t->begun++;
     pdf_tstate *ts = pdf_current_tstate(p);
     double x = ts != nullptr ? ts->textx : 0, y = ts != nullptr ? ts->texty : 0;
     const pdc_matrix *ctm = pdf_current_ctm(p);

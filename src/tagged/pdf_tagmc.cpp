@@ -8,6 +8,7 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
 #include "document/pdf_document.h"
+#include "graphics/pdf_gstate.h"
 #include "layers/pdf_layer.h"
 #include "options/pdc_encoding.h"
 #include "options/pdc_unicode.h"
@@ -475,4 +476,83 @@ void pdf_tagged_end_page_mc(PDF *p)
         return;
     }
     t->page_flag = 0;
+}
+
+// ---- a failed placing call --------------------------------------------------------------------
+
+void pdf_tagged_mark_state(PDF *p, pdf_tagged_mark *m)
+{
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    m->ppt = ppt;
+    m->sl = ppt != nullptr ? ppt->sl : 0;
+    m->mc_level = pdf_get_mc_level(p);
+    m->active = -1;
+    m->active_mc = 0;
+    m->serial = 0;
+    if (!pdf_tagged_items_enabled(p))
+        return;
+    pdf_tags *t = p->tags;
+    m->active = t->active;
+    m->serial = t->begun;
+    const pdf_struct_item *it = pdf_item_at(p, t->active);
+    m->active_mc = it != nullptr ? it->mc_count : 0;
+}
+
+namespace
+{
+// Closes the items begun since the mark, innermost first, without the checks of their end
+// (those are what failed): their content stays theirs, nothing more goes into them.
+void abandon_items(PDF *p, const pdf_tagged_mark *m)
+{
+    pdf_tags *t = p->tags;
+    for (int guard = t->item_count; guard > 0; --guard)
+    {
+        pdf_struct_item *it = pdf_item_at(p, t->active);
+        if (it == nullptr || it->tagname == nullptr || it->serial < m->serial || t->active == m->active)
+            break;
+        if (it->mc_count > 0)
+            it->mc[it->mc_count - 1].closed = 1;
+        it->closed = 1;
+        it->deactivated = 0;
+        it->auto_child = -1;
+        t->active = it->enclosing_artifact >= 0                          ? it->enclosing_artifact
+                    : it->code == tc_Artifact && it->interrupted_item >= 0 ? it->interrupted_item
+                    : it->parent >= 0 && it->parent != t->active           ? it->parent
+                                                                           : it->pseudo_predecessor;
+    }
+    t->active = m->active;
+    pdf_struct_item *act = pdf_item_at(p, m->active);
+    if (act == nullptr)
+        return;
+    act->auto_child = -1;
+    // a sequence of the item that was active is the call's when the call began it
+    if (act->mc_count > m->active_mc)
+        act->mc[act->mc_count - 1].closed = 1;
+}
+
+void put_own_emc(PDF *p)
+{
+    pdc_puts(p->out, "EMC\n");
+    pdf_dec_mc_level(p);
+}
+} // namespace
+
+void pdf_tagged_unwind(PDF *p, const pdf_tagged_mark *m)
+{
+    if (pdf_tagged_items_enabled(p) && m->active >= 0)
+        abandon_items(p, m);
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    if (ppt == nullptr || ppt != m->ppt)
+        return;
+    pdf_end_text(p);
+    // innermost first: the sequences begun inside a level end before its Q
+    while (ppt->sl > m->sl)
+    {
+        while (ppt->mc_level > ppt->mc_at_save[ppt->sl] && ppt->mc_level > m->mc_level)
+            put_own_emc(p);
+        ppt->client_mc[ppt->sl] = 0;
+        pdf__restore(p);
+    }
+    while (ppt->mc_level > m->mc_level)
+        put_own_emc(p);
 }
