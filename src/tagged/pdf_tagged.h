@@ -112,6 +112,11 @@ void pdf_tagged_mark_state(PDF *p, pdf_tagged_mark *m);
 // stream of the mark, innermost first, so that the next call finds the state of the mark.
 // Does not raise.
 void pdf_tagged_unwind(PDF *p, const pdf_tagged_mark *m);
+// A template of XObject slot `tpl` is placed: the structure of the tagged source pages drawn
+// into it is placed with it (on a page), or goes with the template it is drawn into. True
+// when there was such a page: the placement is then no content of the active item. Raises
+// the errors of placing an imported page's structure.
+bool pdf_tagged_place_template_pages(PDF *p, int tpl);
 // Begins an item that will hold an object reference only (an annotation's own Link or
 // Annot): where the active item's sequence cannot end here, it goes on around the item.
 // Returns the id; raises what pdf__begin_item raises.

@@ -333,6 +333,10 @@ void pdf_tagged_check_content(PDF *p, int kind, const char *caller)
     {
         // once: the page's own marked content is what the XObject draws
         t->import_pending = 0;
+        // drawn into a template, the page brings its structure where the template is placed
+        if (pdf_tagged_defer_import_to_template(p, t->import_doc, t->import_pageno,
+                                                t->import_xobject))
+            return;
         if (pdf_tagged_import_placed_page(p, t->import_doc, t->import_pageno, t->import_xobject,
                                           t->import_docname))
             return;
