@@ -56,6 +56,7 @@ struct pdf_ppt
     pdf_cstate *cstate;           // null until the colour state is initialised
     int mc_level;                 // open marked-content sequences
     int client_mc[PDF_MAX_SAVE_LEVEL]; // the client's open sequences begun at each save level
+    int mc_at_save[PDF_MAX_SAVE_LEVEL]; // open sequences when each save level began
     double ydir;                  // 1.0, or -1.0 for top-down coordinates
     pdc_bvtr *used[pdf_res_count]; // bit n: resource slot n used; null until the first mark
     int *xobjects;                 // the XObject slots drawn (their own list: a document can hold

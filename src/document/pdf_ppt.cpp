@@ -12,6 +12,7 @@ static void init_ppt(PDF *p, pdf_ppt *ppt, double ydir)
     ppt->cstate = nullptr;
     ppt->mc_level = 0;
     memset(ppt->client_mc, 0, sizeof ppt->client_mc);
+    memset(ppt->mc_at_save, 0, sizeof ppt->mc_at_save);
     for (int i = 0; i < pdf_res_count; ++i)
         ppt->used[i] = nullptr;
     ppt->xobjects = nullptr;

@@ -66,6 +66,7 @@ void pdf__save(PDF *p)
     // The records are plain values: the next level starts as a copy of this one.
     ppt->gstate[sl + 1] = ppt->gstate[sl];
     ppt->client_mc[sl + 1] = 0;
+    ppt->mc_at_save[sl + 1] = ppt->mc_level;
     pdf_save_cstate(p);
     pdf_save_tstate(p);
     ppt->sl = sl + 1;

@@ -175,6 +175,9 @@ static void tag_begin(PDF *p, pdf_fit_options *fit, const pdf_image *img, int *i
     // image wrapped into a template stays one
     int kind = img->type == pdf_img_template && img->embedded_image < 0 ? pdf_content_xobject
                                                                         : pdf_content_image;
+    // a template that draws tagged source pages brings their structure instead
+    if (kind == pdf_content_xobject && pdf_tagged_place_template_pages(p, img->no))
+        return;
     pdf_tagged_check_content(p, kind, "pdf_fit_xobject_internal");
 }
 

@@ -1127,7 +1127,7 @@ void pdf__create_annotation(PDF *p, double llx, double lly, double urx, double u
     // without an item of its own an annotation gets its Link or Annot element
     int own = -1;
     if (item == -1 && pdf_tagged_is_active(p))
-        own = pdf__begin_item(p, t == ann_link ? "Link" : "Annot", "");
+        own = pdf_tagged_begin_reference_item(p, t == ann_link ? "Link" : "Annot");
     int at = pdf_get_page_annots(p)->n - 1;
     for (int k = firstbox; k <= lastbox; ++k)
     {

@@ -222,8 +222,10 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
     t->prevsplit = t->lastsplit;
 
     const char *volatile result = "_error";
-    // a failure inside a cell's content can leave its own save levels open
-    const int entry_sl = pdf_current_ppt(p)->sl;
+    // a failure inside a cell's content can leave its own items, marked content and save
+    // levels open
+    pdf_tagged_mark mark;
+    pdf_tagged_mark_state(p, &mark);
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         begin_instance(p, t, res);
@@ -256,8 +258,7 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
             pdc_rethrow(pdc);
             return "_error";
         }
-        while (pdf_current_ppt(p)->sl > entry_sl)
-            pdf__restore(p);
+        pdf_tagged_unwind(p, &mark);
         result = "_error";
     }
     t->result = result;

@@ -40,6 +40,9 @@ void pdf_delete_tagged(PDF *p);
 // Whether the active item's open sequence began in this content stream below the current
 // save level, so that ending it now would cross a Q. Does not raise.
 bool pdf_tagged_sequence_open_below(PDF *p);
+// Whether the active item's open sequence, if any, may end now: it began at the current save
+// level of this content stream and no other sequence is open inside it. Does not raise.
+bool pdf_tagged_sequence_ends_here(PDF *p);
 // Called by every placing routine immediately before it writes content of `kind`;
 // `caller` names the placing routine for the trace. Applies the direct-content and
 // PDF/UA rules to the active item and opens its marked-content sequence with an MCID.
@@ -91,6 +94,33 @@ void pdf_tagged_write_catalog_entries(PDF *p);
 // Begins an item; returns its id, or -1 outside page and document scope. Raises the
 // item errors (3008, 3022, 3036, 3076, 3090, 3094, 3096 ...).
 int pdf__begin_item(PDF *p, const char *tagname, const char *optlist);
+// What a placing call found when it began: a failure ends what the call began from there.
+struct pdf_ppt;
+struct pdf_tagged_mark
+{
+    pdf_ppt *ppt;    // the content stream
+    int sl;          // its save level
+    int mc_level;    // its open marked-content sequences
+    int active;      // the active item, -1 none
+    int active_mc;   // the sequences that item had
+    unsigned serial; // items with this serial or later were begun by the call
+};
+// Records the mark of a placing call. Does not raise.
+void pdf_tagged_mark_state(PDF *p, pdf_tagged_mark *m);
+// After a failed placing call (the error already caught): closes the items it began without
+// the checks of their end, ends the marked content and the save levels it left open in the
+// stream of the mark, innermost first, so that the next call finds the state of the mark.
+// Does not raise.
+void pdf_tagged_unwind(PDF *p, const pdf_tagged_mark *m);
+// A template of XObject slot `tpl` is placed: the structure of the tagged source pages drawn
+// into it is placed with it (on a page), or goes with the template it is drawn into. True
+// when there was such a page: the placement is then no content of the active item. Raises
+// the errors of placing an imported page's structure.
+bool pdf_tagged_place_template_pages(PDF *p, int tpl);
+// Begins an item that will hold an object reference only (an annotation's own Link or
+// Annot): where the active item's sequence cannot end here, it goes on around the item.
+// Returns the id; raises what pdf__begin_item raises.
+int pdf_tagged_begin_reference_item(PDF *p, const char *tagname);
 // Ends an open item. Raises 3010, 3022, 3040, 3042, 3060 ...
 void pdf__end_item(PDF *p, int id);
 // Makes an open item the active one. Raises 3010, 3022, 3046, 3056, 3058, 3060.
@@ -141,8 +171,13 @@ void pdf_tagged_end_path(PDF *p, int painted);
 int pdf_tagged_begin_layout_artifact(PDF *p, const pdc_rectangle *r);
 // A block-level Span carrying `text` as ActualText for a text fragment; its id or -1.
 int pdf_tagged_begin_actualtext_item(PDF *p, const char *text, int flags);
-// An ActualText span around text output (UTF-16BE text of len bytes); 1 when begun.
+// An ActualText span around text output (UTF-16BE text of len bytes); 1 when begun. The
+// span is the library's own: pdf_tagged_end_own_mc ends it.
 int pdf_tagged_begin_actualtext(PDF *p, const char *text, int len);
+// Ends the innermost of the library's own marked-content sequences (an ActualText span, an
+// item's sequence): it nests by construction, so the client's sequences around it and their
+// save levels are not asked. Does not raise.
+void pdf_tagged_end_own_mc(PDF *p);
 // Registers an annotation (kind 7, link 8) or form field (6) as object reference of the
 // nearest block-level active item; returns its /StructParent key or -1. Raises 12034.
 int pdf_tagged_add_object_ref(PDF *p, int kind, int objid, const char *name, const char *tagopts);

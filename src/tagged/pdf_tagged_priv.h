@@ -214,6 +214,7 @@ struct pdf_struct_item
     int kind_count;
     int *kinds;
     int settled;   // closed with every descendant closed: an end need not look below it
+    unsigned serial; // order of its begin among all items of the document
 };
 static_assert(std::is_trivially_destructible_v<pdf_struct_item>);
 
@@ -247,6 +248,8 @@ struct pdf_tags
     int suspects;
     int enabled;
     int in_text;
+    int reference_item; // the next item holds an object reference only, no content
+    unsigned begun;     // items begun so far: the serial of the next
     int checktags; // none 0, strict 1, relaxed 2
     int root_objid;
     int treeroot_objid;
@@ -280,8 +283,20 @@ struct pdf_tags
     // an imported page whose structure the next XObject content of the gate brings along
     int import_pending, import_doc, import_pageno, import_xobject;
     const char *import_docname; // borrowed for the placing call
+    // imported pages drawn into templates: their structure goes where the template is placed
+    struct pdf_tag_template_page *tpl_pages;
+    int tpl_count, tpl_capacity;
+};
+struct pdf_tag_template_page
+{
+    int tpl;     // XObject slot of the template that draws the page
+    int doc, pageno, xobject;
 };
 static_assert(std::is_trivially_destructible_v<pdf_tags>);
+
+// A tagged source page drawn in template scope: recorded for the template's placement; true
+// when recorded. Raises 1000 and 1118 for a bad document handle.
+bool pdf_tagged_defer_import_to_template(PDF *p, int doc, int pageno, int xobject);
 
 // Grows `arr` (element size `size`) when count + 1 reaches the capacity: `initial` entries
 // first, then twice the capacity. Raises 1000.

@@ -414,17 +414,23 @@ void mark_headings(pdf_tag_import *imp)
 }
 
 // The page /Pg at `path` (an element's or a reference's) names, -1 without one. A link to
-// anything but a page of the source is damage: dropped with a warning, as if absent. Raises
-// the query's errors and the page tree's 4302.
-int page_link(wex_korb *k, const char *path)
+// anything but a page of the source is damage: dropped with a warning, as if absent, and
+// told in *bad when given. Raises the query's errors and the page tree's 4302.
+int page_link(wex_korb *k, const char *path, int *bad = nullptr)
 {
-    if (korb_getnum(k, "type:%s/Pg", path) != korb_t_dict)
+    int type = (int)korb_getnum(k, "type:%s/Pg", path);
+    // a reference to an object the file lacks reads as null, but is no missing /Pg
+    if (type == korb_t_null && bad != nullptr && korb_getnum(k, "objectid:%s/Pg", path) > 0)
+        *bad = 1;
+    if (type != korb_t_dict)
         return -1;
     int id = (int)korb_getnum(k, "korbid:%s/Pg", path);
     wex_context *ctx = wex_korb_context(k);
     if (wex_pg_number(ctx, id) != -1)
         return id;
     wex_warning(ctx, 4302, "pdf_tagged_import", "2");
+    if (bad != nullptr)
+        *bad = 1;
     return -1;
 }
 
@@ -488,8 +494,10 @@ void read_element(tree_reader *r, int parent, int objid)
     it->pageid = -1;
     imp->nitems++;
     snprintf(r->path, sizeof r->path, "objects[%d]", objid);
-    it->pageid = page_link(k, r->path);
+    int bad = 0;
+    it->pageid = page_link(k, r->path, &bad);
     it = &imp->items[i];
+    it->badpage = bad;
     if (it->pageid == -1)
         for (int a = parent; a >= 0 && it->pageid == -1; a = imp->items[a].parent)
             it->pageid = imp->items[a].pageid;
@@ -864,7 +872,9 @@ void map_pages_by_parent_tree(PDF *p, pdf_tag_import *imp, wex_korb *k)
         if (key != floor(key) || key < 0 || key > INT_MAX)
             continue;
         map_put(pdc, &keyof, pg, (int)key);
-        if (!map_get(&named, pg, 0))
+        // a page some reference names still takes the references on no known page that its
+        // entry gives to their elements
+        if (!map_get(&named, pg, 0) || imp->pageless > 0)
             orphans[norphans++] = pg;
     }
     if (norphans == 0)
@@ -885,6 +895,7 @@ void map_pages_by_parent_tree(PDF *p, pdf_tag_import *imp, wex_korb *k)
     for (int o = 0; o < norphans && budget > 0; ++o)
     {
         const int page = orphans[o], key = map_get(&keyof, page, -1);
+        const bool named_page = map_get(&named, page, 0) != 0;
         int q = map_get(&pt.at, key, -1);
         bool elements = false, moved = false;
         for (int mcid = 0; q >= 0 && mcid < pt.len[q] && budget > 0; ++mcid)
@@ -905,6 +916,7 @@ void map_pages_by_parent_tree(PDF *p, pdf_tag_import *imp, wex_korb *k)
             {
                 tag_import_mc *mc = &it->mc[m];
                 if (mc->mcid != mcid || mc->stream != -1 || mc->page == page ||
+                    (named_page && mc->page != -1) ||
                     (mc->page != -1 &&
                      parent_tree_element(&pt, map_get(&keyof, mc->page, -1), mcid) == it->objid))
                     continue;
@@ -918,7 +930,7 @@ void map_pages_by_parent_tree(PDF *p, pdf_tag_import *imp, wex_korb *k)
                 break;
             }
         }
-        if (elements && !moved && budget > 0)
+        if (elements && !moved && !named_page && budget > 0)
         {
             pdf_tagged_grow_t(p, &imp->unmapped, &imp->unmappedcap, imp->nunmapped, 4,
                               "pdf_tagged_parent_tree");
@@ -1438,6 +1450,12 @@ int pdf_tagged_import_stop(PDF *p, int doc)
             memmove(&t->imports[i], &t->imports[i + 1],
                     sizeof(pdf_tag_import *) * (size_t)(t->import_count - i - 1));
             t->import_count--;
+            // its pages in templates bring no structure once the source is gone
+            int kept = 0;
+            for (int k = 0; k < t->tpl_count; ++k)
+                if (t->tpl_pages[k].doc != doc)
+                    t->tpl_pages[kept++] = t->tpl_pages[k];
+            t->tpl_count = kept;
             return 1;
         }
     return 0;

@@ -10,6 +10,7 @@
 #include "api/pdf_errtab.h"
 #include "core/pdc_logg.h"
 #include "document/pdf_document.h"
+#include "image/pdf_image.h"
 #include "korb/korb.h"
 #include "core/pdc_keyword.h"
 #include "pdfimport/pdf_wex.h"
@@ -793,6 +794,27 @@ int read_placed_entries(PDF *p, pdf_tag_import *imp, int pageid)
 
 // ---- opening ------------------------------------------------------------------------------------
 
+namespace
+{
+// Whether a topmost element of the page, or an element with content on no known page, got
+// there through a /Pg that names no page. Does not raise.
+bool damaged_page_links(pdf_tag_import *imp, int pageid)
+{
+    const tag_import_page *pe = pdf_tagged_import_page_entry(imp, pageid);
+    for (int n = 0; pe != nullptr && n < pe->n; ++n)
+        if (imp->items[pe->items[n]].badpage)
+            return true;
+    for (int i = 0; imp->pageless > 0 && i < imp->nitems; ++i)
+    {
+        const tag_import_item *it = &imp->items[i];
+        for (int m = 0; it->badpage && m < it->nmc; ++m)
+            if (it->mc[m].page == -1)
+                return true;
+    }
+    return false;
+}
+} // namespace
+
 int pdf_tagged_check_page_import(PDF *p, const char *filename, int doc, int pageno)
 {
     pdc_core *pdc = p->pdc;
@@ -818,6 +840,14 @@ int pdf_tagged_check_page_import(PDF *p, const char *filename, int doc, int page
     // it would fail only where it is placed, so the page is refused now
     if ((imp->pageless > 0 || pdf_tagged_import_page_unmapped(imp, pageid)) &&
         !pdf_tagged_import_page_has_elements(imp, pageid))
+    {
+        wex_set_errmsg(pdf_wexdoc_of(p, doc)->ctx, 4302, "pdf_tagged_import", "2");
+        return 0;
+    }
+    // an element whose /Pg names no page stands where the damage put it: on top of the page
+    // its structure could only fail where it is placed, and content it holds on no known page
+    // would be drawn without its element, so the page is refused now
+    if (damaged_page_links(imp, pageid))
     {
         wex_set_errmsg(pdf_wexdoc_of(p, doc)->ctx, 4302, "pdf_tagged_import", "2");
         return 0;
@@ -965,6 +995,71 @@ int pdf_tagged_import_placed_page(PDF *p, int doc, int pageno, int xobject, cons
     find_opened(imp, xobject)->placed = 1;
     pdf_tagged_place_parenttree_slot(p, ptkey);
     return 1;
+}
+
+namespace
+{
+// The XObject slot of the template being written, -1 outside template scope. Does not raise.
+int current_template(PDF *p)
+{
+    if (pdf_get_state(p) != pdf_state_template)
+        return -1;
+    const pdf_image *img = pdf_image_at(p, pdf_current_ppt(p)->owner);
+    return img != nullptr ? img->no : -1;
+}
+
+void add_template_page(PDF *p, int tpl, int doc, int pageno, int xobject)
+{
+    pdf_tags *t = p->tags;
+    pdf_tagged_grow_t(p, &t->tpl_pages, &t->tpl_capacity, t->tpl_count, 4,
+                      "pdf_tagged_template_page");
+    t->tpl_pages[t->tpl_count++] = {tpl, doc, pageno, xobject};
+}
+} // namespace
+
+bool pdf_tagged_defer_import_to_template(PDF *p, int doc, int pageno, int xobject)
+{
+    int tpl = current_template(p);
+    pdf_tag_import *imp = tpl != -1 && pdf_tagged_items_enabled(p) ? import_of(p, doc) : nullptr;
+    if (!has_structure(imp))
+        return false;
+    const tag_import_obj *o = find_opened(imp, xobject);
+    if (o == nullptr || !o->usetags || o->ptkey < 0)
+        return false;
+    add_template_page(p, tpl, doc, pageno, xobject);
+    return true;
+}
+
+bool pdf_tagged_place_template_pages(PDF *p, int tpl)
+{
+    pdf_tags *t = pdf_tags_of(p);
+    if (t == nullptr || t->tpl_count == 0 || !pdf_tagged_items_enabled(p))
+        return false;
+    const int outer = current_template(p);
+    const bool page = pdf_get_state(p) == pdf_state_page;
+    bool any = false;
+    // the list grows while it is walked (a template drawn into another): the entries there
+    // when the walk began are the ones looked at
+    for (int i = 0, n = t->tpl_count; i < n; ++i)
+    {
+        const pdf_tag_template_page e = t->tpl_pages[i];
+        if (e.tpl != tpl)
+            continue;
+        if (outer != -1)
+        {
+            add_template_page(p, outer, e.doc, e.pageno, e.xobject);
+            any = true;
+        }
+        else if (page)
+        {
+            pdf_tag_import *imp = pdf_tagged_find_import(p, e.doc);
+            if (imp != nullptr &&
+                pdf_tagged_import_placed_page(p, e.doc, e.pageno, e.xobject,
+                                              pdf_tagged_import_filename(p, imp)))
+                any = true;
+        }
+    }
+    return any;
 }
 
 void pdf_tagged_expect_import(PDF *p, int on, int doc, int pageno, int xobject, const char *docname)

@@ -40,6 +40,7 @@ struct tag_import_item
     int category; // tag_unknown, tag_treeroot for the root
     int objid;
     int pageid;  // its /Pg or the nearest ancestor's, -1
+    int badpage; // its /Pg names something that is no page of the source
     int parent;  // record index of the parent it was read under, -1 for the root
     int holder;  // record index of the element whose kid list holds it, -1 for the root
     int content; // marked-content references, its descendants' included after reading

@@ -338,9 +338,15 @@ int pdf_begin_parsed_item(PDF *p, const char *tagname, const pdf_item_props *pro
         return -1;
     }
 
+    // an item that holds only an object reference (an annotation's own Link) has no content
+    // to separate: the container's sequence goes on around it where it cannot end here
+    bool keep_sequence = t->reference_item && !f && !pdf_tagged_sequence_ends_here(p);
+    t->reference_item = 0;
+
     // a block-level item or an artifact ends the active item's open sequence: where that began
     // below the current save level, its EMC would stand inside a q it does not enclose
-    if ((!f || code == tc_Artifact) && t->active > 0 && pdf_tagged_sequence_open_below(p))
+    if ((!f || code == tc_Artifact) && !keep_sequence && t->active > 0 &&
+        pdf_tagged_sequence_open_below(p))
     {
         pdf_struct_item *act = pdf_item_at(p, t->active);
         int acode = 0;
@@ -380,7 +386,7 @@ int pdf_begin_parsed_item(PDF *p, const char *tagname, const pdf_item_props *pro
     {
         if (!f)
         {
-            if (t->active > 0)
+            if (t->active > 0 && !keep_sequence)
                 pdf_tagged_item_end_mc(p);
         }
         else if (enclosing == -1 && !pdf_tagged_is_mc_open(p))
@@ -445,6 +451,7 @@ int pdf_begin_parsed_item(PDF *p, const char *tagname, const pdf_item_props *pro
     it->parent = parent;
     it->closed = 1; // until the record is complete the slot stays free
     it->objid = -2;
+    it->serial = t->begun++;
     pdf_tstate *ts = pdf_current_tstate(p);
     double x = ts != nullptr ? ts->textx : 0, y = ts != nullptr ? ts->texty : 0;
     const pdc_matrix *ctm = pdf_current_ctm(p);
@@ -630,6 +637,17 @@ int pdf__begin_item(PDF *p, const char *tagname, const char *optlist)
         int kid = pdf__begin_item(p, "", opts);
         t->items[id].auto_child = kid;
     }
+    return id;
+}
+
+int pdf_tagged_begin_reference_item(PDF *p, const char *tagname)
+{
+    pdf_tags *t = pdf_tags_of(p);
+    if (t != nullptr)
+        t->reference_item = 1;
+    int id = pdf__begin_item(p, tagname, "");
+    if (t != nullptr)
+        t->reference_item = 0;
     return id;
 }
 

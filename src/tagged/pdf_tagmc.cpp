@@ -8,6 +8,7 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
 #include "document/pdf_document.h"
+#include "graphics/pdf_gstate.h"
 #include "layers/pdf_layer.h"
 #include "options/pdc_encoding.h"
 #include "options/pdc_unicode.h"
@@ -84,7 +85,11 @@ void put_mc_operator(PDF *p, const char *tag, const pdf_item_attributes *list, c
 }
 } // namespace
 
-void pdf__begin_mc(PDF *p, const char *tag, const char *optlist)
+namespace
+{
+// Writes a BMC or BDC; `client` counts it as the client's at the current save level. The
+// library's own sequences (ActualText spans) nest by construction and are not counted.
+void begin_sequence(PDF *p, const char *tag, const char *optlist, bool client)
 {
     pdc_core *pdc = p->pdc;
     pdc_logg_cond(pdc, 3, trc_tagging, "\tBegin mc item [%s]: optlist={%s}\n",
@@ -97,10 +102,32 @@ void pdf__begin_mc(PDF *p, const char *tag, const char *optlist)
     // layer sequences nest inside structure sequences, never across them
     pdf_layer_suspend_mc(p);
     pdf_inc_mc_level(p);
-    pdf_ppt *ppt = pdf_current_ppt(p);
-    ppt->client_mc[ppt->sl]++;
+    if (client)
+    {
+        pdf_ppt *ppt = pdf_current_ppt(p);
+        ppt->client_mc[ppt->sl]++;
+    }
     put_mc_operator(p, tag, list, " BMC\n", "BDC\n");
     pdf_layer_resume_mc(p);
+}
+
+// Writes the EMC of the innermost sequence that is not a layer's. The caller has checked that
+// the sequence is there. Does not raise.
+void put_emc(PDF *p)
+{
+    pdf_tags *t = pdf_tags_of(p);
+    if (t == nullptr || !t->in_text)
+        pdf_end_text(p);
+    pdc_puts(p->out, "EMC\n");
+    pdf_dec_mc_level(p);
+    // the layer's content goes on after the structure sequence
+    pdf_layer_resume_mc(p);
+}
+} // namespace
+
+void pdf__begin_mc(PDF *p, const char *tag, const char *optlist)
+{
+    begin_sequence(p, tag, optlist, true);
 }
 
 void pdf__end_mc(PDF *p)
@@ -129,13 +156,19 @@ void pdf__end_mc(PDF *p)
     }
     if (ppt->client_mc[ppt->sl] > 0)
         ppt->client_mc[ppt->sl]--;
-    pdf_tags *t = pdf_tags_of(p);
-    if (t == nullptr || !t->in_text)
-        pdf_end_text(p);
-    pdc_puts(p->out, "EMC\n");
-    pdf_dec_mc_level(p);
-    // the layer's content goes on after the structure sequence
-    pdf_layer_resume_mc(p);
+    put_emc(p);
+}
+
+void pdf_tagged_end_own_mc(PDF *p)
+{
+    pdc_logg_cond(p->pdc, 3, trc_tagging, "\tEnd own mc item\n");
+    pdf_layer_suspend_mc(p);
+    if (pdf_get_mc_level(p) == 0)
+    {
+        pdf_layer_resume_mc(p);
+        return;
+    }
+    put_emc(p);
 }
 
 void pdf_tagged_close_open_mc(PDF *p, const char *what)
@@ -193,7 +226,7 @@ int pdf_tagged_begin_actualtext(PDF *p, const char *text, int len)
     list[n++] = '\xBF';
     pdc_optlist_counted(list + n, "ActualText", strlen("ActualText"), nullptr, utf8, (size_t) m);
     pdc_free(pdc, utf8);
-    pdf__begin_mc(p, "Span", list);
+    begin_sequence(p, "Span", list, false);
     return 1;
 }
 
@@ -284,7 +317,7 @@ void pdf_tagged_item_end_mc(PDF *p)
     if (it == nullptr || it->mc_count == 0 || it->mc[it->mc_count - 1].closed)
         return;
     it->mc[it->mc_count - 1].closed = 1;
-    pdf__end_mc(p);
+    pdf_tagged_end_own_mc(p);
 }
 
 void pdf_tagged_check_content(PDF *p, int kind, const char *caller)
@@ -300,6 +333,10 @@ void pdf_tagged_check_content(PDF *p, int kind, const char *caller)
     {
         // once: the page's own marked content is what the XObject draws
         t->import_pending = 0;
+        // drawn into a template, the page brings its structure where the template is placed
+        if (pdf_tagged_defer_import_to_template(p, t->import_doc, t->import_pageno,
+                                                t->import_xobject))
+            return;
         if (pdf_tagged_import_placed_page(p, t->import_doc, t->import_pageno, t->import_xobject,
                                           t->import_docname))
             return;
@@ -399,6 +436,14 @@ bool pdf_tagged_sequence_open_below(PDF *p)
     return s != nullptr && s->level < pdf_current_ppt(p)->sl;
 }
 
+bool pdf_tagged_sequence_ends_here(PDF *p)
+{
+    const pdf_struct_item *it = nullptr;
+    const pdf_mc_sequence *s = open_sequence_here(p, &it);
+    return s == nullptr ||
+           (s->level == pdf_current_ppt(p)->sl && pdf_get_mc_level(p) == it->mc_level + 1);
+}
+
 void pdf_tagged_before_restore(PDF *p)
 {
     const pdf_struct_item *it = nullptr;
@@ -416,8 +461,7 @@ void pdf_tagged_before_save(PDF *p)
     // an item may end inside the level the client opens: its sequence ends before the q, the
     // item's content inside the level opens one of its own. Only a sequence that is the
     // innermost marked content ends here; one with the client's or a layer's inside it stays.
-    if (s != nullptr && s->level == pdf_current_ppt(p)->sl &&
-        pdf_get_mc_level(p) == it->mc_level + 1)
+    if (s != nullptr && pdf_tagged_sequence_ends_here(p))
         pdf_tagged_item_end_mc(p);
 }
 
@@ -436,4 +480,83 @@ void pdf_tagged_end_page_mc(PDF *p)
         return;
     }
     t->page_flag = 0;
+}
+
+// ---- a failed placing call --------------------------------------------------------------------
+
+void pdf_tagged_mark_state(PDF *p, pdf_tagged_mark *m)
+{
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    m->ppt = ppt;
+    m->sl = ppt != nullptr ? ppt->sl : 0;
+    m->mc_level = pdf_get_mc_level(p);
+    m->active = -1;
+    m->active_mc = 0;
+    m->serial = 0;
+    if (!pdf_tagged_items_enabled(p))
+        return;
+    pdf_tags *t = p->tags;
+    m->active = t->active;
+    m->serial = t->begun;
+    const pdf_struct_item *it = pdf_item_at(p, t->active);
+    m->active_mc = it != nullptr ? it->mc_count : 0;
+}
+
+namespace
+{
+// Closes the items begun since the mark, innermost first, without the checks of their end
+// (those are what failed): their content stays theirs, nothing more goes into them.
+void abandon_items(PDF *p, const pdf_tagged_mark *m)
+{
+    pdf_tags *t = p->tags;
+    for (int guard = t->item_count; guard > 0; --guard)
+    {
+        pdf_struct_item *it = pdf_item_at(p, t->active);
+        if (it == nullptr || it->tagname == nullptr || it->serial < m->serial || t->active == m->active)
+            break;
+        if (it->mc_count > 0)
+            it->mc[it->mc_count - 1].closed = 1;
+        it->closed = 1;
+        it->deactivated = 0;
+        it->auto_child = -1;
+        t->active = it->enclosing_artifact >= 0                          ? it->enclosing_artifact
+                    : it->code == tc_Artifact && it->interrupted_item >= 0 ? it->interrupted_item
+                    : it->parent >= 0 && it->parent != t->active           ? it->parent
+                                                                           : it->pseudo_predecessor;
+    }
+    t->active = m->active;
+    pdf_struct_item *act = pdf_item_at(p, m->active);
+    if (act == nullptr)
+        return;
+    act->auto_child = -1;
+    // a sequence of the item that was active is the call's when the call began it
+    if (act->mc_count > m->active_mc)
+        act->mc[act->mc_count - 1].closed = 1;
+}
+
+void put_own_emc(PDF *p)
+{
+    pdc_puts(p->out, "EMC\n");
+    pdf_dec_mc_level(p);
+}
+} // namespace
+
+void pdf_tagged_unwind(PDF *p, const pdf_tagged_mark *m)
+{
+    if (pdf_tagged_items_enabled(p) && m->active >= 0)
+        abandon_items(p, m);
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    if (ppt == nullptr || ppt != m->ppt)
+        return;
+    pdf_end_text(p);
+    // innermost first: the sequences begun inside a level end before its Q
+    while (ppt->sl > m->sl)
+    {
+        while (ppt->mc_level > ppt->mc_at_save[ppt->sl] && ppt->mc_level > m->mc_level)
+            put_own_emc(p);
+        ppt->client_mc[ppt->sl] = 0;
+        pdf__restore(p);
+    }
+    while (ppt->mc_level > m->mc_level)
+        put_own_emc(p);
 }

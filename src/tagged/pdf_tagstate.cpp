@@ -313,6 +313,7 @@ void pdf_cleanup_tagged(PDF *p)
     free_idents(pdc, t->headers, t->hdr_count, t->hdr_capacity);
     pdf_tagged_free_array(pdc, t->closed_pages, t->closed_count, t->closed_capacity);
     pdf_tagged_free_array(pdc, t->placed_keys, t->placed_count, t->placed_capacity);
+    pdf_tagged_free_array(pdc, t->tpl_pages, t->tpl_count, t->tpl_capacity);
     pdf_tagged_imports_end_document(p);
     t->enabled = 0;
 }

@@ -307,11 +307,24 @@ static void write_parenttree(PDF *p)
     if (t->ptree_count == 0 || t->ptree_objid == -1)
         return;
     pdc_output *out = p->out;
+    // a form copied with its structure and never placed on a page has a key all the same:
+    // its entry names no element, as no page shows its marked content
+    int none = -1;
+    for (int k = 0; k < t->ptree_count; ++k)
+        if (t->ptree[k] == -1)
+        {
+            if (none == -1)
+            {
+                none = pdc_begin_obj(out, 0);
+                pdc_puts(out, "[]\n");
+                pdc_end_obj(out);
+            }
+            t->ptree[k] = none;
+        }
     pdc_begin_obj(out, t->ptree_objid);
     pdc_puts(out, "<</Nums[");
     for (int k = 0; k < t->ptree_count; ++k)
-        if (t->ptree[k] != -1)
-            pdc_printf(out, " %d %d 0 R", k, t->ptree[k]);
+        pdc_printf(out, " %d %d 0 R", k, t->ptree[k]);
     pdc_puts(out, "]>>\n");
     pdc_end_obj(out);
 }

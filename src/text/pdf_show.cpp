@@ -113,7 +113,7 @@ void pdf__show_text(PDF *p, const char *text, int len, int cont)
     static const pdc_ushort empty[1] = {0};
     pdf_place_text(p, n > 0 ? gtext : empty, 0, n - 1, flags, to, nullptr, width, height);
     if (span == 1)
-        pdf__end_mc(p);
+        pdf_tagged_end_own_mc(p);
 }
 
 void pdf__xshow(PDF *p, const char *text, int len, const double *xadvancelist)
@@ -155,7 +155,7 @@ void pdf__xshow(PDF *p, const char *text, int len, const double *xadvancelist)
         flags |= PDF_TF_LASTRUN;
     pdf_place_text(p, gtext, 0, n - 1, flags, to, nullptr, width, height);
     if (span == 1)
-        pdf__end_mc(p);
+        pdf_tagged_end_own_mc(p);
     pdf_clear_advancelists(to);
 }
 

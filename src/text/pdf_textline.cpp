@@ -697,7 +697,7 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
             if (pass == 1 && pdf_tagged_is_active(p))
             {
                 if (span == 1)
-                    pdf__end_mc(p);
+                    pdf_tagged_end_own_mc(p);
                 span = 0;
                 pdf_tagged_close_item_mc(p);
             }
@@ -707,7 +707,7 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
             pdf_end_shadow(p, fit->shadow, to);
     }
     if (span == 1)
-        pdf__end_mc(p);
+        pdf_tagged_end_own_mc(p);
     if (to->link != nullptr && !(flags & PDF_TF_FALLBACK))
     {
         double fs = to->fontsize;

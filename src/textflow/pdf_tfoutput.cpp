@@ -432,7 +432,7 @@ static void place_run(tf_ctx *c, const tf_line *ln, tf_run *r, double x, double 
                                     &to, &span);
     pdf_place_text(p, g, 0, r->g1 - r->g0 - 1, flags, &to, nullptr, r->width, 0);
     if (span == 1)
-        pdf__end_mc(p);
+        pdf_tagged_end_own_mc(p);
 }
 // The runs of a line with right-to-left text split where their bidi levels change and put
 // into visual order, one after the other from the line's start; each run's gap before it

@@ -52,6 +52,16 @@ def number_tree(objs, node, out, depth=0):
         number_tree(objs, kid, out, depth + 1)
 
 
+def parent_tree(doc, objs):
+    """Key -> entry of the document's parent tree ({} without one)."""
+    root = value(objs, doc["qpdf"][1]["trailer"]["value"]["/Root"])
+    sroot = value(objs, root.get("/StructTreeRoot"))
+    tree = {}
+    if isinstance(sroot, dict) and "/ParentTree" in sroot:
+        number_tree(objs, sroot["/ParentTree"], tree)
+    return tree
+
+
 def kid_mcids(objs, elem, page_ref):
     """The MCIDs of page `page_ref` the element's /K names."""
     e = value(objs, elem)

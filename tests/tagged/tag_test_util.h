@@ -57,6 +57,15 @@ struct TagTest : DocTest
         RunCommand("/usr/bin/python3 " + ShellQuote(script) + " " + ShellQuote(path), &out);
         return out;
     }
+    // Every content stream of the file on its own, placed or not (tests/tagged/
+    // content_check.py): q/Q and marked content nest, every /StructParents has its entry.
+    static std::string ContentCheck(const std::string &path)
+    {
+        std::string script = std::string(VELLOX_FIXTURES) + "/../tagged/content_check.py";
+        std::string out;
+        RunCommand("/usr/bin/python3 " + ShellQuote(script) + " " + ShellQuote(path), &out);
+        return out;
+    }
 };
 
 } // namespace vtest
