@@ -8,7 +8,7 @@
 // clang-format off
 constexpr pdc_error_info pdf_errors[] = {
     {0, PDF_E_UNI_BADORDERING, "Parameter 'ordering' for UTF-32 not supported", nullptr},
-    {1, PDF_E_DOC_SCOPE, "Function must not be called in '$1' scope (include/vellox.h says where each call belongs; 'object' scope means outside any document)", nullptr},
+    {2, PDF_E_DOC_SCOPE, "Function must not be called in '$1' scope ($2)", nullptr},
     {3, PDF_E_DOC_OPTSCOPE_ONLY, "Option '$1' must not be used in '$2' scope (only allowed in '$3' scope)", nullptr},
     {1, PDF_E_DOC_FUNCTION_NOT_SUPPORTED, "Function not supported for '$1'", nullptr},
     {2, PDF_E_DOC_OPTSCOPE, "Option '$1' must not be used in '$2' scope", nullptr},
@@ -125,7 +125,7 @@ constexpr pdc_error_info pdf_errors[] = {
     {0, PDF_E_TEXTFLOW_TEXT_CONTAINS_TOO, "Text contains too many spaces (> 255) between words", nullptr},
     {1, PDF_E_TEXTFLOW_OPTION_TEXTLEN_MISSING_TEXTFORMAT, "Option 'textlen' missing (required for current textformat '$1')", nullptr},
     {1, PDF_E_TEXTFLOW_OPTION_TEXTLEN_MISSING_FONT, "Option 'textlen' missing (required for current font encoding '$1')", nullptr},
-    {1, PDF_E_TEXTFLOW_BAD_FIXED_TEXTFORMAT, "Bad fixed textformat '$1'", nullptr},
+    {2, PDF_E_TEXTFLOW_BAD_FIXED_TEXTFORMAT, "Bad fixed textformat '$1' ($2)", nullptr},
     {0, PDF_E_TEXTFLOW_NO_MORE_TEXT, "No more text can be added (text fitting has started)", nullptr},
     {0, PDF_E_TEXTFLOW_ALREADY_USED_TABLE, "This Textflow has already been used in a table", nullptr},
     {0, PDF_E_TEXTFLOW_NO_MATCHBOX_OPEN, "No matchbox open", nullptr},
@@ -631,7 +631,7 @@ constexpr pdc_error_info pdf_errors[] = {
     {3, PDF_E_TAG_ID_HEADERS_OPTION_SAME, "Id '$1' in 'Headers' option of '$2' element (handle '$3') must refer to a 'TH' element in the same table", nullptr},
     {3, PDF_E_TAG_ID_HEADERS_OPTION_UNDEFINED, "Id '$1' in 'Headers' option of '$2' element (handle '$3') must refer to a 'TH' element, but is undefined", nullptr},
     {3, PDF_E_TAG_ROLEMAP_CONFLICT_CUSTOM, "Rolemap conflict for custom element type '$1' ('$2' vs. '$3')", nullptr},
-    {1, PDF_E_TAG_ELEMENT_TYPE_CANNOT_CONTAIN, "Element type '$1' cannot contain direct content, but only other structure elements", nullptr},
+    {1, PDF_E_TAG_ELEMENT_TYPE_CANNOT_CONTAIN, "Element type '$1' cannot contain direct content, but only other structure elements (give the content a 'tag' option, e.g. tag={tagname=P}, or place it in an item that holds content)", nullptr},
     {1, PDF_E_TAG_ELEMENT_TYPE_CANNOT_DESCENDANTS, "Element type '$1' cannot have any descendants", nullptr},
     {2, PDF_E_TAG_CANNOT_CREATE_ARTIFACT, "Cannot create Artifact within element type '$1' (id $2)", nullptr},
     {2, PDF_E_TAG_PAGE_TAGGED_PDF, "Page '$1' of Tagged PDF document '$2' can be placed only once with usetags=true", nullptr},

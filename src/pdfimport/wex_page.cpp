@@ -523,7 +523,8 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
     pdc_core *pdc = p->pdc;
     if (pagenumber < 1)
     {
-        pdc_error(pdc, 1106, "pagenumber", pdc_errprintf(pdc, "%d", pagenumber), NULL, NULL);
+        pdc_error(pdc, 1106, "pagenumber",
+                  pdc_errprintf(pdc, "%d (pages count from 1)", pagenumber), NULL, NULL);
         return -1;
     }
     page_open po;

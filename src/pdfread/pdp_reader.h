@@ -159,6 +159,8 @@ void wex_delete(wex_context *ctx);
 void wex_error(wex_context *ctx, int errnum, const char *p3, const char *p4);
 void wex_warning(wex_context *ctx, int errnum, const char *p3, const char *p4);
 void wex_set_errmsg(wex_context *ctx, int errnum, const char *p3, const char *p4);
+// Raises 4100 for page `n` (from 1), saying how many pages the document has.
+void wex_bad_page_error(wex_context *ctx, int n);
 // The error for a token other than the expected type (4304 for a bad token).
 void wex_token_error(wex_context *ctx, int expected);
 // 4362 at the end of data, else 4364 with the token text.

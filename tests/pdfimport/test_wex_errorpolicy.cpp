@@ -49,7 +49,7 @@ TEST(WexErrorPolicy, StructureImportInTaggedOutputFollowsThePolicy)
             if (pg == -1)
             {
                 EXPECT_EQ(std::string(PDF_get_errmsg(p)),
-                          "Bad page number 9 in PDF file '" + Source() + "'");
+                          "Bad page number 9 in PDF file '" + Source() + "' (the document has 2 pages)");
             }
             else
             {
