@@ -76,9 +76,6 @@ int main(void)
     int status = 0;
     PDF_TRY(p)
     {
-        /* a space between words that a line end separates, so that a screen reader reading
-         * the structure text does not run them together */
-        PDF_set_option(p, "autospace=true");
         if (PDF_begin_document(p, "tagged.pdf", 0,
                                "tagged lang=en rolemap={{Chapter Sect}} "
                                "tag={tagname=Document Title={A tagged document}}") == -1)

@@ -66,6 +66,9 @@ void pdf_refresh_state_top(PDF *p);
 // The name of a scope code (static text). Raises 2900 for a code without name.
 const char *pdf_get_scope_name(PDF *p, int state);
 const char *pdf_current_scope_name(PDF *p);
+// The second parameter of 2100 for a call whose scopes are `mask`: the scopes it belongs in and
+// the calls that lead there from the current scope. In the error buffers. Does not raise.
+const char *pdf_scope_hint(PDF *p, int mask);
 // True when the current scope is in `mask`; else records 2100 and raises it when `raise`.
 pdc_bool pdf_check_scope(PDF *p, int mask, pdc_bool raise);
 

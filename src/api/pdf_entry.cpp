@@ -32,7 +32,10 @@ pdc_bool pdf_refuse_in_callback(PDF *p)
     // is still halfway through its work. The outer call raises it once the procedure returns.
     if (!pdc_in_error(p->pdc))
     {
-        pdc_set_errmsg(p->pdc, PDF_E_DOC_SCOPE, "callback", nullptr, nullptr, nullptr);
+        pdc_set_errmsg(p->pdc, PDF_E_DOC_SCOPE, "callback",
+                       "the library waits for the client's procedure: call it after the "
+                       "procedure returns",
+                       nullptr, nullptr);
         p->callback_refused = 1;
     }
     return pdc_true;
@@ -100,7 +103,8 @@ static pdc_bool check_entry_scope(PDF *p, pdf_function fn, int mask)
             pdc_logg_exit_api(pdc, pdc_true, "\n");
             return pdc_false;
         }
-        pdc_error(pdc, PDF_E_DOC_SCOPE, pdf_current_scope_name(p), nullptr, nullptr, nullptr);
+        pdc_error(pdc, PDF_E_DOC_SCOPE, pdf_current_scope_name(p), pdf_scope_hint(p, mask),
+                  nullptr, nullptr);
         return pdc_false;
     }
     // a PostScript template has no content stream: only calls of the document go on in it
@@ -108,7 +112,8 @@ static pdc_bool check_entry_scope(PDF *p, pdf_function fn, int mask)
         fn != pdf_fn_PDF_end_template && fn != pdf_fn_PDF_end_template_ext &&
         (*p->hooks.template_without_content)(p))
     {
-        pdc_error(pdc, PDF_E_DOC_SCOPE, pdf_current_scope_name(p), nullptr, nullptr, nullptr);
+        pdc_error(pdc, PDF_E_DOC_SCOPE, pdf_current_scope_name(p),
+                  pdf_scope_hint(p, mask & ~pdf_state_template), nullptr, nullptr);
         return pdc_false;
     }
     if (f.deprecated > 0)

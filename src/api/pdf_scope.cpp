@@ -1,9 +1,13 @@
 // The scope stack, the content-state stack and the scope names.
 #include "api/pdf_api.h"
 
+#include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "api/pdf_errtab.h"
+#include "api/pdf_functab.h"
 #include "core/pdc_keyword.h"
 
 constexpr pdc_keyword_entry pdf_scope_keylist[] = {
@@ -120,11 +124,142 @@ const char *pdf_current_scope_name(PDF *p)
     return pdf_get_scope_name(p, pdf_get_state(p));
 }
 
+namespace
+{
+
+// How a scope is entered (the call that begins it; its mask says from where) and left.
+struct scope_way
+{
+    int scope;
+    pdf_function begin;
+    const char *end;
+};
+
+constexpr scope_way scope_ways[] = {
+    {pdf_state_document, pdf_fn_PDF_begin_document, "PDF_end_document"},
+    {pdf_state_page, pdf_fn_PDF_begin_page_ext, "PDF_end_page_ext"},
+    {pdf_state_template, pdf_fn_PDF_begin_template_ext, "PDF_end_template_ext"},
+    {pdf_state_pattern, pdf_fn_PDF_begin_pattern_ext, "PDF_end_pattern"},
+    {pdf_state_font, pdf_fn_PDF_begin_font, "PDF_end_font"},
+    {pdf_state_glyph, pdf_fn_PDF_begin_glyph_ext, "PDF_end_glyph"},
+    {pdf_state_glyphignore, pdf_fn_PDF_begin_glyph_ext, "PDF_end_glyph"},
+    {pdf_state_path, pdf_fn_PDF_moveto, "PDF_fill, PDF_stroke or PDF_endpath"},
+};
+
+// Scopes a hint names: the ignored glyph is a glyph to the client, the error state no scope.
+constexpr int named_scopes = pdf_state_object | pdf_state_document | pdf_state_page |
+                             pdf_state_pattern | pdf_state_template | pdf_state_path |
+                             pdf_state_font | pdf_state_glyph;
+
+const scope_way *way_of(int scope)
+{
+    for (const scope_way &w : scope_ways)
+        if (w.scope == scope)
+            return &w;
+    return nullptr;
+}
+
+// The cheapest way from the scope stack to a scope of `mask`: `pops` scopes ended, then the
+// scopes begun by `push` (at most two). Ending a scope costs less than beginning one, so that
+// a path is ended rather than a template begun inside it. False when none is near.
+struct scope_route
+{
+    int pops;
+    int npush;
+    const scope_way *push[2];
+};
+
+bool find_route(PDF *p, int mask, scope_route *best)
+{
+    constexpr int pop_cost = 2, push_cost = 3, max_cost = 4 * pop_cost;
+    int depth = pdc_vtr_size(p->pdf_state_stack);
+    int cost = max_cost + 1;
+    auto take = [&cost, best](int c, const scope_route &r)
+    {
+        if (c < cost)
+        {
+            cost = c;
+            *best = r;
+        }
+    };
+    for (int k = 0; k < depth && k * pop_cost < cost; ++k)
+    {
+        int level = *pdc_vtr_at<int>(p->pdf_state_stack, depth - 1 - k);
+        if (level & mask)
+            take(k * pop_cost, {k, 0, {nullptr, nullptr}});
+        for (const scope_way &w1 : scope_ways)
+        {
+            if ((pdf_functions[w1.begin].mask & level) == 0 || w1.scope == pdf_state_glyphignore)
+                continue;
+            if (w1.scope & mask)
+                take(k * pop_cost + push_cost, {k, 1, {&w1, nullptr}});
+            for (const scope_way &w2 : scope_ways)
+                if ((pdf_functions[w2.begin].mask & w1.scope) && (w2.scope & mask) &&
+                    w2.scope != pdf_state_glyphignore)
+                    take(k * pop_cost + 2 * push_cost, {k, 2, {&w1, &w2}});
+        }
+    }
+    return cost <= max_cost;
+}
+
+} // namespace
+
+const char *pdf_scope_hint(PDF *p, int mask)
+{
+    char text[512];
+    size_t n = 0;
+    auto add = [&text, &n](const char *s)
+    {
+        int w = snprintf(text + n, sizeof text - n, "%s", s);
+        n = w < 0 ? n : std::min(sizeof text - 1, n + static_cast<size_t>(w));
+    };
+    int named = mask & named_scopes;
+    if (named == (named_scopes & ~pdf_state_object))
+        add("it belongs in any scope but 'object'");
+    else
+    {
+        add("it belongs in ");
+        int count = 0, total = 0;
+        for (int bit = 1; bit <= named; bit <<= 1)
+            total += (named & bit) != 0;
+        for (int bit = 1; bit <= named; bit <<= 1)
+        {
+            if ((named & bit) == 0)
+                continue;
+            ++count;
+            add(count == 1 ? "'" : count == total ? "' or '" : "', '");
+            add(pdf_get_scope_name(p, bit));
+        }
+        add("' scope");
+    }
+    scope_route r = {0, 0, {nullptr, nullptr}};
+    if (find_route(p, mask, &r) && r.pops + r.npush > 0)
+    {
+        int depth = pdc_vtr_size(p->pdf_state_stack);
+        int step = 0;
+        add(": call ");
+        for (int k = 0; k < r.pops; ++k, ++step)
+        {
+            const scope_way *w = way_of(*pdc_vtr_at<int>(p->pdf_state_stack, depth - 1 - k));
+            add(step > 0 ? ", then " : "");
+            add(w != nullptr ? w->end : "?");
+        }
+        for (int k = 0; k < r.npush; ++k, ++step)
+        {
+            add(step > 0 ? ", then " : "");
+            add(pdf_functions[r.push[k]->begin].name);
+        }
+        add(step == 1 ? " first" : "");
+    }
+    return pdc_errprintf(p->pdc, "%s", text);
+}
+
 pdc_bool pdf_check_scope(PDF *p, int mask, pdc_bool raise)
 {
     if (pdf_get_state(p) & mask)
         return pdc_true;
-    pdc_set_errmsg(p->pdc, PDF_E_DOC_SCOPE, pdf_current_scope_name(p), nullptr, nullptr, nullptr);
+    pdc_set_errmsg(p->pdc, PDF_E_DOC_SCOPE, pdf_current_scope_name(p), pdf_scope_hint(p, mask),
+                   nullptr, nullptr);
     if (raise)
         pdc_rethrow(p->pdc);
     return pdc_false;

@@ -564,9 +564,19 @@ int get_srgb_profile(PDF *p, const icc_request *rq)
     return h;
 }
 
+// What 2314 asks for: PDF/X-4 and 5 take a standard output intent only with its profile.
+const char *profile_not_found_hint(PDF *p, const icc_request *rq)
+{
+    if (rq->usage == PDF_ICC_USAGE_OUTPUTINTENT && rq->standard && p->pdfx >= 4)
+        return "PDF/X-4 and PDF/X-5 take a standard output intent only with its profile: name "
+               "the profile's file with option 'ICCProfile', or load a CMYK or gray output "
+               "profile";
+    return "name its file with option 'ICCProfile' or add its folder to 'SearchPath'";
+}
+
 // Opens the file a resource of category "ICCProfile" names, else the first of name,
 // name.icc and name.icm the file search finds; null with 2314 recorded.
-pdc_file *open_profile_file(PDF *p, const char *name)
+pdc_file *open_profile_file(PDF *p, const char *name, const icc_request *rq)
 {
     pdc_core *pdc = p->pdc;
     static const char *const suffixes[] = {"", ".icc", ".icm"};
@@ -594,7 +604,8 @@ pdc_file *open_profile_file(PDF *p, const char *name)
         if (toolarge || resource != nullptr)
             break;
     }
-    pdc_set_errmsg(pdc, PDF_E_COLOR_CANNOT_FIND_RESOURCE, name, nullptr, nullptr, nullptr);
+    pdc_set_errmsg(pdc, PDF_E_COLOR_CANNOT_FIND_RESOURCE, name, profile_not_found_hint(p, rq),
+                   nullptr, nullptr);
     return nullptr;
 }
 
@@ -603,7 +614,7 @@ int load_profile_file(PDF *p, const char *profilename, const icc_request *rq)
 {
     pdc_core *pdc = p->pdc;
     volatile int h = -1;
-    pdc_file *volatile fp = open_profile_file(p, profilename);
+    pdc_file *volatile fp = open_profile_file(p, profilename, rq);
     if (fp == nullptr)
     {
         if (rq->errpol != 0)

@@ -101,7 +101,7 @@ constexpr pdc_error_info pdc_core_errors[] = {
     {1, 1250, "Illegal section '$1'", nullptr},
     {1, 1260, "No data supplied ($1)", nullptr},
     {0, 1300, "User and master passwords must be different", nullptr},
-    {0, 1302, "Empty master password not allowed", nullptr},
+    {1, 1302, "Empty master password not allowed ($1)", nullptr},
     {2, 1304, "Permission setting '$1' not supported in PDF $2", nullptr},
     {1, 1306, "Permission setting '$1' requires master password", nullptr},
     {0, 1308, "Encryption of embedded attachments requires PDF 1.6", nullptr},

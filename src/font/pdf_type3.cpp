@@ -228,7 +228,8 @@ void pdf__begin_font(PDF *p, const char *fontname, double a, double b, double c,
     // a path keeps the page's content stream open, and glyph objects would land inside it
     if (pdf_get_state(p) == pdf_state_path)
     {
-        pdc_error(pdc, PDF_E_DOC_SCOPE, pdf_current_scope_name(p), nullptr, nullptr, nullptr);
+        pdc_error(pdc, PDF_E_DOC_SCOPE, pdf_current_scope_name(p),
+                  pdf_scope_hint(p, ~pdf_state_path & ~pdf_state_object), nullptr, nullptr);
         return;
     }
     pdc_logg_cond(pdc, 1, trc_font, "\tBegin of Type3 font \"%s\"\n", fontname);

@@ -38,7 +38,7 @@ constexpr pdc_error_info fnt_errors[] = {
     {2, 7084, "Member $1 has invalid value $2", nullptr},
     {0, 7085, "OpenType CID font has no ordering string in CFF table", nullptr},
     {1, 7086, "OpenType CID font has unknown character collection '$1'", nullptr},
-    {2, 7088, "LookupType $1, SubstFormat $2 for OpenType features not supported", nullptr},
+    {2, 7088, "LookupType $1, SubstFormat $2 for OpenType features not supported (the font loads; text whose features use these subtables keeps the glyphs they would substitute)", nullptr},
     {0, 7090, "Type1 font has illegal PostScript syntax", nullptr},
     {1, 7091, "Type1 font has unknown encoding entry '$1'", nullptr},
     {0, 7092, "Type1 font has unsupported encoding syntax", nullptr},

@@ -607,7 +607,9 @@ void pdf__close_image(PDF *p, int handle)
     // its content state still refers to the record
     if (pdf_template_is_open(p, handle))
     {
-        pdc_error(p->pdc, PDF_E_DOC_SCOPE, "template", nullptr, nullptr, nullptr);
+        pdc_error(p->pdc, PDF_E_DOC_SCOPE, "template",
+                  "the image is a template still open: call PDF_end_template_ext first",
+                  nullptr, nullptr);
         return;
     }
     pdf_image_vt_release(p, handle);

@@ -1004,7 +1004,7 @@ void scan_page(korb_rctx *rc, int n)
     korb_page *pg = korb_find_page(k, n);
     if (pg == NULL)
     {
-        pdc_error(pdc, 4100, pdc_errprintf(pdc, "%d", n + 1), wex_get_filename(k->ctx), NULL, NULL);
+        wex_bad_page_error(k->ctx, n + 1);
         return;
     }
     korb_set *ps = &rc->pages[n];

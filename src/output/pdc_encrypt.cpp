@@ -313,7 +313,10 @@ pdc_cryptdata *pdc_init_encrypt(pdc_core *pdc, const pdc_idstr *id0, const char 
             return nullptr;
         if (is_empty(masterpassword))
         {
-            pdc_error(pdc, 1302, nullptr, nullptr, nullptr, nullptr);
+            pdc_error(pdc, 1302,
+                      "a user password or permissions need a master password: give option "
+                      "masterpassword",
+                      nullptr, nullptr, nullptr);
             return nullptr;
         }
         if (!is_empty(userpassword) && strcmp(userpassword, masterpassword) == 0)
@@ -349,7 +352,10 @@ pdc_cryptdata *pdc_init_encrypt(pdc_core *pdc, const pdc_idstr *id0, const char 
         // Preparation can empty a master password (SASLprep drops some characters) or make
         // it equal to the user password, which would give the user password owner access.
         if (!attachmentsonly && *master == 0)
-            pdc_error(pdc, 1302, nullptr, nullptr, nullptr, nullptr);
+            pdc_error(pdc, 1302,
+                      "the master password is empty once prepared for encryption: give one "
+                      "of other characters",
+                      nullptr, nullptr, nullptr);
         if (!attachmentsonly && *user != 0 && same_effective_password(cd.revision, user, master))
             pdc_error(pdc, 1300, nullptr, nullptr, nullptr, nullptr);
 

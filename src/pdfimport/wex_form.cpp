@@ -306,8 +306,7 @@ int wex_try_find_page(wex_context *ctx, int n, int strict)
     {
         wex_page *pg = wex_find_page(ctx, n);
         if (pg == NULL)
-            pdc_error(pdc, 4100, pdc_errprintf(pdc, "%d", n),
-                      pdc_errprintf(pdc, "%.256s", wex_get_filename(ctx)), NULL, NULL);
+            wex_bad_page_error(ctx, n);
         else
             obj = pg->objnum;
     }

@@ -388,7 +388,7 @@ void classify(wex_lin *lin)
     {
         wex_page *pg = wex_find_page(ctx, i + 1);
         if (pg == NULL)
-            pdc_error(pdc, 4100, pdc_errprintf(pdc, "%d", i + 1), wex_get_filename(ctx), NULL, NULL);
+            wex_bad_page_error(ctx, i + 1);
         if (!valid_obj(lin, pg->objnum) || obj(lin, pg->objnum)->ispage)
             lin_error(lin, 2);
         lin->pages[i].objnum = pg->objnum;
@@ -1285,7 +1285,7 @@ bool size_tables(wex_lin *lin)
         lin->npages = lin->nobjs;
     if (lin->npages < 1)
     {
-        pdc_error(pdc, 4100, "1", wex_get_filename(ctx), NULL, NULL);
+        wex_bad_page_error(ctx, 1);
         return false;
     }
     return true;

@@ -599,7 +599,7 @@ void find_dups(wex_context *ctx, int flags, int record_lengths)
         {
             wex_page *pg = wex_find_page(ctx, i);
             if (pg == NULL)
-                pdc_error(pdc, 4100, pdc_errprintf(pdc, "%d", i), wex_get_filename(ctx), NULL, NULL);
+                wex_bad_page_error(ctx, i);
             if (wex_fileloc_valid(&pg->resources_loc))
             {
                 wex_set_fileloc(ctx, &pg->resources_loc);

@@ -541,7 +541,8 @@ int pdf__open_wex_page(PDF *p, int doc, int pagenumber, const char *optlist)
     // a number that names no page is the call's own failure, which the policy decides
     if (pagenumber < 1)
     {
-        pdc_set_errmsg(pdc, 1106, "pagenumber", pdc_errprintf(pdc, "%d", pagenumber), NULL, NULL);
+        pdc_set_errmsg(pdc, 1106, "pagenumber",
+                       pdc_errprintf(pdc, "%d (pages count from 1)", pagenumber), NULL, NULL);
         return open_failed(p, po.raise);
     }
     po.fname = wex_get_filename(po.d->ctx);

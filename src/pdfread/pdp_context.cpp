@@ -12,7 +12,7 @@ namespace
 
 // clang-format off
 constexpr pdc_error_info wex_errors[] = {
-    {2, 4100, "Bad page number $1 in PDF file '$2'", nullptr},
+    {3, 4100, "Bad page number $1 in PDF file '$2' ($3)", nullptr},
     {1, 4102, "PDF file '$1' has no suitable output intent", nullptr},
     {1, 4200, "PDF file '$1' is empty", nullptr},
     {2, 4202, "Xref table not found in file '$1' at offset $2", nullptr},
@@ -170,6 +170,22 @@ void wex_error(wex_context *ctx, int errnum, const char *p3, const char *p4)
     if (ctx->src != NULL)
         ctx->src->skipping = 0;
     pdc_error(ctx->pdc, errnum, wex_get_filename(ctx), wex_offset_text(ctx), p3, p4);
+}
+
+void wex_bad_page_error(wex_context *ctx, int n)
+{
+    pdc_core *pdc = ctx->pdc;
+    int count = ctx->src != NULL ? ctx->src->file.pagecount : 0;
+    const char *hint;
+    if (n >= 1 && n <= count)
+        hint = pdc_errprintf(pdc, "the page tree, which counts %d pages, lacks it", count);
+    else if (count == 0)
+        hint = "the document has no pages";
+    else
+        hint = pdc_errprintf(pdc, "the document has %d page%s", count,
+                             count == 1 ? "" : "s");
+    pdc_error(pdc, 4100, pdc_errprintf(pdc, "%d", n),
+              pdc_errprintf(pdc, "%.256s", wex_get_filename(ctx)), hint, NULL);
 }
 
 void wex_warning(wex_context *ctx, int errnum, const char *p3, const char *p4)

@@ -168,6 +168,8 @@ inline void wex_drop_damage(wex_context *ctx)
     else
         pdc_reset_errnum(ctx->pdc);
 }
+// Raises 4100 for page `n` (from 1), saying how many pages the document has.
+void wex_bad_page_error(wex_context *ctx, int n);
 // The error for a token other than the expected type (4304 for a bad token).
 void wex_token_error(wex_context *ctx, int expected);
 // 4362 at the end of data, else 4364 with the token text.

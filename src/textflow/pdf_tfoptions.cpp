@@ -501,7 +501,11 @@ bool take_text_format(PDF *p, pdc_option_result *res, int kind, pdf_tf_pair *pai
          to->textformat == pdc_tf_bytes || to->textformat == pdc_tf_bytes2))
     {
         pdc_error(pdc, PDF_E_TEXTFLOW_BAD_FIXED_TEXTFORMAT, pdc_get_textformat(to->textformat),
-                  nullptr, nullptr, nullptr);
+                  o->substitute ? "variables are found only in UTF-8 or UTF-16 text: give "
+                                  "textformat=utf8 or utf16"
+                                : "a fixed text format is utf8 or utf16: give textformat=utf8 "
+                                  "or utf16",
+                  nullptr, nullptr);
         return false;
     }
     return true;

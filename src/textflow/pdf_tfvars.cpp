@@ -783,7 +783,10 @@ const char *pdf_substitute_textflow_text(PDF *p, pdf_textflow *addto, const pdf_
     {
         // the inserted option lists need delimiters that are characters of the text
         pdc_error(pdc, PDF_E_TEXTFLOW_BAD_FIXED_TEXTFORMAT,
-                  pdc_get_textformat(pair->to.textformat), nullptr, nullptr, nullptr);
+                  pdc_get_textformat(pair->to.textformat),
+                  "variables are found only in UTF-8 or UTF-16 text: give textformat=utf8 or "
+                  "utf16",
+                  nullptr, nullptr);
         return text;
     }
     pdc_logg_cond(pdc, 1, trc_textflow, "\tVariables will be substituted for...\n");

@@ -611,12 +611,19 @@ static bool in_font_definition(PDF *p)
     return (pdf_get_state(p) & (pdf_state_font | pdf_state_glyph | pdf_state_glyphignore)) != 0;
 }
 
+// Where a font definition may begin: outside any other.
+static const char *outside_font_hint(PDF *p)
+{
+    return pdf_scope_hint(p, ~(pdf_state_object | pdf_state_font | pdf_state_glyph |
+                               pdf_state_glyphignore | pdf_state_error));
+}
+
 static bool may_define(pdf_svg_context *ctx)
 {
     if (!in_font_definition(ctx->p))
         return true;
     pdf_svg_error(ctx->vecgra, PDF_E_DOC_SCOPE, PDF_VG_ERR_FONT,
-                  pdf_current_scope_name(ctx->p), nullptr);
+                  pdf_current_scope_name(ctx->p), outside_font_hint(ctx->p));
     return false;
 }
 
@@ -627,7 +634,8 @@ static bool may_use(pdf_svg_context *ctx)
 {
     if (ctx->fontjump == nullptr)
         return true;
-    pdf_svg_error(ctx->vecgra, PDF_E_DOC_SCOPE, PDF_VG_ERR_FONT, "glyph", nullptr);
+    pdf_svg_error(ctx->vecgra, PDF_E_DOC_SCOPE, PDF_VG_ERR_FONT, "glyph",
+                  "a glyph of an SVG font may not use an SVG font");
     return false;
 }
 
@@ -691,8 +699,8 @@ int pdf_svg_render_font(pdf_vecgra *vg)
     }
     if (in_font_definition(ctx->p))
     {
-        pdc_set_errmsg(pdc, PDF_E_DOC_SCOPE, pdf_current_scope_name(ctx->p), nullptr, nullptr,
-                       nullptr);
+        pdc_set_errmsg(pdc, PDF_E_DOC_SCOPE, pdf_current_scope_name(ctx->p),
+                       outside_font_hint(ctx->p), nullptr, nullptr);
         return -1;
     }
     ctx->fontmode = 1;

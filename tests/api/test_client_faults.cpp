@@ -220,8 +220,7 @@ TEST(WriteProcedure, CallsFromInsideAreRefused)
         EXPECT_EQ(s.reentry_errnum, 2100) << which;
         EXPECT_EQ(err, 2100) << which << ": the refusal comes back from the outer call";
         EXPECT_STREQ(PDF_get_errmsg(p),
-                     "Function must not be called in 'callback' scope (include/vellox.h says where "
-                     "each call belongs; 'object' scope means outside any document)");
+                     "Function must not be called in 'callback' scope (the library waits for the client's procedure: call it after the procedure returns)");
         PDF_delete(p);
         EXPECT_EQ(env.live, 0) << which;
         sink = nullptr;

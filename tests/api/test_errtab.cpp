@@ -52,8 +52,7 @@ TEST_F(ErrtabTest, RegistersAsTableOneInThreeBlocks)
     pdf_register_errtab(pdc);
     EXPECT_EQ(GeneratorTable(pdc).blocks, blocks);
     EXPECT_EQ(Message(pdc, PDF_E_DOC_SCOPE, "object"),
-              "Function must not be called in 'object' scope (include/vellox.h says where each "
-              "call belongs; 'object' scope means outside any document)");
+              "Function must not be called in 'object' scope (p2)");
 }
 
 // The option layer registers a few rows when it raises before any library object exists;
@@ -119,9 +118,8 @@ TEST_F(ErrtabTest, MessagesFormatWithTheirParameters)
     const Case cases[] = {
         {PDF_E_UNI_BADORDERING, "x", "x", "x", "x",
          "Parameter 'ordering' for UTF-32 not supported"},
-        {PDF_E_DOC_SCOPE, "document", "", "", "",
-         "Function must not be called in 'document' scope (include/vellox.h says where each call "
-         "belongs; 'object' scope means outside any document)"},
+        {PDF_E_DOC_SCOPE, "document", "it belongs in 'page' scope", "", "",
+         "Function must not be called in 'document' scope (it belongs in 'page' scope)"},
         {PDF_E_DOC_SETOPTSCOPE, "compress", "object", "", "",
          "Can't set option 'compress' in 'object' scope"},
         {PDF_E_TEXT_ALIGNCHAR, "", "", "", "", " (specified by option 'alignchar')"},

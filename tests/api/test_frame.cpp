@@ -26,8 +26,7 @@ TEST_F(ApiTest, ScopeMismatchRaisesWithTheCallsName)
 {
     EXPECT_EQ(VTEST_PDF_ERRNUM(p, Enter(p, pdf_fn_PDF_moveto)), 2100);
     EXPECT_STREQ(PDF_get_errmsg(p),
-                 "Function must not be called in 'object' scope (include/vellox.h says where each "
-                 "call belongs; 'object' scope means outside any document)");
+                 "Function must not be called in 'object' scope (it belongs in 'page', 'pattern', 'template', 'path' or 'glyph' scope: call PDF_begin_document, then PDF_begin_page_ext)");
     EXPECT_STREQ(PDF_get_apiname(p), "PDF_moveto");
 }
 
@@ -90,8 +89,7 @@ TEST_F(TracedApiTest, ErrorStateRefusesAllButTheQueries)
     // still answered
     EXPECT_EQ(PDF_get_errnum(p), 2100);
     EXPECT_STREQ(PDF_get_errmsg(p),
-                 "Function must not be called in 'object' scope (include/vellox.h says where each "
-                 "call belongs; 'object' scope means outside any document)");
+                 "Function must not be called in 'object' scope (it belongs in 'page', 'pattern', 'template', 'path' or 'glyph' scope: call PDF_begin_document, then PDF_begin_page_ext)");
     EXPECT_STREQ(PDF_get_apiname(p), "PDF_moveto");
     EXPECT_EQ(PDF_get_opaque(p), &mine);
     EXPECT_EQ(PDF_check_context(p), 1);

@@ -43,7 +43,7 @@ TEST(Options, Errors)
          "Can't set option 'topdown' in 'object' scope"},
         {"profiles belong to a document",
          [](PDF *p) { PDF_set_option(p, "iccprofilergb=srgb"); }, 2100,
-         "Function must not be called in 'object' scope (include/vellox.h says where each call belongs; 'object' scope means outside any document)"},
+         "Function must not be called in 'object' scope (it belongs in 'document', 'page', 'pattern', 'template' or 'glyph' scope: call PDF_begin_document first)"},
         {"unknown key", [](PDF *p) { PDF_get_option(p, "nokey", ""); }, 1202,
          "Unknown key 'nokey'"},
         {"not among the readable keys", [](PDF *p) { PDF_get_option(p, "strokewidth", ""); },

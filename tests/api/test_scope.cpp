@@ -61,8 +61,72 @@ TEST_F(ApiTest, FinerScopeCheckRecordsOrRaises)
                                                   pdc_true)),
               2100);
     EXPECT_STREQ(PDF_get_errmsg(p),
-                 "Function must not be called in 'object' scope (include/vellox.h says where each "
-                 "call belongs; 'object' scope means outside any document)");
+                 "Function must not be called in 'object' scope (it belongs in 'document' or 'page' scope: call PDF_begin_document first)");
+}
+
+// A refused call says where it belongs and which calls lead there from where the client is:
+// scopes are ended before others are begun, so that a path is painted rather than a template
+// begun inside it.
+TEST(ScopeHint, NamesTheCallsThatLeadToTheScopeOfTheCall)
+{
+    enum Where { outside, in_document, in_page, in_path };
+    struct Row
+    {
+        const char *fault;
+        Where where;
+        void (*refused)(PDF *);
+        const char *msg;
+    } rows[] = {
+        {"a page outside a document", outside, [](PDF *p) { PDF_begin_page_ext(p, 9, 9, ""); },
+         "Function must not be called in 'object' scope (it belongs in 'document' scope: call "
+         "PDF_begin_document first)"},
+        {"a page in a page", in_page, [](PDF *p) { PDF_begin_page_ext(p, 9, 9, ""); },
+         "Function must not be called in 'page' scope (it belongs in 'document' scope: call "
+         "PDF_end_page_ext first)"},
+        {"a document in a page", in_page, [](PDF *p) { PDF_begin_document(p, "", 0, ""); },
+         "Function must not be called in 'page' scope (it belongs in 'object' scope: call "
+         "PDF_end_page_ext, then PDF_end_document)"},
+        {"text outside a document", outside, [](PDF *p) { PDF_fit_textline(p, "x", 0, 1, 1, ""); },
+         "Function must not be called in 'object' scope (it belongs in 'page', 'pattern', "
+         "'template' or 'glyph' scope: call PDF_begin_document, then PDF_begin_page_ext)"},
+        {"a line without a path", in_document, [](PDF *p) { PDF_lineto(p, 1, 1); },
+         "Function must not be called in 'document' scope (it belongs in 'path' scope: call "
+         "PDF_begin_page_ext, then PDF_moveto)"},
+        {"a colour inside a path", in_path,
+         [](PDF *p) { PDF_setcolor(p, "fill", "rgb", 1, 0, 0, 0); },
+         "Function must not be called in 'path' scope (it belongs in 'document', 'page', "
+         "'pattern', 'template' or 'glyph' scope: call PDF_fill, PDF_stroke or PDF_endpath "
+         "first)"},
+        {"a glyph outside a font", in_document, [](PDF *p) { PDF_begin_glyph_ext(p, 65, ""); },
+         "Function must not be called in 'document' scope (it belongs in 'font' scope: call "
+         "PDF_begin_font first)"},
+        {"a page ended in the document", in_document, [](PDF *p) { PDF_end_page_ext(p, ""); },
+         "Function must not be called in 'document' scope (it belongs in 'page' scope: call "
+         "PDF_begin_page_ext first)"},
+    };
+    for (const Row &r : rows)
+    {
+        PDF *p = PDF_new();
+        ASSERT_NE(p, nullptr);
+        int errnum = 0;
+        PDF_TRY(p)
+        {
+            if (r.where >= in_document)
+                PDF_begin_document(p, "", 0, "");
+            if (r.where >= in_page)
+                PDF_begin_page_ext(p, 9, 9, "");
+            if (r.where >= in_path)
+                PDF_moveto(p, 1, 1);
+            r.refused(p);
+        }
+        PDF_CATCH(p)
+        {
+            errnum = PDF_get_errnum(p);
+        }
+        EXPECT_EQ(errnum, 2100) << r.fault;
+        EXPECT_STREQ(PDF_get_errmsg(p), r.msg) << r.fault;
+        PDF_delete(p);
+    }
 }
 
 TEST_F(TracedApiTest, PushesAndPopsAreTracedAtDocumentLevel3)

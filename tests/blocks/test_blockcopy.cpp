@@ -320,7 +320,7 @@ TEST_F(BlockCopy, ErrorsWithTheirTexts)
          {"action=copyblock block={pagenumber=2 blockname=b1}"},
          "",
          "",
-         "4100 Bad page number 2 in PDF file '$SRC'"},
+         "4100 Bad page number 2 in PDF file '$SRC' (the document has 1 page)"},
         {"format version 11",
          v11,
          {"action=copyallblocks block={pagenumber=1}"},
@@ -393,8 +393,7 @@ TEST_F(BlockCopy, RaisedErrors)
                                             "errorpolicy=exception");
                         },
                         &msg));
-    EXPECT_EQ("Function must not be called in 'document' scope (include/vellox.h says where each "
-              "call belongs; 'object' scope means outside any document)",
+    EXPECT_EQ("Function must not be called in 'document' scope (it belongs in 'page' scope: call PDF_begin_page_ext first)",
               msg);
 
     EXPECT_TRUE(

@@ -134,6 +134,41 @@ TEST_F(IccIntentTest, ConditionTexts)
     }
 }
 
+// A refused PDF/X output intent says what to give instead.
+TEST_F(IccIntentTest, RefusedPdfxIntentsSayWhatToGive)
+{
+    struct Case
+    {
+        const char *fault;
+        const char *docopts;
+        const char *name;
+        int errnum;
+        const char *msg;
+    } cases[] = {
+        {"a display profile", "pdfx=PDF/X-4", "sRGB", 2734,
+         "Device class 'mntr' in ICC profile 'sRGB' not allowed in PDF/X (a PDF/X output intent "
+         "describes a printing device: load a CMYK or gray output profile, device class "
+         "'prtr')"},
+        {"a standard name without its profile in PDF/X-4", "pdfx=PDF/X-4", "FOGRA39", 2314,
+         "Couldn't find resource for embedding ICC profile 'FOGRA39' (PDF/X-4 and PDF/X-5 take a "
+         "standard output intent only with its profile: name the profile's file with option "
+         "'ICCProfile', or load a CMYK or gray output profile)"},
+        {"a name that is neither standard nor a file", "pdfx=PDF/X-3:2002", "fogra39", 2314,
+         "Couldn't find resource for embedding ICC profile 'fogra39' (name its file with option "
+         "'ICCProfile' or add its folder to 'SearchPath')"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        PDF_begin_document(p, "", 0, c.docopts);
+        EXPECT_EQ(PDF_load_iccprofile(p, c.name, 0, "usage=outputintent errorpolicy=return"), -1);
+        EXPECT_EQ(PDF_get_errnum(p), c.errnum);
+        EXPECT_STREQ(PDF_get_errmsg(p), c.msg);
+        PDF_delete(p);
+        p = env.New();
+    }
+}
+
 // Refusals around standard names; errors marked always raised ignore errorpolicy=return.
 TEST_F(IccIntentTest, StandardNameRefusals)
 {

@@ -213,8 +213,7 @@ TEST_F(ColorTest, PatternErrors)
          [](PDF *q) { PDF_begin_pattern_ext(q, 10, 10, "transform={rotate {1 2}}"); }, 1493,
          nullptr},
         {"end outside a pattern", [](PDF *q) { PDF_end_pattern(q); }, 2100,
-         "Function must not be called in 'page' scope (include/vellox.h says where each call "
-         "belongs; 'object' scope means outside any document)"},
+         "Function must not be called in 'page' scope (it belongs in 'pattern' scope: call PDF_begin_pattern_ext first)"},
         {"a pattern handle that does not exist",
          [](PDF *q)
          {

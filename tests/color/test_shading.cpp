@@ -234,7 +234,7 @@ TEST_F(ColorTest, ShadingErrorsComeBeforeAnyOutput)
              PDF_begin_pattern_ext(q, 1, 1, "painttype=uncolored");
              PDF_shfill(q, sh);
          },
-         2100, "Function must not be called in 'pattern' scope (include/vellox.h says where each call belongs; 'object' scope means outside any document)", ""},
+         2100, "Function must not be called in 'pattern' scope (it belongs in 'page', 'template' or 'glyph' scope: call PDF_end_pattern first)", ""},
         {"too many cycles",
          [](PDF *q)
          {

@@ -78,7 +78,7 @@ TEST_F(NavTest, InfoKeyAndValueErrors)
         {"", "Trapped", "Maybe", 1206, "Bad parameter 'Maybe' for key 'Trapped'"},
         // the standards are checked without output: their metadata is not written yet
         {"pdfx=PDF/X-4 createoutput=false", "Title", "", 2726,
-         "'Title' document info field required in PDF/X"},
+         "'Title' document info field required in PDF/X (set it with PDF_set_info(p, \"Title\", ...))"},
         {"pdfx=PDF/X-4 createoutput=false", "Creator", "", 2726, nullptr},
         {"pdfx=PDF/X-4 createoutput=false", "Trapped", "Unknown", 2724,
          "Trapped info field value 'Unknown' not allowed in PDF/X"},
@@ -114,7 +114,7 @@ TEST_F(NavTest, InfoKeyAndValueErrors)
         },
         &msg);
     EXPECT_EQ(2726, errnum);
-    EXPECT_EQ("'Creator' document info field required in PDF/X", msg);
+    EXPECT_EQ("'Creator' document info field required in PDF/X (set it with PDF_set_info(p, \"Creator\", ...))", msg);
 }
 
 } // namespace

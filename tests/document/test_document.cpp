@@ -244,7 +244,7 @@ const ErrorCase kErrors[] = {
      }},
     {"an action handle that names no action", 1434, "Option 'open' has bad action handle 1",
      [](PDF *p) { PDF_begin_page_ext(p, 100, 100, "action={open=1}"); }},
-    {"a page begun in page scope", 2100, "Function must not be called in 'page' scope (include/vellox.h says where each call belongs; 'object' scope means outside any document)",
+    {"a page begun in page scope", 2100, "Function must not be called in 'page' scope (it belongs in 'document' scope: call PDF_end_page_ext first)",
      [](PDF *p) {
          PDF_begin_page_ext(p, 100, 100, "");
          PDF_begin_page_ext(p, 100, 100, "");

@@ -328,7 +328,7 @@ TEST_F(LegacyTest, Errors)
              PDF_set_parameter(p, "userpassword", "u");
              PDF_begin_document(p, "", 0, "errorpolicy=exception");
          },
-         nullptr, 1302, "Empty master password not allowed"},
+         nullptr, 1302, "Empty master password not allowed (a user password or permissions need a master password: give option masterpassword)"},
         {"fade asked before a 1.4 document",
          [](PDF *p)
          {

@@ -435,7 +435,7 @@ TEST_F(Type3Test, ErrorsOfTheDefinition)
              PDF_moveto(p, 0, 0);
              font(p, "X");
          },
-         2100, "Function must not be called in 'path' scope (include/vellox.h says where each call belongs; 'object' scope means outside any document)"},
+         2100, "Function must not be called in 'path' scope (it belongs in 'document', 'page', 'pattern', 'template', 'font' or 'glyph' scope: call PDF_fill, PDF_stroke or PDF_endpath first)"},
         {"singular matrix", [](PDF *p) { PDF_begin_font(p, "X", 0, 1, 2, 2, 4, 0, 0, ""); }, 1114,
          "Type3 font 'X': Transformation matrix [1.000000 2.000000 2.000000 4.000000 0.000000 "
          "0.000000] cannot be applied (components too small)"},

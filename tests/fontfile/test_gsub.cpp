@@ -123,6 +123,12 @@ TEST_F(GsubTest, UnsupportedSubtablesWarnOncePerPair)
         << log;
     EXPECT_EQ(Count(log, "LookupType 5, SubstFormat 1 for OpenType features not supported"), 1)
         << log;
+    // the warning says what it means for the output
+    EXPECT_EQ(Count(log, "LookupType 5, SubstFormat 1 for OpenType features not supported (the "
+                         "font loads; text whose features use these subtables keeps the glyphs "
+                         "they would substitute)"),
+              1)
+        << log;
     EXPECT_EQ(gs->ttf->n_lookups, 4);
     EXPECT_EQ(gs->ttf->lookups[0].subtables[0].kind, TT_SUB_NONE);
     EXPECT_EQ(Shape({"liga"}, {b, a}), (std::vector<int>{c, a}));

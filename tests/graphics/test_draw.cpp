@@ -162,9 +162,9 @@ TEST_F(GfxDraw, Errors)
 {
     const ErrCase cases[] = {
         {"lineto after stroke", "", [](PDF *p) { PDF_moveto(p, 0, 0); PDF_stroke(p); PDF_lineto(p, 1, 1); },
-         2100, "Function must not be called in 'page' scope (include/vellox.h says where each call belongs; 'object' scope means outside any document)"},
+         2100, "Function must not be called in 'page' scope (it belongs in 'path' scope: call PDF_moveto first)"},
         {"fill without path", "", [](PDF *p) { PDF_fill(p); }, 2100,
-         "Function must not be called in 'page' scope (include/vellox.h says where each call belongs; 'object' scope means outside any document)"},
+         "Function must not be called in 'page' scope (it belongs in 'path' scope: call PDF_moveto first)"},
         {"moveto NaN", "", [](PDF *p) { PDF_moveto(p, NAN, 0); }, 1111,
          "Floating point parameter 'x' has bad value (not a number)"},
         {"rect height above 1e18", "", [](PDF *p) { PDF_rect(p, 0, 0, 1, 2e18); }, 1113, nullptr},
@@ -180,7 +180,7 @@ TEST_F(GfxDraw, Errors)
          [](PDF *p) { PDF_moveto(p, 0, 0); PDF_elliptical_arc(p, 100, 0, 1, 1, ""); }, 1917,
          "Elliptical arc cannot be constructed (radii too small)"},
         {"elliptical arc outside a path", "", [](PDF *p) { PDF_elliptical_arc(p, 1, 1, 1, 1, ""); },
-         2100, "Function must not be called in 'page' scope (include/vellox.h says where each call belongs; 'object' scope means outside any document)"},
+         2100, "Function must not be called in 'page' scope (it belongs in 'path' scope: call PDF_moveto first)"},
         {"elliptical arc bad option", "", [](PDF *p) { PDF_moveto(p, 0, 0); PDF_elliptical_arc(p, 1, 1, 1, 1, "xrotate=a"); },
          1412, "Option 'xrotate' has bad number value 'a'"},
     };

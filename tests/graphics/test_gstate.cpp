@@ -104,9 +104,9 @@ TEST_F(GfxState, Errors)
          "Transformation matrix [0.000000 0.000000 1.000000 1.000000 0.000000 0.000000] cannot "
          "be applied (components too small)"},
         {"transformation inside a path", "", [](PDF *p) { PDF_moveto(p, 0, 0); PDF_translate(p, 1, 1); },
-         2100, "Function must not be called in 'path' scope (include/vellox.h says where each call belongs; 'object' scope means outside any document)"},
+         2100, "Function must not be called in 'path' scope (it belongs in 'page', 'pattern', 'template' or 'glyph' scope: call PDF_fill, PDF_stroke or PDF_endpath first)"},
         {"save at document scope", "", [](PDF *p) { PDF_end_page_ext(p, ""); PDF_save(p); }, 2100,
-         "Function must not be called in 'document' scope (include/vellox.h says where each call belongs; 'object' scope means outside any document)"},
+         "Function must not be called in 'document' scope (it belongs in 'page', 'pattern', 'template' or 'glyph' scope: call PDF_begin_page_ext first)"},
         {"end of page above level 0", "", [](PDF *p) { PDF_save(p); PDF_end_page_ext(p, ""); }, 2200,
          "Unmatched save level"},
     };

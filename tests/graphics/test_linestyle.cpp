@@ -131,7 +131,7 @@ TEST_F(GfxLineStyle, Errors)
         {"unknown graphics option", "", [](PDF *p) { PDF_set_graphics_option(p, "linewdth=2"); },
          1400, "Unknown option 'linewdth'"},
         {"line style inside a path", "", [](PDF *p) { PDF_moveto(p, 0, 0); PDF_setlinewidth(p, 2); },
-         2100, "Function must not be called in 'path' scope (include/vellox.h says where each call belongs; 'object' scope means outside any document)"},
+         2100, "Function must not be called in 'path' scope (it belongs in 'page', 'pattern', 'template' or 'glyph' scope: call PDF_fill, PDF_stroke or PDF_endpath first)"},
     };
     CheckErrors(cases);
 }

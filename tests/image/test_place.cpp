@@ -96,8 +96,7 @@ TEST_F(PlaceImage, ErrorsOfPlacements)
                   PDF_fit_image(p, im, 0, 0, "");
                   PDF_end_pattern(p);
               }, &msg));
-    EXPECT_EQ(msg, "Function must not be called in 'pattern' scope (include/vellox.h says where "
-                   "each call belongs; 'object' scope means outside any document)");
+    EXPECT_EQ(msg, "Function must not be called in 'pattern' scope (it belongs in 'page', 'template' or 'glyph' scope: call PDF_end_pattern first)");
     EXPECT_EQ(2436, PageErrnum([&] {
                   PDF_end_page_ext(p, "");
                   PDF_begin_page_ext(p, 595, 842, "topdown");

@@ -440,8 +440,7 @@ TEST_F(Template, PostScriptXObject)
         const char *msg;
     } rows[] = {
         {"drawing inside", "", true, 2100,
-         "Function must not be called in 'template' scope (include/vellox.h says where each call "
-         "belongs; 'object' scope means outside any document)"},
+         "Function must not be called in 'template' scope (it belongs in 'page', 'pattern', 'path' or 'glyph' scope: call PDF_end_template_ext first)"},
         {"PDF/A", "pdfa=PDF/A-1b:2005", false, 3304, "Option 'postscript' not allowed in PDF/A"},
         {"PDF/X", "pdfx=PDF/X-3:2002", false, 2703, "Option 'postscript' not allowed in PDF/X"},
         {"PDF 2.0", "compatibility=2.0", false, 2104,

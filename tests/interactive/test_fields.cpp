@@ -675,8 +675,7 @@ TEST_F(FieldTest, ScopesVersionsAndItemNames)
     path = Path("scope.pdf");
     ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, ""));
     EXPECT_EQ(2100, Errnum([&] { PDF_create_fieldgroup(p, "g", 0, ""); }, &msg));
-    EXPECT_EQ("Function must not be called in 'document' scope (include/vellox.h says where each "
-              "call belongs; 'object' scope means outside any document)",
+    EXPECT_EQ("Function must not be called in 'document' scope (it belongs in 'page' scope: call PDF_begin_page_ext first)",
               msg);
 
     Begin("v14.pdf", "compatibility=1.4");

@@ -594,9 +594,10 @@ TEST_F(SetupTest, ErrorsAndUnencryptedRequests)
         int errnum;
         const char *message;
     } cases[] = {
-        {"user only", "u", nullptr, 0, 170, 0, -9, 1302, "Empty master password not allowed"},
+        {"user only", "u", nullptr, 0, 170, 0, -9, 1302,
+         "Empty master password not allowed (a user password or permissions need a master password: give option masterpassword)"},
         {"permissions only", nullptr, "", PDC_PERM_NOPRINT, 170, 0, -9, 1302,
-         "Empty master password not allowed"},
+         "Empty master password not allowed (a user password or permissions need a master password: give option masterpassword)"},
         {"same passwords", "pw", "pw", 0, 170, 0, -9, 1300,
          "User and master passwords must be different"},
         // Only the first 32 bytes count up to revision 4.
@@ -610,7 +611,7 @@ TEST_F(SetupTest, ErrorsAndUnencryptedRequests)
          0, 200, 0, -3, 1300, "User and master passwords must be different"},
         // ... and drops a soft hyphen.
         {"master empty after preparation", "u", "\xC2\xAD", 0, 200, 0, -3, 1302,
-         "Empty master password not allowed"},
+         "Empty master password not allowed (the master password is empty once prepared for encryption: give one of other characters)"},
         {"attachments at 1.5", "u", "m", 0, 150, 1, -9, 1308,
          "Encryption of embedded attachments requires PDF 1.6"},
         {"below 1.4", "u", "m", 0, 130, 0, -9, 1926, nullptr},

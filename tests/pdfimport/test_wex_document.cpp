@@ -272,8 +272,7 @@ int CallingSeek(void *opaque, long off)
 
 TEST_F(WexDocument, CallsFromInsideTheClientProceduresAreRefused)
 {
-    const char *refused = "Function must not be called in 'callback' scope (include/vellox.h says "
-                          "where each call belongs; 'object' scope means outside any document)";
+    const char *refused = "Function must not be called in 'callback' scope (the library waits for the client's procedure: call it after the procedure returns)";
     struct Case
     {
         const char *what;

@@ -31,12 +31,12 @@ TEST(WexErrorPolicy, StructureImportInTaggedOutputFollowsThePolicy)
         {"usetags=true", "errorpolicy=return usetags=true", 1, 1, 0},
         {"usetags=false", "errorpolicy=return usetags=false", 1, 1, 0},
         {"page 9 of 2, policy return", "errorpolicy=return", 9, -1, 4100,
-         "Bad page number 9 in PDF file '" + Source() + "'"},
+         "Bad page number 9 in PDF file '" + Source() + "' (the document has 2 pages)"},
         {"page 9 of 2, policy exception", "errorpolicy=exception", 9, 4100, 4100},
         {"page 0, policy return", "errorpolicy=return", 0, -1, 1106,
-         "Integer parameter 'pagenumber' has bad value 0"},
+         "Integer parameter 'pagenumber' has bad value 0 (pages count from 1)"},
         {"page -1, the default policy", "", -1, -1, 1106,
-         "Integer parameter 'pagenumber' has bad value -1"},
+         "Integer parameter 'pagenumber' has bad value -1 (pages count from 1)"},
         {"page 0, policy exception", "errorpolicy=exception", 0, 1106, 1106},
     };
     for (const Row &r : rows)

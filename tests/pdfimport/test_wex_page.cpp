@@ -480,9 +480,9 @@ TEST(WexPage, ErrorsOfOpeningAndPlacing)
     };
     const Case cases[] = {
         {"page 0", src, "", "", "errorpolicy=exception", 0, false, 1106,
-         "Integer parameter 'pagenumber' has bad value 0"},
+         "Integer parameter 'pagenumber' has bad value 0 (pages count from 1)"},
         {"page 9 of 8", src, "", "", "errorpolicy=exception", 9, false, 4100,
-         "Bad page number 9 in PDF file '" + src + "'"},
+         "Bad page number 9 in PDF file '" + src + "' (the document has 8 pages)"},
         {"a newer source", v15, "compatibility=1.4", "", "errorpolicy=exception", 1, false, 2250,
          "Input PDF document '" + v15 + "' uses higher PDF version 1.5 than output document"},
         {"a newer source accepted", v15, "compatibility=1.4", "", "ignorepdfversion", 1, true, 0, ""},

@@ -245,7 +245,7 @@ TEST(TagImportChecks, PageQueriesDescribeTheTopmostElements)
         {"a source opened without its structure", src, "topleveltagcount", "", "", 0, "0",
          "usetags=false"},
         {"its content is direct content", src, "fittingpossible", "tag={tagname=Sect}", "", 0,
-         "0 Element type 'Sect' cannot contain direct content, but only other structure elements",
+         "0 Element type 'Sect' cannot contain direct content, but only other structure elements (give the content a 'tag' option, e.g. tag={tagname=P}, or place it in an item that holds content)",
          "usetags=false"},
         {"fits the active item", src, "fittingpossible", "", "", 0, "1"},
         {"fits a Sect", src, "fittingpossible", "tag={tagname=Sect}", "", 0, "1"},
@@ -258,7 +258,7 @@ TEST(TagImportChecks, PageQueriesDescribeTheTopmostElements)
          "tag={tagname=Figure}", "", 0, "1"},
         {"untagged source: content does not fit a Sect", untagged, "fittingpossible",
          "tag={tagname=Sect}", "", 0,
-         "0 Element type 'Sect' cannot contain direct content, but only other structure elements"},
+         "0 Element type 'Sect' cannot contain direct content, but only other structure elements (give the content a 'tag' option, e.g. tag={tagname=P}, or place it in an item that holds content)"},
     };
     for (const Case &c : cases)
     {

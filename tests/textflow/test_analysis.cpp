@@ -153,9 +153,9 @@ TEST_F(AnalysisTest, DelimitersAreCharactersOfTheTextsEncoding)
         {"begin character without a code of the font", "abc", "begoptlistchar=U+4E00", zapf,
          2249, "Begin character U+4E00 for inline option list not found in font encoding"},
         {"substitution in 8-bit text", "a $(x) b", "substitute", -1, 2287,
-         "Bad fixed textformat 'auto'"},
+         "Bad fixed textformat 'auto' (variables are found only in UTF-8 or UTF-16 text: give textformat=utf8 or utf16)"},
         {"substitution in text of 8-bit codes", "a $(x) b", "substitute textformat=bytes", -1,
-         2287, "Bad fixed textformat 'bytes'"},
+         2287, "Bad fixed textformat 'bytes' (variables are found only in UTF-8 or UTF-16 text: give textformat=utf8 or utf16)"},
     };
     for (const Row &r : rows)
     {

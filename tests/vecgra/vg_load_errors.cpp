@@ -51,8 +51,7 @@ TEST_F(VgLoad, ErrorsWithTheirTexts)
          "", "", 1059, ""},
         {"a blank template list outside a document", "svg", plain, "templateoptions={}", nullptr,
          2100,
-         "Function must not be called in 'object' scope (include/vellox.h says where each call "
-         "belongs; 'object' scope means outside any document)"},
+         "Function must not be called in 'object' scope (it belongs in any scope but 'object': call PDF_begin_document first)"},
         {"not an SVG document", "svg", SvgFile("text.svg", "<html/>"), "", "", 10009,
          "File '" + dir + "/text.svg' does not seem to be an SVG file"},
         {"a bad option", "svg", plain, "fallbackwidth=0", "", 1416,

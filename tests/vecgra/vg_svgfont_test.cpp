@@ -526,8 +526,7 @@ TEST_F(VgSvgFont, TextInAGlyphMayNotUseAnSvgFont)
                                 PDF_fit_graphics(p, g, 0, 0, "");
                             },
                             &msg));
-        EXPECT_EQ("Function must not be called in 'glyph' scope (include/vellox.h says where each "
-                  "call belongs; 'object' scope means outside any document)",
+        EXPECT_EQ("Function must not be called in 'glyph' scope (a glyph of an SVG font may not use an SVG font)",
                   msg);
     }
 }
