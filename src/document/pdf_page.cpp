@@ -358,6 +358,13 @@ pdc_rectangle pdf_get_pagebox(PDF *p, int box)
     return r != nullptr ? *r : result;
 }
 
+// Raises 2112 for box `box` of corners `r`.
+static void refuse_box(PDF *p, int box, const pdc_rectangle *r)
+{
+    pdc_error(p->pdc, PDF_E_DOC_INVALID, pdf_box_names[box],
+              pdc_errprintf(p->pdc, "%f %f %f %f", r->llx, r->lly, r->urx, r->ury), nullptr, nullptr);
+}
+
 void pdf_set_pagebox(PDF *p, int box, double llx, double lly, double urx, double ury)
 {
     pdf_pages *dp = pages_of(p);
@@ -368,8 +375,7 @@ void pdf_set_pagebox(PDF *p, int box, double llx, double lly, double urx, double
     // the media box may still wait for a size
     if (!pdf_pagebox_writable(p, &given, box == pdf_mediabox))
     {
-        pdc_error(p->pdc, PDF_E_DOC_INVALID, pdf_box_names[box],
-                  pdc_errprintf(p->pdc, "%f %f %f %f", llx, lly, urx, ury), nullptr, nullptr);
+        refuse_box(p, box, &given);
         return;
     }
     pdc_rectangle *&r = dp->pages[dp->current_page].boxes[box];
@@ -431,15 +437,12 @@ bool pdf_pagebox_writable(PDF *p, const pdc_rectangle *r, bool open_size)
 // box and its corners. Only the media box may still lack a size when `open_size`.
 static void check_page_boxes(PDF *p, const pdf_page *pg, bool open_size)
 {
-    pdc_core *pdc = p->pdc;
     for (int b = 0; b < pdf_box_count; ++b)
     {
         const pdc_rectangle *r = pg->boxes[b];
         if (r != nullptr && !pdf_pagebox_writable(p, r, open_size && b == pdf_mediabox))
         {
-            pdc_error(pdc, PDF_E_DOC_INVALID, pdf_box_names[b],
-                      pdc_errprintf(pdc, "%f %f %f %f", r->llx, r->lly, r->urx, r->ury), nullptr,
-                      nullptr);
+            refuse_box(p, b, r);
             return;
         }
     }

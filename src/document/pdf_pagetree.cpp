@@ -360,8 +360,10 @@ static void drop_unmade_pages(PDF *p)
     for (int i = dp->last_page; i >= 1; --i)
         if (dp->pages[i].contents_id == -1)
         {
-            pdc_warning(pdc, PDF_E_DOC_LINK_ANNOTATION_REFERS, pdc_errprintf(pdc, "%d", i), nullptr,
-                        nullptr, nullptr);
+            // the entries a reference reserved before its own are named by nothing
+            if (dp->pages[i].id != -1)
+                pdc_warning(pdc, PDF_E_DOC_LINK_ANNOTATION_REFERS, pdc_errprintf(pdc, "%d", i),
+                            nullptr, nullptr, nullptr);
             drop_reserved_page(dp, i);
             ++dropped;
         }

@@ -1053,9 +1053,18 @@ bool pdf_tagged_place_template_pages(PDF *p, int tpl)
         else if (page)
         {
             pdf_tag_import *imp = pdf_tagged_find_import(p, e.doc);
-            if (imp != nullptr &&
-                pdf_tagged_import_placed_page(p, e.doc, e.pageno, e.xobject,
-                                              pdf_tagged_import_filename(p, imp)))
+            const tag_import_obj *o = imp != nullptr ? find_opened(imp, e.xobject) : nullptr;
+            if (o != nullptr && o->placed)
+            {
+                // a template is placed as often as the client likes: its page's structure
+                // goes with the first placement, the others show the content it already holds
+                pdc_warning(p->pdc, PDF_E_TAG_PAGE_TAGGED_PDF, num_text(p, e.pageno),
+                            pdf_tagged_import_filename(p, imp), nullptr, nullptr);
+                any = true;
+            }
+            else if (imp != nullptr &&
+                     pdf_tagged_import_placed_page(p, e.doc, e.pageno, e.xobject,
+                                                   pdf_tagged_import_filename(p, imp)))
                 any = true;
         }
     }

@@ -138,8 +138,12 @@ int pdf_tagged_begin_layout_artifact(PDF *p, const pdc_rectangle *r)
         return -1;
     pdf_struct_item *it = pdf_item_at(p, p->tags->active);
     int code = 0;
-    pdf_tagged_item_category(p, it->tagname, &code);
+    int cat = pdf_tagged_item_category(p, it->tagname, &code);
     if (code == tc_Artifact)
+        return -1;
+    // an inline item without an element of its own (a placement tagged as Span) takes no
+    // artifact inside: the decoration stays inside its content
+    if (cat == tag_pseudo || (cat == tag_inline && it->objid < 0))
         return -1;
     // the item's sequence began below the current save level: ending it here for the
     // artifact would put its EMC inside a q it does not enclose, so the decoration stays

@@ -52,6 +52,13 @@ TEST_F(TagTest, OwnSequencesNestInsideTheClientsSequence)
                               (std::string(kFont) + " tag={tagname=Span ActualText={x}}").c_str());
          },
          "    \"ab\""},
+        {"a text line with a shadow, tagged as a Span",
+         [](PDF *q) {
+             PDF_fit_textline(
+                 q, "shadow", 0, 50, 600,
+                 (std::string(kFont) + " shadow={offset={2 -2}} tag={tagname=Span}").c_str());
+         },
+         "    \"shadow"},
         {"a textflow tagged as a Span",
          [](PDF *q)
          {

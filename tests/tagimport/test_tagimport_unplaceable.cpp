@@ -111,6 +111,20 @@ TEST(TagImportUnplaceable, PagesWhoseStructureGoesNowhere)
              PDF_end_page_ext(p, "");
          },
          0, "Document\n  P (block)\n    \"one\"\n  P (block)\n    \"two\"\n"},
+        {"placed inside a template placed on two pages", good,
+         [](PDF *p, int pg)
+         {
+             int tpl = PDF_begin_template_ext(p, 300, 300, "");
+             PDF_fit_wex_page(p, pg, 0, 0, "");
+             PDF_end_template_ext(p, 0, 0);
+             for (int n = 0; n < 2; ++n)
+             {
+                 PDF_begin_page_ext(p, 300, 300, "");
+                 PDF_fit_image(p, tpl, 0, 0, "");
+                 PDF_end_page_ext(p, "");
+             }
+         },
+         0, "Document\n  P (block)\n    \"one\"\n  P (block)\n    \"two\"\n"},
         {"opened and never placed", good,
          [](PDF *p, int)
          {
