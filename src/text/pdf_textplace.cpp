@@ -297,7 +297,12 @@ static void put_textstring(PDF *p, const pdc_ushort *text, int first, int last, 
     }
     if (hyphen)
     {
-        int id = pdf_tagged_begin_actualtext_item(p, "&#x00AD;", 64);
+        // The hyphen carries the soft hyphen as its text: as an element of its own where the
+        // active item's sequence may end here, else (the sequence began outside the fit's
+        // save level, or the client's marked content is open inside it) as a span inside it.
+        bool here = pdf_tagged_sequence_ends_here(p);
+        int id = here ? pdf_tagged_begin_actualtext_item(p, "&#x00AD;", 64) : -1;
+        int span = !here && pdf_tagged_is_active(p) ? pdf_tagged_begin_actualtext(p, "\0\xAD", 2) : 0;
         if (id >= 0)
             pdf_tagged_check_content(p, pdf_content_text, "pdf_put_textstring");
         if (tj)
@@ -313,6 +318,8 @@ static void put_textstring(PDF *p, const pdc_ushort *text, int first, int last, 
         }
         if (id >= 0)
             pdf__end_item(p, id);
+        if (span)
+            pdf_tagged_end_own_mc(p);
     }
 
     end_textstring(ts, font, x, y, width, height, d);

@@ -67,6 +67,14 @@ TEST_F(TagTest, OwnSequencesNestInsideTheClientsSequence)
              PDF_delete_textflow(q, tf);
          },
          "    \"flowing\""},
+        {"a textflow broken at a soft hyphen",
+         [](PDF *q)
+         {
+             int tf = PDF_create_textflow(q, "extra\xADordinary", 0, kFont);
+             PDF_fit_textflow(q, tf, 50, 400, 90, 600, "");
+             PDF_delete_textflow(q, tf);
+         },
+         "extra"},
         {"an image tagged as a Span",
          [image](PDF *q)
          {
