@@ -50,6 +50,19 @@ struct Input
 volatile bool g_hostile = false;
 volatile bool g_tagged_call = false;
 
+void trace_value(const char *v, bool hostile)
+{
+    fprintf(stderr, "  %s\"%s\"\n", hostile ? "hostile " : "", v);
+}
+template <typename T> void trace_value(const T &, bool hostile)
+{
+    fprintf(stderr, "  %svalue\n", hostile ? "hostile " : "");
+}
+void trace_value(double v, bool hostile)
+{
+    fprintf(stderr, "  %s%g\n", hostile ? "hostile " : "", v);
+}
+
 struct Call
 {
     Input *in;
@@ -65,6 +78,8 @@ struct Call
         size_t i = in->next() % N;
         if (i >= sound)
             g_hostile = true;
+        if (getenv("VFUZZ_TRACE") != nullptr)
+            trace_value(values[i], i >= sound);
         return values[i];
     }
 };
@@ -154,10 +169,13 @@ const char *const kContentTags[] = {"", "tag={tagname=Span}", "tag={tagname=P}",
 constexpr size_t kSoundContentTags = 4;
 
 // Parameters of the page size and boxes, and their values.
+// A box coordinate may contradict the page's box, which the call refuses as its own value;
+// there is no MediaBox parameter.
 const char *const kValueKeys[] = {"pagewidth", "pageheight", "CropBox/urx", "CropBox/llx",
                                   "TrimBox/ury", "BleedBox/urx", "ArtBox/lly", "MediaBox/urx"};
-const double kValues[] = {300, 100, 0, 50, 3e9, -3e9, 1e-9, 1e15};
-constexpr size_t kSoundValues = 4;
+constexpr size_t kSoundValueKeys = 7;
+const double kValues[] = {300, 100, 50, 0, 3e9, -3e9, 1e-9, 1e15};
+constexpr size_t kSoundValues = 3;
 
 // Page boxes given when a page begins or ends.
 const char *const kBoxOpts[] = {
@@ -185,6 +203,10 @@ const Rect kRects[] = {
 constexpr size_t kSoundRects = 2;
 
 const char *const kAnnotTypes[] = {"Text", "Link", "Square", "Line", "PolyLine", "Stamp"};
+// what a Line and a PolyLine require
+const char *const kLineAnnotOpts[] = {"line={50 50 150 100}", "line={0 0 3e9 3e9}"};
+const char *const kPolyAnnotOpts[] = {"polylinelist={{50 50 100 80 150 50}}",
+                                      "polylinelist={{0 0 3e9 10 20 20}}"};
 const char *const kAnnotOpts[] = {
     "",
     "contents={A note} title={Reader}",
@@ -876,16 +898,20 @@ const char *const kContentCalls[] = {
     "PDF_fit_textline", "PDF_fit_textflow", "PDF_fit_table",   "PDF_fit_image",
     "PDF_fit_graphics", "PDF_fit_wex_page", "PDF_fill_textblock", "PDF_show",
     "PDF_begin_mc",     "PDF_end_mc",       "PDF_fill",        "PDF_shfill",
-    "PDF_create_annotation", "PDF_create_field", nullptr};
+    "PDF_create_annotation", "PDF_create_field", "PDF_rect", "PDF_clip", nullptr};
 const char *const kItemCalls[] = {"PDF_begin_item", nullptr};
+const char *const kAnnotCalls[] = {"PDF_create_annotation", "PDF_create_field", nullptr};
 
 // Whether error `errnum` of call `api` is the call's own place in the sequence: a call or a
-// parameter out of scope (2100, 2124), a restore while marked content begun in its level is open (2209), an end
-// of marked content inside a later save level (3048) and of an item likewise (3050), an item
-// begun where it would end its parent's sequence (3049), an item under a parent that takes
-// no items (3008) or not this one (3096), an artifact inside an inline element (12212): the
-// item calls, and content calls given a tag of their own; content where the active item
-// takes none (12208): the content calls.
+// parameter out of scope (2100, 2124), a restore while marked content begun in its level is
+// open (2209), an end of marked content inside a later save level (3048), an end of an item
+// likewise (3050) or across marked content begun inside it (3042), an item begun where it
+// would end its parent's sequence (3049), an item under a parent that takes no items (3008)
+// or not this one (3096), an artifact inside an inline element (12212), an element with Alt
+// and no content (12216): the item calls, and content calls given a tag of their own (the
+// annotation calls always); content where the active item takes none (12208): the content
+// calls; a tagged source page placed again (12214); a shading whose start colour is a
+// pattern (2904).
 bool own_place(int errnum, const char *api)
 {
     switch (errnum)
@@ -897,13 +923,23 @@ bool own_place(int errnum, const char *api)
         return api != nullptr && strcmp(api, "PDF_restore") == 0;
     case 3048:
         return api != nullptr && strcmp(api, "PDF_end_mc") == 0;
+    case 3042:
     case 3050:
         return api != nullptr && strcmp(api, "PDF_end_item") == 0;
     case 3008:
-    case 3049:
     case 3096:
+        // an annotation or field is an element of the active item
+        if (name_is(api, kAnnotCalls))
+            return true;
+        [[fallthrough]];
+    case 3049:
     case 12212:
+    case 12216: // an element with Alt whose call gave it no content (an empty text)
         return name_is(api, kItemCalls) || (g_tagged_call && name_is(api, kContentCalls));
+    case 12214: // a tagged source page placed again
+        return api != nullptr && strcmp(api, "PDF_fit_wex_page") == 0;
+    case 2904: // a shading whose start colour, the current fill colour, is a pattern
+        return api != nullptr && strcmp(api, "PDF_shading") == 0;
     case 12208:
         return name_is(api, kContentCalls);
     }
@@ -961,8 +997,27 @@ struct State
     bool tagged = false, page = false, tmpl = false;
     int saves = 0, items = 0, mcs = 0;
     int item[4] = {}; // the open items' ids
+    // what is open, in the order it was opened ('s'ave, 'm'arked content, 'i'tem): the end of
+    // a run closes it innermost first, as a sound client does
+    char nest[16] = {};
+    int depth = 0;
+    void opened(char kind) { nest[depth++] = kind; }
+    void closed(char kind)
+    {
+        for (int i = depth - 1; i >= 0; --i)
+            if (nest[i] == kind)
+            {
+                for (int j = i; j + 1 < depth; ++j)
+                    nest[j] = nest[j + 1];
+                --depth;
+                return;
+            }
+    }
     int font = -1, image = -1, graphics = -1, wexpage = -1, tmplhandle = -1;
     int pattern = -1, shading = -1, gstate = -1, taggedpage = -1, fields = 0;
+    // the sources, opened once (their virtual files stay until the end)
+    int wexdoc = -1, taggeddoc = -1;
+    bool wexfile = false, taggedfile = false;
 };
 
 // The options of a content call: its own, then on a page of a tagged document perhaps a tag
@@ -974,6 +1029,8 @@ const char *content_opts(Call &c, const State &st, const char *own, char *buf, s
     const char *tag = c.pick(kContentTags, kSoundContentTags);
     g_tagged_call = *tag != 0;
     snprintf(buf, size, "%s %s", own, tag);
+    if (getenv("VFUZZ_TRACE") != nullptr)
+        fprintf(stderr, "  options: %s\n", buf);
     return buf;
 }
 
@@ -1133,11 +1190,13 @@ void step(PDF *p, Input &in, State &st, Call &c)
         {
             PDF_save(p);
             ++st.saves;
+            st.opened('s');
         }
         else if (scope_page && st.saves > 0)
         {
             PDF_restore(p);
             --st.saves;
+            st.closed('s');
         }
         break;
     case op_item:
@@ -1146,21 +1205,29 @@ void step(PDF *p, Input &in, State &st, Call &c)
             int id = PDF_begin_item(p, c.pick(kTags, kSoundTags), "");
             answered(p, id, "PDF_begin_item");
             if (id >= 0)
+            {
                 st.item[st.items++] = id;
+                st.opened('i');
+            }
         }
         else if (st.tagged && st.items > 0)
+        {
             PDF_end_item(p, st.item[--st.items]);
+            st.closed('i');
+        }
         break;
     case op_mc:
         if (scope_page && st.mcs < 3)
         {
             PDF_begin_mc(p, "Span", "");
             ++st.mcs;
+            st.opened('m');
         }
         else if (st.mcs > 0)
         {
             PDF_end_mc(p);
             --st.mcs;
+            st.closed('m');
         }
         break;
     case op_template:
@@ -1180,12 +1247,16 @@ void step(PDF *p, Input &in, State &st, Call &c)
     case op_import:
         if (st.page && !source().pdf.empty())
         {
-            if (st.wexpage < 0)
+            if (!st.wexfile)
             {
                 PDF_create_lorv(p, "/fuzz/src.pdf", 0, source().pdf.data(), source().pdf.size(), "");
-                int doc = PDF_open_wex_document(p, "/fuzz/src.pdf", 0, "");
-                answered(p, doc, "PDF_open_wex_document");
-                if (doc >= 0)
+                st.wexfile = true;
+                st.wexdoc = PDF_open_wex_document(p, "/fuzz/src.pdf", 0, "");
+                answered(p, st.wexdoc, "PDF_open_wex_document");
+            }
+            if (st.wexpage < 0 && st.wexdoc >= 0)
+            {
+                int doc = st.wexdoc;
                 {
                     // a page number the source lacks is answered with -1, never raised
                     c.fresh();
@@ -1212,8 +1283,11 @@ void step(PDF *p, Input &in, State &st, Call &c)
         break;
     case op_set_value:
     {
-        const char *key = kValueKeys[in.next() % count(kValueKeys)];
-        PDF_set_value(p, key, c.pick(kValues, kSoundValues));
+        const char *key = c.pick(kValueKeys, kSoundValueKeys);
+        double value = c.pick(kValues, kSoundValues);
+        if (strchr(key, '/') != nullptr)
+            g_hostile = true;
+        PDF_set_value(p, key, value);
         break;
     }
     case op_boxed_page:
@@ -1228,7 +1302,11 @@ void step(PDF *p, Input &in, State &st, Call &c)
         {
             Rect r = c.pick(kRects, kSoundRects);
             const char *type = kAnnotTypes[in.next() % count(kAnnotTypes)];
-            PDF_create_annotation(p, r.llx, r.lly, r.urx, r.ury, type, c.pick(kAnnotOpts, kSoundAnnotOpts));
+            const char *own = strcmp(type, "Line") == 0       ? c.pick(kLineAnnotOpts, 1)
+                              : strcmp(type, "PolyLine") == 0 ? c.pick(kPolyAnnotOpts, 1)
+                                                              : "";
+            snprintf(opts, sizeof opts, "%s %s", own, c.pick(kAnnotOpts, kSoundAnnotOpts));
+            PDF_create_annotation(p, r.llx, r.lly, r.urx, r.ury, type, opts);
         }
         break;
     case op_field:
@@ -1237,9 +1315,10 @@ void step(PDF *p, Input &in, State &st, Call &c)
             Rect r = c.pick(kRects, kSoundRects);
             char name[32];
             snprintf(name, sizeof name, "field%d", st.fields++);
-            snprintf(opts, sizeof opts, "font=%d fontsize=10", st.font);
-            PDF_create_field(p, r.llx, r.lly, r.urx, r.ury, name, 0,
-                             kFieldTypes[in.next() % count(kFieldTypes)], opts);
+            const char *type = kFieldTypes[in.next() % count(kFieldTypes)];
+            snprintf(opts, sizeof opts, "font=%d fontsize=10%s", st.font,
+                     strcmp(type, "pushbutton") == 0 ? " caption={OK}" : "");
+            PDF_create_field(p, r.llx, r.lly, r.urx, r.ury, name, 0, type, opts);
         }
         break;
     case op_gstate:
@@ -1308,6 +1387,9 @@ void step(PDF *p, Input &in, State &st, Call &c)
             // a named destination takes the destination's options themselves
             char name[16], inner[256];
             snprintf(name, sizeof name, "dest%u", in.next());
+            // without a page option the destination is the current page
+            if (*dest == 0 && !st.page)
+                g_hostile = true;
             size_t n = strlen(dest);
             if (n > 14 && strncmp(dest, "destination={", 13) == 0)
                 snprintf(inner, sizeof inner, "%.*s", (int)(n - 14), dest + 13);
@@ -1317,6 +1399,9 @@ void step(PDF *p, Input &in, State &st, Call &c)
             break;
         }
         case 2:
+            // a GoTo action needs a destination
+            if (*dest == 0)
+                g_hostile = true;
             answered(p, PDF_create_action(p, "GoTo", dest), "PDF_create_action");
             break;
         }
@@ -1365,7 +1450,8 @@ void step(PDF *p, Input &in, State &st, Call &c)
             {
                 if (kind == 2)
                     snprintf(opts, sizeof opts,
-                             "fittextline={fontname=Helvetica encoding=winansi fontsize=10 %s}", to);
+                             "fittextline={fontname=Helvetica encoding=winansi fontsize=10 %s}",
+                             strstr(to, "leading") != nullptr ? "textrise=2" : to); // no leading
                 else
                 {
                     c.fresh();
@@ -1390,18 +1476,27 @@ void step(PDF *p, Input &in, State &st, Call &c)
         // a tagged source page in a template, or opened and never placed
         if (st.tagged && !tagged_source().pdf.empty() && st.taggedpage < 0)
         {
-            PDF_create_lorv(p, "/fuzz/tagged.pdf", 0, tagged_source().pdf.data(),
-                            tagged_source().pdf.size(), "");
-            int doc = PDF_open_wex_document(p, "/fuzz/tagged.pdf", 0, "");
-            answered(p, doc, "PDF_open_wex_document");
-            if (doc >= 0)
+            if (!st.taggedfile)
             {
-                st.taggedpage = PDF_open_wex_page(p, doc, 1, "");
+                PDF_create_lorv(p, "/fuzz/tagged.pdf", 0, tagged_source().pdf.data(),
+                                tagged_source().pdf.size(), "");
+                st.taggedfile = true;
+                st.taggeddoc = PDF_open_wex_document(p, "/fuzz/tagged.pdf", 0, "");
+                answered(p, st.taggeddoc, "PDF_open_wex_document");
+            }
+            if (st.taggeddoc >= 0)
+            {
+                st.taggedpage = PDF_open_wex_page(p, st.taggeddoc, 1, "");
                 answered(p, st.taggedpage, "PDF_open_wex_page");
             }
         }
         else if (scope_page && st.taggedpage >= 0)
-            PDF_fit_wex_page(p, st.taggedpage, 0, 0, content_opts(c, st, "scale=0.5", opts, sizeof opts));
+        {
+            const char *o = content_opts(c, st, "scale=0.5", opts, sizeof opts);
+            // the page brings structure of its own, placed where the active item allows it
+            g_tagged_call = true;
+            PDF_fit_wex_page(p, st.taggedpage, 0, 0, o);
+        }
         break;
     case op_link_graphics:
         if (scope_page)
@@ -1448,17 +1543,21 @@ void run(Input &in)
         while (!in.done() && steps++ < 200)
             step(p, in, st, c);
         c.fresh();
-        while (st.items > 0)
-            PDF_end_item(p, st.item[--st.items]);
-        while (st.mcs > 0)
+        while (st.depth > 0)
         {
-            PDF_end_mc(p);
-            --st.mcs;
-        }
-        while (st.saves > 0)
-        {
-            PDF_restore(p);
-            --st.saves;
+            char kind = st.nest[--st.depth];
+            if (kind == 'i')
+                PDF_end_item(p, st.item[--st.items]);
+            else if (kind == 'm')
+            {
+                PDF_end_mc(p);
+                --st.mcs;
+            }
+            else
+            {
+                PDF_restore(p);
+                --st.saves;
+            }
         }
         if (st.tmpl)
             PDF_end_template_ext(p, 0, 0);
