@@ -194,6 +194,11 @@ TEST_F(BlockValuesTest, BadOptionsCostOnlyTheirFill)
         {"sentence", 't', "charspacing=2e9", 1114, ""},
         {"sentence", 't', "horizscaling=2e9", 1114, ""},
         {"image", 'i', "scale=3e8 fitmethod=nofit", 1906, ""},
+        // a spacing no PDF number holds, refused by the fill rather than by the output
+        {"flow", 't', "wordspacing=3e9", 1418,
+         "Value 3e9 for option 'wordspacing' is too large (maximum 2.14748e+09)"},
+        {"line", 't', "charspacing=-3e9", 1416,
+         "Value -3e9 for option 'charspacing' is too small (minimum -2.14748e+09)"},
         {"line", 't', "font=H shaping=true", 2581, shaping},
         {"flow", 't', "font=H shaping=true", 2581, shaping},
         {"shapingcore", 't', "font=H", 2278,
