@@ -225,6 +225,21 @@ TEST_F(BlockValuesTest, BadOptionsCostOnlyTheirFill)
     }
 }
 
+// A word spacing that is sound but, in thousandths of the Block's 12-point font, beyond what a
+// PDF number holds (3e7 is 2.5e9 of them) is written at the limit with a warning: the fill
+// used to raise 1906 for it.
+TEST_F(BlockValuesTest, SpacingTheFontScaleTakesBeyondRangeIsWrittenAtTheLimit)
+{
+    PDF_set_option(p, "errorpolicy=return");
+    int page = PlacePage("spacing.pdf", src);
+    EXPECT_EQ(1, PDF_fill_textblock(p, page, "line", "a b", 0, "wordspacing=3e7 fitmethod=nofit"))
+        << PDF_get_errmsg(p);
+    Finish();
+    EXPECT_NE(std::string::npos, vtest::QdfText(path).find("-2147483647"));
+    // the placed page's line, then the Block's first word; the second lies far off the page
+    EXPECT_EQ("Block page\n\na\n\n\f", vtest::PdfToText(path));
+}
+
 // The content is measured before the Block is placed: that records no matchbox of its own,
 // neither for a fill that succeeds nor for one the measurement refuses.
 TEST_F(BlockValuesTest, MeasuringTheContentMakesNoMatchbox)
