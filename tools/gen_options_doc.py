@@ -331,7 +331,10 @@ def tables_of(call, funcs, alias, options):
                 t = alias.get(t, t)
                 if t in options and t not in found:
                     found.append(t)
-            for callee in re.findall(r"\b(\w+)\s*\(", body):
+            # a function handed to another as an argument (a check run under a try level)
+            # is a callee as well
+            for callee in re.findall(r"\b(\w+)\s*\(|[(,]\s*(\w+)\s*[,)]", body):
+                callee = callee[0] or callee[1]
                 if callee in funcs and callee not in seen and not callee.startswith("pdf__"):
                     seen.add(callee)
                     nxt.append(callee)

@@ -38,9 +38,11 @@ static constexpr pdc_keyword_entry pdf_tilingtype_keylist[] = {
 static_assert(pdc_keytable_ok(pdf_painttype_keylist) && pdc_keytable_ok(pdf_tilingtype_keylist));
 
 static constexpr pdc_option_def pdf_pattern_options[] = {
-    {"xstep", pdc_doublelist, PDC_OPTF_NONZERO, 1, 1, -1e18, 1e18, nullptr, 0},
-    {"ystep", pdc_doublelist, PDC_OPTF_NONZERO, 1, 1, -1e18, 1e18, nullptr, 0},
-    {"boundingbox", pdc_doublelist, 0, 4, 4, -1e18, 1e18, nullptr, 0},
+    {"xstep", pdc_doublelist, PDC_OPTF_NONZERO, 1, 1, -PDC_FTOA_PDF_MAXVAL, PDC_FTOA_PDF_MAXVAL,
+     nullptr, 0},
+    {"ystep", pdc_doublelist, PDC_OPTF_NONZERO, 1, 1, -PDC_FTOA_PDF_MAXVAL, PDC_FTOA_PDF_MAXVAL,
+     nullptr, 0},
+    {"boundingbox", pdc_doublelist, 0, 4, 4, -PDC_FTOA_PDF_MAXVAL, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
     {"transform", pdc_stringlist, PDC_OPTF_EVENCOUNT, 2, 65535, 0.0, 65535.0, nullptr, 0},
     {"topdown", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"painttype", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_painttype_keylist, 0},
@@ -183,17 +185,36 @@ int pdf_begin_pattern_internal(PDF *p, const pdc_rectangle *bbox, const pdc_matr
     return h;
 }
 
-int pdf__begin_pattern_ext(PDF *p, double width, double height, const char *optlist)
+// What pdf__begin_pattern_ext begins with, checked before anything is written.
+struct pattern_args
+{
+    struct
+    {
+        double width, height;
+        const char *optlist;
+    } in;
+    pdc_rectangle box;
+    pdc_matrix m;
+    double xstep, ystep, ydir;
+    int painttype, tilingtype;
+};
+
+static void read_pattern_args(PDF *p, void *args)
 {
     pdc_core *pdc = p->pdc;
-    pdc_check_number_limits(pdc, "width", width, 1e-6, 1e18);
-    pdc_check_number_limits(pdc, "height", height, 1e-6, 1e18);
-    pdc_rectangle box;
+    pattern_args *a = static_cast<pattern_args *>(args);
+    double width = a->in.width, height = a->in.height;
+    const char *optlist = a->in.optlist;
+    pdc_check_number_limits(pdc, "width", width, 1e-6, PDC_FTOA_PDF_MAXVAL);
+    pdc_check_number_limits(pdc, "height", height, 1e-6, PDC_FTOA_PDF_MAXVAL);
+    pdc_rectangle &box = a->box;
     pdc_rect_init(&box, 0, 0, width, height);
-    double xstep = width, ystep = height, ydir = p->ydirection;
-    pdc_matrix m;
-    pdc_identity_matrix(&m);
-    int painttype = 1, tilingtype = 1;
+    a->xstep = width;
+    a->ystep = height;
+    a->ydir = p->ydirection;
+    pdc_identity_matrix(&a->m);
+    a->painttype = 1;
+    a->tilingtype = 1;
     if (optlist != nullptr && *optlist != 0)
     {
         pdc_option_result *r = pdc_parse_optionlist(pdc, optlist, pdf_pattern_options, pdc_true);
@@ -201,40 +222,54 @@ int pdf__begin_pattern_ext(PDF *p, double width, double height, const char *optl
         if (pdc_get_optvalues("boundingbox", r, b, nullptr))
         {
             pdc_rect_init(&box, b[0], b[1], b[2], b[3]);
-            // a cell without area cannot be tiled
-            if (!pdc_check_fitbox(&box, 0))
+            // corners in either order on both sides; a cell without area cannot be tiled
+            if (!pdc_check_fitbox(&box, 1.0))
             {
                 pdc_error(pdc, 1453, "boundingbox",
                           pdc_errprintf(pdc, "llx=%g, lly=%g, urx=%g, ury=%g", b[0], b[1], b[2], b[3]),
                           nullptr, nullptr);
-                return -1;
+                return;
             }
-            xstep = box.urx - (box.llx < 0 ? box.llx : 0);
-            ystep = box.ury - (box.lly < 0 ? box.lly : 0);
+            a->xstep = box.urx - (box.llx < 0 ? box.llx : 0);
+            a->ystep = box.ury - (box.lly < 0 ? box.lly : 0);
         }
-        pdc_get_optvalues("xstep", r, &xstep, nullptr);
-        pdc_get_optvalues("ystep", r, &ystep, nullptr);
+        pdc_get_optvalues("xstep", r, &a->xstep, nullptr);
+        pdc_get_optvalues("ystep", r, &a->ystep, nullptr);
         char **strings = nullptr;
         int n = pdc_get_optvalues("transform", r, nullptr, &strings);
         if (n > 0)
-            pdf_parse_transform_option(p, &m, strings, n);
+        {
+            pdf_parse_transform_option(p, &a->m, strings, n);
+            pdf_check_matrix(p, &a->m);
+        }
         pdc_bool topdown;
         if (pdc_get_optvalues("topdown", r, &topdown, nullptr))
-            ydir = topdown ? -1.0 : 1.0;
-        pdc_get_optvalues("painttype", r, &painttype, nullptr);
-        pdc_get_optvalues("tilingtype", r, &tilingtype, nullptr);
+            a->ydir = topdown ? -1.0 : 1.0;
+        pdc_get_optvalues("painttype", r, &a->painttype, nullptr);
+        pdc_get_optvalues("tilingtype", r, &a->tilingtype, nullptr);
     }
-    return pdf_begin_pattern_internal(p, &box, &m, xstep, ystep, ydir, painttype, tilingtype);
+}
+
+int pdf__begin_pattern_ext(PDF *p, double width, double height, const char *optlist)
+{
+    pattern_args a;
+    a.in = {width, height, optlist};
+    if (pdf_run_refusable(p, read_pattern_args, &a) == -1)
+        return -1;
+    return pdf_begin_pattern_internal(p, &a.box, &a.m, a.xstep, a.ystep, a.ydir, a.painttype,
+                                      a.tilingtype);
 }
 
 int pdf__begin_pattern(PDF *p, double width, double height, double xstep, double ystep,
                        int painttype)
 {
     pdc_core *pdc = p->pdc;
-    pdc_check_number_limits(pdc, "width", width, 1e-6, 1e18);
-    pdc_check_number_limits(pdc, "height", height, 1e-6, 1e18);
+    pdc_check_number_limits(pdc, "width", width, 1e-6, PDC_FTOA_PDF_MAXVAL);
+    pdc_check_number_limits(pdc, "height", height, 1e-6, PDC_FTOA_PDF_MAXVAL);
     pdc_check_number_zero(pdc, "xstep", xstep);
     pdc_check_number_zero(pdc, "ystep", ystep);
+    pdc_check_pdf_number(pdc, "xstep", xstep);
+    pdc_check_pdf_number(pdc, "ystep", ystep);
     pdc_rectangle box;
     pdc_rect_init(&box, 0, 0, width, height);
     return pdf_begin_pattern_internal(p, &box, nullptr, xstep, ystep, p->ydirection, painttype, 1);

@@ -20,22 +20,20 @@ struct pdf_shading_list
 };
 
 #define PDF_SHADING_CHUNK 5
-// Largest value the output can write as a number.
-#define PDF_MAX_PDF_NUMBER 2147483647.0
 
 static constexpr pdc_keyword_entry pdf_shading_keylist[] = {{"axial", 2}, {"radial", 3}, {nullptr, 0}};
 static_assert(pdc_keytable_ok(pdf_shading_keylist));
 
 static constexpr pdc_option_def pdf_shading_options[] = {
     {"startcolor", pdc_stringlist, 0, 1, 5, 0.0, 127.0, nullptr, 0},
-    {"N", pdc_doublelist, PDC_OPTF_NONZERO, 1, 1, 0.0, 1e18, nullptr, 0},
-    {"r0", pdc_doublelist, 0, 1, 1, 0.0, 1e18, nullptr, 0},
-    {"r1", pdc_doublelist, 0, 1, 1, 0.0, 1e18, nullptr, 0},
+    {"N", pdc_doublelist, PDC_OPTF_NONZERO, 1, 1, 0.0, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
+    {"r0", pdc_doublelist, 0, 1, 1, 0.0, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
+    {"r1", pdc_doublelist, 0, 1, 1, 0.0, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
     {"extend0", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"extend1", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"antialias", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"domain", pdc_doublelist, 0, 2, 2, 0.0, 1.0, nullptr, 0},
-    {"boundingbox", pdc_doublelist, 0, 4, 4, -1e18, 1e18, nullptr, 0},
+    {"boundingbox", pdc_doublelist, 0, 4, 4, -PDC_FTOA_PDF_MAXVAL, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
     PDC_OPT_TERMINATE,
 };
 static_assert(pdc_check_option_table(pdf_shading_options));
@@ -249,8 +247,8 @@ static void check_end_color(PDF *p, const pdf_color *start, double c1, double c2
         break;
     case pdf_cs_lab:
         pdf_check_color_values(p, pdf_cs_lab, c1, c2, c3, c4);
-        pdc_check_number_limits(pdc, "c2", c2, -PDF_MAX_PDF_NUMBER, PDF_MAX_PDF_NUMBER);
-        pdc_check_number_limits(pdc, "c3", c3, -PDF_MAX_PDF_NUMBER, PDF_MAX_PDF_NUMBER);
+        pdc_check_number_limits(pdc, "c2", c2, -PDC_FTOA_PDF_MAXVAL, PDC_FTOA_PDF_MAXVAL);
+        pdc_check_number_limits(pdc, "c3", c3, -PDC_FTOA_PDF_MAXVAL, PDC_FTOA_PDF_MAXVAL);
         break;
     case pdf_cs_separation:
         pdc_check_number_limits(pdc, "c2", c2, 0.0, PDF_COLOR_MAX);
@@ -261,29 +259,55 @@ static void check_end_color(PDF *p, const pdf_color *start, double c1, double c2
     }
 }
 
-int pdf__shading(PDF *p, const char *shtype, double x0, double y0, double x1, double y1,
-                 double c1, double c2, double c3, double c4, const char *optlist)
+// What pdf__shading writes, checked before anything is written.
+struct shading_spec
+{
+    struct
+    {
+        const char *shtype;
+        const double *vals; // x0, y0, x1, y1, c1 to c4
+        const char *optlist;
+    } in;
+    int type;
+    double N, r0, r1, domain[2];
+    pdc_bool extend0, extend1, antialias;
+    int hasbbox;
+    pdc_rectangle box;
+    pdf_color colors[2];
+};
+
+static void read_shading(PDF *p, void *args)
 {
     pdc_core *pdc = p->pdc;
+    shading_spec *s = static_cast<shading_spec *>(args);
+    const char *shtype = s->in.shtype, *optlist = s->in.optlist;
+    const double *vals = s->in.vals;
     check_smooth_shadings(p);
     int type = shtype != nullptr ? pdc_get_keycode_ci(shtype, pdf_shading_keylist) : PDC_KEY_NOTFOUND;
     if (type == PDC_KEY_NOTFOUND)
     {
         pdc_error(pdc, 1110, "type", pdc_errprintf(pdc, "%.256s", shtype != nullptr ? shtype : ""),
                   nullptr, nullptr);
-        return -1;
+        return;
     }
+    s->type = type;
     const char *names[] = {"x0", "y0", "x1", "y1", "c1", "c2", "c3", "c4"};
-    const double vals[] = {x0, y0, x1, y1, c1, c2, c3, c4};
+    // the points are written as given; the colour values have their own ranges below
     for (int i = 0; i < 8; ++i)
-        pdc_check_number(pdc, names[i], vals[i]);
+        if (i < 4)
+            pdc_check_pdf_number(pdc, names[i], vals[i]);
+        else
+            pdc_check_number(pdc, names[i], vals[i]);
 
-    double N = 1, r0 = 0, r1 = 0, domain[2] = {0, 1};
-    pdc_bool extend0 = 0, extend1 = 0, antialias = 0;
-    int hasbbox = 0;
-    pdc_rectangle box;
-    pdc_rect_init(&box, 0, 0, 0, 0);
-    pdf_color colors[2];
+    double &N = s->N, &r0 = s->r0, &r1 = s->r1, *domain = s->domain;
+    N = 1;
+    r0 = r1 = 0;
+    domain[0] = 0;
+    domain[1] = 1;
+    s->extend0 = s->extend1 = s->antialias = 0;
+    s->hasbbox = 0;
+    pdc_rect_init(&s->box, 0, 0, 0, 0);
+    pdf_color *colors = s->colors;
     colors[0] = *pdf_get_cstate(p, pdf_fill);
     pdc_option_result *r = nullptr;
     if (optlist != nullptr && *optlist != 0)
@@ -291,7 +315,7 @@ int pdf__shading(PDF *p, const char *shtype, double x0, double y0, double x1, do
     if (r != nullptr)
     {
         pdc_get_optvalues("N", r, &N, nullptr);
-        pdc_get_optvalues("antialias", r, &antialias, nullptr);
+        pdc_get_optvalues("antialias", r, &s->antialias, nullptr);
     }
     static const char *const radii[] = {"r0", "r1"};
     if (type == 3)
@@ -301,7 +325,7 @@ int pdf__shading(PDF *p, const char *shtype, double x0, double y0, double x1, do
             if (r == nullptr || !pdc_get_optvalues(name, r, name[1] == '0' ? &r0 : &r1, nullptr))
             {
                 pdc_error(pdc, 1428, name, nullptr, nullptr, nullptr);
-                return -1;
+                return;
             }
         }
     }
@@ -313,8 +337,8 @@ int pdf__shading(PDF *p, const char *shtype, double x0, double y0, double x1, do
     }
     if (r != nullptr)
     {
-        pdc_get_optvalues("extend0", r, &extend0, nullptr);
-        pdc_get_optvalues("extend1", r, &extend1, nullptr);
+        pdc_get_optvalues("extend0", r, &s->extend0, nullptr);
+        pdc_get_optvalues("extend1", r, &s->extend1, nullptr);
         char **strings = nullptr;
         int n = pdc_get_optvalues("startcolor", r, nullptr, &strings);
         if (n > 0)
@@ -327,16 +351,27 @@ int pdf__shading(PDF *p, const char *shtype, double x0, double y0, double x1, do
         double b[4];
         if (pdc_get_optvalues("boundingbox", r, b, nullptr))
         {
-            pdc_rect_init(&box, b[0], b[1], b[2], b[3]);
-            hasbbox = 1;
+            pdc_rect_init(&s->box, b[0], b[1], b[2], b[3]);
+            s->hasbbox = 1;
         }
         pdc_get_optvalues("domain", r, domain, nullptr);
     }
-    check_end_color(p, &colors[0], c1, c2, c3, c4);
+    const double *c = vals + 4;
+    check_end_color(p, &colors[0], c[0], c[1], c[2], c[3]);
     colors[1] = colors[0];
-    pdf_set_color2(p, &colors[0], c1, c2, c3, c4, &colors[1]);
-    return pdf_write_shading(p, type, 1, 1, colors, 2, nullptr, &box, hasbbox, N, x0, y0, x1, y1,
-                             r0, r1, domain, extend0, extend1, antialias);
+    pdf_set_color2(p, &colors[0], c[0], c[1], c[2], c[3], &colors[1]);
+}
+
+int pdf__shading(PDF *p, const char *shtype, double x0, double y0, double x1, double y1, double c1,
+                 double c2, double c3, double c4, const char *optlist)
+{
+    const double vals[] = {x0, y0, x1, y1, c1, c2, c3, c4};
+    shading_spec s;
+    s.in = {shtype, vals, optlist};
+    if (pdf_run_refusable(p, read_shading, &s) == -1)
+        return -1;
+    return pdf_write_shading(p, s.type, 1, 1, s.colors, 2, nullptr, &s.box, s.hasbbox, s.N, x0, y0,
+                             x1, y1, s.r0, s.r1, s.domain, s.extend0, s.extend1, s.antialias);
 }
 
 int pdf_write_shading_pattern(PDF *p, int shading, const pdc_matrix *matrix, int gstate)
@@ -409,10 +444,10 @@ static constexpr pdc_option_def pdf_box_shading_options[] = {
     {"type", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_shading_keylist, 0},
     {"endcolor", pdc_stringlist, PDC_OPTF_REQUIRED, 1, 5, 0.0, 127.0, nullptr, 0},
     {"start", pdc_doublelist, PDC_OPTF_RELATIVE | PDC_OPTF_PERCENT | PDC_OPTF_PERCENTRANGE, 2, 2,
-     -1e18, 1e18, nullptr, 0},
+     -PDC_FTOA_PDF_MAXVAL, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
     {"end", pdc_doublelist, PDC_OPTF_RELATIVE | PDC_OPTF_PERCENT | PDC_OPTF_PERCENTRANGE, 2, 2,
-     -1e18, 1e18, nullptr, 0},
-    {"N", pdc_doublelist, PDC_OPTF_NONZERO, 1, 1, 0.0, 1e18, nullptr, 0},
+     -PDC_FTOA_PDF_MAXVAL, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
+    {"N", pdc_doublelist, PDC_OPTF_NONZERO, 1, 1, 0.0, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
     {"antialias", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"domain", pdc_doublelist, 0, 2, 2, 0.0, 1.0, nullptr, 0},
     PDC_OPT_TERMINATE,

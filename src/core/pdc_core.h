@@ -97,7 +97,7 @@ struct pdc_core
     pdc_bsrb *bstr_ring;              // ring of ten strings for returned texts
     uint64_t mmiolimit;               // largest disk file that is memory-mapped, in bytes
     int clampreals;                   // > 0: PDF numbers beyond the range are written as its
-                                      // limit instead of raising (content drawn from SVG,
+                                      // limit without a warning (content drawn from SVG,
                                       // whose sums and products may leave the range)
     uint64_t apicalls;                // API calls entered: what a call keeps for the next
                                       // one answers it while nothing came between

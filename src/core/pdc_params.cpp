@@ -37,6 +37,11 @@ void pdc_check_number_limits(pdc_core *pdc, const char *name, double dz, double 
                   pdc_errprintf(pdc, "%f", dmax), nullptr);
 }
 
+double pdc_writable_max(const pdc_core *pdc)
+{
+    return pdc->clampreals > 0 ? 1e18 : PDC_FTOA_PDF_MAXVAL;
+}
+
 void pdc_check_number_zero(pdc_core *pdc, const char *name, double dz)
 {
     pdc_check_number(pdc, name, dz);

@@ -221,7 +221,7 @@ char *pdc_ftoa(pdc_core *pdc, const char *format, char *buf, size_t size, double
 // ---- PDF numbers
 // ---------------------------------------------------------------------------------
 
-// Raises 1905, 1906 and 1907; after a raise that returns nothing is written.
+// Raises 1905; after a raise that returns nothing is written.
 __attribute__((noinline)) static char *ftoa_pdf_real(pdc_core *pdc, int precision, char *buf,
                                                      double value);
 
@@ -253,19 +253,37 @@ char *pdc_ftoa_pdf(pdc_core *pdc, int precision, char *buf, double value)
     return ftoa_pdf_real(pdc, precision, buf, value);
 }
 
+// A number no reader takes, written as the nearest one it takes (0 for one that is no
+// number): the values a setter could refuse are refused there, so what arrives here was
+// made by a combination (a spacing divided by a small font scale, a position through a
+// matrix), and the document goes on with a warning. Content drawn from SVG, whose sums may
+// leave the range by design, is clamped without one. Does not raise.
+static char *write_clamped(pdc_core *pdc, char *buf, double value)
+{
+    if (pdc->clampreals <= 0)
+    {
+        if (isnan(value))
+            pdc_warning(pdc, 1907, nullptr, nullptr, nullptr, nullptr);
+        else
+            pdc_warning(pdc, 1906, pdc_errprintf(pdc, "%f", value), nullptr, nullptr, nullptr);
+    }
+    if (isnan(value))
+    {
+        *buf = '0';
+        return buf + 1;
+    }
+    if (value < 0)
+        *buf++ = '-';
+    return write_unsigned(buf, 2147483647u, 10, digits);
+}
+
 // The other numbers of pdc_ftoa_pdf, apart so that whole numbers pay for none of this.
 __attribute__((noinline)) static char *ftoa_pdf_real(pdc_core *pdc, int precision, char *buf,
                                                      double value)
 {
-    if (!isfinite(value))
-    {
-        if (pdc->clampreals <= 0 || isnan(value))
-        {
-            pdc_error(pdc, 1907, nullptr, nullptr, nullptr, nullptr);
-            return buf;
-        }
-        value = value > 0 ? 2147483647.0 : -2147483647.0;
-    }
+    // false for a NaN too
+    if (!(fabs(value) <= PDC_FTOA_PDF_MAXVAL))
+        return write_clamped(pdc, buf, value);
 
     double mag = fabs(value);
     if (mag < (pdc->compatibility < 150 ? 1.5e-5 : 1e-6))
@@ -277,16 +295,6 @@ __attribute__((noinline)) static char *ftoa_pdf_real(pdc_core *pdc, int precisio
     if (value < 0)
         *dest++ = '-';
 
-    if (mag > PDC_FTOA_PDF_MAXVAL)
-    {
-        if (pdc->clampreals <= 0)
-        {
-            pdc_error(pdc, 1906, pdc_errprintf(pdc, "%f", value), nullptr, nullptr, nullptr);
-            return buf;
-        }
-        // far beyond any page: the limit draws the same
-        return write_unsigned(dest, 2147483647u, 10, digits);
-    }
     // Old readers keep reals in 16-bit fixed point: large values go out as integers.
     if (pdc->compatibility < 150 && mag >= 32767.0)
         return write_unsigned(dest, (uint64_t)(mag + 0.5), 10, digits);

@@ -19,7 +19,8 @@ struct pdc_core;
 
 // Longest text of pdc_ftoa_pdf: sign, ten integer digits, point and twelve decimals.
 #define PDC_FTOA_PDF_MAXLEN 32
-// Largest magnitude of a number pdc_ftoa_pdf writes (1906 beyond it).
+// Largest magnitude of a number pdc_ftoa_pdf writes: beyond it (and for a value that is no
+// number) it writes the nearest one it takes and logs the warning 1906 (1907).
 #define PDC_FTOA_PDF_MAXVAL 2147483647.0
 
 // Conversions: %d %u %x %X (with l, ll: long, long long; z: size_t), %c, %%, %f and %g
@@ -31,7 +32,7 @@ struct pdc_core;
 // is 0). Returns the number of characters produced (including characters that
 // PDC_FMT_CUT cut off). Buffer output ends with a zero byte; at most size - 1 characters
 // are written. Raises 1908 (unknown conversion), 1909 (overflow in PDC_FMT_RAISE) and
-// the errors of the number writers (1905, 1906, 1907).
+// the error of the number writers (1905).
 int pdc_vxprintf(pdc_core *pdc, int flags, int mode, char *buf, size_t size, FILE *fp,
                  const char *fmt, va_list args);
 // File output, no bound and no terminator.
@@ -60,7 +61,7 @@ char *pdc_lltoa(char *buf, int64_t value, int width, char pad, int left, int plu
 // locale whatever the client set. Raises 1909 when the text needs more than `size` bytes.
 char *pdc_ftoa(pdc_core *pdc, const char *format, char *buf, size_t size, double value);
 // PDF number: no exponent, never "-0"; precision -1 = the core's decimal places. Writes
-// at most PDC_FTOA_PDF_MAXLEN characters. Raises 1905, 1906 and 1907.
+// at most PDC_FTOA_PDF_MAXLEN characters. Raises 1905 (a precision, not a value).
 char *pdc_ftoa_pdf(pdc_core *pdc, int precision, char *buf, double value);
 
 #endif

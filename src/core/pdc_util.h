@@ -11,6 +11,8 @@
 
 #include <initializer_list>
 
+#include "core/pdc_print.h"
+
 struct pdc_core;
 struct pdc_bstr;
 struct pdc_keyword_entry;
@@ -320,6 +322,18 @@ inline void pdc_check_number(pdc_core *pdc, const char *name, double dz)
     // false for a NaN too
     if (!(fabs(dz) <= 1e18))
         pdc_check_number_limits(pdc, name, dz, -1e18, 1e18);
+}
+// The largest magnitude a value written into the document as it stands may have:
+// PDC_FTOA_PDF_MAXVAL, or 1e18 while content drawn from SVG is written (its sums may leave
+// the range by design, and the writer clamps them). Does not raise.
+double pdc_writable_max(const pdc_core *pdc);
+// A value written into the document as it stands (a position, size, width or spacing) must
+// be one a PDF number holds: beyond it 1107 or 1109, so the setter refuses what the writer
+// would have to clamp.
+inline void pdc_check_pdf_number(pdc_core *pdc, const char *name, double dz)
+{
+    if (!(fabs(dz) <= PDC_FTOA_PDF_MAXVAL))
+        pdc_check_number_limits(pdc, name, dz, -pdc_writable_max(pdc), pdc_writable_max(pdc));
 }
 void pdc_check_number_zero(pdc_core *pdc, const char *name, double dz);
 // Length of a text parameter (0 means up to its null, a double null after a UTF-16

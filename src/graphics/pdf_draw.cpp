@@ -34,8 +34,8 @@ void pdf_end_path(PDF *p)
 
 static void check_xy(pdc_core *pdc, const char *xname, double x, const char *yname, double y)
 {
-    pdc_check_number(pdc, xname, x);
-    pdc_check_number(pdc, yname, y);
+    pdc_check_pdf_number(pdc, xname, x);
+    pdc_check_pdf_number(pdc, yname, y);
 }
 
 // Writes the move without the number tests.
@@ -278,7 +278,7 @@ void pdf_draw_arc(PDF *p, double x, double y, double r, double alpha, double bet
 static void check_arc(pdc_core *pdc, double x, double y, double r, double alpha, double beta)
 {
     check_xy(pdc, "x", x, "y", y);
-    pdc_check_number_limits(pdc, "r", r, 1e-6, 1e18);
+    pdc_check_number_limits(pdc, "r", r, 1e-6, pdc_writable_max(pdc));
     pdc_check_number(pdc, "alpha", alpha);
     pdc_check_number(pdc, "beta", beta);
 }
@@ -342,15 +342,15 @@ void pdf_draw_ellipse(PDF *p, const pdc_matrix *M, double x, double y, double rx
 void pdf__circle(PDF *p, double x, double y, double r)
 {
     check_xy(p->pdc, "x", x, "y", y);
-    pdc_check_number_limits(p->pdc, "r", r, 1e-6, 1e18);
+    pdc_check_number_limits(p->pdc, "r", r, 1e-6, pdc_writable_max(p->pdc));
     pdf_draw_ellipse(p, nullptr, x, y, r, r);
 }
 
 void pdf__ellipse(PDF *p, double x, double y, double rx, double ry)
 {
     check_xy(p->pdc, "x", x, "y", y);
-    pdc_check_number_limits(p->pdc, "rx", rx, 1e-6, 1e18);
-    pdc_check_number_limits(p->pdc, "ry", ry, 1e-6, 1e18);
+    pdc_check_number_limits(p->pdc, "rx", rx, 1e-6, pdc_writable_max(p->pdc));
+    pdc_check_number_limits(p->pdc, "ry", ry, 1e-6, pdc_writable_max(p->pdc));
     pdf_draw_ellipse(p, nullptr, x, y, rx, ry);
 }
 
@@ -389,8 +389,8 @@ void pdf__elliptical_arc(PDF *p, double x, double y, double rx, double ry, const
 {
     pdc_core *pdc = p->pdc;
     check_xy(pdc, "x", x, "y", y);
-    pdc_check_number_limits(pdc, "rx", rx, 1e-6, 1e18);
-    pdc_check_number_limits(pdc, "ry", ry, 0.0, 1e18);
+    pdc_check_number_limits(pdc, "rx", rx, 1e-6, pdc_writable_max(pdc));
+    pdc_check_number_limits(pdc, "ry", ry, 0.0, pdc_writable_max(pdc));
     pdc_option_result *r = pdc_parse_optionlist(pdc, optlist, elliarc_options, pdc_true);
     double xrotate = 0;
     pdc_bool largearc = pdc_false, clockwise = pdc_false, rectify = pdc_false;

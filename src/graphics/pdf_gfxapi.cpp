@@ -176,7 +176,7 @@ extern "C" void PDF_setpolydash(PDF *p, float *darray, int length)
     size_t pos = (size_t) pdc_sprintf(pdc, PDC_FMT_PDFNUM, optlist, sizeof optlist, "dasharray {");
     for (int i = 0; i < length; ++i)
     {
-        pdc_check_number_limits(pdc, "darray", darray[i], 0.0, 1e18);
+        pdc_check_number_limits(pdc, "darray", darray[i], 0.0, PDC_FTOA_PDF_MAXVAL);
         pos += (size_t) pdc_sprintf(pdc, PDC_FMT_PDFNUM, optlist + pos, sizeof optlist - pos, "%f ",
                                     (double) darray[i]);
     }

@@ -116,13 +116,29 @@ static int matrix_precision(pdc_core *pdc)
 }
 
 // The components of M as "cm" writes them with `prec` decimals: false after 1114 when they
-// show M degenerate.
+// show M degenerate, after 1906 (1907) for a component beyond what a PDF number holds (no
+// number).
 static bool print_matrix(pdc_core *pdc, const pdc_matrix *M, char (*text)[PDC_FTOA_PDF_MAXLEN + 1],
                          int prec)
 {
     // Printed with the raised precision directly, so that no setting is left changed when
     // a number cannot be printed.
     const double v[6] = {M->a, M->b, M->c, M->d, M->e, M->f};
+    // the CTM keeps what is applied: a component the writer would clamp is refused, so that
+    // the content and the state stay one (content drawn from SVG is clamped by design)
+    for (double c : v)
+    {
+        if (isnan(c))
+        {
+            pdc_error(pdc, 1907, nullptr, nullptr, nullptr, nullptr);
+            return false;
+        }
+        if (!(fabs(c) <= pdc_writable_max(pdc)))
+        {
+            pdc_error(pdc, 1906, pdc_errprintf(pdc, "%f", c), nullptr, nullptr, nullptr);
+            return false;
+        }
+    }
     for (int i = 0; i < 6; ++i)
         *pdc_ftoa_pdf(pdc, prec, text[i], v[i]) = 0;
     bool ad_zero = strcmp(text[0], "0") == 0 || strcmp(text[3], "0") == 0;

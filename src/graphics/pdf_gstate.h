@@ -142,8 +142,13 @@ void pdf_clip_rect(PDF *p, double x, double y, double width, double height);
 
 // ---- extended graphics states ----------------------------------------------------------------------
 
-// Raise 1100, the option errors, 2733, 2737, 3304, 3307, 3624, 3626, 3628, 1000.
+// Raise 1100, the option errors, 2733, 2737, 3304, 3307, 3624, 3626, 3628, 1000; under
+// errorpolicy=return every refusal but 1000 answers -1 instead.
 int pdf__create_gstate(PDF *p, const char *optlist);
+// Runs `check(p, args)`, the checks of a call that answers -1, which raise for what they
+// refuse and write nothing. Returns 0 when they pass and -1 after a refusal under
+// errorpolicy=return; 1000, and a refusal under any other policy, go on to the caller.
+int pdf_run_refusable(PDF *p, void (*check)(PDF *p, void *args), void *args);
 // The option table of pdf__create_gstate, for callers that check a list before they hand it
 // on. Does not raise.
 struct pdc_option_def;

@@ -15,26 +15,25 @@ static_assert(pdc_keytable_ok(dasharray_keylist));
 #define PDF_MAX_DASHLENGTH 12
 
 static constexpr pdc_option_def dash_options[] = {
-    {"dasharray", pdc_scalarlist, 0, 0, PDF_MAX_DASHLENGTH, 1.5e-05, 1e18, dasharray_keylist, 0},
-    {"dashphase", pdc_scalarlist, 0, 1, 1, 0.0, 1e18, nullptr, 0},
+    {"dasharray", pdc_scalarlist, 0, 0, PDF_MAX_DASHLENGTH, 1.5e-05, PDC_FTOA_PDF_MAXVAL,
+     dasharray_keylist, 0},
+    {"dashphase", pdc_scalarlist, 0, 1, 1, 0.0, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
     PDC_OPT_TERMINATE,
 };
 static_assert(pdc_check_option_table(dash_options));
 
 static constexpr pdc_option_def gstate_options[] = {
-    {"fillcolor", pdc_stringlist, PDC_OPTF_MARKRESULT, 1, 6, 0.0, 127.0,
-     nullptr, 0},
+    {"fillcolor", pdc_stringlist, PDC_OPTF_MARKRESULT, 1, 6, 0.0, 127.0, nullptr, 0},
     {"fillrule", pdc_keywordlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 0.0, pdf_fillrule_keylist, 0},
     {"cliprule", pdc_keywordlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 0.0, pdf_fillrule_keylist, 0},
-    {"strokecolor", pdc_stringlist, PDC_OPTF_MARKRESULT, 1, 6, 0.0, 127.0,
-     nullptr, 0},
-    {"linewidth", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 1e18, nullptr, 0},
+    {"strokecolor", pdc_stringlist, PDC_OPTF_MARKRESULT, 1, 6, 0.0, 127.0, nullptr, 0},
+    {"linewidth", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
     {"linecap", pdc_integerlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 2.0, pdf_linecap_keylist, 0},
     {"linejoin", pdc_integerlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 2.0, pdf_linejoin_keylist, 0},
-    {"dasharray", pdc_scalarlist, PDC_OPTF_MARKRESULT, 0, PDF_MAX_DASHLENGTH, 1.5e-05, 1e18,
-     dasharray_keylist, 0},
-    {"dashphase", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 1e18, nullptr, 0},
-    {"miterlimit", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 1.0, 1e18, nullptr, 0},
+    {"dasharray", pdc_scalarlist, PDC_OPTF_MARKRESULT, 0, PDF_MAX_DASHLENGTH, 1.5e-05,
+     PDC_FTOA_PDF_MAXVAL, dasharray_keylist, 0},
+    {"dashphase", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
+    {"miterlimit", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 1.0, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
     {"flatness", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 100.0, nullptr, 0},
     {"gstate", pdc_gstatehandle, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 0.0, nullptr, 0},
     {"initgraphicsstate", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -55,7 +54,7 @@ static bool same_double(double a, double b)
 
 void pdf__setlinewidth(PDF *p, double width)
 {
-    pdc_check_number_limits(p->pdc, "width", width, 1e-6, 1e18);
+    pdc_check_number_limits(p->pdc, "width", width, 1e-6, pdc_writable_max(p->pdc));
     pdf_gstate *gs = pdf_current_gstate(p);
     if (!must_write(p, same_double(width, gs->lwidth)))
         return;
@@ -91,7 +90,7 @@ void pdf__setlinejoin(PDF *p, int join)
 
 void pdf__setmiterlimit(PDF *p, double miter)
 {
-    pdc_check_number_limits(p->pdc, "miter", miter, 1.0, 1e18);
+    pdc_check_number_limits(p->pdc, "miter", miter, 1.0, pdc_writable_max(p->pdc));
     pdf_gstate *gs = pdf_current_gstate(p);
     if (!must_write(p, same_double(miter, gs->miter)))
         return;
@@ -130,8 +129,8 @@ void pdf_set_dasharray(PDF *p, const double *values, int count, double phase)
 
 void pdf__setdash(PDF *p, double b, double w)
 {
-    pdc_check_number_limits(p->pdc, "b", b, 0.0, 1e18);
-    pdc_check_number_limits(p->pdc, "w", w, 0.0, 1e18);
+    pdc_check_number_limits(p->pdc, "b", b, 0.0, PDC_FTOA_PDF_MAXVAL);
+    pdc_check_number_limits(p->pdc, "w", w, 0.0, PDC_FTOA_PDF_MAXVAL);
     const double values[2] = {b, w};
     pdf_set_dasharray(p, values, b == 0 && w == 0 ? 0 : 2, 0.0);
 }

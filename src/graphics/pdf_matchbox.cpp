@@ -41,30 +41,34 @@ static_assert(pdc_keytable_ok(mb_boxheight_keylist) && pdc_keytable_ok(mb_dashar
 
 #define PCT PDC_OPTF_PERCENT
 #define BOOL(name) {name, pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0}
-#define OFFSET(name) {name, pdc_scalarlist, PCT, 1, 1, -1e18, 1e18, nullptr, 0}
+#define OFFSET(name)                                                                               \
+    {                                                                                              \
+        name, pdc_scalarlist, PCT, 1, 1, -PDC_FTOA_PDF_MAXVAL, PDC_FTOA_PDF_MAXVAL, nullptr, 0     \
+    }
 
 static constexpr pdc_option_def pdf_create_mbox_options[] = {
     {"name", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"boxheight", pdc_scalarlist, PCT, 2, 2, 0.0, 1e18, mb_boxheight_keylist, 0},
-    {"clipping", pdc_scalarlist, PCT, 4, 4, -1e18, 1e18, nullptr, 0},
+    {"boxheight", pdc_scalarlist, PCT, 2, 2, 0.0, PDC_FTOA_PDF_MAXVAL, mb_boxheight_keylist, 0},
+    {"clipping", pdc_scalarlist, PCT, 4, 4, -PDC_FTOA_PDF_MAXVAL, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
     BOOL("end"),
     BOOL("createwrapbox"),
-    {"boxwidth", pdc_scalarlist, PCT, 1, 1, 0.0, 1e18, nullptr, 0},
-    {"exceedlimit", pdc_scalarlist, PCT, 1, 1, 0.0, 1e18, nullptr, 0},
+    {"boxwidth", pdc_scalarlist, PCT, 1, 1, 0.0, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
+    {"exceedlimit", pdc_scalarlist, PCT, 1, 1, 0.0, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
     BOOL("innerbox"),
     BOOL("openrect"),
     {"gstate", pdc_gstatehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"fillcolor", pdc_stringlist, 0, 1, 5, 0.0, 127.0, nullptr, 0},
     {"strokecolor", pdc_stringlist, 0, 1, 5, 0.0, 127.0, nullptr, 0},
-    {"borderwidth", pdc_scalarlist, 0, 1, 1, 0.0, 1e18, nullptr, 0},
+    {"borderwidth", pdc_scalarlist, 0, 1, 1, 0.0, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
     {"linecap", pdc_integerlist, 0, 1, 1, 0.0, 2.0, pdf_linecap_keylist, 0},
     {"linejoin", pdc_integerlist, 0, 1, 1, 0.0, 2.0, pdf_linejoin_keylist, 0},
-    {"dasharray", pdc_scalarlist, 0, 0, PDF_MBOX_MAXDASH, 1.5e-05, 1e18, mb_dasharray_keylist,
-     0},
+    {"dasharray", pdc_scalarlist, 0, 0, PDF_MBOX_MAXDASH, 1.5e-05, PDC_FTOA_PDF_MAXVAL,
+     mb_dasharray_keylist, 0},
     {"shading", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"dashphase", pdc_scalarlist, 0, 1, 1, 0.0, 1e18, nullptr, 0},
-    {"round", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, nullptr, 0},
-    {"doubleoffset", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, nullptr, 0},
+    {"dashphase", pdc_scalarlist, 0, 1, 1, 0.0, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
+    {"round", pdc_scalarlist, 0, 1, 1, -PDC_FTOA_PDF_MAXVAL, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
+    {"doubleoffset", pdc_scalarlist, 0, 1, 1, -PDC_FTOA_PDF_MAXVAL, PDC_FTOA_PDF_MAXVAL, nullptr,
+     0},
     BOOL("doubleadapt"),
     BOOL("drawleft"),
     BOOL("drawbottom"),

@@ -28,12 +28,13 @@ static_assert(pdc_keytable_ok(dashnone_keylist));
         {"fillrule", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_fillrule_keylist, 0},                  \
         {"cliprule", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_fillrule_keylist, 0},                  \
         {"strokecolor", pdc_stringlist, 0, 1, 6, 0.0, 127.0, nullptr, 0},                           \
-        {"linewidth", pdc_scalarlist, 0, 1, 1, 0.0, 1e18, nullptr, 0},                              \
+        {"linewidth", pdc_scalarlist, 0, 1, 1, 0.0, PDC_FTOA_PDF_MAXVAL, nullptr, 0},               \
         {"linecap", pdc_integerlist, 0, 1, 1, 0.0, 2.0, pdf_linecap_keylist, 0},                    \
         {"linejoin", pdc_integerlist, 0, 1, 1, 0.0, 2.0, pdf_linejoin_keylist, 0},                  \
-        {"dasharray", pdc_scalarlist, 0, 0, PDF_MAX_PATH_DASH, 1.5e-05, 1e18, dashnone_keylist, 0}, \
-        {"dashphase", pdc_scalarlist, 0, 1, 1, 0.0, 1e18, nullptr, 0},                              \
-        {"miterlimit", pdc_scalarlist, 0, 1, 1, 1.0, 1e18, nullptr, 0},                             \
+        {"dasharray", pdc_scalarlist, 0, 0, PDF_MAX_PATH_DASH, 1.5e-05, PDC_FTOA_PDF_MAXVAL,        \
+         dashnone_keylist, 0},                                                                      \
+        {"dashphase", pdc_scalarlist, 0, 1, 1, 0.0, PDC_FTOA_PDF_MAXVAL, nullptr, 0},               \
+        {"miterlimit", pdc_scalarlist, 0, 1, 1, 1.0, PDC_FTOA_PDF_MAXVAL, nullptr, 0},              \
         {"flatness", pdc_scalarlist, 0, 1, 1, 0.0, 100.0, nullptr, 0},                              \
         {"gstate", pdc_gstatehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},                                \
         PDF_PATH_PLACEMENT_OPTION_ROWS,                                                             \
@@ -918,8 +919,8 @@ static void clip_path_subpaths(pdf_path *path)
 void pdf__draw_path(PDF *p, int handle, double x, double y, const char *optlist)
 {
     pdc_core *pdc = p->pdc;
-    pdc_check_number(pdc, "x", x);
-    pdc_check_number(pdc, "y", y);
+    pdc_check_pdf_number(pdc, "x", x);
+    pdc_check_pdf_number(pdc, "y", y);
     pdc_option_result *r = pdc_parse_optionlist(pdc, optlist, drawpath_options, pdc_true);
     char **tag = nullptr;
     if (pdc_get_optvalues("tag", r, nullptr, &tag) > 0)

@@ -6,7 +6,9 @@
 
 #include <type_traits>
 
+#include "api/pdf_api.h"
 #include "api/pdf_errtab.h"
+#include "api/pdf_params.h"
 #include "color/pdf_tgroup.h"
 #include "color/pdf_color.h"
 #include "document/pdf_document.h"
@@ -93,11 +95,11 @@ static constexpr pdc_option_def create_gstate_options[] = {
     {"alphaisshape", pdc_booleanlist, PDC_OPTF_PDF14, 1, 1, 0.0, 0.0, nullptr, 0},
     {"blendmode", pdc_keywordlist, PDC_OPTF_BITMASK | PDC_OPTF_PDF14, 1, 20, 0.0, 0.0,
      blendmode_pdfkeylist, 0},
-    {"flatness", pdc_scalarlist, 0, 1, 1, 1.5e-05, 1e18, nullptr, 0},
+    {"flatness", pdc_scalarlist, 0, 1, 1, 1.5e-05, 100.0, nullptr, 0},
     {"linecap", pdc_integerlist, 0, 1, 1, 0.0, 2.0, pdf_linecap_keylist, 0},
     {"linejoin", pdc_integerlist, 0, 1, 1, 0.0, 2.0, pdf_linejoin_keylist, 0},
-    {"linewidth", pdc_scalarlist, 0, 1, 1, 1.5e-05, 1e18, nullptr, 0},
-    {"miterlimit", pdc_scalarlist, 0, 1, 1, 1.0, 1e18, nullptr, 0},
+    {"linewidth", pdc_scalarlist, 0, 1, 1, 1.5e-05, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
+    {"miterlimit", pdc_scalarlist, 0, 1, 1, 1.0, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
     {"opacityfill", pdc_scalarlist, PDC_OPTF_PERCENT | PDC_OPTF_PDF14, 1, 1, 0.0, 1.0, nullptr, 0},
     {"opacitystroke", pdc_scalarlist, PDC_OPTF_PERCENT | PDC_OPTF_PDF14, 1, 1, 0.0, 1.0, nullptr,
      0},
@@ -260,13 +262,39 @@ static void apply_softmask(PDF *p, pdf_extgstate *gs, const char *value)
                   pdc_errprintf(pdc, "%d", gs->smask_ncomp), nullptr, nullptr, nullptr);
 }
 
-int pdf__create_gstate(PDF *p, const char *optlist)
+int pdf_run_refusable(PDF *p, void (*check)(PDF *p, void *args), void *args)
 {
     pdc_core *pdc = p->pdc;
+    int policy = pdf_get_errorpolicy(p, nullptr, PDF_ERRPOL_EXCEPTION);
+    if (setjmp(pdc_jbuf(pdc, 0)) == 0)
+    {
+        check(p, args);
+    }
+    if (pdc_catch_intern(pdc))
+    {
+        if (policy != PDF_ERRPOL_RETURN || pdc_get_errnum(pdc) == 1000)
+            pdc_rethrow(pdc);
+        return -1;
+    }
+    return 0;
+}
+
+struct gstate_request
+{
+    const char *optlist;
+    int handle;
+};
+
+// The state of the list, refused as a whole before the document's list changes.
+static void create_gstate(PDF *p, void *args)
+{
+    pdc_core *pdc = p->pdc;
+    gstate_request *rq = static_cast<gstate_request *>(args);
+    const char *optlist = rq->optlist;
     if (optlist == nullptr || *optlist == 0)
     {
         pdc_error(pdc, 1100, "optlist", nullptr, nullptr, nullptr);
-        return -1;
+        return;
     }
     pdf_extgstate gs;
     init_extgstate(&gs);
@@ -299,7 +327,15 @@ int pdf__create_gstate(PDF *p, const char *optlist)
     char **softmask = nullptr;
     if (pdc_get_optvalues("softmask", r, nullptr, &softmask))
         apply_softmask(p, &gs, softmask[0]);
-    return add_extgstate(p, &gs);
+    rq->handle = add_extgstate(p, &gs);
+}
+
+int pdf__create_gstate(PDF *p, const char *optlist)
+{
+    gstate_request rq = {optlist, -1};
+    if (pdf_run_refusable(p, create_gstate, &rq) == -1)
+        return -1;
+    return rq.handle;
 }
 
 void pdf__set_gstate(PDF *p, int handle)

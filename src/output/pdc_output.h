@@ -168,10 +168,10 @@ void pdc_objref(pdc_output *out, const char *key, long objnum);
 // format engine that every object number and length would pass through otherwise.
 void pdc_put_decimal(pdc_output *out, const char *head, int64_t value, const char *tail);
 // "v0 v1 ... op\n": up to 8 numbers in their PDF form and an operator, without the format
-// parser (path and text operators are written for every point). Raises 1906, 1907.
+// parser (path and text operators are written for every point). Does not raise for a value.
 void pdc_put_operands(pdc_output *out, const double *v, int n, const char *op);
 // One number in its PDF form with `precision` decimals (-1: the core's), without the format
-// parser (the numbers of TJ arrays are written for every word). Raises 1906, 1907.
+// parser (the numbers of TJ arrays are written for every word). Does not raise for a value.
 void pdc_put_number(pdc_output *out, double v, int precision);
 // `len` 0: up to the zero byte. A name with a zero byte in it raises 1110 before anything is
 // written.

@@ -21,7 +21,7 @@ struct pdc_option_result;
 struct pdc_option_def;
 struct pdf_textline_kept;
 
-constexpr double TB_MAXLEN = 1e18;
+constexpr double TB_MAXLEN = PDC_FTOA_PDF_MAXVAL;
 constexpr int TB_MAXTEXTLEN = 32763;
 constexpr double TB_PCTLIMIT = 0.999;
 // Height of a textflow's probe box when the text may take all the room it wants.

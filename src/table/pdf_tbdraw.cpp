@@ -25,7 +25,7 @@ namespace
 
 constexpr pdc_option_def caption_options[] = {
     {"fitbox", pdc_doublelist, PDC_OPTF_REQUIRED | PDC_OPTF_RELATIVE | PDC_OPTF_PERCENT |
-     PDC_OPTF_PERCENTRANGE, 4, 4, -1e18, 1e18, nullptr, 0},
+     PDC_OPTF_PERCENTRANGE, 4, 4, -PDC_FTOA_PDF_MAXVAL, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
     {"text", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     TB_CONTENT_OPTIONS
     TB_FORM_OPTIONS

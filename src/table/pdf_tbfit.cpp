@@ -196,10 +196,10 @@ const char *pdf__fit_table(PDF *p, int table, double llx, double lly, double urx
 {
     pdc_core *pdc = p->pdc;
     pdf_check_handle(p, table, pdc_tablehandle);
-    pdc_check_number(pdc, "llx", llx);
-    pdc_check_number(pdc, "lly", lly);
-    pdc_check_number(pdc, "urx", urx);
-    pdc_check_number(pdc, "ury", ury);
+    pdc_check_pdf_number(pdc, "llx", llx);
+    pdc_check_pdf_number(pdc, "lly", lly);
+    pdc_check_pdf_number(pdc, "urx", urx);
+    pdc_check_pdf_number(pdc, "ury", ury);
     pdc_option_result *res = pdc_parse_optionlist(pdc, optlist, fit_table_options, pdc_true);
     int policy = pdf_get_errorpolicy(p, res, 1);
     pdf_table *t = pdf_tb_get_table(p, table);

@@ -45,10 +45,10 @@ constexpr pdc_keyword_entry tb_dasharray_keylist[] = {{"none", 2147483647}, {nul
 
 constexpr pdc_option_def line_options[] = {
     {"line", pdc_stringlist, PDC_OPTF_REQUIRED, 1, 1, 0.0, 127.0, nullptr, 0},
-    {"linewidth", pdc_scalarlist, 0, 1, 1, 0.0, 1e18, nullptr, 0},
+    {"linewidth", pdc_scalarlist, 0, 1, 1, 0.0, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
     {"strokecolor", pdc_stringlist, 0, 1, 5, 0.0, 127.0, nullptr, 0},
-    {"dasharray", pdc_scalarlist, 0, 0, 12, 1.5e-05, 1e18, tb_dasharray_keylist, 0},
-    {"dashphase", pdc_scalarlist, 0, 1, 1, 0.0, 1e18, nullptr, 0},
+    {"dasharray", pdc_scalarlist, 0, 0, 12, 1.5e-05, PDC_FTOA_PDF_MAXVAL, tb_dasharray_keylist, 0},
+    {"dashphase", pdc_scalarlist, 0, 1, 1, 0.0, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
     {"linecap", pdc_integerlist, 0, 1, 1, 0.0, 2.0, pdf_linecap_keylist, 0},
     {"linejoin", pdc_integerlist, 0, 1, 1, 0.0, 2.0, pdf_linejoin_keylist, 0},
     PDC_OPT_TERMINATE};

@@ -208,6 +208,7 @@ extern "C" void PDF_set_text_pos(PDF *p, double x, double y)
     if (!pdf_enter_api(p, pdf_fn_PDF_set_text_pos, "(p_%p, %f, %f)\n", static_cast<void *>(p), x,
                        y))
         return;
+    pdf_check_text_pos(p, x, y);
     pdf__set_text_pos(p, x, y);
     pdf_exit_api(p, pdf_fn_PDF_set_text_pos);
 }
@@ -246,6 +247,7 @@ extern "C" void PDF_show_xy(PDF *p, const char *text, double x, double y)
     if (!pdf_enter_api_often(p, pdf_fn_PDF_show_xy, "(p_%p, \"%T\", %f, %f)\n",
                              static_cast<void *>(p), text, len, x, y))
         return;
+    pdf_check_text_pos(p, x, y);
     pdf__set_text_pos(p, x, y);
     pdf__show_text(p, text, len, 0);
     pdf_exit_api(p, pdf_fn_PDF_show_xy);
@@ -256,6 +258,7 @@ extern "C" void PDF_show_xy2(PDF *p, const char *text, int len, double x, double
     if (!pdf_enter_api_often(p, pdf_fn_PDF_show_xy2, "(p_%p, \"%T\", /*c*/%d, %f, %f)\n",
                              static_cast<void *>(p), text, len, len, x, y))
         return;
+    pdf_check_text_pos(p, x, y);
     pdf__set_text_pos(p, x, y);
     pdf__show_text(p, text, len, 0);
     pdf_exit_api(p, pdf_fn_PDF_show_xy2);

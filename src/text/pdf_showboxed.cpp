@@ -23,10 +23,10 @@ static int show_boxed(PDF *p, const char *text, int len, double left, double bot
     len = pdc_check_text_length(pdc, &text, len, PDF_TEXTLINE_MAXLEN);
     if (len == 0)
         return 0;
-    pdc_check_number(pdc, "left", left);
-    pdc_check_number(pdc, "bottom", bottom);
-    pdc_check_number(pdc, "width", width);
-    pdc_check_number(pdc, "height", height);
+    pdc_check_pdf_number(pdc, "left", left);
+    pdc_check_pdf_number(pdc, "bottom", bottom);
+    pdc_check_pdf_number(pdc, "width", width);
+    pdc_check_pdf_number(pdc, "height", height);
     int align = pdc_get_required_keycode(pdc, "hmode", hmode, hmode_keylist);
     if (align == PDC_KEY_NOTFOUND)
         return 0;

@@ -9,6 +9,7 @@
 #include "color/pdf_color.h"
 #include "core/pdc_core.h"
 #include "core/pdc_keyword.h"
+#include "core/pdc_print.h"
 
 struct PDF;
 struct pdf_ppt;
@@ -200,38 +201,43 @@ static_assert(pdc_keytable_ok(pdf_text_charname_keylist) &&
 // needs pdf_textformat_keylist in scope.
 #define PDF_TEXT_OPTION_ROWS                                                                       \
     {"inittextstate", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                             \
-        {"tagtrailinghyphen", pdc_unicharlist, 0, 1, 1, 0.0, 65535.0,                             \
+        {"tagtrailinghyphen", pdc_unicharlist, 0, 1, 1, 0.0, 65535.0,                              \
          pdf_text_charname_keylist, 0},                                                            \
-        {"charspacing", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, -1e18, 1e18, nullptr, 0},          \
+        {"charspacing", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1,                                    \
+         -PDC_FTOA_PDF_MAXVAL, PDC_FTOA_PDF_MAXVAL, nullptr, 0},                                   \
         {"charref", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                               \
         {"normalize", pdc_stringlist, 0, 1, 1, 0.0, 5.0, nullptr, 0},                              \
-        {"dasharray", pdc_scalarlist, 0, 1, 2, 0.0, 1e18, pdf_text_dasharray_keylist, 0},          \
+        {"dasharray", pdc_scalarlist, 0, 1, 2, 0.0,                                                \
+         PDC_FTOA_PDF_MAXVAL, pdf_text_dasharray_keylist, 0},                                      \
         {"decorationabove", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                       \
         {"escapesequence", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                        \
         {"fakebold", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                              \
         {"fillcolor", pdc_stringlist, 0, 1, 5, 0.0, 127.0, nullptr, 0},                            \
         {"font", pdc_fonthandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},                                   \
-        {"fontsize", pdc_scalarlist, PDC_OPTF_PERCENT | PDC_OPTF_KEYWORDFIRST, 1, 2, -1e18, 1e18,  \
-         pdf_fontsize_keylist, 0},                                                                 \
+        {"fontsize", pdc_scalarlist, PDC_OPTF_PERCENT | PDC_OPTF_KEYWORDFIRST, 1, 2,               \
+         -PDC_FTOA_PDF_MAXVAL, PDC_FTOA_PDF_MAXVAL, pdf_fontsize_keylist, 0},                      \
         {"glyphcheck", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_glyphcheck_text_keylist, 0},        \
         {"gstate", pdc_gstatehandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},                               \
-        {"horizscaling", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, -1e18, 1e18, nullptr, 0},         \
+        {"horizscaling", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1,                                   \
+         -PDC_FTOA_PDF_MAXVAL, PDC_FTOA_PDF_MAXVAL, nullptr, 0},                                   \
         {"italicangle", pdc_scalarlist, 0, 1, 1, -89.99, 89.99, nullptr, 0},                       \
         {"kerning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                               \
         {"overline", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                              \
         {"strikeout", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                             \
         {"strokecolor", pdc_stringlist, 0, 1, 5, 0.0, 127.0, nullptr, 0},                          \
-        {"strokewidth", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, 0.0, 1e18, pdf_text_auto0_keylist, \
-         0},                                                                                       \
+        {"strokewidth", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, 0.0, PDC_FTOA_PDF_MAXVAL,          \
+         pdf_text_auto0_keylist, 0},                                                               \
         {"textformat", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_textformat_keylist, 0},             \
         {"textrendering", pdc_integerlist, 0, 1, 1, 0.0, 7.0, nullptr, 0},                         \
-        {"textrise", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, -1e18, 1e18, nullptr, 0},             \
+        {"textrise", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1,                                       \
+         -PDC_FTOA_PDF_MAXVAL, PDC_FTOA_PDF_MAXVAL, nullptr, 0},                                   \
         {"underline", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},                             \
-        {"underlineposition", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, -1e18, 1e18,                 \
-         pdf_text_ulpos_keylist, 0},                                                               \
-        {"underlinewidth", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, 0.0, 1e18,                      \
+        {"underlineposition", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1,                              \
+         -PDC_FTOA_PDF_MAXVAL, PDC_FTOA_PDF_MAXVAL, pdf_text_ulpos_keylist, 0},                    \
+        {"underlinewidth", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, 0.0, PDC_FTOA_PDF_MAXVAL,       \
          pdf_text_auto0_keylist, 0},                                                               \
-        {"wordspacing", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1, -1e18, 1e18, nullptr, 0}
+        {"wordspacing", pdc_scalarlist, PDC_OPTF_PERCENT, 1, 1,                                    \
+         -PDC_FTOA_PDF_MAXVAL, PDC_FTOA_PDF_MAXVAL, nullptr, 0}
 
 // The shaping rows that text lines and textflows add to PDF_TEXT_OPTION_ROWS.
 #define PDF_TEXT_SHAPING_OPTION_ROWS                                                               \
@@ -279,6 +285,9 @@ void pdf_restore_text_options(PDF *p, pdf_text_options *saved, const pdf_text_op
 void pdf_check_fontsize(PDF *p, double fontsize);
 // The text position; the positioning operator follows with the next text. Raises 1111, 1113.
 void pdf__set_text_pos(PDF *p, double x, double y);
+// A text position from the client: one a PDF number holds, beyond it 1107 or 1109 (where a
+// line of text ends is the writer's to clamp).
+void pdf_check_text_pos(PDF *p, double x, double y);
 // Fake-bold width of a record from its font and size. Does not raise.
 void pdf_calc_fakeboldwidth(PDF *p, pdf_text_options *to);
 // The same for a record whose font the caller has at hand (a valid one). Does not raise.
@@ -356,7 +365,7 @@ bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int
 // the move to (x, y) (`linefeed` and `flags` as for pdf_move_text_position), then one string
 // or, with word spacing of `wsadjust` thousandths, a TJ array that moves by it after every
 // space glyph. Leaves the text position to the caller. Returns false, with nothing written,
-// where the general writer must run. Raises 1906 and the output's errors.
+// where the general writer must run. Raises the output's errors.
 bool pdf_put_lean_glyphs(PDF *p, pdf_font *font, const pdc_ushort *text, int first, int last,
                          double x, double y, double linefeed, int flags, double wsadjust);
 

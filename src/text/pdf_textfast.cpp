@@ -318,7 +318,7 @@ static bool put_kerned_bytes(pdf_lean_byte *bytes, const pdf_lean_kern *kern, co
 
 // Puts "dx dy Td" as the general placement writes it before `begin`, which has room for
 // PLAIN_TDLEN bytes before it, so that it goes out in the same write as the string; returns
-// the new beginning. Lines mostly move by the same amounts: the text is kept. Raises 1906.
+// the new beginning. Lines mostly move by the same amounts: the text is kept.
 static char *prepend_td(PDF *p, char *begin, double dx, double dy)
 {
     const pdc_core *pdc = p->pdc;
@@ -347,7 +347,7 @@ static char *prepend_td(PDF *p, char *begin, double dx, double dy)
 // Writes the string begin..out (its parentheses closed) with its operator: a TJ array when
 // `tj`, else the next-line operator or Tj as `due` says, and the Td before it that `due` asks,
 // all in one write. `begin` has room for '[' and PLAIN_TDLEN bytes before it, `out` for
-// the operator after it. Raises 1906 and the output's errors.
+// the operator after it. Raises the output's errors.
 static void put_lean_string(PDF *p, char *begin, char *out, bool tj, int due, double dx,
                             double dy)
 {

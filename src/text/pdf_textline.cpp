@@ -52,11 +52,11 @@ static constexpr pdc_option_def pdf_fit_textline_options[] = {
     {"shadow", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"textpath", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
     {"matchbox", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"margin", pdc_scalarlist, 0, 1, 2, 0.0, 1e18, nullptr, 0},
+    {"margin", pdc_scalarlist, 0, 1, 2, 0.0, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
     {"shrinklimit", pdc_scalarlist, PCT, 1, 1, 0.0, 100.0, nullptr, 0},
     {"justifymethod", pdc_keywordlist, PDC_OPTF_BITMASK, 1, 5, 0.0, 0.0,
      pdf_justifymethod_keylist, 0},
-    {"boxsize", pdc_scalarlist, 0, 2, 2, 0.0, 1e18, nullptr, 0},
+    {"boxsize", pdc_scalarlist, 0, 2, 2, 0.0, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
     {"stamp", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_stamp_keylist, 0},
     {"tag", pdc_stringlist, 0, 1, 1, 1.0, 2147483647.0, nullptr, 0},
     PDF_FONT_LOAD_OPTION_ROWS,
@@ -927,8 +927,8 @@ static int fit_textline(PDF *p, const char *text, int len, double x, double y,
                         const char *optlist, pdf_textline_kept *kept, const double *box)
 {
     pdc_core *pdc = p->pdc;
-    pdc_check_number(pdc, "x", x);
-    pdc_check_number(pdc, "y", y);
+    pdc_check_pdf_number(pdc, "x", x);
+    pdc_check_pdf_number(pdc, "y", y);
     if (box != nullptr && kept->state < 0 && pdf_textline_kept_answers(p, kept))
         return 0;
     pdf_text_options *to;

@@ -24,7 +24,7 @@
 
 constexpr pdc_option_def pdf_simple_text_options[] = {
     PDF_TEXT_OPTION_ROWS,
-    {"leading", pdc_scalarlist, PCT, 1, 1, 0.0, 1e18, nullptr, 0},
+    {"leading", pdc_scalarlist, PCT, 1, 1, 0.0, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
     {"actualtext", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     PDC_OPT_TERMINATE,
 };

@@ -5,6 +5,7 @@
 #include "api/pdf_api.h"
 #include "api/pdf_params.h"
 #include "document/pdf_document.h"
+#include "core/pdc_util.h"
 #include "options/pdc_optlist.h"
 
 // Rows whose values live in the text state, with their value codes.
@@ -83,6 +84,11 @@ int pdf_set_text_value(PDF *p, const char *key, int row, double value)
     // font and size come with PDF_setfont, the position with PDF_set_text_pos
     if (t->code == to_font || t->code == to_fontsize || t->code == to_textx || t->code == to_texty)
         pdc_error(p->pdc, 1202, key, nullptr, nullptr, nullptr);
+    // values the content holds as they are given (the scaling as a percentage); one that
+    // only the font scale takes out of range is the writer's to clamp
+    if (t->code == to_leading || t->code == to_textrise || t->code == to_horizscaling ||
+        t->code == to_charspacing || t->code == to_wordspacing)
+        pdc_check_pdf_number(p->pdc, key, value);
     if (t->code == to_horizscaling)
         value /= 100;
     pdf_set_tstate(p, value, t->code);

@@ -267,6 +267,7 @@ void pdf_check_fontsize(PDF *p, double fontsize)
 {
     pdc_core *pdc = p->pdc;
     pdc_check_number_zero(pdc, "fontsize", fontsize);
+    pdc_check_pdf_number(pdc, "fontsize", fontsize);
     // Below the last place the content writer gives, the size written would differ from the
     // size text is measured with.
     if (fabs(fontsize) < pow(10.0, -pdc->floatdigits))
@@ -384,6 +385,12 @@ void pdf__setfont(PDF *p, int font, double fontsize)
     pdf_check_fontsize(p, fontsize);
     pdf_set_tstate(p, font, to_font);
     pdf_set_tstate(p, fontsize, to_fontsize);
+}
+
+void pdf_check_text_pos(PDF *p, double x, double y)
+{
+    pdc_check_pdf_number(p->pdc, "x", x);
+    pdc_check_pdf_number(p->pdc, "y", y);
 }
 
 void pdf__set_text_pos(PDF *p, double x, double y)

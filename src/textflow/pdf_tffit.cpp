@@ -643,10 +643,10 @@ const char *pdf__fit_textflow(PDF *p, int handle, double llx, double lly, double
 {
     pdc_core *pdc = p->pdc;
     pdf_textflow *tf = pdf_get_textflow(p, handle);
-    pdc_check_number(pdc, "llx", llx);
-    pdc_check_number(pdc, "lly", lly);
-    pdc_check_number(pdc, "urx", urx);
-    pdc_check_number(pdc, "ury", ury);
+    pdc_check_pdf_number(pdc, "llx", llx);
+    pdc_check_pdf_number(pdc, "lly", lly);
+    pdc_check_pdf_number(pdc, "urx", urx);
+    pdc_check_pdf_number(pdc, "ury", ury);
     if (tf->fitstate != 0)
     {
         pdc_error(pdc, PDF_E_TEXTFLOW_ALREADY_USED_TABLE, nullptr, nullptr, nullptr, nullptr);

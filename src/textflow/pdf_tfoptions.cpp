@@ -46,7 +46,7 @@ static_assert(pdc_keytable_ok(tf_adjustmethod_keylist) && pdc_keytable_ok(tf_ali
     }
 #define TFSCALAR(name, lo)                                                                         \
     {                                                                                              \
-        name, pdc_scalarlist, PCT, 1, 1, lo, 1e18, nullptr, 0                                      \
+        name, pdc_scalarlist, PCT, 1, 1, lo, PDC_FTOA_PDF_MAXVAL, nullptr, 0                       \
     }
 
 constexpr pdc_option_def tf_options[] = {
@@ -69,11 +69,11 @@ constexpr pdc_option_def tf_options[] = {
     TFSCALAR("maxspacing", 0.0),
     TFSCALAR("hortabsize", 0.0),
     {"hortabmethod", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, tf_hortabmethod_keylist, 0},
-    {"ruler", pdc_scalarlist, PCT, 1, PDF_TF_MAXRULER, 0.0, 1e18, nullptr, 0},
+    {"ruler", pdc_scalarlist, PCT, 1, PDF_TF_MAXRULER, 0.0, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
     {"tabalignment", pdc_keywordlist, 0, 1, PDF_TF_MAXRULER, 0.0, 0.0, tf_tabalignment_keylist, 0},
     TFBOOL("avoidemptybegin"),
     TFBOOL("avoidbreak"),
-    TFSCALAR("parindent", -1e18),
+    TFSCALAR("parindent", -PDC_FTOA_PDF_MAXVAL),
     {"lastalignment", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, tf_alignment_keylist, 0},
     TFSCALAR("leading", 0.0),
     TFSCALAR("leftindent", 0.0),

@@ -194,6 +194,11 @@ TEST_F(BlockValuesTest, BadOptionsCostOnlyTheirFill)
         {"sentence", 't', "charspacing=2e9", 1114, ""},
         {"sentence", 't', "horizscaling=2e9", 1114, ""},
         {"image", 'i', "scale=3e8 fitmethod=nofit", 1906, ""},
+        // a spacing no PDF number holds, refused by the fill rather than by the output
+        {"flow", 't', "wordspacing=3e9", 1418,
+         "Value 3e9 for option 'wordspacing' is too large (maximum 2.14748e+09)"},
+        {"line", 't', "charspacing=-3e9", 1416,
+         "Value -3e9 for option 'charspacing' is too small (minimum -2.14748e+09)"},
         {"line", 't', "font=H shaping=true", 2581, shaping},
         {"flow", 't', "font=H shaping=true", 2581, shaping},
         {"shapingcore", 't', "font=H", 2278,
@@ -218,6 +223,21 @@ TEST_F(BlockValuesTest, BadOptionsCostOnlyTheirFill)
         Finish();
         EXPECT_NE(std::string::npos, vtest::PdfToText(path).find("after the fill"));
     }
+}
+
+// A word spacing that is sound but, in thousandths of the Block's 12-point font, beyond what a
+// PDF number holds (3e7 is 2.5e9 of them) is written at the limit with a warning: the fill
+// used to raise 1906 for it.
+TEST_F(BlockValuesTest, SpacingTheFontScaleTakesBeyondRangeIsWrittenAtTheLimit)
+{
+    PDF_set_option(p, "errorpolicy=return");
+    int page = PlacePage("spacing.pdf", src);
+    EXPECT_EQ(1, PDF_fill_textblock(p, page, "line", "a b", 0, "wordspacing=3e7 fitmethod=nofit"))
+        << PDF_get_errmsg(p);
+    Finish();
+    EXPECT_NE(std::string::npos, vtest::QdfText(path).find("-2147483647"));
+    // the placed page's line, then the Block's first word; the second lies far off the page
+    EXPECT_EQ("Block page\n\na\n\n\f", vtest::PdfToText(path));
 }
 
 // The content is measured before the Block is placed: that records no matchbox of its own,

@@ -10,6 +10,7 @@
 
 #include "core/pdc_core.h"
 #include "core_test_util.h"
+#include "support/warning_log.h"
 
 using vtest::CoreEnv;
 
@@ -152,43 +153,71 @@ TEST_F(PrintNumbers, PdfNumberForms)
     EXPECT_EQ(Pdf(200, -1, 31.4159), "31.4");
 }
 
-TEST_F(PrintNumbers, PdfNumberErrors)
+TEST_F(PrintNumbers, NumbersNoReaderTakesAreClampedWithAWarning)
 {
+    // A value handed to the writer never loses the document: beyond the range it is the
+    // limit with its sign, a value that is no number is 0, and the log says so.
     struct Case
     {
         int compatibility;
-        int precision;
         double value;
-        int errnum;
-        const char *message;
+        const char *want;
+        const char *warning; // null: none
     } cases[] = {
-        {200, -1, 3e9, 1906, "Floating point number 3000000000.000000 too large for PDF"},
-        {200, -1, -3e9, 1906, "Floating point number -3000000000.000000 too large for PDF"},
-        {140, -1, 2147483648.0, 1906, "Floating point number 2147483648.000000 too large for PDF"},
-        {200, -1, NAN, 1907, "Cannot write bad floating point number to PDF (not a number)"},
-        {200, -1, -INFINITY, 1907, "Cannot write bad floating point number to PDF (not a number)"},
-        {200, 13, 1.5, 1905, "Number precision 13 too large (> 12)"},
-        {200, 13, 2.0, 1905, "Number precision 13 too large (> 12)"}, // also for whole numbers
+        {200, 3e9, "2147483647",
+         "[Warning message 1906: \"Floating point number 3000000000.000000 too large for PDF\"]"},
+        {200, -3e9, "-2147483647",
+         "[Warning message 1906: \"Floating point number -3000000000.000000 too large for PDF\"]"},
+        {140, 2147483648.0, "2147483647",
+         "[Warning message 1906: \"Floating point number 2147483648.000000 too large for PDF\"]"},
+        {200, -INFINITY, "-2147483647",
+         "[Warning message 1906: \"Floating point number -inf too large for PDF\"]"},
+        {200, NAN, "0",
+         "[Warning message 1907: \"Cannot write bad floating point number to PDF (not a "
+         "number)\"]"},
+        {200, 2147483647.0, "2147483647", nullptr},
+        {200, -2147483646.4, "-2147483646", nullptr},
     };
-    char buf[64];
     for (const Case &c : cases)
     {
-        pdc->compatibility = c.compatibility;
-        EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_ftoa_pdf(pdc, c.precision, buf, c.value)), c.errnum)
-            << c.value;
-        EXPECT_STREQ(pdc_get_errmsg(pdc), c.message);
+        vtest::WarningLogFile log;
+        log.Start(pdc);
+        EXPECT_EQ(Pdf(c.compatibility, -1, c.value), c.want) << c.value;
+        EXPECT_EQ(pdc_get_errnum(pdc), 0) << c.value;
+        std::string text = log.Text();
+        if (c.warning == nullptr)
+            EXPECT_EQ(text, "") << c.value;
+        else
+            EXPECT_NE(text.find(c.warning), std::string::npos) << c.value << "\n" << text;
+        pdc_set_logg_options(pdc, "disable");
+        pdc_tmlist_cleanup(pdc);
     }
-    // Below 1.5 a large value is an integer before the precision is looked at.
-    EXPECT_EQ(Pdf(140, 13, 40000.0), "40000");
-    // In clamping mode (content drawn from SVG) numbers beyond the range are its limit; a
-    // value that is no number stays an error.
+
+    // Content drawn from SVG clamps by design, without a warning.
+    vtest::WarningLogFile log;
+    log.Start(pdc);
     pdc->clampreals = 1;
-    EXPECT_EQ(Pdf(200, -1, 3e9), "2147483647");
     EXPECT_EQ(Pdf(200, -1, -3e18), "-2147483647");
     EXPECT_EQ(Pdf(200, -1, INFINITY), "2147483647");
     EXPECT_EQ(Pdf(200, -1, -2.5), "-2.5");
-    EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_ftoa_pdf(pdc, -1, buf, NAN)), 1907);
     pdc->clampreals = 0;
+    EXPECT_EQ(log.Text(), "");
+    pdc_set_logg_options(pdc, "disable");
+    pdc_tmlist_cleanup(pdc);
+}
+
+TEST_F(PrintNumbers, PrecisionBeyondTwelveIsRefused)
+{
+    // the precision is the caller's format, not a value: it stays an error
+    char buf[64];
+    for (double v : {1.5, 2.0})
+    {
+        pdc->compatibility = 200;
+        EXPECT_EQ(VTEST_ERRNUM(pdc, pdc_ftoa_pdf(pdc, 13, buf, v)), 1905) << v;
+        EXPECT_STREQ(pdc_get_errmsg(pdc), "Number precision 13 too large (> 12)");
+    }
+    // Below 1.5 a large value is an integer before the precision is looked at.
+    EXPECT_EQ(Pdf(140, 13, 40000.0), "40000");
 }
 
 TEST_F(PrintNumbers, PdfNumberRoundTripsWithinItsPlaces)

@@ -145,6 +145,108 @@ struct GfxTest : DocTest
     }
 };
 
+// One row of a refusal table: `calls` on a fresh page under errorpolicy=return, where the
+// call named `api` refuses its own value with `errnum` and `msg`. A call that answers -1
+// (`raises` false) costs only itself: the page and the document end and pass qpdf.
+struct RefusalCase
+{
+    const char *name;
+    std::function<int(PDF *)> calls; // the result of the refusing call (void ones: 0)
+    bool raises;
+    int errnum;
+    const char *api;
+    const char *msg; // null: not compared
+};
+
+// One row of a clamp table: `draw` on a fresh page hands the writer a value that only a
+// combination of sound values (a spacing over a font scale) takes beyond what PDF holds.
+struct ClampCase
+{
+    const char *name;
+    std::function<void(PDF *)> draw;
+};
+
+struct RefusalTest : GfxTest
+{
+    template <size_t N> void CheckRefusals(const RefusalCase (&cases)[N])
+    {
+        int n = 0;
+        for (const RefusalCase &c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            path =
+                Path(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                     "-" + std::to_string(n++) + ".pdf");
+            int result = 0, errnum = 0;
+            std::string api, msg;
+            int raised = VTEST_PDF_ERRNUM(p, {
+                PDF_set_option(p, "errorpolicy=return");
+                PDF_begin_document(p, path.c_str(), 0, "");
+                PDF_begin_page_ext(p, 595, 842, "");
+                result = c.calls(p);
+                errnum = PDF_get_errnum(p);
+                api = PDF_get_apiname(p);
+                msg = PDF_get_errmsg(p);
+                PDF_end_page_ext(p, "");
+                PDF_end_document(p, "");
+            });
+            EXPECT_EQ(c.raises, raised != 0) << PDF_get_errmsg(p);
+            if (raised != 0)
+            {
+                errnum = raised;
+                api = PDF_get_apiname(p);
+                msg = PDF_get_errmsg(p);
+                PDF_delete(p);
+                p = env.New();
+            }
+            else
+            {
+                EXPECT_EQ(-1, result);
+                EXPECT_QPDF_OK(path);
+            }
+            EXPECT_EQ(c.errnum, errnum) << msg;
+            EXPECT_EQ(c.api, api);
+            if (c.msg != nullptr)
+            {
+                EXPECT_EQ(c.msg, msg);
+            }
+        }
+    }
+
+    // Each row's drawing is written, the value its combination took out of range as the
+    // limit `written` (one page, checked by qpdf), and the log holds `warning`.
+    template <size_t N> void CheckClamped(const ClampCase (&cases)[N], const char *written,
+                                          const char *warning)
+    {
+        for (const ClampCase &c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            std::string content;
+            std::string warnings = Warnings([&] { content = Draw([&] { c.draw(p); }); });
+            EXPECT_NE(std::string::npos, content.find(written)) << content;
+            EXPECT_NE(std::string::npos, warnings.find(warning)) << warnings;
+            // the text before the clamped move is on the page
+            EXPECT_EQ(0u, PdfToText(path).find('a')) << PdfToText(path);
+        }
+    }
+
+    int logs = 0;
+
+    // What the library object logs as warnings while `body` runs.
+    std::string Warnings(const std::function<void()> &body)
+    {
+        // one file per call: the rows of a table keep theirs apart
+        std::string log =
+            Path(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                 "-warnings-" + std::to_string(logs++) + ".log");
+        remove(log.c_str());
+        PDF_set_option(p, ("logging={filename={" + log + "} classes={warning=1}}").c_str());
+        body();
+        PDF_set_option(p, "logging={disable}");
+        return ReadFile(log);
+    }
+};
+
 // Runs `draw` on one top-down page of a document written to `path` under the document
 // allocation sweep (see AllocationSweep). Returns the number of runs.
 inline long SweepAllocations(const std::string &path, const std::function<void(PDF *)> &draw,
