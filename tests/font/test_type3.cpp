@@ -1103,6 +1103,11 @@ TEST(Type3Sweep, DefineLoadAndWrite)
             PDF_begin_font(p, "Lig", 0, 0.001, 0, 0, 0.001, 0, 0, "");
             pdf_begin_glyph_internal(p, nullptr, "fi", -1, 1, 0, 0, 0, 0, pdc_true);
             pdf__end_glyph(p);
+            // a drawn glyph without a box is collected until it ends
+            pdf_begin_glyph_internal(p, nullptr, "ff", -1, 1, 0, 0, 0, 0, pdc_true);
+            PDF_rect(p, 0, 0, 1, 1);
+            PDF_fill(p);
+            pdf__end_glyph(p);
             PDF_end_font(p);
             PDF_end_document(p, "");
         });
