@@ -8,16 +8,19 @@
 #   compare_svg_files.sh SVG_PIXELS [OUTDIR]
 #
 # SVG_PIXELS is the built svg_pixels (bench/svg_pixels.c). Prints one line a file and the
-# sums; every PDF of ours passes qpdf --check. Needs valgrind, rsvg-convert, qpdf, python3.
+# sums, the ratio ours / rsvg-convert; every PDF of ours passes qpdf --check. Needs valgrind,
+# rsvg-convert, qpdf, python3.
 set -euo pipefail
 . "$(dirname "$0")/need.sh"
 need valgrind:valgrind rsvg-convert:librsvg2-bin qpdf:qpdf /usr/bin/python3:python3
-[ $# -ge 1 ] || { sed -n '2,11p' "$0"; exit 2; }
+[ $# -ge 1 ] || { sed -n '2,12p' "$0"; exit 2; }
 tool=$(realpath "$1"); out=${2:-$(mktemp -d /tmp/svg-files.XXXXXX)}
 mkdir -p "$out/logos"
 /usr/bin/python3 "$(dirname "$0")/svg_embedded_png.py" "$out/logos"
+# VELLOX_BENCH_SCALE (a quick run): three icons and smaller pictures
+icons=35; [ "${VELLOX_BENCH_SCALE:-1}" -gt 1 ] && icons=3
 {
-  find /usr/share -name '*.svg' | sort | awk 'NR % 19 == 1' | head -35
+  find /usr/share -name '*.svg' | sort | awk 'NR % 19 == 1' | head -$icons
   grep -l 'data:image/png' -r /usr/share/icons --include='*.svg' | sort | head -1
   ls "$out"/logos/*.svg
 } > "$out/FILES"

@@ -8,6 +8,8 @@ rgb.svg       nine RGB pictures (the PDF can take their data as they are)
 rgba.svg      nine RGB pictures with an alpha channel (decoded: the alpha becomes a soft mask)
 palette.svg   nine palette pictures and a gray one, each of a different depth
 twice.svg     three pictures, each placed three times
+
+VELLOX_BENCH_SCALE=N divides the pictures' sides by N (at least 8 pixels), for a quick run.
 """
 import base64
 import os
@@ -16,7 +18,8 @@ import struct
 import sys
 import zlib
 
-W, H = 1024, 800
+SCALE = max(1, int(os.environ.get("VELLOX_BENCH_SCALE", "1")))
+W, H = max(8, 1024 // SCALE), max(8, 800 // SCALE)
 
 
 def chunk(kind, data):
