@@ -543,6 +543,19 @@ size_t png_write_alpha_mask(PDF *p, int handle, png_bytepp rows, pdc_byte *pixel
         const pdc_byte *src = rows[r];
         pdc_byte *dst = pixels + r * colorbytes;
         pdc_byte *ma = mask + r * maskrow;
+        if (bytes == 1 && ncolor == 3)
+        {
+            // the usual picture, without a call a sample
+            for (size_t x = 0; x < w; ++x, src += 4, dst += 3)
+            {
+                pdc_byte cr = src[0], cg = src[1], cb = src[2], ca = src[3];
+                dst[0] = cr;
+                dst[1] = cg;
+                dst[2] = cb;
+                ma[x] = ca;
+            }
+            continue;
+        }
         for (size_t x = 0; x < w; ++x)
         {
             const pdc_byte *px = src + x * (ncolor + 1) * bytes;
