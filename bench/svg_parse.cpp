@@ -14,6 +14,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -108,7 +109,9 @@ std::string MakeDocument(const char *kind, size_t bytes)
     return Document(bytes);
 }
 
-void Parse(const std::string &doc)
+// Reads the document from `doc`, or from the file of that name with `from_file`, as a
+// graphic's file is read.
+void Parse(const std::string &doc, bool from_file = false)
 {
     pdc_core *pdc = pdc_new_core(Handler, Counter::Alloc<void>, Counter::Realloc<void>,
                                  Counter::Free<void>, nullptr, "Vellox", "9", "9.0.5");
@@ -117,8 +120,9 @@ void Parse(const std::string &doc)
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
     {
         sp = svg_parser_new(pdc, 0, "bench.svg", nullptr);
-        fp = pdc_fopen(pdc, "bench.svg", nullptr, (const pdc_byte *)doc.data(), doc.size(),
-                       PDC_FILE_READ);
+        fp = from_file ? pdc_fopen(pdc, doc.c_str(), nullptr, nullptr, 0, PDC_FILE_READ)
+                       : pdc_fopen(pdc, "bench.svg", nullptr, (const pdc_byte *)doc.data(),
+                                   doc.size(), PDC_FILE_READ);
         svg_parse(sp, fp, nullptr, nullptr, nullptr, nullptr, nullptr);
     }
     if (pdc_catch_intern(pdc))
@@ -194,14 +198,13 @@ int main(int argc, char **argv)
     }
     if (argc == 3 && strcmp(argv[1], "--parse") == 0)
     {
-        std::ifstream in(argv[2], std::ios::binary);
-        std::stringstream buf;
-        buf << in.rdbuf();
-        std::string doc = buf.str();
+        // the file read by the library, as xmllint reads it itself
+        struct stat st;
+        size_t size = stat(argv[2], &st) == 0 ? (size_t)st.st_size : 0;
         Counter::peak = Counter::live = 0;
-        Parse(doc);
-        printf("%zu bytes, peak %zu bytes (%.3f of the file)\n", doc.size(), (size_t)Counter::peak,
-               (double)Counter::peak / (double)doc.size());
+        Parse(argv[2], true);
+        printf("%zu bytes, peak %zu bytes (%.3f of the file)\n", size, (size_t)Counter::peak,
+               (double)Counter::peak / (double)size);
         return 0;
     }
     benchmark::Initialize(&argc, argv);

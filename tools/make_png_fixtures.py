@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Makes the PNG fixtures of tests/image: exact files written with the standard library
 (every colour type and bit depth, tRNS, sBIT, pHYs, sRGB, iCCP with the free gray profile of
-icc-profiles-free, bombs), and an interlaced copy made by ImageMagick.
+icc-profiles-free, bombs, every row filter, damaged data), and an interlaced copy made by
+ImageMagick.
 
     /usr/bin/python3 tools/make_png_fixtures.py tests/fixtures/image
 """
@@ -19,7 +20,7 @@ def chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
 
-def png(name, depth, ctype, rows, extra=b"", plte=None, trns=None, idat=None, size=(W, H)):
+def png(name, depth, ctype, rows, extra=b"", plte=None, trns=None, idat=None, size=(W, H), pieces=1):
     ihdr = struct.pack(">IIBBBBB", size[0], size[1], depth, ctype, 0, 0, 0)
     data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + extra
     if plte is not None:
@@ -28,7 +29,10 @@ def png(name, depth, ctype, rows, extra=b"", plte=None, trns=None, idat=None, si
         data += chunk(b"tRNS", trns)
     if idat is None:
         idat = zlib.compress(b"".join(b"\0" + r for r in rows))
-    data += chunk(b"IDAT", idat) + chunk(b"IEND", b"")
+    step = -(-len(idat) // pieces)
+    for i in range(0, len(idat), step):
+        data += chunk(b"IDAT", idat[i:i + step])
+    data += chunk(b"IEND", b"")
     with open(os.path.join(out, name), "wb") as f:
         f.write(data)
 
@@ -97,6 +101,52 @@ png("bomb-100000x100000.png", 8, 0, [], size=(100000, 100000),
 # a 1-bit palette whose packed raster fits the limit, its byte-per-pixel mask would not
 png("palette1-trns-40000x40000.png", 1, 3, [], size=(40000, 40000), plte=palette[:6],
     trns=bytes([0, 128]), idat=zlib.compress(b"\0" * 5001 * 10))
+
+
+def filtered(rows, bpp):
+    """The rows with the five PNG filters in turn, row y taking filter y % 5."""
+    out, prev = [], None
+    for y, row in enumerate(rows):
+        f, line = y % 5, bytearray()
+        for i, v in enumerate(row):
+            a = row[i - bpp] if i >= bpp else 0
+            b = prev[i] if prev is not None else 0
+            c = prev[i - bpp] if prev is not None and i >= bpp else 0
+            pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+            paeth = a if pa <= pb and pa <= pc else b if pb <= pc else c
+            line.append((v - (0, a, b, (a + b) // 2, paeth)[f]) & 255)
+        out.append(bytes([f]) + bytes(line))
+        prev = row
+    return zlib.compress(b"".join(out))
+
+
+# every filter, the data in three IDAT chunks: 8 x 5 pixels
+H5 = 5
+rgb5 = [pack(sum(([x * 255 // 7, y * 60, (x * y * 9) & 255] for x in range(W)), []), 8) for y in range(H5)]
+png("rgb8-filters.png", 8, 2, [], size=(W, H5), idat=filtered(rgb5, 3), pieces=3)
+rgba5 = [pack(sum(([x * 255 // 7, y * 60, (x * y * 9) & 255, 255 - x * 30] for x in range(W)), []), 8)
+         for y in range(H5)]
+png("rgba8-filters.png", 8, 6, [], size=(W, H5), idat=filtered(rgba5, 4), pieces=3)
+rgba16 = [pack(sum(([x * 9000, y * 15000, (x * y * 2500) & 65535, 65535 - x * 8000] for x in range(W)), []), 16)
+          for y in range(H5)]
+png("rgba16-filters.png", 16, 6, [], size=(W, H5), idat=filtered(rgba16, 8))
+graya5 = [pack(sum(([(x * 40 + y * 3) & 255, 255 - y * 50] for x in range(W)), []), 8) for y in range(H5)]
+png("graya8-filters.png", 8, 4, [], size=(W, H5), idat=filtered(graya5, 2))
+gray4 = [pack([(x + 2 * y) % 16 for x in range(W)], 4) for y in range(H5)]
+png("gray4-filters.png", 4, 0, [], size=(W, H5), idat=filtered(gray4, 1))
+# damaged data behind intact headers: a checksum, a stream that is no Deflate, rows missing,
+# a filter byte of no filter
+rgb4 = [pack(sum((rgb_px(x, y, 255) for x in range(W)), []), 8) for y in range(H)]
+good = b"".join(b"\0" + r for r in rgb4)
+png("rgb8-short.png", 8, 2, [], idat=zlib.compress(good[:len(good) // 2]))
+png("rgb8-badfilter.png", 8, 2, [], idat=zlib.compress(b"\7" + good[1:]))
+rgba4 = [pack(sum((rgb_px(x, y, 255) + [x * 30] for x in range(W)), []), 8) for y in range(H)]
+png("rgba8-notdeflate.png", 8, 6, [], idat=b"\x78\x9c" + bytes(range(7, 250, 3)))
+data = open(os.path.join(out, "rgb8.png"), "rb").read()
+at = data.index(b"IDAT")
+with open(os.path.join(out, "rgb8-badcrc.png"), "wb") as f:
+    n = struct.unpack(">I", data[at - 4:at])[0]
+    f.write(data[:at + 4 + n] + bytes([data[at + 4 + n] ^ 1]) + data[at + 5 + n:])
 whole = open(os.path.join(out, "rgb8.png"), "rb").read()
 with open(os.path.join(out, "rgb8-truncated.png"), "wb") as f:
     f.write(whole[:len(whole) - 30])

@@ -69,6 +69,12 @@ struct pdf_ppt
     int owner;        // pattern, template or Type 3 font handle; -1 none
     int resource_id;  // resource dictionary of a pattern or template; -1 none
     int page_number;  // of a page entry; 0 otherwise
+    // the box of what the stream paints, in its own coordinates, kept only while asked for
+    // (a Type 3 glyph without a box of its client's)
+    int inktrack;          // 0 off, 1 on, 2 on and something drawn whose extent is unknown
+    pdc_rectangle ink;     // of painted paths and images; empty while llx > urx
+    pdc_rectangle pathink; // of the path being built
+    int pathpoints;        // points of the path being built
 };
 static_assert(std::is_trivially_destructible_v<pdf_ppt>);
 
@@ -104,6 +110,20 @@ int pdf_is_resource_used(const pdf_ppt *ppt, pdf_restype type, int n);
 int pdf_used_xobjects(PDF *p, const int **slots);
 // Frees what hangs off a content state but not the record itself. Does not raise.
 void pdf_cleanup_ppt_contents(PDF *p, pdf_ppt *ppt);
+
+// Ink of the current content state, collected between pdf_ink_begin and pdf_ink_end while
+// paths and images are drawn (nothing when it is not asked for). Points and the unit square
+// of an image are taken through the current matrix; a stroke widens its path by what its line
+// width, join and cap may add. Do not raise.
+void pdf_ink_begin(pdf_ppt *ppt);
+void pdf_ink_add_point(PDF *p, double x, double y);
+// The path built so far ends: `painted` 0 for a path that only clips or is dropped.
+void pdf_ink_end_path(PDF *p, int painted, int stroked);
+void pdf_ink_add_unit_square(PDF *p);
+// Something was drawn whose extent the content state does not know (text, a form).
+void pdf_ink_unknown(PDF *p);
+// Stops collecting; the box of the ink (all 0 for none), and 0 when part of it is unknown.
+int pdf_ink_end(pdf_ppt *ppt, pdc_rectangle *box);
 
 // Writes the resource dictionary of the current content state as object `objid` (0: a
 // new one) with what its stream used, and the page default colour spaces when `defaultcs`

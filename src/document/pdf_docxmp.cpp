@@ -214,6 +214,9 @@ void pdf_doc_xmp_add_info(PDF *p, const char *date, int moddate)
     if (xmp == nullptr || !p->document->autoxmp)
         return;
     add_identification(p, xmp, date);
+    // PDF/A-1 knows pdf:Trapped only from a description of its own
+    if ((p->pdfa == 1 || p->pdfa == 2) && pdf_get_info(p, "Trapped") != nullptr)
+        pdc_xmp_describe_trapped(xmp);
     add(xmp, "xmp", "CreationDate", date);
     if (moddate)
         add(xmp, "xmp", "ModDate", date);

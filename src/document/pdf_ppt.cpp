@@ -2,6 +2,7 @@
 // resource-usage marks of each stream and the resource dictionary built from them.
 #include "document/pdf_doc_priv.h"
 
+#include <math.h>
 #include <string.h>
 
 #include <algorithm>
@@ -24,8 +25,102 @@ static void init_ppt(PDF *p, pdf_ppt *ppt, double ydir)
     ppt->base_sl = 0;
     ppt->owner = -1;
     ppt->resource_id = -1;
+    ppt->inktrack = 0;
     pdc_logg_cond(p->pdc, 3, trc_api, "[gstate level 0]\n");
     pdf_run_ppt_init(p, ppt);
+}
+
+void pdf_ink_begin(pdf_ppt *ppt)
+{
+    ppt->inktrack = 1;
+    pdc_rect_init_minmax(&ppt->ink);
+    pdc_rect_init_minmax(&ppt->pathink);
+    ppt->pathpoints = 0;
+}
+
+// The content state whose ink is collected, else null.
+static pdf_ppt *inking(PDF *p)
+{
+    pdf_ppt *ppt = p->ppt_top;
+    return ppt != nullptr && ppt->inktrack ? ppt : nullptr;
+}
+
+void pdf_ink_add_point(PDF *p, double x, double y)
+{
+    pdf_ppt *ppt = inking(p);
+    if (ppt == nullptr)
+        return;
+    pdc_vector v = pdc_transform_xy(&ppt->gstate[ppt->sl].ctm, x, y);
+    pdc_rect_add_point(&ppt->pathink, &v);
+    ++ppt->pathpoints;
+}
+
+static void add_box(pdc_rectangle *to, const pdc_rectangle *r)
+{
+    if (r->llx > r->urx)
+        return;
+    pdc_rect_add_xy(to, r->llx, r->lly);
+    pdc_rect_add_xy(to, r->urx, r->ury);
+}
+
+void pdf_ink_end_path(PDF *p, int painted, int stroked)
+{
+    pdf_ppt *ppt = inking(p);
+    if (ppt == nullptr)
+        return;
+    pdc_rectangle r = ppt->pathink;
+    bool joins = ppt->pathpoints > 2;
+    pdc_rect_init_minmax(&ppt->pathink);
+    ppt->pathpoints = 0;
+    if (!painted || r.llx > r.urx)
+        return;
+    if (stroked)
+    {
+        // a miter reaches out to the miter limit, a projecting cap to the corner of its square
+        const pdf_gstate *gs = &ppt->gstate[ppt->sl];
+        double reach = gs->ljoin == 0 && joins ? fmax(gs->miter, 1.0) : 1.0;
+        if (gs->lcap == 2)
+            reach = fmax(reach, M_SQRT2);
+        // the longest a unit of user space becomes: the matrix's larger singular value
+        const pdc_matrix *m = &gs->ctm;
+        double sq = m->a * m->a + m->b * m->b + m->c * m->c + m->d * m->d;
+        double det = m->a * m->d - m->b * m->c;
+        double stretch = sqrt((sq + sqrt(fmax(sq * sq - 4 * det * det, 0))) / 2);
+        double d = gs->lwidth / 2 * reach * stretch;
+        r.llx -= d;
+        r.lly -= d;
+        r.urx += d;
+        r.ury += d;
+    }
+    add_box(&ppt->ink, &r);
+}
+
+void pdf_ink_add_unit_square(PDF *p)
+{
+    pdf_ppt *ppt = inking(p);
+    if (ppt == nullptr)
+        return;
+    pdc_rectangle unit = {0, 0, 1, 1}, r;
+    pdc_rect_transform_into(&ppt->gstate[ppt->sl].ctm, &unit, &r);
+    add_box(&ppt->ink, &r);
+}
+
+void pdf_ink_unknown(PDF *p)
+{
+    pdf_ppt *ppt = inking(p);
+    if (ppt != nullptr)
+        ppt->inktrack = 2;
+}
+
+int pdf_ink_end(pdf_ppt *ppt, pdc_rectangle *box)
+{
+    int known = ppt->inktrack == 1;
+    ppt->inktrack = 0;
+    if (ppt->ink.llx > ppt->ink.urx)
+        pdc_rect_init(box, 0, 0, 0, 0);
+    else
+        *box = ppt->ink;
+    return known;
 }
 
 void pdf_cleanup_ppt_contents(PDF *p, pdf_ppt *ppt)
@@ -275,6 +370,9 @@ void pdf_set_resource_used(PDF *p, pdf_restype type, int n)
 {
     pdf_ppt *ppt = pdf_current_ppt(p);
     PDC_ASSERT(p->pdc, ppt != nullptr && n >= 0 && n < 2147483647);
+    // text and shadings reach where the content state does not follow
+    if (type == pdf_res_font || type == pdf_res_shading)
+        pdf_ink_unknown(p);
     if (type == pdf_res_xobject)
     {
         mark_xobject(p, ppt, n);

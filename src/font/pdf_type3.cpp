@@ -509,29 +509,100 @@ static void build_font_tables(PDF *p, pdf_font *font)
         pdc_vtr_sort(t3->ligatures, pdf_ligat_compare);
 }
 
-// Begins the procedure stream of glyph `gid` with its d0 or d1 operator.
+// Grows the bounding box `bb` (llx lly urx ury) to hold `box`.
+static void widen_bbox(double *bb, const pdc_rectangle *box)
+{
+    if (box->llx < bb[0])
+        bb[0] = box->llx;
+    if (box->lly < bb[1])
+        bb[1] = box->lly;
+    if (box->urx > bb[2])
+        bb[2] = box->urx;
+    if (box->ury > bb[3])
+        bb[3] = box->ury;
+}
+
+// Opens the stream of a glyph procedure as object `objid` (0 a new one) and writes its d1
+// operator with `box`, which the font's bounding box grows to hold.
+static void open_glyph_stream(PDF *p, pdf_font *font, pdf_t3glyph *g, int objid,
+                              const pdc_rectangle *box)
+{
+    pdc_output *out = p->out;
+    g->charproc_id = pdc_begin_stream_dict(out, objid, 0, T3_GLYPH_STREAM_FLAGS);
+    pdc_begin_stream_data(out);
+    pdc_printf(out, "%f 0 %f %f %f %f d1\n", g->width, box->llx, box->lly, box->urx, box->ury);
+    widen_bbox(font->ft.bbox, box);
+    // in the outline pass the copies text was shown with are the fonts written
+    pdf_t3font *t3 = font->t3font;
+    for (int k = 0; k < t3->numcopies; ++k)
+    {
+        int cs = t3->copies[k];
+        pdf_font *copy = cs >= 0 && cs < p->fonts_number ? pdf_get_font(p, cs) : nullptr;
+        // a closed copy's slot may hold another font by now
+        if (copy != nullptr && copy != font && (copy->usage & PDF_FONT_INUSE) && copy->t3font == t3)
+            widen_bbox(copy->ft.bbox, box);
+    }
+}
+
+// Begins the procedure of glyph `gid`. A shape glyph whose client gave no box is collected
+// until it ends: a renderer takes an empty d1 box for an empty glyph, so the box of the
+// drawing goes there.
 static void begin_glyph_proc(PDF *p, pdf_font *font, int gid)
 {
     pdc_output *out = p->out;
     pdf_t3font *t3 = font->t3font;
     pdf_t3glyph *g = &t3->glyphs[gid];
-    g->charproc_id = pdc_begin_stream_dict(out, 0, 0, T3_GLYPH_STREAM_FLAGS);
-    pdc_begin_stream_data(out);
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    ppt->inktrack = 0;
     if (t3->colorized)
     {
+        g->charproc_id = pdc_begin_stream_dict(out, 0, 0, T3_GLYPH_STREAM_FLAGS);
+        pdc_begin_stream_data(out);
         pdc_printf(out, "%f 0 d0\n", g->width);
         return;
     }
-    pdc_printf(out, "%f 0 %f %f %f %f d1\n", g->width, g->llx, g->lly, g->urx, g->ury);
-    double *bb = font->ft.bbox;
-    if (g->llx < bb[0])
-        bb[0] = g->llx;
-    if (g->lly < bb[1])
-        bb[1] = g->lly;
-    if (g->urx > bb[2])
-        bb[2] = g->urx;
-    if (g->ury > bb[3])
-        bb[3] = g->ury;
+    pdc_rectangle box = {g->llx, g->lly, g->urx, g->ury};
+    if (!pdc_rect_isnull(&box))
+    {
+        open_glyph_stream(p, font, g, 0, &box);
+        return;
+    }
+    pdc_begin_capture(out);
+    g->charproc_id = pdc_alloc_id(out);
+    pdf_ink_begin(ppt);
+}
+
+// Ends the procedure of glyph `gid`; a collected one now gets its stream, its d1 box that of
+// its drawing.
+static void end_glyph_proc(PDF *p, pdf_font *font, int gid)
+{
+    pdc_output *out = p->out;
+    pdf_ppt *ppt = pdf_current_ppt(p);
+    if (!ppt->inktrack)
+    {
+        pdc_end_stream_object(out, nullptr);
+        return;
+    }
+    pdc_rectangle box;
+    if (!pdf_ink_end(ppt, &box))
+    {
+        // text reaches where no path went: an em on every side of the em square holds
+        // what a glyph of sensible size draws
+        const double *fm = font->ft.matrix;
+        pdc_matrix m = {fm[0], fm[1], fm[2], fm[3], fm[4], fm[5]}, inv;
+        pdc_invert_matrix(p->pdc, &inv, &m);
+        pdc_rectangle em = {-1, -1, 2, 2}, r;
+        pdc_rect_transform_into(&inv, &em, &r);
+        pdc_rect_add_xy(&box, r.llx, r.lly);
+        pdc_rect_add_xy(&box, r.urx, r.ury);
+    }
+    size_t len = 0;
+    const pdc_byte *data = pdc_capture_data(out, &len);
+    pdf_t3glyph *g = &font->t3font->glyphs[gid];
+    open_glyph_stream(p, font, g, g->charproc_id, &box);
+    pdc_write(out, data, len);
+    pdc_end_stream_object(out, nullptr);
+    pdc_end_capture(out);
 }
 
 // The CharProcs dictionary and the resources of the glyph procedures. Raises 2546.
@@ -545,7 +616,7 @@ static void write_charprocs(PDF *p, pdf_font *font)
     if (t3->pass == 2 && t3->numglyphs > 0 && t3->glyphs[0].charproc_id == -1)
     {
         begin_glyph_proc(p, font, 0);
-        pdc_end_stream_object(out, nullptr);
+        end_glyph_proc(p, font, 0);
     }
     for (int i = 0; i < t3->numglyphs; ++i)
         if (t3->glyphs[i].charproc_id == -1 && glyph_is_used(font, i))
@@ -986,7 +1057,7 @@ void pdf__end_glyph(PDF *p)
         }
         pdf_tagged_close_open_mc(p, "glyph");
         pdf_end_text(p);
-        pdc_end_stream_object(p->out, nullptr);
+        end_glyph_proc(p, font, t3->curglyph);
     }
     pdf_pop_state(p);
     if (pdf_get_state(p) != pdf_state_font)

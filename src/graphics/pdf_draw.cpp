@@ -38,6 +38,13 @@ static void check_xy(pdc_core *pdc, const char *xname, double x, const char *yna
     pdc_check_pdf_number(pdc, yname, y);
 }
 
+// A point of the path for the element box of tagged content and the ink of the stream.
+static void add_point(PDF *p, double x, double y)
+{
+    pdf_tagged_add_path_point(p, x, y);
+    pdf_ink_add_point(p, x, y);
+}
+
 // Writes the move without the number tests.
 static void move_to(PDF *p, double x, double y)
 {
@@ -47,7 +54,7 @@ static void move_to(PDF *p, double x, double y)
     gs->y = gs->starty = y;
     const double v[] = {x, y};
     pdc_put_operands(p->out, v, 2, "m");
-    pdf_tagged_add_path_point(p, x, y);
+    add_point(p, x, y);
 }
 
 static void line_to(PDF *p, double x, double y)
@@ -55,7 +62,7 @@ static void line_to(PDF *p, double x, double y)
     pdf_gstate *gs = pdf_current_gstate(p);
     const double v[] = {x, y};
     pdc_put_operands(p->out, v, 2, "l");
-    pdf_tagged_add_path_point(p, x, y);
+    add_point(p, x, y);
     gs->x = x;
     gs->y = y;
 }
@@ -84,9 +91,9 @@ static void curve_to(PDF *p, double x1, double y1, double x2, double y2, double 
         pdc_put_operands(p->out, v, 6, "c");
     }
     // the control points bound the curve
-    pdf_tagged_add_path_point(p, x1, y1);
-    pdf_tagged_add_path_point(p, x2, y2);
-    pdf_tagged_add_path_point(p, x3, y3);
+    add_point(p, x1, y1);
+    add_point(p, x2, y2);
+    add_point(p, x3, y3);
     gs->x = x3;
     gs->y = y3;
 }
@@ -152,6 +159,11 @@ void pdf__rect(PDF *p, double x, double y, double width, double height)
     pdc_put_operands(p->out, v, 4, "re");
     pdf_tagged_add_path_point(p, x, y);
     pdf_tagged_add_path_point(p, x + width, y + v[3]);
+    // all four corners: the matrix may turn the rectangle
+    pdf_ink_add_point(p, x, y);
+    pdf_ink_add_point(p, x + width, y);
+    pdf_ink_add_point(p, x, y + v[3]);
+    pdf_ink_add_point(p, x + width, y + v[3]);
 }
 
 void pdf__closepath(PDF *p)
@@ -168,7 +180,9 @@ static void paint(PDF *p, const char *op)
 {
     pdc_puts(p->out, op);
     // what only clips or ends the path shows nothing of the element
-    pdf_tagged_end_path(p, op[strlen(op) - 2] != 'n');
+    bool painted = op[strlen(op) - 2] != 'n';
+    pdf_tagged_end_path(p, painted);
+    pdf_ink_end_path(p, painted, strchr("SsBb", op[0]) != nullptr);
     pdf_end_path(p);
 }
 

@@ -54,7 +54,7 @@ static bool same_double(double a, double b)
 
 void pdf__setlinewidth(PDF *p, double width)
 {
-    pdc_check_number_limits(p->pdc, "width", width, 1e-6, PDC_FTOA_PDF_MAXVAL);
+    pdc_check_number_limits(p->pdc, "width", width, 1e-6, pdc_writable_max(p->pdc));
     pdf_gstate *gs = pdf_current_gstate(p);
     if (!must_write(p, same_double(width, gs->lwidth)))
         return;
@@ -90,7 +90,7 @@ void pdf__setlinejoin(PDF *p, int join)
 
 void pdf__setmiterlimit(PDF *p, double miter)
 {
-    pdc_check_number_limits(p->pdc, "miter", miter, 1.0, PDC_FTOA_PDF_MAXVAL);
+    pdc_check_number_limits(p->pdc, "miter", miter, 1.0, pdc_writable_max(p->pdc));
     pdf_gstate *gs = pdf_current_gstate(p);
     if (!must_write(p, same_double(miter, gs->miter)))
         return;

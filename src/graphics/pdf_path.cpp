@@ -693,6 +693,9 @@ static void add_svgpath(pdf_path *path, int prev, bool marked_prev, const char *
 static constexpr pdc_keyword_entry dasharray_keylist[] = {{"none", 2147483647}, {nullptr, 0}};
 static_assert(pdc_keytable_ok(dasharray_keylist));
 
+// Largest length of the drawing options: what a PDF number holds.
+constexpr double PATH_MAXLEN = PDC_FTOA_PDF_MAXVAL;
+
 #define PATH_DRAWING_OPTIONS                                                                         \
     {"stroke", pdc_booleanlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 0.0, nullptr, 0},                    \
         {"fill", pdc_booleanlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 0.0, nullptr, 0},                  \
@@ -700,33 +703,29 @@ static_assert(pdc_keytable_ok(dasharray_keylist));
         {"fillrule", pdc_keywordlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 0.0, pdf_fillrule_keylist, 0}, \
         {"cliprule", pdc_keywordlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 0.0, pdf_fillrule_keylist, 0}, \
         {"strokecolor", pdc_stringlist, PDC_OPTF_MARKRESULT, 1, 6, 0.0, 127.0, nullptr, 0},          \
-        {"linewidth", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, PDC_FTOA_PDF_MAXVAL, nullptr,    \
-         0},                                                                                     \
+        {"linewidth", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, PATH_MAXLEN, nullptr, 0},      \
         {"linecap", pdc_integerlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 2.0, pdf_linecap_keylist, 0},   \
         {"linejoin", pdc_integerlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 2.0, pdf_linejoin_keylist, 0}, \
         {"dasharray", pdc_scalarlist, PDC_OPTF_MARKRESULT, 0, PDF_MAX_PATH_DASH,                     \
-         1.5e-05,     PDC_FTOA_PDF_MAXVAL, dasharray_keylist, 0},                                  \
-        {"dashphase", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, PDC_FTOA_PDF_MAXVAL, nullptr,    \
-         0},                                                                                     \
-        {"miterlimit", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 1.0, PDC_FTOA_PDF_MAXVAL, nullptr,   \
-         0},                                                                                     \
+         1.5e-05,     PATH_MAXLEN,    dasharray_keylist,   0},                                       \
+        {"dashphase", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, PATH_MAXLEN, nullptr, 0},      \
+        {"miterlimit", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 1.0, PATH_MAXLEN, nullptr, 0},     \
         {"flatness", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 100.0, nullptr, 0},             \
         {"gstate", pdc_gstatehandle, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 0.0, nullptr, 0},               \
         {"close", pdc_booleanlist, PDC_OPTF_MARKRESULT, 1, 1, 0.0, 0.0, nullptr, 0},                 \
     {                                                                                                \
-        "round", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, -PDC_FTOA_PDF_MAXVAL, PDC_FTOA_PDF_MAXVAL, \
-            nullptr, 0                                                                            \
+        "round", pdc_scalarlist, PDC_OPTF_MARKRESULT, 1, 1, -PATH_MAXLEN, PATH_MAXLEN, nullptr, 0    \
     }
 
 static constexpr pdc_option_def movepoint_options[] = {
     {"svgpath", pdc_stringlist, 0, 1, 1, 0.0, 2147483647.0, nullptr, 0},
-    {"width", pdc_scalarlist, 0, 1, 1, 1e-6, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
-    {"height", pdc_scalarlist, 0, 1, 1, 1e-6, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
+    {"width", pdc_scalarlist, 0, 1, 1, 1e-6, PATH_MAXLEN, nullptr, 0},
+    {"height", pdc_scalarlist, 0, 1, 1, 1e-6, PATH_MAXLEN, nullptr, 0},
     {"clockwise", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"relative", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"polar", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"radians", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"radius", pdc_scalarlist, 0, 1, 2, 1e-6, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
+    {"radius", pdc_scalarlist, 0, 1, 2, 1e-6, PATH_MAXLEN, nullptr, 0},
     {"xrotate", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, nullptr, 0},
     {"rectify", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     PATH_DRAWING_OPTIONS,
@@ -742,7 +741,7 @@ static constexpr pdc_option_def otherpoint_options[] = {
     {"relative", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"polar", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"radians", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-    {"radius", pdc_scalarlist, 0, 1, 2, 1e-6, PDC_FTOA_PDF_MAXVAL, nullptr, 0},
+    {"radius", pdc_scalarlist, 0, 1, 2, 1e-6, PATH_MAXLEN, nullptr, 0},
     {"xrotate", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, nullptr, 0},
     {"rectify", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"name", pdc_stringlist, 0, 1, 1, 0.0, 127.0, nullptr, 0},

@@ -314,6 +314,12 @@ void pdf_write_xobject_resources(PDF *p)
 void pdf_draw_xobject(PDF *p, int index)
 {
     pdc_printf(p->out, "/I%d Do\n", index);
+    // an image fills the unit square; a form's own box is not known here
+    const pdf_xobject *x = pdf_get_xobject(p, index);
+    if (x != nullptr && x->kind == PDF_XOBJ_IMAGE)
+        pdf_ink_add_unit_square(p);
+    else
+        pdf_ink_unknown(p);
     pdf_set_resource_used(p, pdf_res_xobject, index);
 }
 

@@ -8,6 +8,7 @@
 #include "image/pdf_png.h"
 #include "image/pdf_raster.h"
 
+#include <libdeflate.h>
 #include <png.h>
 #include <stdlib.h>
 #include <string.h>
@@ -57,6 +58,9 @@ struct png_job
     int srgb_intent;   // -1 none
     png_uint_32 ppm_x, ppm_y;
     double aspect;
+    // the passing routes' helpers (malloc'ed by libdeflate)
+    libdeflate_decompressor *inflater;
+    libdeflate_compressor *deflater;
 };
 
 // The allocator libpng uses: plain memory within a budget; never raises, returns null when
@@ -210,6 +214,12 @@ void png_job_cleanup(void *, void *mem)
         png_destroy_read_struct(&job->png, job->info != nullptr ? &job->info : nullptr, nullptr);
     job->png = nullptr;
     job->info = nullptr;
+    if (job->inflater != nullptr)
+        libdeflate_free_decompressor(job->inflater);
+    if (job->deflater != nullptr)
+        libdeflate_free_compressor(job->deflater);
+    job->inflater = nullptr;
+    job->deflater = nullptr;
 }
 
 } // namespace
@@ -533,6 +543,19 @@ size_t png_write_alpha_mask(PDF *p, int handle, png_bytepp rows, pdc_byte *pixel
         const pdc_byte *src = rows[r];
         pdc_byte *dst = pixels + r * colorbytes;
         pdc_byte *ma = mask + r * maskrow;
+        if (bytes == 1 && ncolor == 3)
+        {
+            // the usual picture, without a call a sample
+            for (size_t x = 0; x < w; ++x, src += 4, dst += 3)
+            {
+                pdc_byte cr = src[0], cg = src[1], cb = src[2], ca = src[3];
+                dst[0] = cr;
+                dst[1] = cg;
+                dst[2] = cb;
+                ma[x] = ca;
+            }
+            continue;
+        }
         for (size_t x = 0; x < w; ++x)
         {
             const pdc_byte *px = src + x * (ncolor + 1) * bytes;
@@ -640,6 +663,300 @@ int png_decode_and_write(PDF *p, int handle, png_job *job, unsigned long long ra
     return handle;
 }
 
+
+// How the picture reaches the PDF: decoded by libpng and compressed again; its data passed
+// through as they are (the PNG row filters are a Flate predictor); or, for an alpha channel,
+// inflated once and split into colour and alpha rows that keep their filters.
+enum png_route
+{
+    route_decode,
+    route_pass,
+    route_split
+};
+
+png_route png_choose_route(PDF *p, const pdf_image *img, const png_job *job, bool alpha,
+                           int palette_mask)
+{
+    // interlaced rows, reduced samples and palette masks need the decoded pixels; inline and
+    // external images keep the plain way
+    if (img->passthrough != 1 || img->infomode || job->interlace != PNG_INTERLACE_NONE ||
+        job->strip16 || palette_mask || img->imagemask || img->doinline ||
+        img->reftype != pdf_ref_direct)
+        return route_decode;
+    if (!(job->colortype & PNG_COLOR_MASK_ALPHA))
+        return route_pass;
+    // an ignored alpha channel is composed over the background; a 16-bit mask reduced to 8
+    // bits and an uncompressed document need the samples
+    if (!alpha || png_alpha_bpc(img) != img->bpc || pdc_get_compresslevel(p->out) == 0)
+        return route_decode;
+    return route_split;
+}
+
+// The IDAT chunks of the file: their data in order.
+struct png_idat
+{
+    const pdc_byte **data;
+    size_t *len;
+    size_t count;
+    size_t total;
+    size_t next; // chunk the data source hands out next
+};
+
+unsigned long png_be32(const pdc_byte *b)
+{
+    return static_cast<unsigned long>(b[0]) << 24 | static_cast<unsigned long>(b[1]) << 16 |
+           static_cast<unsigned long>(b[2]) << 8 | b[3];
+}
+
+// Finds the IDAT chunks of the whole file and checks what libpng would check of them before
+// anyone inflates them: one run of chunks whose checksums hold, beginning with a zlib header
+// of a Deflate stream without a preset dictionary. False where the file is not so: libpng's
+// decoding then reports what it finds.
+bool png_find_idat(pdc_core *pdc, const pdc_byte *file, size_t size, png_idat *idat)
+{
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        size_t pos = 8, k = 0;
+        int state = 0; // before the data, in them, after them
+        for (;;)
+        {
+            if (size - pos < 12)
+                return false;
+            unsigned long len = png_be32(file + pos);
+            const pdc_byte *type = file + pos + 4;
+            if (len > 0x7fffffffUL || len > size - pos - 12)
+                return false;
+            if (memcmp(type, "IDAT", 4) == 0)
+            {
+                if (state == 2)
+                    return false;
+                state = 1;
+                if (pass == 0 && libdeflate_crc32(0, type, len + 4) != png_be32(type + 4 + len))
+                    return false;
+                if (pass == 1)
+                {
+                    idat->data[k] = type + 4;
+                    idat->len[k] = len;
+                    idat->total += len;
+                }
+                ++k;
+            }
+            else
+            {
+                if (state == 1)
+                    state = 2;
+                if (memcmp(type, "IEND", 4) == 0)
+                    break;
+            }
+            pos += 12 + len;
+        }
+        if (k == 0)
+            return false;
+        if (pass == 0)
+        {
+            idat->data = static_cast<const pdc_byte **>(pdc_malloc_tmp(
+                pdc, k * sizeof(pdc_byte *), "pdf_process_PNG_data", nullptr, nullptr));
+            idat->len = static_cast<size_t *>(
+                pdc_malloc_tmp(pdc, k * sizeof(size_t), "pdf_process_PNG_data", nullptr, nullptr));
+            idat->count = k;
+            idat->total = 0;
+            idat->next = 0;
+        }
+    }
+    // the zlib header: Deflate, a window PDF readers take, no dictionary, its check
+    if (idat->total < 2)
+        return false;
+    pdc_byte h[2];
+    size_t at = 0;
+    for (size_t c = 0; c < idat->count && at < 2; ++c)
+        for (size_t i = 0; i < idat->len[c] && at < 2; ++i)
+            h[at++] = idat->data[c][i];
+    return (h[0] & 0x0f) == 8 && (h[0] >> 4) <= 7 && !(h[1] & 0x20) && (h[0] * 256 + h[1]) % 31 == 0;
+}
+
+int png_idat_fill(pdc_output *, pdf_data_source *src)
+{
+    png_idat *d = static_cast<png_idat *>(src->private_data);
+    while (d->next < d->count && d->len[d->next] == 0)
+        ++d->next;
+    if (d->next >= d->count)
+        return 0;
+    src->next_byte = const_cast<pdc_byte *>(d->data[d->next]);
+    src->bytes_available = d->len[d->next];
+    ++d->next;
+    return 1;
+}
+
+// The record's data are a Flate stream whose rows carry their PNG filter bytes.
+void png_mark_filtered(pdf_image *img)
+{
+    img->use_raw = 1;
+    img->compression = pdf_comp_flate;
+    img->predictor = 15;
+}
+
+// The libdeflate level of the split rows at a document's compression level: up to the
+// default the fastest, which takes about half the instructions of the next level on large
+// pictures for some percent more bytes (bench/README); above it what the document asks.
+int png_split_level(int level)
+{
+    return level <= 6 ? 1 : level;
+}
+
+// Compresses `len` bytes into temporary memory; its length in `out_len`. Raises 1000.
+pdc_byte *png_deflate(PDF *p, png_job *job, const pdc_byte *data, size_t len, size_t *out_len)
+{
+    pdc_core *pdc = p->pdc;
+    if (job->deflater == nullptr)
+    {
+        // libdeflate's allocator hook is process-wide: its state comes from malloc
+        job->deflater = libdeflate_alloc_compressor(png_split_level(pdc_get_compresslevel(p->out)));
+        if (job->deflater == nullptr)
+        {
+            pdc_error(pdc, 1000, "libdeflate_alloc_compressor", "a compressor's", nullptr, nullptr);
+            return nullptr;
+        }
+    }
+    size_t bound = libdeflate_zlib_compress_bound(job->deflater, len);
+    pdc_byte *out = static_cast<pdc_byte *>(
+        pdc_malloc_tmp(pdc, bound, "pdf_process_PNG_data", nullptr, nullptr));
+    *out_len = libdeflate_zlib_compress(job->deflater, data, len, out, bound);
+    return out;
+}
+
+// The data inflated once into temporary memory: null where they do not fill the rows of
+// `rowbytes` exactly or a row names an unknown filter (libpng's decoding then reports what
+// it finds). Raises 1000.
+pdc_byte *png_inflate_rows(PDF *p, png_job *job, const png_idat *idat, size_t rowbytes)
+{
+    pdc_core *pdc = p->pdc;
+    const char *fn = "pdf_process_PNG_data";
+    size_t h = job->height, need = (1 + rowbytes) * h;
+    const pdc_byte *in = idat->data[0];
+    if (idat->count > 1)
+    {
+        pdc_byte *all = static_cast<pdc_byte *>(pdc_malloc_tmp(pdc, idat->total, fn, nullptr, nullptr));
+        size_t at = 0;
+        for (size_t c = 0; c < idat->count; ++c)
+        {
+            memcpy(all + at, idat->data[c], idat->len[c]);
+            at += idat->len[c];
+        }
+        in = all;
+    }
+    if (job->inflater == nullptr)
+    {
+        // libdeflate's allocator hook is process-wide: its state comes from malloc
+        job->inflater = libdeflate_alloc_decompressor();
+        if (job->inflater == nullptr)
+        {
+            pdc_error(pdc, 1000, "libdeflate_alloc_decompressor", "a decompressor's", nullptr, nullptr);
+            return nullptr;
+        }
+    }
+    pdc_byte *raw = static_cast<pdc_byte *>(pdc_malloc_tmp(pdc, need, fn, nullptr, nullptr));
+    size_t got = 0;
+    bool ok = libdeflate_zlib_decompress(job->inflater, in, idat->total, raw, need, &got) ==
+                  LIBDEFLATE_SUCCESS &&
+              got == need;
+    for (size_t r = 0; ok && r < h; ++r)
+        ok = raw[r * (1 + rowbytes)] <= 4;
+    if (in != idat->data[0])
+        pdc_free_tmp(pdc, const_cast<pdc_byte *>(in));
+    if (!ok)
+    {
+        pdc_free_tmp(pdc, raw);
+        return nullptr;
+    }
+    return raw;
+}
+
+// Moves the alpha samples of every inflated row into rows of their own (each keeps the
+// row's filter byte: a PNG filter predicts every sample from the same channel) and writes
+// both as filtered Flate streams, the soft mask first. Raises 1000.
+void png_split_alpha(PDF *p, int handle, png_job *job, pdc_byte *raw)
+{
+    pdc_core *pdc = p->pdc;
+    const char *fn = "pdf_process_PNG_data";
+    pdf_image *img = pdf_image_at(p, handle);
+    size_t w = job->width, h = job->height;
+    size_t bytes = static_cast<size_t>(job->bitdepth / 8);
+    size_t ncolor = static_cast<size_t>(img->components);
+    size_t rowin = 1 + w * (ncolor + 1) * bytes, crow = 1 + w * ncolor * bytes, arow = 1 + w * bytes;
+    pdc_byte *alpha = static_cast<pdc_byte *>(pdc_malloc_tmp(pdc, arow * h, fn, nullptr, nullptr));
+    for (size_t r = 0; r < h; ++r)
+    {
+        // the colour rows move to the front of the buffer: every byte goes to or below its
+        // place, after its pixel's alpha was taken
+        const pdc_byte *s = raw + r * rowin;
+        pdc_byte *d = raw + r * crow, *a = alpha + r * arow;
+        *d++ = *s++;
+        *a++ = s[-1];
+        if (bytes == 1 && ncolor == 3)
+            for (size_t x = 0; x < w; ++x, s += 4, d += 3)
+            {
+                d[0] = s[0];
+                d[1] = s[1];
+                d[2] = s[2];
+                a[x] = s[3];
+            }
+        else
+            for (size_t x = 0; x < w; ++x)
+            {
+                for (size_t c = 0; c < ncolor * bytes; ++c)
+                    *d++ = *s++;
+                for (size_t c = 0; c < bytes; ++c)
+                    *a++ = *s++;
+            }
+    }
+    pdc_logg_cond(pdc, 1, trc_image, "\talpha channel split from the filtered rows\n");
+    size_t alen = 0, clen = 0;
+    pdc_byte *az = png_deflate(p, job, alpha, arow * h, &alen);
+    int mh = pdf_new_mask_image(p, handle, job->bitdepth);
+    png_mark_filtered(pdf_image_at(p, mh));
+    pdf_put_image_samples(p, mh, az, alen);
+    pdc_free_tmp(pdc, az);
+    pdc_free_tmp(pdc, alpha);
+    pdc_byte *cz = png_deflate(p, job, raw, crow * h, &clen);
+    pdc_free_tmp(pdc, raw);
+    png_mark_filtered(pdf_image_at(p, handle));
+    pdf_put_image_samples(p, handle, cz, clen);
+    pdc_free_tmp(pdc, cz);
+}
+
+// Writes the picture from the file's own data by `route`: true, or false with nothing
+// written (and the file where libpng left it) when libpng must decode instead. Raises 1000.
+bool png_write_filtered(PDF *p, int handle, png_job *job, png_route route)
+{
+    pdc_core *pdc = p->pdc;
+    pdc_off_t at = pdc_ftell(job->fp);
+    size_t size = 0;
+    const pdc_byte *file = pdc_freadall(job->fp, &size);
+    png_idat *idat = static_cast<png_idat *>(
+        pdc_calloc_tmp(pdc, sizeof(png_idat), "pdf_process_PNG_data", nullptr, nullptr));
+    pdc_byte *raw = nullptr;
+    if (png_find_idat(pdc, file, size, idat))
+        raw = png_inflate_rows(p, job, idat, job->rowbytes);
+    if (raw == nullptr)
+    {
+        pdc_fseek(job->fp, at, 0);
+        return false;
+    }
+    if (route == route_split)
+    {
+        png_split_alpha(p, handle, job, raw);
+        return true;
+    }
+    // the data checked fill the rows: they go as they are
+    pdc_free_tmp(pdc, raw);
+    pdc_logg_cond(pdc, 1, trc_image, "\tpassthrough mode...\n");
+    pdf_image *img = pdf_image_at(p, handle);
+    png_mark_filtered(img);
+    pdf_init_data_source(&img->src, nullptr, png_idat_fill, nullptr, nullptr, 0, idat, 0);
+    pdf_put_image(p, handle, 1);
+    return true;
+}
+
 } // namespace
 
 int pdf_process_PNG_data(PDF *p, int handle)
@@ -711,5 +1028,8 @@ int pdf_process_PNG_data(PDF *p, int handle)
         pdc_set_errmsg(pdc, PDF_E_IMAGE_CORRUPT_FILE, "PNG", fname, nullptr, nullptr);
         return -1;
     }
+    png_route route = png_choose_route(p, img, job, alpha, palette_mask);
+    if (route != route_decode && png_write_filtered(p, handle, job, route))
+        return handle;
     return png_decode_and_write(p, handle, job, raster, alpha, palette_mask, alphas, fname);
 }

@@ -366,6 +366,7 @@ void pdf_put_inline_image(PDF *p, int handle)
     if (src->terminate != nullptr)
         src->terminate(out, src);
     pdc_puts(out, "\nEI\n");
+    pdf_ink_add_unit_square(p);
     pdf__restore(p);
 }
 

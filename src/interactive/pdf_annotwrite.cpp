@@ -577,11 +577,13 @@ void pdf_annot_appearance(PDF *p, pdf_annot *a, int write)
         return;
     }
     pdc_output *out = p->out;
-    int normal = ap.normal >= 0 ? pdf_get_image_xobject(p, ap.normal) : own ? a->ownap : -1;
-    PDC_ASSERT(p->pdc, !own || normal != -1);
+    // /N is required wherever /AP is written: without a normal appearance of the client's the
+    // rollover appearance stands in, else the down appearance
+    int shown = ap.normal >= 0 ? ap.normal : ap.rollover >= 0 ? ap.rollover : ap.down;
+    int normal = ap.normal >= 0 || !own ? pdf_get_image_xobject(p, shown) : a->ownap;
+    PDC_ASSERT(p->pdc, normal != -1);
     pdc_puts(out, "/AP<<");
-    if (normal != -1)
-        pdc_objref(out, "/N", normal);
+    pdc_objref(out, "/N", normal);
     if (ap.rollover >= 0)
         pdc_objref(out, "/R", pdf_get_image_xobject(p, ap.rollover));
     if (ap.down >= 0)

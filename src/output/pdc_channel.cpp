@@ -790,6 +790,25 @@ void pdc_channel_push_memstream_internal(pdc_output *out, int lengthid, int flag
                   (void *)ms, pdc_vtr_size(out->channels));
 }
 
+void pdc_begin_capture(pdc_output *out)
+{
+    // a memory stream whose data step never begins: bytes stay as written
+    pdc_channel_push_memstream_internal(out, -1, 0);
+}
+
+const pdc_byte *pdc_capture_data(pdc_output *out, size_t *len)
+{
+    pdc_memstream_channel *ms = memstream_of(out, out->top);
+    *len = pdc_membuf_len(&ms->buf);
+    return ms->buf.base;
+}
+
+void pdc_end_capture(pdc_output *out)
+{
+    PDC_OUT_ASSERT(out->core, pdc_channel_kind(out->top) == pdc_chan_memstream);
+    pdc_channel_pop(out);
+}
+
 void pdc_channel_release(pdc_output *out, pdc_channel *ch)
 {
     if (ch == nullptr)

@@ -120,6 +120,15 @@ void pdc_channel_push_plain(pdc_output *out);
 void pdc_channel_pop(pdc_output *out);
 void pdc_set_compresslevel(pdc_output *out, int level);
 int pdc_get_compresslevel(pdc_output *out);
+// A capture collects the bytes written from now on in memory, neither compressed nor
+// encrypted, for a stream whose first bytes depend on what follows them: the caller opens
+// the stream when the capture is complete, copies the bytes into it and ends the capture.
+// Raises 1000.
+void pdc_begin_capture(pdc_output *out);
+// The bytes the capture on top collected, borrowed until it ends. Does not raise.
+const pdc_byte *pdc_capture_data(pdc_output *out, size_t *len);
+// Drops the capture on top of the stack with its bytes. Does not raise.
+void pdc_end_capture(pdc_output *out);
 
 // ---- object streams ---------------------------------------------------------------------------
 

@@ -625,8 +625,6 @@ bool may_hold_sheets(svg_parser *sp, pdc_file *fp, gz_stream **gz)
 int run(svg_parser *sp, pdc_file *fp, gz_stream **gz, bool first_run, int *errline, int *errcol)
 {
     pdc_core *pdc = sp->pdc;
-    size_t cap = SVG_CHUNK;
-    char *buf = (char *)pdc_malloc_tmp(pdc, cap, "svg_xml_parse", nullptr, nullptr);
     bool first = true;
     pdc_off_t fed = 0; // bytes handed to expat in this run
     for (;;)
@@ -639,10 +637,13 @@ int run(svg_parser *sp, pdc_file *fp, gz_stream **gz, bool first_run, int *errli
         // expat's length argument is an int; past that the chunks stop growing
         if (held > (pdc_off_t)SVG_CHUNK)
             want = held < (pdc_off_t)(INT_MAX / 2) ? (size_t)held : (size_t)(INT_MAX / 2);
-        if (want > cap)
+        // the input goes straight into expat's buffer, behind what it holds
+        char *buf = (char *)XML_GetBuffer(sp->xp, (int)want);
+        if (buf == nullptr)
         {
-            buf = (char *)pdc_realloc_tmp(pdc, buf, want, "svg_xml_parse");
-            cap = want;
+            *errline = (int)XML_GetCurrentLineNumber(sp->xp);
+            *errcol = (int)XML_GetCurrentColumnNumber(sp->xp);
+            return (int)XML_GetErrorCode(sp->xp);
         }
         size_t n;
         bool last;
@@ -659,7 +660,7 @@ int run(svg_parser *sp, pdc_file *fp, gz_stream **gz, bool first_run, int *errli
                         ? "\n------------------------- CSS rules --------------------------\n"
                         : "\n------------------------- SVG file ---------------------------\n");
         first = false;
-        enum XML_Status st = XML_Parse(sp->xp, buf, (int)n, last ? XML_TRUE : XML_FALSE);
+        enum XML_Status st = XML_ParseBuffer(sp->xp, (int)n, last ? XML_TRUE : XML_FALSE);
         fed += (pdc_off_t)n;
         if (sp->failed)
         {
@@ -670,13 +671,11 @@ int run(svg_parser *sp, pdc_file *fp, gz_stream **gz, bool first_run, int *errli
         {
             *errline = (int)XML_GetCurrentLineNumber(sp->xp);
             *errcol = (int)XML_GetCurrentColumnNumber(sp->xp);
-            pdc_free_tmp(pdc, buf);
             return (int)XML_GetErrorCode(sp->xp);
         }
         if (last)
             break;
     }
-    pdc_free_tmp(pdc, buf);
     return 0;
 }
 

@@ -266,6 +266,22 @@ static int align_on_char(PDF *p, pdf_font *font, pdf_text_options *to, pdf_fit_o
     return 1;
 }
 
+// A text far wider than its box (by a spacing an earlier call gave) is fitted with a scale
+// whose matrix would print as zeros, which no reader can apply: the line is drawn at the
+// smallest scale the matrix holds, with warning 1114, and the call goes on.
+static void keep_scale_writable(pdc_core *pdc, pdc_vector *scale)
+{
+    const double least = pow(10.0, -pdc->floatdigits);
+    if ((scale->x == 0 || fabs(scale->x) >= least) && (scale->y == 0 || fabs(scale->y) >= least))
+        return;
+    pdc_warning(pdc, 1114, pdc_errprintf(pdc, "%f 0 0 %f 0 0", scale->x, scale->y), nullptr,
+                nullptr, nullptr);
+    if (scale->x != 0 && fabs(scale->x) < least)
+        scale->x = copysign(least, scale->x);
+    if (scale->y != 0 && fabs(scale->y) < least)
+        scale->y = copysign(least, scale->y);
+}
+
 static void store_fitsizes(pdf_fitres *fr, double w, double h, const pdc_vector *scale,
                            const pdc_vector *elemsize)
 {
@@ -489,8 +505,11 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
             method = pdc_nofit;
         pdc_place_element(method, fit->shrinklimit, &fitbox, &boxrel, &elemsize, &textrel, 1.0,
                           &elembox, &scale);
+        // a measure reports the scale the fit needs, which a Block's trial refuses
         if (measure)
             store_fitsizes(fr, w, h, &scale, &elemsize);
+        else
+            keep_scale_writable(pdc, &scale);
     }
     char justify[64];
     if (logg5)

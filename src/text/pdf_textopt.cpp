@@ -229,6 +229,9 @@ void pdf_parse_text_optlist(PDF *p, pdf_text_options *to, pdc_option_result *res
     {
         // a plain number is a percentage too
         to->horizscaling = pdc_is_lastopt_percent(res, 0) ? hs : hs / 100;
+        // refused as the text state refuses it: a scaling no matrix holds draws nothing and
+        // fails the fits that measure with it
+        pdc_check_number_zero(p->pdc, "horizscaling", to->horizscaling);
         to->mask |= PDF_TO_BIT(to_horizscaling);
     }
     double ia = 0;

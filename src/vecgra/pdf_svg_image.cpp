@@ -212,6 +212,12 @@ void place(pdf_svg_context *ctx, node_pe *st, const image_rect &r, int image, in
     }
 }
 
+bool is_png(const pdc_byte *data, size_t size)
+{
+    static const pdc_byte sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    return size >= sizeof sig && memcmp(data, sig, sizeof sig) == 0;
+}
+
 void fallback(pdf_svg_context *ctx, node_pe *st, const image_rect &r)
 {
     pdf_vecgra *vg = ctx->vecgra;
@@ -298,7 +304,7 @@ void pdf_svg_epr_image(pdf_svg_context *ctx, node_pe *st)
     // the data: its digest, and the name it is loaded under
     unsigned char data[16];
     const char *name = nullptr;
-    bool usable = false;
+    bool usable = false, png = false;
     char *found = static_cast<char *>(pdc_malloc_tmp(pdc, PDC_FILENAMELEN, fn, nullptr, nullptr));
     switch (href->link)
     {
@@ -321,6 +327,7 @@ void pdf_svg_epr_image(pdf_svg_context *ctx, node_pe *st)
         pdc_MD5_Init(&md5);
         pdc_MD5_Update(&md5, bytes, size);
         pdc_MD5_Final(data, &md5);
+        png = is_png(bytes, size);
         name = href->vfile;
         usable = true;
         break;
@@ -340,6 +347,8 @@ void pdf_svg_epr_image(pdf_svg_context *ctx, node_pe *st)
         pdc_MD5_CTX md5;
         pdc_MD5_Init(&md5);
         pdc_MD5_Update_file(pdc, fp, &md5);
+        pdc_byte sig[8];
+        png = pdc_fread(sig, 1, sizeof sig, fp) == sizeof sig && is_png(sig, sizeof sig);
         pdc_fclose(fp);
         pdc_MD5_Final(data, &md5);
         name = found;
@@ -354,9 +363,12 @@ void pdf_svg_epr_image(pdf_svg_context *ctx, node_pe *st)
     if (usable)
     {
         // an image loaded for a trial (infomode) is never found for a placement
+        // PNG data pass through where the PDF can take them as they are; the default
+        // image options may say otherwise
         char *lopts = static_cast<char *>(
-            pdc_malloc_tmp(pdc, strlen(iopts) + 32, fn, nullptr, nullptr));
-        sprintf(lopts, "%s%s errorpolicy=return", iopts, ctx->output ? "" : " infomode");
+            pdc_malloc_tmp(pdc, strlen(iopts) + 64, fn, nullptr, nullptr));
+        sprintf(lopts, "%s%s%s errorpolicy=return", png ? "passthrough=true " : "", iopts,
+                ctx->output ? "" : " infomode");
         unsigned char ikey[16], gkey[16];
         make_key("image", lopts, data, ikey);
         make_key("graphics", gbase, data, gkey);

@@ -111,6 +111,9 @@ pdc_bool pdc_xmp_escape_value(pdc_core *pdc, char **text, pdc_bool linebreaks);
 // requires in PDF/A. Raises what parsing the descriptions raises.
 void pdc_xmp_set_conformance(pdc_xmp *xmp, pdc_uint32 word);
 pdc_uint32 pdc_xmp_get_conformance(pdc_xmp *xmp);
+// Adds the extension-schema description of pdf:Trapped, which a PDF/A-1 packet needs for the
+// entry (the PDF/X description holds it already). Raises what parsing the description raises.
+void pdc_xmp_describe_trapped(pdc_xmp *xmp);
 
 // ---- packets from outside
 // ------------------------------------------------------------------------

@@ -297,6 +297,7 @@ struct pdc_xmp
     pdc_bool ext_pdfxid;
     pdc_bool ext_pdfvtid;
     pdc_bool ext_pdfuaid;
+    pdc_bool ext_trapped; // the PDF/A-1 description of pdf:Trapped alone
     xmp_list<pdc_xmp_ext_schema *> extschemas;
     int extproperties; // property records built so far
     pdc_uint32 conformance;

@@ -28,12 +28,19 @@ namespace
     "<pdfaProperty:valueType>" type "</pdfaProperty:valueType>\n"                                  \
     "</rdf:li>\n"
 
-constexpr const char pdfxid_description[] = EXT_HEAD EXT_SCHEMA_BEGIN(XMP_NS_PDF, "pdf",
-                                                                      "Adobe PDF schema")
-    EXT_PROPERTY("Indicates whether the document includes trapping information", "Trapped", "Text")
-        EXT_SCHEMA_END EXT_SCHEMA_BEGIN(XMP_NS_PDFXID, "pdfxid", "PDF/X identification schema")
-            EXT_PROPERTY("PDF/X conformance level identifier", "GTS_PDFXVersion", "Text")
-                EXT_SCHEMA_END EXT_TAIL;
+// pdf:Trapped is no property of the PDF schema that PDF/A-1 knows
+#define EXT_TRAPPED_SCHEMA                                                                         \
+    EXT_SCHEMA_BEGIN(XMP_NS_PDF, "pdf", "Adobe PDF schema")                                        \
+    EXT_PROPERTY("Indicates whether the document includes trapping information", "Trapped",        \
+                 "Text")                                                                           \
+    EXT_SCHEMA_END
+
+constexpr const char pdfxid_description[] = EXT_HEAD EXT_TRAPPED_SCHEMA EXT_SCHEMA_BEGIN(
+    XMP_NS_PDFXID, "pdfxid", "PDF/X identification schema")
+    EXT_PROPERTY("PDF/X conformance level identifier", "GTS_PDFXVersion", "Text")
+        EXT_SCHEMA_END EXT_TAIL;
+
+constexpr const char trapped_description[] = EXT_HEAD EXT_TRAPPED_SCHEMA EXT_TAIL;
 
 constexpr const char pdfvtid_description[] =
     EXT_HEAD EXT_SCHEMA_BEGIN(XMP_NS_PDFVTID, "pdfvtid", "PDF/VT identification schema")
@@ -78,6 +85,15 @@ void pdc_xmp_set_conformance(pdc_xmp *xmp, pdc_uint32 word)
                "pdc_xmp_invoke_pdfa_pdfuaid_extension_schema");
         xmp->ext_pdfuaid = pdc_true;
     }
+}
+
+void pdc_xmp_describe_trapped(pdc_xmp *xmp)
+{
+    if (xmp->ext_pdfxid || xmp->ext_trapped)
+        return;
+    invoke(xmp, trapped_description, sizeof trapped_description - 1,
+           "pdc_xmp_invoke_pdfa_trapped_extension_schema");
+    xmp->ext_trapped = pdc_true;
 }
 
 pdc_uint32 pdc_xmp_get_conformance(pdc_xmp *xmp)

@@ -414,6 +414,63 @@ TEST_F(MetadataTest, PdfA1bPassesPreflight)
     EXPECT_TRUE(Has(out, "is a valid PDF/A-1b file")) << out;
 }
 
+// A Trapped entry in PDF/A-1b comes with the description of pdf:Trapped, which PDF/A-1 does
+// not know by itself: PDFBox's preflight accepts the file, the packet is well-formed XML, and
+// the page draws alike in poppler, MuPDF and ghostscript. PDF/A-2b knows the property.
+TEST_F(MetadataTest, TrappedInPdfA1bCarriesItsSchemaDescription)
+{
+    struct Case
+    {
+        const char *level;
+        const char *trapped; // null: not set
+        bool described;
+    } cases[] = {{"PDF/A-1b:2005", "True", true},
+                 {"PDF/A-1b:2005", "False", true},
+                 {"PDF/A-1b:2005", nullptr, false},
+                 {"PDF/A-2b", "True", false}};
+    const std::string description = "<pdfaSchema:namespaceURI>http://ns.adobe.com/pdf/1.3/"
+                                    "</pdfaSchema:namespaceURI>";
+    for (const Case &c : cases)
+    {
+        std::string what = std::string(c.level) + " Trapped=" + (c.trapped ? c.trapped : "-");
+        SCOPED_TRACE(what);
+        std::string path = Path("trapped-" + std::to_string(&c - cases) + ".pdf");
+        ASSERT_EQ(1,
+                  PDF_begin_document(p, path.c_str(), 0, (std::string("pdfa=") + c.level).c_str()))
+            << PDF_get_errmsg(p);
+        ASSERT_EQ(0, PDF_load_iccprofile(p, "sRGB", 0, "usage=outputintent")) << PDF_get_errmsg(p);
+        if (c.trapped != nullptr)
+            PDF_set_info(p, "Trapped", c.trapped);
+        PDF_begin_page_ext(p, 200, 200, "");
+        PDF_setcolor(p, "fill", "rgb", 0, 0, 0, 0);
+        PDF_rect(p, 50, 50, 100, 100);
+        PDF_fill(p);
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        ASSERT_QPDF_OK(path);
+        std::string meta = Meta(path);
+        if (c.trapped != nullptr)
+        {
+            EXPECT_TRUE(Has(meta, std::string("<pdf:Trapped>") + c.trapped + "</pdf:Trapped>"))
+                << meta;
+        }
+        EXPECT_EQ(Has(meta, description), c.described) << meta;
+        for (vtest::Renderer r : vtest::kRenderers)
+        {
+            vtest::GrayImage im = vtest::RenderGray(path, 1, 72, r);
+            ASSERT_EQ(im.width, 200) << vtest::RendererName(r);
+            EXPECT_LT(im.Mean(60, 60, 140, 140), 10) << vtest::RendererName(r);
+            EXPECT_GT(im.Mean(0, 0, 200, 40), 250) << vtest::RendererName(r);
+        }
+        if (c.level[6] == '1' && vtest::PreflightAvailable())
+        {
+            std::string out;
+            vtest::PreflightA1b(path, &out);
+            EXPECT_TRUE(Has(out, "is a valid PDF/A-1b file")) << out;
+        }
+    }
+}
+
 // A PDF/A document with a client packet, document information and page metadata under
 // failing allocations: every failure is reported, nothing leaks, no descriptor or file stays.
 TEST(MetadataFaults, AllocationFailureSweep)

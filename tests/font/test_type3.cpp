@@ -1,8 +1,10 @@
 // Type 3 fonts defined through the API: the written font and glyph procedures read back by
-// qpdf, poppler and MuPDF, codes and the .notdef glyph, the two-pass definition, copies,
-// ligatures, the errors of the definition, and an allocation-failure sweep.
+// qpdf, poppler, MuPDF and ghostscript, glyphs without a box, codes and the .notdef glyph,
+// the two-pass definition, copies, ligatures, the errors of the definition, and an
+// allocation-failure sweep.
 #include "font_test_util.h"
 
+#include <fstream>
 #include <iterator>
 #include <regex>
 #include <sstream>
@@ -327,8 +329,179 @@ TEST_F(Type3Test, ColorizedGlyphsAndFontMatrixScale)
     }
 }
 
+// A page `w` units wide and 120 high showing `text` in the font `name` (builtin encoding)
+// at 100 units from (10, 10); the font's handle, -1 when it does not load.
+int ShowOnPage(PDF *p, const char *name, const char *text, double w)
+{
+    PDF_begin_page_ext(p, w, 120, "");
+    int h = PDF_load_font(p, name, 0, "builtin", "");
+    if (h >= 0)
+    {
+        PDF_setfont(p, h, 100);
+        PDF_show_xy(p, text, 10, 10);
+    }
+    PDF_end_page_ext(p, "");
+    return h;
+}
+
+// The font "Boxless": an empty .notdef and five glyphs A to E, 1000 units wide and without a
+// box, each reaching past its path's points only through a stroke's width, a curve or a
+// turned matrix, or drawn by the stencil image `mask`.
+void DefineBoxless(PDF *p, const char *fontopts, int mask)
+{
+    PDF_begin_font(p, "Boxless", 0, 0.001, 0, 0, 0.001, 0, 0, fontopts);
+    PDF_begin_glyph_ext(p, 0, "width=1000");
+    PDF_end_glyph(p);
+    PDF_begin_glyph_ext(p, 'A', "code=65 width=1000");
+    PDF_rect(p, 200, 200, 600, 600);
+    PDF_fill(p);
+    PDF_end_glyph(p);
+    PDF_begin_glyph_ext(p, 'B', "code=66 width=1000");
+    PDF_setlinewidth(p, 300);
+    PDF_moveto(p, 500, 200);
+    PDF_lineto(p, 500, 800);
+    PDF_stroke(p);
+    PDF_end_glyph(p);
+    PDF_begin_glyph_ext(p, 'C', "code=67 width=1000");
+    PDF_circle(p, 500, 500, 300);
+    PDF_fill(p);
+    PDF_end_glyph(p);
+    PDF_begin_glyph_ext(p, 'D', "code=68 width=1000");
+    PDF_translate(p, 500, 500);
+    PDF_rotate(p, 45);
+    PDF_rect(p, -250, -250, 500, 500);
+    PDF_fill(p);
+    PDF_end_glyph(p);
+    PDF_begin_glyph_ext(p, 'E', "code=69 width=1000");
+    PDF_fit_image(p, mask, 300, 300, "boxsize={400 400} fitmethod=entire");
+    PDF_end_glyph(p);
+    PDF_end_font(p);
+}
+
 // Codes without a glyph of their own show .notdef: the encoding names every code up to the
 // highest and the widths give such codes the width of .notdef.
+// Glyphs defined without a box get the box of their drawing in d1 and in the font's box: a
+// renderer takes an empty d1 box for an empty glyph (ghostscript drew nothing of such glyphs,
+// poppler a sliver). Poppler, MuPDF and ghostscript draw all of each glyph alike, in one pass
+// and in two, plain and encrypted; a glyph that draws nothing keeps its empty box.
+TEST_F(Type3Test, BoxlessGlyphsGetTheBoxOfTheirDrawing)
+{
+    struct Case
+    {
+        const char *docopts;
+        bool twopass;
+    } cases[] = {{"objectstreams={none}", false},
+                 {"objectstreams={none}", true},
+                 {"masterpassword=m permissions={noprint}", false}};
+    // glyph space points that only the whole drawing covers: the stroke's side, the top of
+    // the circle, the upper corner of the turned square
+    struct Probe
+    {
+        int glyph;
+        double x, y;
+        bool dark;
+    } probes[] = {{0, 500, 500, true},  {0, 100, 500, false}, {1, 380, 500, true},
+                  {1, 200, 500, false}, {2, 500, 770, true},  {2, 250, 250, false},
+                  {3, 500, 800, true},  {3, 200, 200, false}, {4, 500, 500, true},
+                  {4, 250, 500, false}};
+    std::string raw = Path("boxless-mask.raw");
+    {
+        std::ofstream(raw, std::ios::binary) << std::string(8, '\0');
+    }
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(std::string(c.docopts) + (c.twopass ? " two passes" : " one pass"));
+        path = Path("type3-boxless-" + std::to_string(&c - cases) + ".pdf");
+        ASSERT_EQ(1, PDF_begin_document(p, path.c_str(), 0, c.docopts)) << PDF_get_errmsg(p);
+        int mask =
+            PDF_load_image(p, "raw", raw.c_str(), 0, "width=8 height=8 bpc=1 components=1 mask");
+        ASSERT_GE(mask, 0) << PDF_get_errmsg(p);
+        DefineBoxless(p, c.twopass ? "widthsonly" : "", mask);
+        ASSERT_GE(ShowOnPage(p, "Boxless", "ABCDE", 520), 0) << PDF_get_errmsg(p);
+        if (c.twopass)
+            DefineBoxless(p, "", mask); // the outlines
+        End();
+        EXPECT_NE(std::string::npos, qdf.find("stream 1000 0 200 200 800 800 d1 ")) << qdf;
+        EXPECT_NE(std::string::npos, qdf.find("stream 1000 0 350 50 650 950 d1 ")) << qdf;
+        EXPECT_NE(std::string::npos, qdf.find("stream 1000 0 0 0 0 0 d1 endstream")) << qdf;
+        EXPECT_NE(std::string::npos, qdf.find("stream 1000 0 300 300 700 700 d1 ")) << qdf;
+        // the font's box starts from the origin and holds every glyph's
+        EXPECT_NE(std::string::npos, qdf.find("/FontBBox [ 0 0 853.553 950 ]")) << qdf;
+
+        vtest::GrayImage im[3];
+        for (vtest::Renderer r : vtest::kRenderers)
+        {
+            SCOPED_TRACE(vtest::RendererName(r));
+            vtest::GrayImage &g = im[static_cast<int>(r)];
+            g = vtest::RenderGray(path, 1, 72, r);
+            ASSERT_EQ(520, g.width);
+            for (const Probe &pr : probes)
+            {
+                int x = 10 + pr.glyph * 100 + static_cast<int>(pr.x / 10);
+                int y = 120 - 10 - static_cast<int>(pr.y / 10);
+                double mean = g.Mean(x - 1, y - 1, x + 2, y + 2);
+                if (pr.dark)
+                    EXPECT_LT(mean, 60) << "glyph " << pr.glyph << " at " << pr.x << " " << pr.y;
+                else
+                    EXPECT_GT(mean, 200) << "glyph " << pr.glyph << " at " << pr.x << " " << pr.y;
+            }
+        }
+        // alike: the three pictures differ only along edges
+        for (int a = 0; a < 3; ++a)
+            for (int b = a + 1; b < 3; ++b)
+            {
+                ASSERT_EQ(im[a].px.size(), im[b].px.size());
+                size_t differ = 0;
+                for (size_t i = 0; i < im[a].px.size(); ++i)
+                    differ += abs(im[a].px[i] - im[b].px[i]) > 128;
+                EXPECT_LT(differ, im[a].px.size() / 100) << a << " vs " << b;
+                EXPECT_NEAR(im[a].Ink(), im[b].Ink(), 0.01) << a << " vs " << b;
+            }
+    }
+}
+
+// Text in a glyph without a box reaches where no path goes: its d1 box spans an em on every
+// side of the em square, and every renderer draws the text. A stencil image written inline
+// where it is loaded gives its own box.
+TEST_F(Type3Test, TextOrInlineImageInABoxlessGlyph)
+{
+    Begin();
+    std::string raw = Path("inline-mask.raw");
+    {
+        std::ofstream(raw, std::ios::binary) << std::string(8, '\0');
+    }
+    int helv = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    ASSERT_GE(helv, 0) << PDF_get_errmsg(p);
+    PDF_begin_font(p, "Lettered", 0, 0.001, 0, 0, 0.001, 0, 0, "");
+    PDF_begin_glyph_ext(p, 0, "width=1000");
+    PDF_end_glyph(p);
+    PDF_begin_glyph_ext(p, 'A', "code=65 width=1000");
+    PDF_setfont(p, helv, 1000);
+    PDF_show_xy(p, "H", 100, 100);
+    PDF_end_glyph(p);
+    PDF_begin_glyph_ext(p, 'B', "code=66 width=1000");
+    PDF_translate(p, 300, 300);
+    PDF_scale(p, 50, 50);
+    PDF_load_image(p, "raw", raw.c_str(), 0, "width=8 height=8 bpc=1 components=1 mask inline");
+    EXPECT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
+    PDF_end_glyph(p);
+    PDF_end_font(p);
+    ASSERT_GE(ShowOnPage(p, "Lettered", "AB", 220), 0) << PDF_get_errmsg(p);
+    End();
+    EXPECT_NE(std::string::npos, qdf.find("stream 1000 0 -1000 -1000 2000 2000 d1 ")) << qdf;
+    EXPECT_NE(std::string::npos, qdf.find("stream 1000 0 300 300 700 700 d1 ")) << qdf;
+    for (vtest::Renderer r : vtest::kRenderers)
+    {
+        vtest::GrayImage g = vtest::RenderGray(path, 1, 72, r);
+        ASSERT_EQ(220, g.width) << vtest::RendererName(r);
+        // the H's left stem, from the cap height down to the baseline
+        EXPECT_LT(g.Mean(30, 40, 35, 95), 60) << vtest::RendererName(r);
+        // the stencil fills 300 to 700 of the second glyph
+        EXPECT_LT(g.Mean(145, 45, 155, 75), 60) << vtest::RendererName(r);
+        EXPECT_GT(g.Mean(125, 45, 135, 75), 200) << vtest::RendererName(r);
+    }
+}
+
 TEST_F(Type3Test, CodesWithoutAGlyphShowNotdef)
 {
     Begin();
@@ -929,6 +1102,11 @@ TEST(Type3Sweep, DefineLoadAndWrite)
             PDF_end_font(p);
             PDF_begin_font(p, "Lig", 0, 0.001, 0, 0, 0.001, 0, 0, "");
             pdf_begin_glyph_internal(p, nullptr, "fi", -1, 1, 0, 0, 0, 0, pdc_true);
+            pdf__end_glyph(p);
+            // a drawn glyph without a box is collected until it ends
+            pdf_begin_glyph_internal(p, nullptr, "ff", -1, 1, 0, 0, 0, 0, pdc_true);
+            PDF_rect(p, 0, 0, 1, 1);
+            PDF_fill(p);
             pdf__end_glyph(p);
             PDF_end_font(p);
             PDF_end_document(p, "");

@@ -243,6 +243,99 @@ TEST_F(PngImage, Errors)
     }
 }
 
+// With passthrough the file's data stand in the PDF where it takes them (rows and their
+// filters as a Flate stream with a PNG predictor); an alpha channel is split from the
+// filtered rows into a soft mask of its own; what needs the pixels is decoded. Each renders as
+// ImageMagick decodes the file, and as the decoded image does in poppler and MuPDF alike.
+TEST_F(PngImage, PassthroughKeepsTheFilteredRows)
+{
+    enum Way
+    {
+        pass,
+        split,
+        decode
+    };
+    struct Row
+    {
+        const char *file;
+        const char *docopts;
+        int h;
+        Way way;
+        int tolerance;
+    } rows[] = {
+        {"rgb8-filters.png", "", 5, pass, 0},
+        {"gray4-filters.png", "", 5, pass, 0},
+        {"gray1.png", "", 4, pass, 0},
+        {"gray16.png", "", 4, pass, 1},
+        {"rgb16.png", "", 4, pass, 1},
+        {"palette2.png", "", 4, pass, 0},
+        {"palette8.png", "", 4, pass, 0},
+        {"gray8-trns0.png", "", 4, pass, 0},
+        {"rgb8-trns.png", "", 4, pass, 0},
+        {"rgb8-srgb.png", "", 4, pass, 0},
+        {"rgba8-filters.png", "", 5, split, 1},
+        {"graya8-filters.png", "", 5, split, 1},
+        {"rgba16-filters.png", "", 5, split, 1},
+        {"rgba8.png", "masterpassword=m", 4, split, 1},
+        {"rgba8-interlaced.png", "", 4, decode, 1},
+        {"palette2-trns3.png", "", 4, decode, 1},
+        {"gray16.png", "compatibility=1.4", 4, decode, 1},
+        // the document asks for no compression: the split rows would need it
+        {"rgba8-filters.png", "compress0", 5, decode, 1},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(std::string(r.file) + " " + r.docopts);
+        bool uncompressed = std::string(r.docopts) == "compress0";
+        const char *docopts = uncompressed ? "" : r.docopts;
+        // the split rows are compressed at the document's level
+        setenv("VELLOXCOMPRESS", uncompressed ? "0" : "6", 1);
+        std::string decoded = Path(std::string(r.file) + r.docopts + ".decoded.pdf");
+        FitPage(decoded, "png", Fixture(r.file), "", docopts, 8, r.h);
+        std::string pdf = Path(std::string(r.file) + r.docopts + ".passed.pdf");
+        FitPage(pdf, "png", Fixture(r.file), "passthrough=true", docopts, 8, r.h);
+        setenv("VELLOXCOMPRESS", "0", 1);
+        EXPECT_LE(WorstRgbDifference(pdf, Fixture(r.file), 8, r.h), r.tolerance);
+        std::vector<std::string> dicts = ImageDicts(pdf);
+        ASSERT_EQ(dicts.size(), ImageDicts(decoded).size());
+        if (r.way == split)
+        {
+            ASSERT_EQ(dicts.size(), 2u);
+            EXPECT_NE(dicts[1].find("/SMask "), std::string::npos) << dicts[1];
+        }
+        for (const std::string &d : dicts)
+        {
+            bool filtered = d.find("/Filter/FlateDecode/DecodeParms<</Predictor 15/Columns 8") !=
+                            std::string::npos;
+            EXPECT_EQ(filtered, r.way != decode) << d;
+        }
+        int w0, h0, w1, h1;
+        EXPECT_EQ(GrayPixels(pdf, 72, &w0, &h0), GrayPixels(decoded, 72, &w1, &h1));
+        EXPECT_EQ(GrayPixelsMutool(pdf, 72, &w0, &h0), GrayPixelsMutool(decoded, 72, &w1, &h1));
+        EXPECT_EQ(ImageList(pdf).size(), dicts.size());
+    }
+}
+
+// Damaged data fail with passthrough as they do when decoded: the checks before the data
+// pass find what libpng would, and libpng reports it.
+TEST_F(PngImage, PassthroughOfDamagedData)
+{
+    for (const char *file : {"rgb8-badcrc.png", "rgb8-short.png", "rgb8-badfilter.png",
+                             "rgba8-notdeflate.png", "rgb8-truncated.png"})
+    {
+        int errnum[2];
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            std::string msg;
+            const std::string path = Fixture(file);
+            const char *opts = pass ? "passthrough=true errorpolicy=exception" : "errorpolicy=exception";
+            errnum[pass] = PageErrnum([&] { Load("png", path, opts); }, &msg, "");
+        }
+        EXPECT_EQ(errnum[0], 2400) << file;
+        EXPECT_EQ(errnum[1], errnum[0]) << file;
+    }
+}
+
 // Info mode decodes nothing yet answers the queries; the mask handle exists.
 TEST_F(PngImage, InfoMode)
 {

@@ -466,6 +466,43 @@ int RegionGray(const std::string &pgm, int x0, int y0, int x1, int y1)
     return n > 0 ? (int)(sum / n) : -1;
 }
 
+// An annotation given only a rollover or a down appearance gets it as its normal appearance,
+// so that poppler, MuPDF and ghostscript all draw the template (not nothing, not an icon of
+// their own) and nothing else.
+TEST_F(AnnotTest, RolloverOrDownAloneIsDrawnAlikeByThreeRenderers)
+{
+    struct Case
+    {
+        const char *type;
+        const char *state;
+    } cases[] = {{"Text", "rollover"}, {"Square", "rollover"}, {"Stamp", "rollover"},
+                 {"Text", "down"},     {"Square", "down"},     {"Stamp", "down"}};
+    for (const Case &c : cases)
+    {
+        std::string what = std::string(c.type) + " with " + c.state;
+        SCOPED_TRACE(what);
+        Begin(std::string("only-") + c.type + "-" + c.state + ".pdf");
+        int t = BlackTemplate(100, 100);
+        PDF_begin_page_ext(p, 200, 200, "");
+        PDF_create_annotation(
+            p, 50, 50, 150, 150, c.type,
+            ("template={" + std::string(c.state) + "=" + std::to_string(t) + "}").c_str());
+        EndPage();
+        PDF_end_document(p, "");
+        ASSERT_QPDF_OK(path);
+        QdfDoc d(path);
+        std::string an = Annots(d)[0];
+        EXPECT_EQ(RefOf(an, c.state[0] == 'r' ? "/R" : "/D"), RefOf(an, "/AP <<[^>]*/N")) << an;
+        for (vtest::Renderer r : vtest::kRenderers)
+        {
+            vtest::GrayImage im = vtest::RenderGray(path, 1, 72, r);
+            ASSERT_EQ(im.width, 200) << vtest::RendererName(r);
+            EXPECT_LT(im.Mean(60, 60, 140, 140), 30) << vtest::RendererName(r);
+            EXPECT_GT(im.Mean(0, 0, 200, 40), 250) << vtest::RendererName(r);
+        }
+    }
+}
+
 TEST_F(AnnotTest, TemplateAppearancesAreDrawnByBothRenderers)
 {
     Begin("appearance.pdf");
@@ -482,23 +519,26 @@ TEST_F(AnnotTest, TemplateAppearancesAreDrawnByBothRenderers)
     EXPECT_EQ(n, RefOf(an[0], "/N"));
     EXPECT_EQ(n, RefOf(an[0], "/R"));
     EXPECT_NE(std::string::npos, d.Obj(n).find("/Subtype /Form"));
-    EXPECT_NE(std::string::npos, an[1].find("/AP << /R "));
-    EXPECT_EQ(std::string::npos, an[1].find("/AP << /N"));
+    // a rollover alone is also the normal appearance, which every viewer needs
+    EXPECT_EQ(RefOf(an[1], "/R"), RefOf(an[1], "/AP << /N"));
 
-    // 200 x 200 points at 72 dpi: the stamp fills the upper left quarter
+    // 200 x 200 points at 72 dpi: the stamp fills the upper left quarter, the rollover of
+    // the text annotation the lower right one
     std::string out;
     std::string ppm = path + ".poppler";
     ASSERT_EQ(0, vtest::RunCommand("pdftoppm -gray -r 72 -singlefile " + vtest::ShellQuote(path) + " " +
                                        vtest::ShellQuote(ppm),
                                    &out));
     EXPECT_LT(RegionGray(ppm + ".pgm", 10, 10, 90, 90), 30);
-    EXPECT_GT(RegionGray(ppm + ".pgm", 110, 110, 190, 190), 225);
+    EXPECT_LT(RegionGray(ppm + ".pgm", 110, 110, 190, 190), 30);
+    EXPECT_GT(RegionGray(ppm + ".pgm", 110, 10, 190, 90), 225);
     std::string mu = path + ".mupdf.pgm";
     ASSERT_EQ(0, vtest::RunCommand("mutool draw -q -r 72 -c gray -o " + vtest::ShellQuote(mu) + " " +
                                        vtest::ShellQuote(path) + " 1",
                                    &out));
     EXPECT_LT(RegionGray(mu, 10, 10, 90, 90), 30);
-    EXPECT_GT(RegionGray(mu, 110, 110, 190, 190), 225);
+    EXPECT_LT(RegionGray(mu, 110, 110, 190, 190), 30);
+    EXPECT_GT(RegionGray(mu, 110, 10, 190, 90), 225);
 }
 
 // The template option's fit method and position place the template's box in the rectangle,

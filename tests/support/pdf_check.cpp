@@ -1,11 +1,13 @@
 #include "pdf_check.h"
 
+#include <ctype.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -126,6 +128,82 @@ std::string ShellQuote(const std::string &s)
     if (rc == 0 && stat((stem + ".png").c_str(), &st) == 0 && st.st_size > 0)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "pdftoppm failed (" << rc << "): " << out;
+}
+
+const char *RendererName(Renderer r)
+{
+    return r == Renderer::poppler ? "poppler" : r == Renderer::mupdf ? "mupdf" : "ghostscript";
+}
+
+double GrayImage::Mean(int x0, int y0, int x1, int y1) const
+{
+    double sum = 0;
+    long n = 0;
+    for (int y = std::max(y0, 0); y < y1 && y < height; ++y)
+        for (int x = std::max(x0, 0); x < x1 && x < width; ++x, ++n)
+            sum += px[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    return n > 0 ? sum / static_cast<double>(n) : -1;
+}
+
+double GrayImage::Ink() const
+{
+    if (px.empty())
+        return 0;
+    long dark = std::count_if(px.begin(), px.end(), [](unsigned char v) { return v < 128; });
+    return static_cast<double>(dark) / static_cast<double>(px.size());
+}
+
+GrayImage RenderGray(const std::string &pdf, int page, int dpi, Renderer r)
+{
+    std::string pgm = pdf + "." + RendererName(r) + ".pgm";
+    std::string pg = std::to_string(page), res = std::to_string(dpi);
+    std::string cmd;
+    if (r == Renderer::poppler)
+        cmd = "pdftoppm -gray -r " + res + " -f " + pg + " -l " + pg + " -singlefile " +
+              ShellQuote(pdf) + " " + ShellQuote(pdf + "." + RendererName(r));
+    else if (r == Renderer::mupdf)
+        cmd = "mutool draw -q -c gray -r " + res + " -o " + ShellQuote(pgm) + " " +
+              ShellQuote(pdf) + " " + pg;
+    else
+        cmd = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pgmraw -r" + res + " -dFirstPage=" + pg +
+              " -dLastPage=" + pg + " -sOutputFile=" + ShellQuote(pgm) + " " + ShellQuote(pdf);
+    GrayImage im;
+    std::string out;
+    if (RunCommand(cmd, &out) != 0)
+        return im;
+    std::string data = ReadFile(pgm);
+    // the header: magic, width, height, maximum, each after white space or comment lines
+    // (ghostscript names itself in one), then one white-space byte
+    long values[3] = {0, 0, 0};
+    size_t at = 2;
+    if (data.compare(0, 2, "P5") != 0)
+        return im;
+    for (long &v : values)
+    {
+        while (at < data.size() &&
+               (isspace(static_cast<unsigned char>(data[at])) || data[at] == '#'))
+            if (data[at] == '#')
+                at = data.find('\n', at);
+            else
+                ++at;
+        if (at >= data.size() || !isdigit(static_cast<unsigned char>(data[at])))
+            return im;
+        for (v = 0; at < data.size() && isdigit(static_cast<unsigned char>(data[at])) && v < 100000;
+             ++at)
+            v = v * 10 + (data[at] - '0');
+    }
+    int w = static_cast<int>(values[0]), h = static_cast<int>(values[1]);
+    if (w <= 0 || h <= 0 || values[2] != 255)
+        return im;
+    size_t start = at + 1;
+    size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+    if (data.size() < start + n)
+        return im;
+    im.width = w;
+    im.height = h;
+    im.px.assign(data.begin() + static_cast<long>(start),
+                 data.begin() + static_cast<long>(start + n));
+    return im;
 }
 
 std::string PdfToText(const std::string &pdf_path)

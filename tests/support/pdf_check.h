@@ -32,6 +32,31 @@ int RunCommand(const std::string &command, std::string *output);
 ::testing::AssertionResult RenderPage(const std::string &pdf_path, int page,
                                       const std::string &png_path);
 
+// The three renderers a page must look alike in.
+enum class Renderer
+{
+    poppler,    // pdftoppm
+    mupdf,      // mutool draw
+    ghostscript // gs
+};
+const char *RendererName(Renderer r);
+constexpr Renderer kRenderers[] = {Renderer::poppler, Renderer::mupdf, Renderer::ghostscript};
+
+// A gray picture (0 black, 255 white), rows from the top; width 0 when it could not be made.
+struct GrayImage
+{
+    int width = 0, height = 0;
+    std::vector<unsigned char> px;
+    // Mean gray of the pixels [x0, x1) x [y0, y1) that lie in the picture; -1 for none.
+    double Mean(int x0, int y0, int x1, int y1) const;
+    // Share (0 to 1) of the pixels darker than mid-gray.
+    double Ink() const;
+};
+
+// Page `page` (1-based) of `pdf` rendered gray at `dpi` by `r`; its file is `pdf` with the
+// renderer's name and ".pgm" appended.
+GrayImage RenderGray(const std::string &pdf, int page, int dpi, Renderer r);
+
 // The text pdftotext extracts from the file (empty when it fails).
 std::string PdfToText(const std::string &pdf_path);
 

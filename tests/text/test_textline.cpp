@@ -434,3 +434,70 @@ TEST_F(TextTest, ALineListGivenCallAfterCallDrawsAsListsOfTheirOwn)
 }
 
 } // namespace
+
+// Values one call accepted and a later fit combines: a word spacing that makes the line far
+// wider than its box is fitted at the smallest scale a matrix holds (with a warning in the
+// log), where the fit raised 1114 and the document was lost; a horizontal scaling no matrix
+// holds is refused by the call given it, as the text state refuses it.
+TEST_F(TextTest, FitsOfValuesAnEarlierCallAccepted)
+{
+    PDF_set_option(p, "errorpolicy=return");
+    std::string content = Content(
+        [&]
+        {
+            PDF_set_text_option(p, "wordspacing=2.6e8");
+            std::string o = Opts(font, "fontsize=12 boxsize={200 30} fitmethod=auto");
+            PDF_fit_textline(p, "a b c d e f g h i j", 0, 20, 20, o.c_str());
+        });
+    EXPECT_NE(std::string::npos, content.find("0.0001 0 0 0.0001 20 20 cm")) << content;
+    EXPECT_NE(std::string::npos, vtest::PdfToText(path).find("a")) << vtest::PdfToText(path);
+
+    struct Row
+    {
+        const char *what;
+        std::function<int(PDF *)> call; // its answer: 1 for a void call that returned
+    } rows[] = {
+        {"a text line",
+         [](PDF *q)
+         {
+             PDF_fit_textline(q, "Hello", 0, 20, 20,
+                              "fontname=Helvetica encoding=winansi fontsize=12 horizscaling=1e-9");
+             return 1;
+         }},
+        {"a textflow",
+         [](PDF *q)
+         {
+             return PDF_create_textflow(
+                 q, "Hello", 0, "fontname=Helvetica encoding=winansi fontsize=12 horizscaling=1e-9");
+         }},
+        {"a table cell",
+         [](PDF *q)
+         {
+             return PDF_add_table_cell(q, -1, 1, 1, "Hello", 0,
+                                       "fittextline={fontname=Helvetica encoding=winansi "
+                                       "fontsize=12 horizscaling=1e-9}");
+         }},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        std::string msg;
+        int answer = 0, answered = 0;
+        PDF_set_option(p, "errorpolicy=return");
+        int errnum = PageErr(
+            [&]
+            {
+                answer = r.call(p);
+                answered = PDF_get_errnum(p);
+            },
+            &msg);
+        if (errnum == 0)
+        {
+            // a call that answers does so with -1 and the error
+            EXPECT_EQ(-1, answer);
+            EXPECT_EQ(1101, answered);
+        }
+        else
+            EXPECT_EQ(1101, errnum) << msg;
+    }
+}

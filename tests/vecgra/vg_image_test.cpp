@@ -118,6 +118,39 @@ TEST_F(VgImage, PicturesMatchRsvgConvert)
     ExpectLikeRsvg(svg, 240, 120);
 }
 
+// PNG data pass through: the rows as the file holds them, an alpha channel split from the
+// filtered rows into a soft mask; the pictures stay those rsvg-convert draws. The default
+// image options may ask for decoding.
+TEST_F(VgImage, PngDataPassThrough)
+{
+    std::string rgb = TempPath(TestName() + ".rgb.png"), rgba = TempPath(TestName() + ".rgba.png"), out;
+    ASSERT_EQ(0, RunCommand("/usr/bin/convert -size 64x32 gradient:red-blue -fill yellow -draw "
+                            "'circle 20,16 20,6' " + ShellQuote("PNG24:" + rgb), &out)) << out;
+    ASSERT_EQ(0, RunCommand("/usr/bin/convert -size 64x32 xc:none -fill 'rgba(0,0,255,0.5)' -draw "
+                            "'rectangle 0,0 31,31' -fill red -draw 'circle 48,16 48,4' " +
+                                ShellQuote("PNG32:" + rgba), &out)) << out;
+    std::string svg = Doc("png.svg",
+                          "<rect x=\"0\" y=\"0\" width=\"240\" height=\"60\" fill=\"#0a0\"/>"
+                          "<image x=\"0\" y=\"0\" width=\"120\" height=\"60\" xlink:href=\""
+                          "data:image/png;base64," + Base64(ReadFile(rgb)) + "\"/>"
+                          "<image x=\"120\" y=\"20\" width=\"120\" height=\"60\" xlink:href=\""
+                          "data:image/png;base64," + Base64(ReadFile(rgba)) + "\"/>");
+    ExpectLikeRsvg(svg, 240, 120);
+    auto filtered = [&]
+    {
+        std::string raw = ReadFile(pdf);
+        size_t n = 0;
+        for (size_t at = raw.find("/Predictor 15"); at != std::string::npos;
+             at = raw.find("/Predictor 15", at + 1))
+            ++n;
+        return n;
+    };
+    // the picture, the colour and the alpha of the other
+    EXPECT_EQ(filtered(), 3u);
+    ASSERT_EQ(0, Place(svg, 240, 120, "defaultimageoptions={passthrough=false}"));
+    EXPECT_EQ(filtered(), 0u);
+}
+
 // An image file referenced twice is one image XObject; so is a data URL given twice.
 TEST_F(VgImage, OneXObjectPerImage)
 {
