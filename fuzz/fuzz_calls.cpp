@@ -911,7 +911,7 @@ const char *const kAnnotCalls[] = {"PDF_create_annotation", "PDF_create_field", 
 // and no content (12216): the item calls, and content calls given a tag of their own (the
 // annotation calls always); content where the active item takes none (12208): the content
 // calls; a tagged source page placed again (12214); a shading whose start colour is a
-// pattern (2904).
+// pattern (2904); a table whose cells do not fit its box (3421, 3424).
 bool own_place(int errnum, const char *api)
 {
     switch (errnum)
@@ -940,6 +940,9 @@ bool own_place(int errnum, const char *api)
         return api != nullptr && strcmp(api, "PDF_fit_wex_page") == 0;
     case 2904: // a shading whose start colour, the current fill colour, is a pattern
         return api != nullptr && strcmp(api, "PDF_shading") == 0;
+    case 3421: // cells whose content does not fit the table's box: the fit's own answer
+    case 3424:
+        return api != nullptr && strcmp(api, "PDF_fit_table") == 0;
     case 12208:
         return name_is(api, kContentCalls);
     }
