@@ -911,7 +911,8 @@ const char *const kAnnotCalls[] = {"PDF_create_annotation", "PDF_create_field", 
 // and no content (12216): the item calls, and content calls given a tag of their own (the
 // annotation calls always); content where the active item takes none (12208): the content
 // calls; a tagged source page placed again (12214); a shading whose start colour is a
-// pattern (2904); a table whose cells do not fit its box (3421, 3424).
+// pattern (2904); a table whose cells do not fit its box (3421, 3424); a Block fill whose line
+// fits only at a scale no matrix holds (1114).
 bool own_place(int errnum, const char *api)
 {
     switch (errnum)
@@ -943,6 +944,8 @@ bool own_place(int errnum, const char *api)
     case 3421: // cells whose content does not fit the table's box: the fit's own answer
     case 3424:
         return api != nullptr && strcmp(api, "PDF_fit_table") == 0;
+    case 1114: // a Block whose line fits only at a scale no matrix holds refuses its fill
+        return api != nullptr && strcmp(api, "PDF_fill_textblock") == 0;
     case 12208:
         return name_is(api, kContentCalls);
     }
