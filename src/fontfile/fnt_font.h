@@ -275,6 +275,38 @@ void fnt_index_kernpairs(fnt_font *font);
 void fnt_drop_kernindex(fnt_font *font);
 // The kerning amount of a glyph pair, 0 for none. Does not raise.
 double fnt_get_kernvalue(fnt_font *font, pdc_ushort left, pdc_ushort right);
+// The first slot of the pair `key` (left << 16 | right) in a kerning index of 2^bits slots.
+inline pdc_uint32 fnt_kern_slot(pdc_uint32 key, int bits)
+{
+    return (key * 2654435769u) >> (32 - bits);
+}
+// The amount of the pair `key` in the index `tab` (T: 16- or 32-bit entries, pair number + 1,
+// 0 for a free slot) of the pairs kp, 0 for none.
+template <typename T>
+inline double fnt_find_kernpair(const T *tab, int bits, const fnt_kernpair *kp, pdc_uint32 key)
+{
+    pdc_uint32 mask = (1u << bits) - 1;
+    for (pdc_uint32 h = fnt_kern_slot(key, bits);; h = (h + 1) & mask)
+    {
+        T e = tab[h];
+        if (e == 0)
+            return 0.0;
+        if ((((pdc_uint32)kp[e - 1].left << 16) | kp[e - 1].right) == key)
+            return kp[e - 1].value;
+    }
+}
+// fnt_get_kernvalue in line for the measuring and writing loops, where the font has the
+// index of 16-bit entries of fewer than 65 535 pairs.
+inline double fnt_kernvalue(fnt_font *font, pdc_ushort left, pdc_ushort right)
+{
+    const fnt_kernpair *kp = font->kernpairs;
+    int n = font->numkernpairs;
+    if (kp == nullptr || font->kernhashbits == 0 || font->kernindexed != kp ||
+        font->kernindexcount != n || n >= 0xFFFF)
+        return fnt_get_kernvalue(font, left, right);
+    return fnt_find_kernpair(static_cast<const pdc_ushort *>(font->kernhash), font->kernhashbits,
+                             kp, ((pdc_uint32)left << 16) | right);
+}
 int fnt_get_fonttype_code(const char *name);
 const char *fnt_get_pdf_fonttype(int code);
 const char *fnt_get_fonttype_descr(int code);

@@ -163,11 +163,6 @@ void fnt_drop_kernindex(fnt_font *font)
     font->kernindexcount = 0;
 }
 
-static pdc_uint32 kern_slot(pdc_uint32 key, int bits)
-{
-    return (key * 2654435769u) >> (32 - bits);
-}
-
 // Among equal keys the later pair wins, as the search of the sorted pairs finds it.
 template <typename T>
 static void fill_kernhash(T *tab, int bits, const fnt_kernpair *kp, int n)
@@ -176,24 +171,10 @@ static void fill_kernhash(T *tab, int bits, const fnt_kernpair *kp, int n)
     for (int i = 0; i < n; ++i)
     {
         pdc_uint32 key = kern_key(&kp[i]);
-        pdc_uint32 h = kern_slot(key, bits);
+        pdc_uint32 h = fnt_kern_slot(key, bits);
         while (tab[h] != 0 && kern_key(&kp[tab[h] - 1]) != key)
             h = (h + 1) & mask;
         tab[h] = static_cast<T>(i + 1);
-    }
-}
-
-template <typename T>
-static double find_kernpair(const T *tab, int bits, const fnt_kernpair *kp, pdc_uint32 key)
-{
-    pdc_uint32 mask = (1u << bits) - 1;
-    for (pdc_uint32 h = kern_slot(key, bits);; h = (h + 1) & mask)
-    {
-        T e = tab[h];
-        if (e == 0)
-            return 0.0;
-        if (kern_key(&kp[e - 1]) == key)
-            return kp[e - 1].value;
     }
 }
 
@@ -229,9 +210,9 @@ double fnt_get_kernvalue(fnt_font *font, pdc_ushort left, pdc_ushort right)
     int n = font->numkernpairs;
     pdc_uint32 key = ((pdc_uint32) left << 16) | right;
     if (font->kernhashbits > 0 && font->kernindexed == kp && font->kernindexcount == n)
-        return n < 0xFFFF ? find_kernpair(static_cast<const pdc_ushort *>(font->kernhash),
+        return n < 0xFFFF ? fnt_find_kernpair(static_cast<const pdc_ushort *>(font->kernhash),
                                           font->kernhashbits, kp, key)
-                          : find_kernpair(static_cast<const pdc_uint32 *>(font->kernhash),
+                          : fnt_find_kernpair(static_cast<const pdc_uint32 *>(font->kernhash),
                                           font->kernhashbits, kp, key);
     // lower bound without a branch on the data
     const fnt_kernpair *base = kp;

@@ -164,6 +164,36 @@ static long sum_plain_widths(const pdf_font *font, const pdc_ushort *text, int f
     return sum;
 }
 
+// As sum_plain_widths with the kerning of each pair of glyphs (the pairs run across the
+// entries that are no glyph); the amounts are whole thousandths, so the sum is exact.
+static long sum_kerned_widths(const pdf_font *font, const pdc_ushort *text, int first, int last,
+                              int *c, int *k)
+{
+    fnt_font *ft = const_cast<fnt_font *>(&font->ft);
+    const unsigned ng = (unsigned)ft->numglyphs;
+    const unsigned space = font->spacegid;
+    const pdc_ushort *widths = ft->gid2width;
+    long sum = 0;
+    int glyphs = 0, nspaces = 0;
+    unsigned prev = 0;
+    for (int i = first; i <= last; ++i)
+    {
+        pdc_ushort v = text[i];
+        if (v < ng)
+            nspaces += v == space;
+        else if (i >= last || pdf_check_marker_code(font, text, &i, &v) != 0)
+            continue;
+        sum += v < ng ? widths[v] : 0;
+        if (i > first)
+            sum += (long)fnt_kernvalue(ft, (pdc_ushort)prev, v);
+        prev = v;
+        ++glyphs;
+    }
+    *c = glyphs;
+    *k = nspaces;
+    return sum;
+}
+
 double pdf_calculate_textwidth(PDF *p, const pdc_ushort *text, int first, int last, int flags,
                                pdf_text_options *to, double *height)
 {
@@ -196,6 +226,12 @@ double pdf_calculate_textwidth(PDF *p, const pdc_ushort *text, int first, int la
                        ? sum_plain_widths<true>(font, text, first, last, &c, &k)
                        : sum_plain_widths<false>(font, text, first, last, &c, &k);
         W = (double)sum;
+    }
+    else if (!vertical && !ft->vertical && to->xadvancelist == nullptr && !font->opt.monospace &&
+             ft->gid2width != nullptr)
+    {
+        // kerned horizontal glyphs
+        W = (double)sum_kerned_widths(font, text, first, last, &c, &k);
     }
     else
     {
