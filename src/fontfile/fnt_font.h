@@ -187,6 +187,12 @@ struct fnt_font
     int kernhashbits;
     const fnt_kernpair *kernindexed;
     int kernindexcount;
+    // beside it, where they are small, the amounts in rows: kernrows[left] is 0 for a glyph
+    // below kerncols that begins no pair, else its row + 1 of kerncols amounts (null: none);
+    // in the index's block, valid with it
+    const pdc_ushort *kernrows;
+    const pdc_short *kernamounts;
+    int kerncols;
     int nextpua;
     pdc_byte puaused[FNT_PUAUSED_BYTES];
     pdc_uint32 codepageranges[2];
@@ -297,6 +303,29 @@ inline double fnt_find_kernpair(const T *tab, int bits, const fnt_kernpair *kp, 
 }
 // fnt_get_kernvalue in line for the measuring and writing loops, where the font has the
 // index of 16-bit entries of fewer than 65 535 pairs.
+// The rows of kerning amounts of a font, for loops over many pairs.
+struct fnt_kernrows
+{
+    const pdc_ushort *rows;
+    const pdc_short *amounts;
+    unsigned cols;
+    // the amount of a pair of glyphs below cols
+    int at(unsigned left, unsigned right) const
+    {
+        unsigned row = rows[left];
+        return row == 0 ? 0 : amounts[(size_t)(row - 1) * cols + right];
+    }
+};
+// The font's valid rows into *kr; false without them (fnt_kernvalue answers then).
+inline bool fnt_get_kernrows(const fnt_font *font, fnt_kernrows *kr)
+{
+    if (font->kernrows == nullptr || font->kernpairs == nullptr ||
+        font->kernindexed != font->kernpairs || font->kernindexcount != font->numkernpairs ||
+        font->kernhashbits == 0)
+        return false;
+    *kr = {font->kernrows, font->kernamounts, (unsigned)font->kerncols};
+    return true;
+}
 inline double fnt_kernvalue(fnt_font *font, pdc_ushort left, pdc_ushort right)
 {
     const fnt_kernpair *kp = font->kernpairs;
@@ -304,6 +333,12 @@ inline double fnt_kernvalue(fnt_font *font, pdc_ushort left, pdc_ushort right)
     if (kp == nullptr || font->kernhashbits == 0 || font->kernindexed != kp ||
         font->kernindexcount != n || n >= 0xFFFF)
         return fnt_get_kernvalue(font, left, right);
+    const int cols = font->kerncols;
+    if (font->kernrows != nullptr && left < cols && right < cols)
+    {
+        unsigned row = font->kernrows[left];
+        return row == 0 ? 0.0 : font->kernamounts[(size_t)(row - 1) * (size_t)cols + right];
+    }
     return fnt_find_kernpair(static_cast<const pdc_ushort *>(font->kernhash), font->kernhashbits,
                              kp, ((pdc_uint32)left << 16) | right);
 }
