@@ -368,6 +368,10 @@ bool pdf_put_lean_glyphs(PDF *p, pdf_font *font, const pdc_ushort *text, int fir
 // pdf_plain_spaced_width(to, sum, n, k). Sets the simulated-bold width of `to` as measuring
 // does. Null when the glyphs need more. Does not raise.
 const pdc_ushort *pdf_plain_width_table(PDF *p, pdf_text_options *to);
+// As pdf_plain_width_table for a font whose glyphs measure so but for the kerning of their
+// pairs, which `to` asks: the sum is then that of the table widths and of the kerning amounts
+// of each two adjacent entries (fnt_kernvalue). Null otherwise. Does not raise.
+const pdc_ushort *pdf_kerned_width_table(PDF *p, pdf_text_options *to);
 
 // Spacing and sizes below this are none.
 #define PDF_SMALL 1e-6

@@ -580,11 +580,13 @@ static char *lean_codes(pdf_lean_glyphs *lg, pdc_byte *used, const pdc_ushort *t
 // Kerned glyphs t..end-1 from `out` on: as lean_codes, with the kerning amount of each pair
 // and the adjustment of `wsadjust` after a space glyph combined into one number between the
 // strings, formatted and skipped as the general writer does (the pairs are those of the
-// measurement, which met the same glyphs). *tj tells whether the general writer would make a
-// TJ array: a kerned pair, or word spacing and a space glyph. Returns as lean_codes.
+// measurement, which met the same glyphs); `num` (numlen bytes, as for lean_codes) is the
+// adjustment of a space glyph without kerning. *tj tells whether the general writer would make
+// a TJ array: a kerned pair, or word spacing and a space glyph. Returns as lean_codes.
 static char *lean_kerned_codes(PDF *p, pdf_lean_glyphs *lg, pdc_byte *used, fnt_font *ft,
                                const pdc_ushort *t, const pdc_ushort *end, double wsadjust,
-                               char *out, int *count, bool *tj, bool *closed)
+                               const char *num, size_t numlen, char *out, int *count, bool *tj,
+                               bool *closed)
 {
     const size_t numglyphs = (size_t)lg->numglyphs;
     const size_t space = lg->spacegid;
@@ -598,6 +600,8 @@ static char *lean_kerned_codes(PDF *p, pdf_lean_glyphs *lg, pdc_byte *used, fnt_
         *out++ = ')';
         out = pdc_ftoa_pdf(p->pdc, 1, out, a);
     };
+    fnt_kernrows kr = {};
+    const bool rows = fnt_get_kernrows(ft, &kr);
     const size_t n = (size_t)(end - t);
     size_t prev = 0;
     size_t i = 0;
@@ -608,17 +612,24 @@ static char *lean_kerned_codes(PDF *p, pdf_lean_glyphs *lg, pdc_byte *used, fnt_
             break;
         if (i > 0)
         {
-            double a = prev == space ? ws : 0;
-            double kv = fnt_kernvalue(ft, (pdc_ushort)prev, (pdc_ushort)v);
-            if (kv != 0)
+            // the amounts are whole thousandths
+            int k = rows && prev < kr.cols && v < kr.cols
+                        ? kr.at((unsigned)prev, (unsigned)v)
+                        : (int)fnt_kernvalue(ft, (pdc_ushort)prev, (pdc_ushort)v);
+            if (prev == space || k != 0)
             {
-                kerned = kerned || fabs(kv) >= 1e-6;
-                a -= (int)kv;
-            }
-            if (fabs(a) >= 1e-6)
-            {
-                number(a);
-                *out++ = '(';
+                kerned = kerned || k != 0;
+                if (k == 0 && numlen > 0)
+                {
+                    // the space's adjustment alone, formatted once
+                    memcpy(out, num, numlen);
+                    out += numlen;
+                }
+                else if (double a = (prev == space ? ws : 0) - k; fabs(a) >= 1e-6)
+                {
+                    number(a);
+                    *out++ = '(';
+                }
             }
         }
         spaces = spaces || v == space;
@@ -681,7 +692,8 @@ bool pdf_put_lean_glyphs(PDF *p, pdf_font *font, const pdc_ushort *text, int fir
     if (kerning)
     {
         out = lean_kerned_codes(p, lg, master->usedglyphs, &font->ft, text + first,
-                                text + last + 1, wsadjust, begin + 1, &count, &tj, &closed);
+                                text + last + 1, wsadjust, num, numlen, begin + 1, &count, &tj,
+                                &closed);
     }
     else
     {
