@@ -185,6 +185,8 @@ static long sum_kerned_widths(const pdf_font *font, const pdc_ushort *text, int 
     long sum = 0;
     int glyphs = 0, nspaces = 0;
     unsigned prev = 0;
+    fnt_kernrows kr = {};
+    const bool rows = fnt_get_kernrows(ft, &kr);
     for (int i = first; i <= last; ++i)
     {
         pdc_ushort v = text[i];
@@ -194,7 +196,9 @@ static long sum_kerned_widths(const pdf_font *font, const pdc_ushort *text, int 
             continue;
         sum += v < ng ? widths[v] : 0;
         if (i > first)
-            sum += (long)fnt_kernvalue(ft, (pdc_ushort)prev, v);
+            sum += rows && prev < kr.cols && v < kr.cols
+                       ? kr.at(prev, v)
+                       : (long)fnt_kernvalue(ft, (pdc_ushort)prev, v);
         prev = v;
         ++glyphs;
     }
