@@ -5,7 +5,7 @@
 #           against PDF_show_xy of the same texts at the same places (goal 3);
 #   table   the table of table_fit_direct (cells with fittextline={fontname=Helvetica
 #           encoding=winansi fontsize=10} margin=2, a header row, the grid) against the same
-#           texts with PDF_show_xy and the grid as lines (goal 5);
+#           texts with PDF_show_xy and the grid as lines (goal 4);
 #   lists   a table of 2 000 cells whose lists take 100 fill colours in turn against the same
 #           table with one list (goal 1.5);
 #   color   the texts of line with a fill colour set before each (PDF_setcolor) against the
@@ -41,7 +41,7 @@ lists_rows=$(( 667 / ${VELLOX_BENCH_SCALE:-1} ))
 one=$(instr tables1 "$lists_rows"); many=$(instr tables100 "$lists_rows")
 printf '%-6s %14s %14s %7s %5s\n' what measured against ratio goal
 printf '%-6s %14s %14s %7s %5s\n' line "$line" "$show" "$(ratio "$line" "$show")" 3
-printf '%-6s %14s %14s %7s %5s\n' table "$table" "$show" "$(ratio "$table" "$show")" 5
+printf '%-6s %14s %14s %7s %5s\n' table "$table" "$show" "$(ratio "$table" "$show")" 4
 printf '%-6s %14s %14s %7s %5s\n' lists "$many" "$one" "$(ratio "$many" "$one")" 1.5
 color=$(instr linecolor "$rows"); showc=$(instr showcolor "$rows"); alt=$(instr linealt "$rows")
 printf '%-6s %14s %14s %7s %5s\n' color "$color" "$showc" "$(ratio "$color" "$showc")" 3
