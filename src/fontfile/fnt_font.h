@@ -301,8 +301,6 @@ inline double fnt_find_kernpair(const T *tab, int bits, const fnt_kernpair *kp, 
             return kp[e - 1].value;
     }
 }
-// fnt_get_kernvalue in line for the measuring and writing loops, where the font has the
-// index of 16-bit entries of fewer than 65 535 pairs.
 // The rows of kerning amounts of a font, for loops over many pairs.
 struct fnt_kernrows
 {
@@ -326,6 +324,8 @@ inline bool fnt_get_kernrows(const fnt_font *font, fnt_kernrows *kr)
     *kr = {font->kernrows, font->kernamounts, (unsigned)font->kerncols};
     return true;
 }
+// fnt_get_kernvalue in line for the measuring and writing loops, where the font has the
+// index of 16-bit entries of fewer than 65 535 pairs (by its rows where it has them).
 inline double fnt_kernvalue(fnt_font *font, pdc_ushort left, pdc_ushort right)
 {
     const fnt_kernpair *kp = font->kernpairs;
