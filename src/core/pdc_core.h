@@ -66,6 +66,7 @@ typedef int (*pdc_validator_fp)(void *arg, int value, int htype);
 struct pdc_optindex
 {
     const void *table; // the table's first row, null for a free slot
+    const char *first; // the name of its first row, as the index was made
     int nrows;         // rows before the terminator
     int presence;      // a row has a presence rule
     unsigned short start[PDC_OPTINDEX_LETTERS + 1]; // rows of letter l: order[start[l]..]

@@ -123,8 +123,10 @@ static inline int index_letter(unsigned char c)
 static const pdc_optindex *table_index(pdc_core *pdc, const pdc_option_def *defopt, int *nrows,
                                        bool *presence)
 {
+    // the library's tables are constant; a table made anew where an old one was (a test's)
+    // is told apart by the name of its first row
     for (pdc_optindex &x : pdc->optindex)
-        if (x.table == defopt)
+        if (x.table == defopt && x.first == defopt[0].name)
         {
             *nrows = x.nrows;
             *presence = x.presence != 0;
@@ -154,6 +156,7 @@ static const pdc_optindex *table_index(pdc_core *pdc, const pdc_option_def *defo
         x->order[fill[index_letter(static_cast<unsigned char>(defopt[k].name[0]))]++] =
             static_cast<unsigned short>(k);
     x->table = defopt;
+    x->first = defopt[0].name;
     x->nrows = n;
     x->presence = pres;
     return x;

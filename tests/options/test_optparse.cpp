@@ -496,6 +496,15 @@ TEST_F(Parser, TablesTakingTurnsFindTheirRows)
         EXPECT_EQ(Values<int>(r, names[names.size() - 1].c_str()), std::vector<int>{1});
         EXPECT_EQ(Values<int>(r, names[names.size() - 2].c_str()), std::vector<int>{0});
     }
+
+    // a table made anew where an indexed one was is indexed again
+    pdc_option_result *r = Parse("single9 9", singles[9].data());
+    ASSERT_NE(r, nullptr) << pdc_get_errmsg(pdc);
+    singles[9][0] = {"other", pdc_integerlist, 0, 1, 1, 0.0, 100.0, nullptr, 0};
+    r = Parse("other 5", singles[9].data());
+    ASSERT_NE(r, nullptr) << pdc_get_errmsg(pdc);
+    EXPECT_EQ(Values<int>(r, "other"), std::vector<int>{5});
+    EXPECT_EQ(Error("single9 9", singles[9].data()), "1400: Unknown option 'single9'");
 }
 
 // Every allocation failure ends in the out-of-memory error, never a leak or a crash.
