@@ -5,7 +5,9 @@
  * (direct), or with the font loaded once and passed by handle, as a client drawing directly
  * does (directfont). Plain texts at the places where those put them: PDF_fit_textline with
  * nothing but "font=F fontsize=10" (directline), or PDF_show_xy (directshow), the cheapest
- * way to draw them. tables1 and tables100 fit the same table with the cells' lists made
+ * way to draw them. The same two with a state change between the lines, as clients draw: a
+ * fill colour set before every text (linecolor, showcolor), or the line's list written two
+ * ways of the same meaning that take turns (linealt). tables1 and tables100 fit the same table with the cells' lists made
  * distinct by a fill colour: one colour for all cells, or 100 that take turns. Measured by
  * table_fit_compare.sh and compare_everyday.sh. */
 #include <stdio.h>
@@ -57,29 +59,35 @@ enum way
     BY_NAME,   /* PDF_fit_textline with the cells' list */
     BY_HANDLE, /* PDF_fit_textline, the font by handle, centred in the cell's box */
     LINE,      /* PDF_fit_textline with "font=F fontsize=10" at the cell's left */
-    SHOW       /* PDF_show_xy at the same place */
+    SHOW,      /* PDF_show_xy at the same place */
+    LINE_COLOR, /* LINE with a fill colour set before every text */
+    SHOW_COLOR, /* SHOW with a fill colour set before every text */
+    LINE_ALT    /* LINE with two lists of the same meaning taking turns */
 };
 
 /* One row of texts at the top edge y, each centred in its column as the table places it. */
 static void direct_row(PDF *p, int r, double y, const double *x, double w, double h, int font,
                        enum way way)
 {
-    char buf[64], list[160];
-    if (way == LINE || way == SHOW)
+    char buf[64], list[160], alt[160];
+    if (way != BY_NAME && way != BY_HANDLE)
     {
         /* each text at the left of its cell, inside the margin, on one baseline: both ways
          * draw the same texts at the same places, with nothing measured */
         snprintf(list, sizeof list, "font=%d fontsize=10", font);
+        snprintf(alt, sizeof alt, "fontsize=10 font=%d", font);
         double base = y - h + 2 + 10 * 0.207;
         (void) w;
         for (int c = 1; c <= COLS; ++c)
         {
             cell_text(buf, sizeof buf, r, c);
             double tx = x[c - 1] + 2;
-            if (way == SHOW)
+            if (way == LINE_COLOR || way == SHOW_COLOR)
+                PDF_setcolor(p, "fill", "rgb", 0, 0, (c - 1) * 0.25, 0);
+            if (way == SHOW || way == SHOW_COLOR)
                 PDF_show_xy(p, buf, tx, base);
             else
-                PDF_fit_textline(p, buf, 0, tx, base, list);
+                PDF_fit_textline(p, buf, 0, tx, base, way == LINE_ALT && (c & 1) == 0 ? alt : list);
         }
         return;
     }
@@ -115,7 +123,7 @@ static int draw_direct(PDF *p, int rows, enum way way)
         int last = r + perpage - 1 < rows ? r + perpage - 1 : rows;
         int n = last - r + 2;
         PDF_begin_page_ext(p, 595, 842, "");
-        if (way == SHOW)
+        if (way == SHOW || way == SHOW_COLOR)
             PDF_setfont(p, font, 10);
         direct_row(p, 1, 792, x, w, h, font, way);
         for (int k = r; k <= last; ++k)
@@ -139,8 +147,9 @@ static int draw_direct(PDF *p, int rows, enum way way)
 
 int main(int argc, char **argv)
 {
-    static const char *const modes[] = {"table",      "direct",  "directfont", "directline",
-                                        "directshow", "tables1", "tables100"};
+    static const char *const modes[] = {"table",      "direct",    "directfont", "directline",
+                                        "directshow", "tables1",   "tables100",  "linecolor",
+                                        "showcolor",  "linealt"};
     int mode = -1;
     for (int i = 0; argc == 4 && i < (int) (sizeof modes / sizeof *modes); ++i)
         if (strcmp(argv[1], modes[i]) == 0)
@@ -148,7 +157,7 @@ int main(int argc, char **argv)
     if (mode < 0)
     {
         fprintf(stderr, "usage: table_fit_direct table|direct|directfont|directline|directshow|"
-                        "tables1|tables100 ROWS OUT\n");
+                        "tables1|tables100|linecolor|showcolor|linealt ROWS OUT\n");
         return 2;
     }
     int rows = 0;
@@ -165,6 +174,7 @@ int main(int argc, char **argv)
         int pages = mode == 0   ? draw_table(p, rows, 0)
                     : mode == 5 ? draw_table(p, rows, 1)
                     : mode == 6 ? draw_table(p, rows, 100)
+                    : mode >= 7 ? draw_direct(p, rows, (enum way)(mode - 7 + LINE_COLOR))
                                 : draw_direct(p, rows, (enum way)(mode - 1));
         PDF_end_document(p, "");
         printf("%d pages\n", pages);

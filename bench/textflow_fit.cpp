@@ -4,6 +4,9 @@
 //
 //     bench_textflow_fit                         the Google Benchmark cases
 //     bench_textflow_fit --fit PAGES OUT.pdf     one fit run, a plain client with default options
+//                                                and alignment=justify
+//     bench_textflow_fit --fit-left PAGES OUT.pdf
+//                                                the same with every default (left aligned)
 //     bench_textflow_fit --lines PAGES OUT.txt   the same fit, collecting every line's text
 //                                                baseline and justifying word spacing into
 //                                                OUT.txt (not measured)
@@ -11,8 +14,9 @@
 //     bench_textflow_fit --show-justified LINES OUT.pdf
 //                                                the same with each line's word spacing
 //
-// compare_textflow.sh runs --fit and --show under callgrind and prints the ratio of
-// instructions; --lines only prepares the input of --show.
+// compare_textflow.sh runs --fit, --fit-left and both shows under callgrind and prints the
+// ratios of instructions; --lines only prepares the input of --show. Kerning stays on, the
+// default, on both sides.
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
@@ -49,14 +53,16 @@ std::string Text(int pages)
 
 // Fits the text into one box a page; returns the pages written. With `lines` the text of
 // every line, its baseline and the word spacing that justifies it (0 for the last line of a
-// paragraph) are collected.
+// paragraph) are collected. Without `justify` the lines keep the default alignment (left): the
+// same lines, each with its natural word spacing.
 int FitPages(PDF *p, int pages, std::vector<std::string> *lines, std::vector<double> *ys,
-             std::vector<double> *spacings)
+             std::vector<double> *spacings, bool justify = true)
 {
     std::string text = Text(pages);
     int f = PDF_load_font(p, "Helvetica", 0, "winansi", "");
-    std::string opts = "font=" + std::to_string(f) +
-                       " fontsize=10 leading=12 alignment=justify kerning=false";
+    std::string opts = "font=" + std::to_string(f) + " fontsize=10 leading=12";
+    if (justify)
+        opts += " alignment=justify";
     int tf = PDF_create_textflow(p, text.data(), (int)text.size(), opts.c_str());
     int n = 0;
     size_t pos = 0; // where the next collected line starts in the text
@@ -116,7 +122,6 @@ void ShowLines(PDF *p, const std::vector<std::string> &lines, const std::vector<
     int f = PDF_load_font(p, "Helvetica", 0, "winansi", "");
     PDF_begin_page_ext(p, 595, 842, "");
     PDF_setfont(p, f, 10);
-    PDF_set_text_option(p, "kerning=false");
     for (size_t i = 0; i < lines.size(); ++i)
     {
         if (lines[i] == "\f")
@@ -124,10 +129,9 @@ void ShowLines(PDF *p, const std::vector<std::string> &lines, const std::vector<
             PDF_end_page_ext(p, "");
             if (i + 1 < lines.size())
             {
-                // text options belong to a page: each page sets them again, as the fit does
+                // text state belongs to a page: each page sets it again, as the fit does
                 PDF_begin_page_ext(p, 595, 842, "");
                 PDF_setfont(p, f, 10);
-                PDF_set_text_option(p, "kerning=false");
                 ws = 0;
             }
             continue;
@@ -215,11 +219,12 @@ BENCHMARK(BM_LongWordInRuns)->Arg(20000)->Arg(160000)->Arg(640000)->Unit(benchma
 
 int main(int argc, char **argv)
 {
-    if (argc == 4 && strcmp(argv[1], "--fit") == 0)
+    bool left = argc == 4 && strcmp(argv[1], "--fit-left") == 0;
+    if (argc == 4 && (strcmp(argv[1], "--fit") == 0 || left))
     {
         PDF *p = PDF_new();
         PDF_begin_document(p, argv[3], 0, "");
-        FitPages(p, atoi(argv[2]), nullptr, nullptr, nullptr);
+        FitPages(p, atoi(argv[2]), nullptr, nullptr, nullptr, !left);
         PDF_end_document(p, "");
         PDF_delete(p);
         return 0;

@@ -8,7 +8,9 @@
  * in black, LINES lines of Helvetica 10 pt (WinAnsi, not embedded) placed with PDF_show_xy
  * one leading apart. Kerning is off, as the reference does not kern; built with
  * WORKLOAD_DEFAULTS (the workload_generator_defaults program) it keeps every default, kerning
- * on, as a client that sets nothing does. Flate at the library's default level 6. The
+ * on, as a client that sets nothing does; built with WORKLOAD_FITLINE as well
+ * (workload_generator_fitline) it draws each line with PDF_fit_textline and
+ * "font=F fontsize=10" instead, the way a layout client does. Flate at the library's default level 6. The
  * environment variable VELLOX_BENCH_BEGIN_OPTIONS holds begin options (linearize=true). */
 #include <stdio.h>
 #include <stdlib.h>
@@ -65,11 +67,20 @@ static void draw(PDF *p, const args_t *a)
             if (font == -1)
                 font = PDF_load_font(p, "Helvetica", 0, "winansi", "");
             PDF_setrgbcolor_fill(p, 0, 0, 0);
+#ifdef WORKLOAD_FITLINE
+            char list[64];
+            snprintf(list, sizeof list, "font=%d fontsize=%g", font, (double) FONT_SIZE);
+#else
             PDF_setfont(p, font, FONT_SIZE);
+#endif
             for (int i = 0; i < a->lines; i++)
             {
                 make_line(&tr, line);
+#ifdef WORKLOAD_FITLINE
+                PDF_fit_textline(p, line, 0, TEXT_X, TEXT_TOP - i * TEXT_LEAD, list);
+#else
                 PDF_show_xy(p, line, TEXT_X, TEXT_TOP - i * TEXT_LEAD);
+#endif
             }
         }
         PDF_end_page_ext(p, "");

@@ -57,6 +57,22 @@ typedef int (*pdc_validator_fp)(void *arg, int value, int htype);
 // The error type the core hands to every error-handler call.
 #define PDC_ERRTYPE_EXCEPTION 12
 
+// The option parser's index of an option table it met (the rows in order of the first letter
+// of their names, so that a name is compared with the rows of its letter only), kept in the
+// core, which stays the size it is: a table of more rows is searched row by row.
+#define PDC_OPTINDEX_TABLES 8
+#define PDC_OPTINDEX_ROWS 384
+#define PDC_OPTINDEX_LETTERS 27 // a to z, then every other first byte
+struct pdc_optindex
+{
+    const void *table; // the table's first row, null for a free slot
+    const char *first; // the name of its first row, as the index was made
+    int nrows;         // rows before the terminator
+    int presence;      // a row has a presence rule
+    unsigned short start[PDC_OPTINDEX_LETTERS + 1]; // rows of letter l: order[start[l]..]
+    unsigned short order[PDC_OPTINDEX_ROWS];
+};
+
 // Public part of the core; pdc_core_priv holds the error and memory machinery.
 struct pdc_core
 {
@@ -101,6 +117,8 @@ struct pdc_core
                                       // whose sums and products may leave the range)
     uint64_t apicalls;                // API calls entered: what a call keeps for the next
                                       // one answers it while nothing came between
+    pdc_optindex optindex[PDC_OPTINDEX_TABLES]; // the option parser's index of its tables
+    unsigned optindexnext;            // the slot the next table takes
 };
 
 // One record of an error table.

@@ -62,6 +62,20 @@ static bool digits_value(const char *digs, int nd, long exp10, double *value)
         *value = 0;
         return true;
     }
+    // at most 15 digits and a power of ten up to 22 are exact doubles: one multiplication or
+    // division rounds correctly (the usual short numbers of option lists)
+    if (nd <= 15 && exp10 >= -22 && exp10 <= 22)
+    {
+        static constexpr double pow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        int64_t m = 0;
+        for (int i = 0; i < nd; ++i)
+            m = m * 10 + (digs[i] - '0');
+        double d = (double)m;
+        *value = exp10 >= 0 ? d * pow10[exp10] : d / pow10[-exp10];
+        return true;
+    }
     char buf[STR2DOUBLE_DIGITS + 32];
     memcpy(buf, digs, (size_t)nd);
     int n = nd;

@@ -187,6 +187,12 @@ struct fnt_font
     int kernhashbits;
     const fnt_kernpair *kernindexed;
     int kernindexcount;
+    // beside it, where they are small, the amounts in rows: kernrows[left] is 0 for a glyph
+    // below kerncols that begins no pair, else its row + 1 of kerncols amounts (null: none);
+    // in the index's block, valid with it
+    const pdc_ushort *kernrows;
+    const pdc_short *kernamounts;
+    int kerncols;
     int nextpua;
     pdc_byte puaused[FNT_PUAUSED_BYTES];
     pdc_uint32 codepageranges[2];
@@ -275,6 +281,67 @@ void fnt_index_kernpairs(fnt_font *font);
 void fnt_drop_kernindex(fnt_font *font);
 // The kerning amount of a glyph pair, 0 for none. Does not raise.
 double fnt_get_kernvalue(fnt_font *font, pdc_ushort left, pdc_ushort right);
+// The first slot of the pair `key` (left << 16 | right) in a kerning index of 2^bits slots.
+inline pdc_uint32 fnt_kern_slot(pdc_uint32 key, int bits)
+{
+    return (key * 2654435769u) >> (32 - bits);
+}
+// The amount of the pair `key` in the index `tab` (T: 16- or 32-bit entries, pair number + 1,
+// 0 for a free slot) of the pairs kp, 0 for none.
+template <typename T>
+inline double fnt_find_kernpair(const T *tab, int bits, const fnt_kernpair *kp, pdc_uint32 key)
+{
+    pdc_uint32 mask = (1u << bits) - 1;
+    for (pdc_uint32 h = fnt_kern_slot(key, bits);; h = (h + 1) & mask)
+    {
+        T e = tab[h];
+        if (e == 0)
+            return 0.0;
+        if ((((pdc_uint32)kp[e - 1].left << 16) | kp[e - 1].right) == key)
+            return kp[e - 1].value;
+    }
+}
+// The rows of kerning amounts of a font, for loops over many pairs.
+struct fnt_kernrows
+{
+    const pdc_ushort *rows;
+    const pdc_short *amounts;
+    unsigned cols;
+    // the amount of a pair of glyphs below cols
+    int at(unsigned left, unsigned right) const
+    {
+        unsigned row = rows[left];
+        return row == 0 ? 0 : amounts[(size_t)(row - 1) * cols + right];
+    }
+};
+// The font's valid rows into *kr; false without them (fnt_kernvalue answers then).
+inline bool fnt_get_kernrows(const fnt_font *font, fnt_kernrows *kr)
+{
+    if (font->kernrows == nullptr || font->kernpairs == nullptr ||
+        font->kernindexed != font->kernpairs || font->kernindexcount != font->numkernpairs ||
+        font->kernhashbits == 0)
+        return false;
+    *kr = {font->kernrows, font->kernamounts, (unsigned)font->kerncols};
+    return true;
+}
+// fnt_get_kernvalue in line for the measuring and writing loops, where the font has the
+// index of 16-bit entries of fewer than 65 535 pairs (by its rows where it has them).
+inline double fnt_kernvalue(fnt_font *font, pdc_ushort left, pdc_ushort right)
+{
+    const fnt_kernpair *kp = font->kernpairs;
+    int n = font->numkernpairs;
+    if (kp == nullptr || font->kernhashbits == 0 || font->kernindexed != kp ||
+        font->kernindexcount != n || n >= 0xFFFF)
+        return fnt_get_kernvalue(font, left, right);
+    const int cols = font->kerncols;
+    if (font->kernrows != nullptr && left < cols && right < cols)
+    {
+        unsigned row = font->kernrows[left];
+        return row == 0 ? 0.0 : font->kernamounts[(size_t)(row - 1) * (size_t)cols + right];
+    }
+    return fnt_find_kernpair(static_cast<const pdc_ushort *>(font->kernhash), font->kernhashbits,
+                             kp, ((pdc_uint32)left << 16) | right);
+}
 int fnt_get_fonttype_code(const char *name);
 const char *fnt_get_pdf_fonttype(int code);
 const char *fnt_get_fonttype_descr(int code);

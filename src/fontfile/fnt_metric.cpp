@@ -161,12 +161,13 @@ void fnt_drop_kernindex(fnt_font *font)
     font->kernhashbits = 0;
     font->kernindexed = nullptr;
     font->kernindexcount = 0;
+    font->kernrows = nullptr;
+    font->kernamounts = nullptr;
+    font->kerncols = 0;
 }
 
-static pdc_uint32 kern_slot(pdc_uint32 key, int bits)
-{
-    return (key * 2654435769u) >> (32 - bits);
-}
+// Rows of amounts up to this size beside the hash table: a lookup of two loads.
+#define KERNROWS_MAXBYTES (256 * 1024)
 
 // Among equal keys the later pair wins, as the search of the sorted pairs finds it.
 template <typename T>
@@ -176,24 +177,10 @@ static void fill_kernhash(T *tab, int bits, const fnt_kernpair *kp, int n)
     for (int i = 0; i < n; ++i)
     {
         pdc_uint32 key = kern_key(&kp[i]);
-        pdc_uint32 h = kern_slot(key, bits);
+        pdc_uint32 h = fnt_kern_slot(key, bits);
         while (tab[h] != 0 && kern_key(&kp[tab[h] - 1]) != key)
             h = (h + 1) & mask;
         tab[h] = static_cast<T>(i + 1);
-    }
-}
-
-template <typename T>
-static double find_kernpair(const T *tab, int bits, const fnt_kernpair *kp, pdc_uint32 key)
-{
-    pdc_uint32 mask = (1u << bits) - 1;
-    for (pdc_uint32 h = kern_slot(key, bits);; h = (h + 1) & mask)
-    {
-        T e = tab[h];
-        if (e == 0)
-            return 0.0;
-        if (kern_key(&kp[e - 1]) == key)
-            return kp[e - 1].value;
     }
 }
 
@@ -209,11 +196,41 @@ void fnt_index_kernpairs(fnt_font *font)
         ++bits;
     bool narrow = n < 0xFFFF;
     size_t bytes = ((size_t) 1 << bits) * (narrow ? sizeof(pdc_ushort) : sizeof(pdc_uint32));
-    void *tab = pdc_calloc(font->pdc, bytes, "fnt_index_kernpairs");
-    if (narrow)
-        fill_kernhash(static_cast<pdc_ushort *>(tab), bits, kp, n);
+    // the rows: the glyphs below cols that begin a pair, in the order of the sorted pairs
+    size_t cols = font->numglyphs > 0 && font->numglyphs <= 0xFFFF ? (size_t) font->numglyphs : 0;
+    size_t rows = 0;
+    for (int i = 0; cols > 0 && i < n; ++i)
+        if (kp[i].left < cols && (i == 0 || kp[i - 1].left != kp[i].left))
+            ++rows;
+    size_t rowbytes = cols * sizeof(pdc_ushort) + rows * cols * sizeof(pdc_short);
+    if (narrow && cols > 0 && rowbytes <= KERNROWS_MAXBYTES)
+        bytes = (bytes + 7) / 8 * 8;
     else
-        fill_kernhash(static_cast<pdc_uint32 *>(tab), bits, kp, n);
+        rowbytes = 0;
+    char *tab = static_cast<char *>(pdc_calloc(font->pdc, bytes + rowbytes, "fnt_index_kernpairs"));
+    if (narrow)
+        fill_kernhash(reinterpret_cast<pdc_ushort *>(tab), bits, kp, n);
+    else
+        fill_kernhash(reinterpret_cast<pdc_uint32 *>(tab), bits, kp, n);
+    if (rowbytes > 0)
+    {
+        pdc_ushort *rowof = reinterpret_cast<pdc_ushort *>(tab + bytes);
+        pdc_short *amounts = reinterpret_cast<pdc_short *>(rowof + cols);
+        size_t row = 0;
+        // among equal keys the later pair wins, as in the hash table
+        for (int i = 0; i < n; ++i)
+        {
+            if (kp[i].left >= cols)
+                continue;
+            if (rowof[kp[i].left] == 0)
+                rowof[kp[i].left] = static_cast<pdc_ushort>(++row);
+            if (kp[i].right < cols)
+                amounts[(rowof[kp[i].left] - 1) * cols + kp[i].right] = kp[i].value;
+        }
+        font->kernrows = rowof;
+        font->kernamounts = amounts;
+        font->kerncols = static_cast<int>(cols);
+    }
     font->kernhash = tab;
     font->flags |= FNT_KERNHASH;
     font->kernhashbits = bits;
@@ -229,9 +246,9 @@ double fnt_get_kernvalue(fnt_font *font, pdc_ushort left, pdc_ushort right)
     int n = font->numkernpairs;
     pdc_uint32 key = ((pdc_uint32) left << 16) | right;
     if (font->kernhashbits > 0 && font->kernindexed == kp && font->kernindexcount == n)
-        return n < 0xFFFF ? find_kernpair(static_cast<const pdc_ushort *>(font->kernhash),
+        return n < 0xFFFF ? fnt_find_kernpair(static_cast<const pdc_ushort *>(font->kernhash),
                                           font->kernhashbits, kp, key)
-                          : find_kernpair(static_cast<const pdc_uint32 *>(font->kernhash),
+                          : fnt_find_kernpair(static_cast<const pdc_uint32 *>(font->kernhash),
                                           font->kernhashbits, kp, key);
     // lower bound without a branch on the data
     const fnt_kernpair *base = kp;

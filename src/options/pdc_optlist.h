@@ -256,7 +256,8 @@ inline uint64_t pdc_optname_bit(const char *name)
 // Parses `list` (null = empty) against the table `defopt`. Returns the result, owned by
 // the temporary memory of the API call, or null after a failure: with `throwerr` the
 // failure is raised, else only recorded (pdc_set_errmsg). Raises or records the option
-// errors 1400-1480; out of memory always raises.
+// errors 1400-1480; out of memory always raises. The core keeps an index of the tables it
+// met by their address: a table lives as long as the core (the library's are constant).
 pdc_option_result *pdc_parse_optionlist_ext(pdc_core *pdc, const char *list,
                                             const pdc_option_def *defopt,
                                             pdc_convert_record *clientdata, pdc_bool throwerr);
@@ -346,7 +347,21 @@ int pdc_get_client_handle(pdc_core *pdc, int handle);
 // type, for a single string maxval + 1 bytes; the copy never writes more than that.
 // `values`, when given, is the address of a pointer that receives the value array
 // (owned by the result). Does not raise.
-int pdc_get_optvalues(const char *name, pdc_option_result *result, void *buffer, void *values);
+int pdc_get_optvalues_lookup(const char *name, pdc_option_result *result, void *buffer,
+                             void *values);
+inline int pdc_get_optvalues(const char *name, pdc_option_result *result, void *buffer,
+                             void *values)
+{
+    // most queries ask for options a list does not have: answered in line, the filter bit of
+    // a constant name folded by the compiler (a query for the value array clears it there)
+    if (values == nullptr && result != nullptr && name != nullptr &&
+        (result->namemask & pdc_optname_bit(name)) == 0)
+    {
+        result->lastind = -1;
+        return 0;
+    }
+    return pdc_get_optvalues_lookup(name, result, buffer, values);
+}
 
 // As pdc_get_optvalues, with the buffer size in bytes: only whole values that fit are
 // copied, a single string is cut on a character boundary and terminated.

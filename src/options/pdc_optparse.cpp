@@ -109,6 +109,86 @@ const pdc_option_def *pdc_find_option_def(const pdc_option_def *defs, const char
     return nullptr;
 }
 
+// The bucket of a name's first byte in an option-table index: names match without the case
+// of A-Z, so a letter's rows are those of both cases.
+static inline int index_letter(unsigned char c)
+{
+    c = static_cast<unsigned char>(c | 0x20);
+    return c >= 'a' && c <= 'z' ? c - 'a' : PDC_OPTINDEX_LETTERS - 1;
+}
+
+// The core's index of `defopt`, made when the table is new to it (taking the slot of the
+// table met longest ago); null for a table of more rows than an index holds. *nrows and
+// *presence tell the rows and whether a row has a presence rule in either case.
+static const pdc_optindex *table_index(pdc_core *pdc, const pdc_option_def *defopt, int *nrows,
+                                       bool *presence)
+{
+    // the library's tables are constant; a table made anew where an old one was (a test's)
+    // is told apart by the name of its first row
+    for (pdc_optindex &x : pdc->optindex)
+        if (x.table == defopt && x.first == defopt[0].name)
+        {
+            *nrows = x.nrows;
+            *presence = x.presence != 0;
+            return &x;
+        }
+    int n = 0;
+    bool pres = false;
+    unsigned short count[PDC_OPTINDEX_LETTERS] = {};
+    for (; defopt[n].name != nullptr; ++n)
+    {
+        if (defopt[n].flags & PDC_OPTF_PRESENCE)
+            pres = true;
+        if (n < PDC_OPTINDEX_ROWS)
+            ++count[index_letter(static_cast<unsigned char>(defopt[n].name[0]))];
+    }
+    *nrows = n;
+    *presence = pres;
+    if (n > PDC_OPTINDEX_ROWS)
+        return nullptr;
+    pdc_optindex *x = &pdc->optindex[pdc->optindexnext++ % PDC_OPTINDEX_TABLES];
+    x->start[0] = 0;
+    for (int l = 0; l < PDC_OPTINDEX_LETTERS; ++l)
+        x->start[l + 1] = static_cast<unsigned short>(x->start[l] + count[l]);
+    unsigned short fill[PDC_OPTINDEX_LETTERS];
+    memcpy(fill, x->start, sizeof fill);
+    for (int k = 0; k < n; ++k)
+        x->order[fill[index_letter(static_cast<unsigned char>(defopt[k].name[0]))]++] =
+            static_cast<unsigned short>(k);
+    x->table = defopt;
+    x->first = defopt[0].name;
+    x->nrows = n;
+    x->presence = pres;
+    return x;
+}
+
+// pdc_find_option_def through the index `x` of the table (null: row by row).
+static const pdc_option_def *find_indexed(const pdc_option_def *defopt, const pdc_optindex *x,
+                                          const char *name, size_t len, bool *negated)
+{
+    if (x == nullptr || len == 0)
+        return pdc_find_option_def(defopt, name, len, negated);
+    *negated = false;
+    int l = index_letter(static_cast<unsigned char>(name[0]));
+    for (int i = x->start[l]; i < x->start[l + 1]; ++i)
+        if (pdc_option_name_is(name, len, defopt[x->order[i]].name))
+            return &defopt[x->order[i]];
+    if (len > 2 && pdc_option_name_is(name, 2, "no"))
+    {
+        l = index_letter(static_cast<unsigned char>(name[2]));
+        for (int i = x->start[l]; i < x->start[l + 1]; ++i)
+        {
+            const pdc_option_def *d = &defopt[x->order[i]];
+            if (d->type == pdc_booleanlist && pdc_option_name_is(name + 2, len - 2, d->name))
+            {
+                *negated = true;
+                return d;
+            }
+        }
+    }
+    return nullptr;
+}
+
 // Bytes taken by `units` UTF-16 units (UTF-32 values when utf32) of the UTF-8 text at
 // s. -1: the text ends first; -2: malformed, or the count ends inside a character.
 static long utf8_units_to_bytes(const char *s, size_t avail, long units, bool utf32)
@@ -491,11 +571,9 @@ pdc_option_result *pdc_parse_optionlist_ext(pdc_core *pdc, const char *list,
     if (pdc->unicaplang || pdc->utf8)
         utf8 = pdc_true;
 
-    int nrows = 0;
-    bool presence = false;
-    for (; defopt[nrows].name != nullptr; ++nrows)
-        if (defopt[nrows].flags & PDC_OPTF_PRESENCE)
-            presence = true;
+    int nrows;
+    bool presence;
+    const pdc_optindex *index = table_index(pdc, defopt, &nrows, &presence);
 
     pdc_option_result *result = static_cast<pdc_option_result *>(
         pdc_malloc_tmp(pdc, sizeof(pdc_option_result), "pdc_parse_optionlist", pdc,
@@ -538,7 +616,7 @@ pdc_option_result *pdc_parse_optionlist_ext(pdc_core *pdc, const char *list,
         auto written = [&]()
         { return pdc_errprintf(pdc, "%.*s", static_cast<int>(namelen), token); };
         bool negated;
-        const pdc_option_def *row = pdc_find_option_def(defopt, token, namelen, &negated);
+        const pdc_option_def *row = find_indexed(defopt, index, token, namelen, &negated);
         int k = row != nullptr ? static_cast<int>(row - defopt) : -1;
         if (k < 0)
         {

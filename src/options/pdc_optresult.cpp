@@ -210,9 +210,9 @@ __attribute__((noinline)) static int get_optvalues(const char *name, pdc_option_
     return ro->count;
 }
 
-int pdc_get_optvalues(const char *name, pdc_option_result *result, void *buffer, void *values)
+int pdc_get_optvalues_lookup(const char *name, pdc_option_result *result, void *buffer,
+                             void *values)
 {
-    // most queries ask for options a list does not have: answered before the full lookup
     if (result != nullptr && name != nullptr && (result->namemask & pdc_optname_bit(name)) == 0)
     {
         if (values != nullptr)

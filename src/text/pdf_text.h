@@ -361,13 +361,15 @@ void pdf_end_text(PDF *p);
 bool pdf_show_plain_text(PDF *p, pdf_text_options *to, const pdc_byte *text, int len, int flags);
 
 // Writes text[first..last], glyphs of a font with one code byte per glyph from its code
-// tables, as the general placement writes a text without kerning, client advances or slant:
-// the move to (x, y) (`linefeed` and `flags` as for pdf_move_text_position), then one string
-// or, with word spacing of `wsadjust` thousandths, a TJ array that moves by it after every
-// space glyph. Leaves the text position to the caller. Returns false, with nothing written,
-// where the general writer must run. Raises the output's errors.
+// tables, as the general placement writes a text without client advances or slant: the move
+// to (x, y) (`linefeed` and `flags` as for pdf_move_text_position), then one string or, with
+// word spacing of `wsadjust` thousandths or with `kerning` and a kerned pair, a TJ array that
+// moves by them after every space glyph and between the glyphs of a pair. Leaves the text
+// position to the caller. Returns false, with nothing written, where the general writer must
+// run. Raises the output's errors.
 bool pdf_put_lean_glyphs(PDF *p, pdf_font *font, const pdc_ushort *text, int first, int last,
-                         double x, double y, double linefeed, int flags, double wsadjust);
+                         double x, double y, double linefeed, int flags, double wsadjust,
+                         bool kerning);
 
 // The width table of the font of `to` when its glyphs measure plainly: horizontal, without
 // kerning, client advances or a fixed width. pdf_calculate_textwidth of n entries, all of them
@@ -375,6 +377,10 @@ bool pdf_put_lean_glyphs(PDF *p, pdf_font *font, const pdc_ushort *text, int fir
 // pdf_plain_spaced_width(to, sum, n, k). Sets the simulated-bold width of `to` as measuring
 // does. Null when the glyphs need more. Does not raise.
 const pdc_ushort *pdf_plain_width_table(PDF *p, pdf_text_options *to);
+// As pdf_plain_width_table for a font whose glyphs measure so but for the kerning of their
+// pairs, which `to` asks: the sum is then that of the table widths and of the kerning amounts
+// of each two adjacent entries (fnt_kernvalue). Null otherwise. Does not raise.
+const pdc_ushort *pdf_kerned_width_table(PDF *p, pdf_text_options *to);
 
 // Spacing and sizes below this are none.
 #define PDF_SMALL 1e-6

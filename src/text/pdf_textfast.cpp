@@ -577,8 +577,86 @@ static char *lean_codes(pdf_lean_glyphs *lg, pdc_byte *used, const pdc_ushort *t
     return i == n ? out : nullptr;
 }
 
+// Kerned glyphs t..end-1 from `out` on: as lean_codes, with the kerning amount of each pair
+// and the adjustment of `wsadjust` after a space glyph combined into one number between the
+// strings, formatted and skipped as the general writer does (the pairs are those of the
+// measurement, which met the same glyphs); `num` (numlen bytes, as for lean_codes) is the
+// adjustment of a space glyph without kerning. *tj tells whether the general writer would make
+// a TJ array: a kerned pair, or word spacing and a space glyph. Returns as lean_codes.
+static char *lean_kerned_codes(PDF *p, pdf_lean_glyphs *lg, pdc_byte *used, fnt_font *ft,
+                               const pdc_ushort *t, const pdc_ushort *end, double wsadjust,
+                               const char *num, size_t numlen, char *out, int *count, bool *tj,
+                               bool *closed)
+{
+    const size_t numglyphs = (size_t)lg->numglyphs;
+    const size_t space = lg->spacegid;
+    const pdc_ushort *entry = lg->entry;
+    const bool spaced = fabs(wsadjust) >= 1e-6;
+    const double ws = wsadjust != 0 ? -wsadjust : 0;
+    int fresh = 0;
+    bool kerned = false, spaces = false;
+    auto number = [&](double a)
+    {
+        *out++ = ')';
+        out = pdc_ftoa_pdf(p->pdc, 1, out, a);
+    };
+    fnt_kernrows kr = {};
+    const bool rows = fnt_get_kernrows(ft, &kr);
+    const size_t n = (size_t)(end - t);
+    size_t prev = 0;
+    size_t i = 0;
+    for (; i < n; ++i)
+    {
+        size_t v = t[i];
+        if (__builtin_expect(v >= numglyphs, 0))
+            break;
+        if (i > 0)
+        {
+            // the amounts are whole thousandths
+            int k = rows && prev < kr.cols && v < kr.cols
+                        ? kr.at((unsigned)prev, (unsigned)v)
+                        : (int)fnt_kernvalue(ft, (pdc_ushort)prev, (pdc_ushort)v);
+            if (prev == space || k != 0)
+            {
+                kerned = kerned || k != 0;
+                if (k == 0 && numlen > 0)
+                {
+                    // the space's adjustment alone, formatted once
+                    memcpy(out, num, numlen);
+                    out += numlen;
+                }
+                else if (double a = (prev == space ? ws : 0) - k; fabs(a) >= 1e-6)
+                {
+                    number(a);
+                    *out++ = '(';
+                }
+            }
+        }
+        spaces = spaces || v == space;
+        unsigned e = entry[v];
+        if (__builtin_expect(e < LEAN_GLYPH_SLOW, 1))
+            *out++ = (char)e;
+        else
+            out = lean_slow_glyph(lg, used, v, out, &fresh);
+        prev = v;
+    }
+    *count = fresh;
+    *tj = kerned || (spaced && spaces);
+    *closed = false;
+    if (i != n)
+        return nullptr;
+    // the word spacing of a trailing space moves the current point after the last string
+    if (n > 0 && prev == space && fabs(ws) >= 1e-6 && *tj)
+    {
+        number(ws);
+        *closed = true;
+    }
+    return out;
+}
+
 bool pdf_put_lean_glyphs(PDF *p, pdf_font *font, const pdc_ushort *text, int first, int last,
-                         double x, double y, double linefeed, int flags, double wsadjust)
+                         double x, double y, double linefeed, int flags, double wsadjust,
+                         bool kerning)
 {
     int n = last - first + 1;
     const fnt_font *ft = &font->ft;
@@ -609,19 +687,31 @@ bool pdf_put_lean_glyphs(PDF *p, pdf_font *font, const pdc_ushort *text, int fir
     char *begin = literal + PLAIN_TDLEN + 1;
     *begin = '(';
     int count = 0, nspaces = 0;
-    auto codes = numlen > 0 ? lean_codes<true> : lean_codes<false>;
-    char *out = codes(lg, master->usedglyphs, text + first, text + last + 1, num, numlen,
-                      begin + 1, &count, &nspaces);
+    bool tj, closed;
+    char *out;
+    if (kerning)
+    {
+        out = lean_kerned_codes(p, lg, master->usedglyphs, &font->ft, text + first,
+                                text + last + 1, wsadjust, num, numlen, begin + 1, &count, &tj,
+                                &closed);
+    }
+    else
+    {
+        auto codes = numlen > 0 ? lean_codes<true> : lean_codes<false>;
+        out = codes(lg, master->usedglyphs, text + first, text + last + 1, num, numlen, begin + 1,
+                    &count, &nspaces);
+        tj = nspaces > 0;
+        // a space at the end leaves its adjustment after the last string
+        closed = nspaces > 0 && text[last] == font->spacegid;
+        if (out != nullptr && closed)
+            --out;
+    }
     // glyphs marked before a stop are marked by the general writer too
     master->numusedglyphs += count;
     if (out == nullptr)
         return false;
-    // a space at the end leaves its adjustment after the last string
-    if (nspaces > 0 && text[last] == font->spacegid)
-        --out;
-    else
+    if (!closed)
         *out++ = ')';
-    bool tj = nspaces > 0;
     pdf_ppt *ppt = pdf_current_ppt(p);
     pdf_tstate *ts = ppt->textstate;
     pdf_begin_text_in(p, ppt);

@@ -89,8 +89,9 @@ static void get_scaled(const char *name, pdc_option_result *res, double *field, 
     double v = 0;
     if (!pdc_get_optvalues(name, res, &v, nullptr))
         return;
+    bool percent = pdc_is_lastopt_percent(res, 0);
     *field = v;
-    if (pdc_is_lastopt_percent(res, 0))
+    if (percent)
     {
         to->pcmask |= PDF_TO_BIT(bit);
         if (pc != nullptr)

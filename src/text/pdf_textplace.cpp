@@ -255,16 +255,20 @@ static void put_textstring(PDF *p, const pdc_ushort *text, int first, int last, 
     bool tj = false;
     if (!cjk && last >= first)
     {
-        if (to->kerning && font->ft.numkernpairs > 0)
-            kernstart = pdf_get_first_kerned_glyph(p, text, first, last, to);
-        if (kernstart > 0)
-            tj = true;
-        else if (space < 0 && !hyphen && fabs(slant) < PL_EPS && to->nxadvancelist == 0 &&
-                 pdf_put_lean_glyphs(p, font, text, first, last, x, y, linefeed, flags, wsadjust))
+        // kerned text the lean way looks its pairs up as it writes them
+        bool kerning = to->kerning && font->ft.numkernpairs > 0;
+        if (space < 0 && !hyphen && fabs(slant) < PL_EPS && to->nxadvancelist == 0 &&
+            !(kerning && font->ft.vertical) &&
+            pdf_put_lean_glyphs(p, font, text, first, last, x, y, linefeed, flags, wsadjust,
+                                kerning))
         {
             end_textstring(ts, font, x, y, width, height, d);
             return;
         }
+        if (kerning)
+            kernstart = pdf_get_first_kerned_glyph(p, text, first, last, to);
+        if (kernstart > 0)
+            tj = true;
         else if ((fabs(wsadjust) >= PL_EPS || to->nxadvancelist != 0) &&
                  pdf_textstring_needs_positioning(p, text, first, last, to, wsadjust))
             tj = true;

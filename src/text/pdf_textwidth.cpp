@@ -117,13 +117,22 @@ static void measure_cjkcode(PDF *p, pdf_font *font, const pdc_ushort *text, int 
     }
 }
 
-// Whether horizontal glyphs of the font measure by their table widths alone: no vertical
-// writing, kerning, client advances or fixed width.
-static bool measures_plainly(const pdf_font *font, const pdf_text_options *to)
+// How horizontal glyphs of the font measure: by their table widths alone (plain: no vertical
+// writing, kerning, client advances or fixed width), by them and the kerning of their pairs
+// (kerned), or neither (general).
+enum measure_kind
+{
+    measure_general,
+    measure_plain,
+    measure_kerned
+};
+static measure_kind measure_kind_of(const pdf_font *font, const pdf_text_options *to)
 {
     const fnt_font *ft = &font->ft;
-    return !ft->vertical && !(to->kerning && ft->numkernpairs > 0) &&
-           to->xadvancelist == nullptr && !font->opt.monospace && ft->gid2width != nullptr;
+    if (ft->vertical || to->xadvancelist != nullptr || font->opt.monospace ||
+        ft->gid2width == nullptr)
+        return measure_general;
+    return to->kerning && ft->numkernpairs > 0 ? measure_kerned : measure_plain;
 }
 
 // The width sum of horizontal glyphs without kerning or advances in thousandths; `c` gets
@@ -164,6 +173,40 @@ static long sum_plain_widths(const pdf_font *font, const pdc_ushort *text, int f
     return sum;
 }
 
+// As sum_plain_widths with the kerning of each pair of glyphs (the pairs run across the
+// entries that are no glyph); the amounts are whole thousandths, so the sum is exact.
+static long sum_kerned_widths(const pdf_font *font, const pdc_ushort *text, int first, int last,
+                              int *c, int *k)
+{
+    fnt_font *ft = const_cast<fnt_font *>(&font->ft);
+    const unsigned ng = (unsigned)ft->numglyphs;
+    const unsigned space = font->spacegid;
+    const pdc_ushort *widths = ft->gid2width;
+    long sum = 0;
+    int glyphs = 0, nspaces = 0;
+    unsigned prev = 0;
+    fnt_kernrows kr = {};
+    const bool rows = fnt_get_kernrows(ft, &kr);
+    for (int i = first; i <= last; ++i)
+    {
+        pdc_ushort v = text[i];
+        if (v < ng)
+            nspaces += v == space;
+        else if (i >= last || pdf_check_marker_code(font, text, &i, &v) != 0)
+            continue;
+        sum += v < ng ? widths[v] : 0;
+        if (i > first)
+            sum += rows && prev < kr.cols && v < kr.cols
+                       ? kr.at(prev, v)
+                       : (long)fnt_kernvalue(ft, (pdc_ushort)prev, v);
+        prev = v;
+        ++glyphs;
+    }
+    *c = glyphs;
+    *k = nspaces;
+    return sum;
+}
+
 double pdf_calculate_textwidth(PDF *p, const pdc_ushort *text, int first, int last, int flags,
                                pdf_text_options *to, double *height)
 {
@@ -188,7 +231,7 @@ double pdf_calculate_textwidth(PDF *p, const pdc_ushort *text, int first, int la
     {
         measure_cjkcode(p, font, text, first, last, vertical, &W, &H, &c);
     }
-    else if (!vertical && measures_plainly(font, to))
+    else if (!vertical && measure_kind_of(font, to) == measure_plain)
     {
         // the common case, plain horizontal glyphs: widths summed straight from the table;
         // spaces only count for word spacing
@@ -196,6 +239,11 @@ double pdf_calculate_textwidth(PDF *p, const pdc_ushort *text, int first, int la
                        ? sum_plain_widths<true>(font, text, first, last, &c, &k)
                        : sum_plain_widths<false>(font, text, first, last, &c, &k);
         W = (double)sum;
+    }
+    else if (!vertical && measure_kind_of(font, to) == measure_kerned)
+    {
+        // kerned horizontal glyphs
+        W = (double)sum_kerned_widths(font, text, first, last, &c, &k);
     }
     else
     {
@@ -245,13 +293,24 @@ double pdf_plain_text_width(const pdf_text_options *to, long sum, int nglyphs)
     return pdf_scale_text_width(to, (double)sum, 0, nglyphs, 0, false, nullptr);
 }
 
-const pdc_ushort *pdf_plain_width_table(PDF *p, pdf_text_options *to)
+// The width table of the font of `to` where its glyphs measure as `kind`, else null.
+static const pdc_ushort *width_table(PDF *p, pdf_text_options *to, measure_kind kind)
 {
     pdf_font *font = pdf_get_font(p, to->font);
-    if (pdf_font_keeps_cmap_codes(font) || !measures_plainly(font, to))
+    if (pdf_font_keeps_cmap_codes(font) || measure_kind_of(font, to) != kind)
         return nullptr;
     pdf_calc_font_fakeboldwidth(font, to);
     return font->ft.gid2width;
+}
+
+const pdc_ushort *pdf_plain_width_table(PDF *p, pdf_text_options *to)
+{
+    return width_table(p, to, measure_plain);
+}
+
+const pdc_ushort *pdf_kerned_width_table(PDF *p, pdf_text_options *to)
+{
+    return width_table(p, to, measure_kerned);
 }
 
 // Font, size and rise of one run.

@@ -95,6 +95,7 @@ struct pdf_tf_plainfont
     int stable;     // the font was in use when the entry was made: it cannot have been closed
     unsigned call;  // the fit call that made the entry
     pdc_ushort key;
+    int kerned;     // the sums take the kerning of the pairs within a segment
     uint64_t *wtab; // owned: width, plus 1 << 40 for the space glyph
     int *ftext;     // owned: the fitted text of the glyph (UTF-16 unit, count above it)
 };

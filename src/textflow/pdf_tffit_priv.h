@@ -34,8 +34,10 @@ struct tf_opts
     double spacewidth, hyphenwidth, minspace, maxspace, spreadlimit;
     double leading, ascender, descender, capheight, xheight;
     // the font's width table where its glyphs measure plainly without word spacing (null
-    // otherwise), its glyph count and space glyph
+    // otherwise), its glyph count and space glyph; `kern`: the font, where its widths take
+    // the kerning of each pair of glyphs too (null: plain widths)
     const pdc_ushort *widths;
+    fnt_font *kern;
     unsigned nglyphs;
     unsigned spacegid;
     // the font's entry in the fit state (null, key 0: none), with the key of the segment sums
@@ -45,6 +47,28 @@ struct tf_opts
     const uint64_t *wtab;
 };
 static_assert(std::is_trivially_destructible_v<tf_opts>);
+
+// The kerning amounts of the pairs of the n glyphs at g (glyphs of the font of oc, which has
+// `kern`), with the glyph before g too where `before`.
+inline long pdf_tf_kerning(const tf_opts *oc, const pdc_ushort *g, int n, bool before)
+{
+    long sum = 0;
+    int i = before ? 0 : 1;
+    fnt_kernrows kr = {};
+    if (fnt_get_kernrows(oc->kern, &kr))
+    {
+        for (; i < n; ++i)
+        {
+            unsigned a = g[i - 1], b = g[i];
+            if (a >= kr.cols || b >= kr.cols)
+                break;
+            sum += kr.at(a, b);
+        }
+    }
+    for (; i < n; ++i)
+        sum += (long)fnt_kernvalue(oc->kern, g[i - 1], g[i]);
+    return sum;
+}
 
 constexpr int tf_cachesize = 4;
 

@@ -47,7 +47,7 @@ static void plain_font(tf_ctx *c, tf_opts *e, pdf_font *font)
     pdf_tf_plainfont *pf = nullptr, *spare = nullptr;
     for (pdf_tf_plainfont &f : fs->plainfonts)
     {
-        if (f.wtab != nullptr && f.font == e->to.font)
+        if (f.wtab != nullptr && f.font == e->to.font && f.kerned == (e->kern != nullptr))
             pf = &f;
         else if (f.wtab == nullptr && spare == nullptr)
             spare = &f;
@@ -76,6 +76,7 @@ static void plain_font(tf_ctx *c, tf_opts *e, pdf_font *font)
         for (unsigned g = 0; g < n; ++g)
             wt[g] = e->widths[g] + (g == e->spacegid ? tf_spacemark : 0);
         pf->font = e->to.font;
+        pf->kerned = e->kern != nullptr;
         pf->stable = pdf_font_is_used(p, font);
         pf->call = fs->calls;
         pf->key = ++fs->lastkey;
@@ -128,9 +129,14 @@ tf_opts *find_opts(tf_ctx *c, int attr)
     e->capheight = font_metric(font->ft.m.capHeight, size);
     e->xheight = font_metric(font->ft.m.xHeight, size);
     // the text trace asks for every measurement: it goes the general way then
-    e->widths = fabs(e->to.wordspacing) > 1e-6 || pdc_logg_is_enabled(p->pdc, 1, trc_text)
-                    ? nullptr
-                    : pdf_plain_width_table(p, &e->to);
+    e->widths = nullptr;
+    e->kern = nullptr;
+    if (fabs(e->to.wordspacing) <= 1e-6 && !pdc_logg_is_enabled(p->pdc, 1, trc_text))
+    {
+        e->widths = pdf_plain_width_table(p, &e->to);
+        if (e->widths == nullptr && (e->widths = pdf_kerned_width_table(p, &e->to)) != nullptr)
+            e->kern = &font->ft;
+    }
     e->nglyphs = (unsigned)font->ft.numglyphs;
     e->spacegid = font->spacegid;
     e->plain = nullptr;
@@ -141,8 +147,8 @@ tf_opts *find_opts(tf_ctx *c, int attr)
     c->lastopts = e;
     return e;
 }
-// The table widths of text[first..end) summed into *sum, for a font with a width table;
-// false when an entry lies beyond the font's glyphs.
+// The table widths of text[first..end) summed into *sum, for a font with a width table, with
+// the kerning of each pair where oc asks it; false when an entry lies beyond the font's glyphs.
 static bool plain_sum(const tf_opts *oc, const pdc_ushort *text, int first, int end, long *sum)
 {
     long s = 0;
@@ -152,13 +158,16 @@ static bool plain_sum(const tf_opts *oc, const pdc_ushort *text, int first, int 
             return false;
         s += oc->widths[text[i]];
     }
+    if (oc->kern != nullptr)
+        s += pdf_tf_kerning(oc, text + first, end - first, false);
     *sum = s;
     return true;
 }
 
 // The plain sum of text[first..end) into *sum and, with its space glyphs, into *sg for the key
-// of oc, from the width and space table of oc; false when a glyph lies beyond the font's
-// glyphs. Fewer than tf_keptlen glyphs: sums and counts fit the kept fields.
+// of oc, from the width and space table of oc (and the kerning of the pairs within it where oc
+// takes it: a sum below 0 is not kept); false when a glyph lies beyond the font's glyphs.
+// Fewer than tf_keptlen glyphs: plain sums and counts fit the kept fields.
 static inline bool keep_sum(const tf_opts *oc, const pdc_ushort *text, int first, int end,
                      pdf_tf_segsum *sg, long *sum)
 {
@@ -175,6 +184,16 @@ static inline bool keep_sum(const tf_opts *oc, const pdc_ushort *text, int first
     }
     uint64_t ws = acc & (tf_spacemark - 1);
     *sum = (long)ws;
+    if (oc->kern != nullptr)
+    {
+        *sum += pdf_tf_kerning(oc, text + first, end - first, false);
+        if (*sum < 0 || *sum > (long)UINT32_MAX)
+        {
+            *sg = {0, 0, 0};
+            return true;
+        }
+        ws = (uint64_t)*sum;
+    }
     *sg = {(pdc_uint32)ws, oc->segkey, (pdc_ushort)(acc >> 40)};
     return true;
 }
@@ -194,6 +213,15 @@ static inline bool kept_sum(pdf_tf_segsum *segs, const tf_opts *oc, const pdc_us
         return true;
     }
     return keep_sum(oc, text, first, end, s, sum);
+}
+
+// pdf_get_kerning_width of the glyphs a, b in the options of oc, from the font at hand where
+// oc has it.
+static inline double join_kerning(tf_ctx *c, const tf_opts *oc, pdc_ushort a, pdc_ushort b)
+{
+    if (oc->kern != nullptr)
+        return fnt_kernvalue(oc->kern, a, b) * oc->to.horizscaling * oc->to.fontsize / 1000.0;
+    return pdf_get_kerning_width(c->p, a, b, &oc->to);
 }
 
 // The width of text[first..end) in the options of oc, as pdf_calculate_textwidth measures it.
@@ -692,7 +720,7 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
                 capped = 1;
         }
         if (prevg >= 0 && end > first && oc->to.kerning)
-            w += pdf_get_kerning_width(c->p, (pdc_ushort)prevg, tf->text[first], &oc->to);
+            w += join_kerning(c, oc, (pdc_ushort)prevg, tf->text[first]);
         if (w > TF_EPS || (end > first))
         {
             visible = 1;
@@ -795,7 +823,7 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
         // the breakpoint's spaces, tab and options
         int ns = bp->numspaces;
         if (ns > 0 && end > first && oc->to.kerning)
-            xend += pdf_get_kerning_width(c->p, tf->text[end - 1], oc->spacecode, &oc->to);
+            xend += join_kerning(c, oc, tf->text[end - 1], oc->spacecode);
         prevg = ns > 0 ? oc->spacecode : end > first ? tf->text[end - 1] : prevg;
         x = xend + ns * oc->spacewidth;
         if (tab.active)

@@ -258,6 +258,7 @@ static void add_run_glyphs(tf_ctx *c, const tf_opts *oc, tf_run *r, int *ng, con
                     int g, int n)
 {
     pdc_ushort *b = c->buf + *ng;
+    const bool before = *ng > r->g0;
     *ng += n;
     if (from == nullptr)
     {
@@ -267,6 +268,8 @@ static void add_run_glyphs(tf_ctx *c, const tf_opts *oc, tf_run *r, int *ng, con
         {
             r->wsum += (long)n * oc->widths[g];
             r->wspaces += (unsigned)g == oc->spacegid ? n : 0;
+            if (oc->kern != nullptr)
+                r->wsum += pdf_tf_kerning(oc, b, n, before);
         }
         else
             r->plain = 0;
@@ -293,6 +296,8 @@ static void add_run_glyphs(tf_ctx *c, const tf_opts *oc, tf_run *r, int *ng, con
         sum += oc->widths[v];
         k += v == oc->spacegid;
     }
+    if (oc->kern != nullptr)
+        sum += pdf_tf_kerning(oc, b, n, before);
     r->wsum += sum;
     r->wspaces += k;
 }
@@ -330,6 +335,9 @@ static void add_segment_glyphs(tf_ctx *c, const tf_opts *oc, tf_run *r, int *ng,
     if (s != nullptr && r->plain && s->key == oc->segkey && first == tf->bps[k - 1].position &&
         end == tf->bps[k].position)
     {
+        // a kept kerned sum lacks the pair with the glyph before
+        if (oc->kern != nullptr && *ng > r->g0 && end > first)
+            r->wsum += (long)fnt_kernvalue(oc->kern, c->buf[*ng - 1], tf->text[first]);
         copy_units(c->buf + *ng, tf->text + first, end - first);
         *ng += end - first;
         r->wsum += s->sum;
@@ -355,6 +363,10 @@ static int plain_run_words(tf_ctx *c, const tf_opts *oc, tf_run *r, int *ngp, in
     const int spk = space == oc->spacegid;
     int ng = *ngp, wspaces = r->wspaces;
     long wsum = r->wsum;
+    // the kerning of the pairs that join the kept sums: the glyph before a word, a word and
+    // its spaces
+    fnt_font *kern = oc->kern;
+    const long spsp = kern != nullptr ? (long)fnt_kernvalue(kern, space, space) : 0;
     for (; k < endbp; ++k)
     {
         const pdf_breakpoint *bp = &bps[k];
@@ -369,6 +381,19 @@ static int plain_run_words(tf_ctx *c, const tf_opts *oc, tf_run *r, int *ngp, in
         b[n] = (pdc_ushort)space; // room for one more is kept
         for (int i = 1; i < ns; ++i)
             b[n + i] = (pdc_ushort)space;
+        if (kern != nullptr)
+        {
+            long j = 0;
+            if (n > 0 && ng > r->g0)
+                j += (long)fnt_kernvalue(kern, c->buf[ng - 1], b[0]);
+            if (ns > 0 && (n > 0 || ng > r->g0))
+                j += (long)fnt_kernvalue(kern, n > 0 ? b[n - 1] : c->buf[ng - 1],
+                                         (pdc_ushort)space) +
+                     (ns - 1) * spsp;
+            else if (ns > 1)
+                j += (ns - 1) * spsp;
+            wsum += j;
+        }
         ng += n + ns;
         wsum += sg->sum + ns * spw;
         wspaces += sg->spaces + ns * spk;

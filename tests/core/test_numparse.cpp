@@ -63,6 +63,37 @@ TEST(Str2Double, LongMantissasStayFiniteAndAccurate)
     EXPECT_EQ(v, 123.456);
 }
 
+TEST(Str2Double, ShortMantissasRoundAsStrtod)
+{
+    // up to 15 digits with a power of ten up to 22 take one exact multiplication or division;
+    // the edges of that way and just beyond them must round as the full conversion does
+    const char *texts[] = {
+        "10",
+        "0.3",
+        "2.675",
+        "999999999999999",
+        "999999999999999.9",
+        "9007199254740993",
+        "0.000000000000000000001",
+        "0.0000000000000000000001",
+        "0.00000000000000000000001",
+        "123456789012345e22",
+        "123456789012345e23",
+        "1.23456789012345e-8",
+        "4.35679e-22",
+        "4.35679e-23",
+        "-7e22",
+        "8.589973e9",
+        "1448997445238699",
+    };
+    for (const char *t : texts)
+    {
+        double v = 0;
+        EXPECT_EQ(pdc_str2double(t, &v), 1) << t;
+        EXPECT_EQ(v, strtod(t, nullptr)) << t;
+    }
+}
+
 TEST(Str2Integer, FlagsWidthsAndRanges)
 {
     struct Case

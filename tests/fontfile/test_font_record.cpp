@@ -282,6 +282,60 @@ TEST_F(FontTest, KerningPriorityDecidesDuplicates)
     EXPECT_EQ(fnt_get_kernvalue(&font, 1, 2), 0.0);
 }
 
+// The in-line lookup of the measuring and writing loops, by rows of amounts where the font's
+// glyphs are few and through the hash table where they are not, answers every pair as the
+// search of the sorted pairs does: pairs beyond the glyphs the rows cover, a later duplicate,
+// glyphs added after the index was made.
+TEST_F(FontTest, InLineKerningLookupAnswersAsTheSearch)
+{
+    struct
+    {
+        const char *what;
+        int glyphs, lefts;
+        bool rows;
+    } cases[] = {{"few glyphs: rows", 40, 30, true}, {"many glyphs: the hash table", 3000, 300, false}};
+    for (auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fnt_font f;
+        fnt_init_font(pdc, &f);
+        f.numglyphs = c.glyphs;
+        unsigned x = 12345;
+        auto next = [&x]() { return x = x * 1103515245u + 12345u, (x >> 8) & 0xFFFF; };
+        for (int i = 0; i < 4 * c.lefts; ++i)
+        {
+            int left = 1 + (int)(next() % (unsigned)c.lefts), right = 1 + (int)(next() % (c.glyphs + 8u));
+            fnt_add_kernpair(&f, left, right, -(int)(next() % 200) + 50, 1);
+        }
+        fnt_add_kernpair(&f, c.glyphs + 3, 2, -33, 0); // beyond the glyphs
+        fnt_sort_kernpairs(&f);
+        ASSERT_GT(f.numkernpairs, 0);
+        fnt_kernrows kr;
+        EXPECT_EQ(fnt_get_kernrows(&f, &kr), c.rows);
+        f.numglyphs += 5; // more glyphs than the rows cover
+        auto search = [&](int l, int r)
+        {
+            for (int i = 0; i < f.numkernpairs; ++i)
+                if (f.kernpairs[i].left == l && f.kernpairs[i].right == r)
+                    return (double)f.kernpairs[i].value;
+            return 0.0;
+        };
+        int mismatches = 0;
+        for (int l = 0; l < c.lefts + 4; ++l)
+            for (int r = 0; r < c.glyphs + 10; ++r)
+            {
+                double want = search(l, r);
+                mismatches += fnt_kernvalue(&f, (pdc_ushort)l, (pdc_ushort)r) != want;
+                mismatches += fnt_get_kernvalue(&f, (pdc_ushort)l, (pdc_ushort)r) != want;
+                if (c.rows && (unsigned)l < kr.cols && (unsigned)r < kr.cols)
+                    mismatches += kr.at((unsigned)l, (unsigned)r) != want;
+            }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_EQ(fnt_kernvalue(&f, (pdc_ushort)(c.glyphs + 3), 2), -33);
+        fnt_cleanup_font(&f);
+    }
+}
+
 TEST(FontNames, TypesAndWeights)
 {
     EXPECT_EQ(fnt_get_fonttype_code("CIDFontType0C"), 7);

@@ -170,15 +170,18 @@ TEST_F(Parser, BooleanForms)
 // The lookup the parser and the Block option splitter share: a name is taken by its
 // length (the rest of the buffer is the list), "no" negates only booleans, and a row's own
 // name wins over a negated form.
+constexpr pdc_option_def kLookup[] = {
+    {"kerning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"notext", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"text", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
+    {"fontsize", pdc_scalarlist, 0, 1, 1, 0.001, 1e6, nullptr, 0},
+    {"_under", pdc_integerlist, 0, 1, 1, 0.0, 10.0, nullptr, 0},
+    PDC_OPT_TERMINATE,
+};
+
 TEST_F(Parser, OptionLookupByName)
 {
-    static constexpr pdc_option_def defs[] = {
-        {"kerning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-        {"notext", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-        {"text", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
-        {"fontsize", pdc_scalarlist, 0, 1, 1, 0.001, 1e6, nullptr, 0},
-        PDC_OPT_TERMINATE,
-    };
+    const pdc_option_def *defs = kLookup;
     struct
     {
         const char *name;
@@ -438,6 +441,70 @@ TEST_F(Parser, PresenceRules)
     r = Parse("destname b name n", kPresence);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(Str(r, "destname"), "b");
+}
+
+// The parser finds rows through an index of the tables it met lately, kept by the core: more
+// tables than it keeps taking turns, and a table larger than an index holds, find every row,
+// its negated form and its presence rules as the row-by-row search does.
+TEST_F(Parser, TablesTakingTurnsFindTheirRows)
+{
+    const pdc_option_def *lookup = kLookup;
+    // one table of a row each, and one of more rows than an index holds
+    std::vector<std::string> names;
+    for (int i = 0; i < PDC_OPTINDEX_TABLES + 2; ++i)
+        names.push_back("single" + std::to_string(i));
+    for (int i = 0; i < PDC_OPTINDEX_ROWS + 16; ++i)
+        names.push_back((i % 2 ? "b" : "z") + std::to_string(i));
+    std::vector<std::vector<pdc_option_def>> singles;
+    for (int i = 0; i < PDC_OPTINDEX_TABLES + 2; ++i)
+        singles.push_back({{names[(size_t)i].c_str(), pdc_integerlist, 0, 1, 1, 0.0, 100.0,
+                            nullptr, 0},
+                           PDC_OPT_TERMINATE});
+    std::vector<pdc_option_def> big;
+    for (size_t i = PDC_OPTINDEX_TABLES + 2; i < names.size(); ++i)
+        big.push_back({names[i].c_str(), pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0});
+    big.push_back(PDC_OPT_TERMINATE);
+    const int last = PDC_OPTINDEX_ROWS + 15;
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        for (size_t i = 0; i < singles.size(); ++i)
+        {
+            pdc_option_result *r = Parse(("SINGLE" + std::to_string(i) + " 7").c_str(),
+                                         singles[i].data());
+            ASSERT_NE(r, nullptr) << pdc_get_errmsg(pdc);
+            EXPECT_EQ(Values<int>(r, names[i].c_str()), std::vector<int>{7});
+        }
+        EXPECT_EQ(Error("single0 7", singles[1].data()), "1400: Unknown option 'single0'");
+
+        pdc_option_result *r = Parse("NOKERNING nonotext text _under 3", lookup);
+        ASSERT_NE(r, nullptr) << pdc_get_errmsg(pdc);
+        EXPECT_EQ(Values<int>(r, "kerning"), std::vector<int>{0});
+        EXPECT_EQ(Values<int>(r, "notext"), std::vector<int>{0});
+        EXPECT_EQ(Values<int>(r, "text"), std::vector<int>{1});
+        EXPECT_EQ(Values<int>(r, "_under"), std::vector<int>{3});
+        EXPECT_EQ(Error("nonotex", lookup), "1400: Unknown option 'nonotex'");
+        EXPECT_EQ(Error("no_under 1", lookup), "1400: Unknown option 'no_under'");
+
+        EXPECT_EQ(Error(nullptr, kPresence), "1428: Required option 'name' is missing");
+        EXPECT_EQ(Error("", kOptions), "") << "presence rules stay with their table";
+
+        std::string bl = "B" + std::to_string(last) + " noz" + std::to_string(last - 1);
+        r = Parse(bl.c_str(), big.data());
+        ASSERT_NE(r, nullptr) << pdc_get_errmsg(pdc);
+        EXPECT_EQ(Values<int>(r, names[names.size() - 1].c_str()), std::vector<int>{1});
+        EXPECT_EQ(Values<int>(r, names[names.size() - 2].c_str()), std::vector<int>{0});
+    }
+
+    // a table made anew where an indexed one was is indexed again
+    pdc_option_result *r = Parse("single9 9", singles[9].data());
+    ASSERT_NE(r, nullptr) << pdc_get_errmsg(pdc);
+    singles[9][0] = {"other", pdc_integerlist, 0, 1, 1, 0.0, 100.0, nullptr, 0};
+    r = Parse("other 5", singles[9].data());
+    ASSERT_NE(r, nullptr) << pdc_get_errmsg(pdc);
+    EXPECT_EQ(Values<int>(r, "other"), std::vector<int>{5});
+    EXPECT_EQ(Error("single9 9", singles[9].data()), "1400: Unknown option 'single9'");
 }
 
 // Every allocation failure ends in the out-of-memory error, never a leak or a crash.

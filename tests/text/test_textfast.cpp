@@ -496,6 +496,18 @@ const GlyphTableCase kGlyphTableCases[] = {
          t.Fit(f, "right (a)   \nside\\  \nof ( the   \nbox", "alignment=right wordspacing=2", 150);
          t.End({f});
      }},
+    {"kerned pairs, with and without word spacing, beside escaped codes", false,
+     [](GlyphTable &t)
+     {
+         t.Begin("glyphtable-kerned");
+         int f = t.Load("Helvetica", "winansi");
+         std::string text = std::string("AVATAR To Wave, Yes. LT (AV) T\\Vo ") + kEscapes;
+         t.Fit(f, text, "kerning=true alignment=justify", 90);
+         t.Fit(f, text, "kerning=true alignment=left", 90);
+         t.Fit(f, "Te (Wa)  \nVo\\  \nAV ( Ty  \nYo", "kerning=true alignment=right wordspacing=2",
+               150);
+         t.End({f});
+     }},
     {"a code map between the encoding and the written codes, to glyphs above 255", false,
      [](GlyphTable &t)
      {

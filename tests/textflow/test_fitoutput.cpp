@@ -63,6 +63,10 @@ const char kSplit[] = SPLITWORDS4 SPLITWORDS4 SPLITWORDS4 SPLITWORDS4;
 const char kDecimal[] = DECWORDS4 DECWORDS4 DECWORDS4 DECWORDS4 DECWORDS4 DECWORDS4 DECWORDS4;
 const char kTabs[] =
     TABWORDS4 TABWORDS4 TABWORDS4 TABWORDS4 TABWORDS4 TABWORDS4 TABWORDS4 TABWORDS4;
+// one font kerned and not in turns: each way keeps sums of its own
+#define KERNWORDS "AVATAR To Wave, Yes. " WORDS " <kerning=false>LT Wa Te " WORDS " <kerning=true>"
+#define KERNWORDS4 KERNWORDS KERNWORDS KERNWORDS KERNWORDS
+const char kKernTurns[] = KERNWORDS4 KERNWORDS4;
 
 const OutputCase kCases[] = {
     {"justified lines of a standard font", "Helvetica/winansi", kWords,
@@ -138,6 +142,19 @@ const OutputCase kCases[] = {
     {"a short text continued by an added long text in another font", "Helvetica/winansi",
      "Short start of the text, then ", "alignment=justify kerning=false", 200, "", nullptr,
      kLong, "fontname=Times-Roman encoding=winansi fontsize=9"},
+    // kerned long texts: the kept sums of words take the kerning within them, the lines
+    // the pairs that join words, spaces and the glyphs before them
+    {"a kerned long text, justified", "Helvetica/winansi", kLong, "alignment=justify", 200},
+    {"a kerned long text in right-aligned lines, placed by their widths", "Times-Roman/winansi",
+     kLong, "alignment=right", 190},
+    {"kerned and unkerned words of one font in turns, centred", "Helvetica/winansi", kKernTurns,
+     "alignment=center", 210},
+    {"kerned fonts and sizes that change between the segments", "Helvetica/winansi", kFonts,
+     "alignment=right", 200},
+    {"kerned long split words in right-aligned lines", "Helvetica/winansi", kSplit,
+     "alignment=right adjustmethod=split", 70},
+    {"kerned tab stops in a long text", "Helvetica/winansi", kTabs,
+     "alignment=right hortabmethod=relative hortabsize=40", 180},
     {"a font closed after a blind fit, its handle taken by another font", "Helvetica/winansi",
      kLong, "alignment=justify kerning=false", 200, "", "blind", nullptr, nullptr,
      "Times-Bold/winansi"},
