@@ -10,7 +10,6 @@
 #include "api/pdf_lib.h"
 #include "api/pdf_params.h"
 #include "options/pdc_resource.h"
-#include "color/pdf_tgroup.h"
 #include "core/pdc_vector.h"
 #include "document/pdf_document.h"
 #include "options/pdc_file.h"

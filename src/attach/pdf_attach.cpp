@@ -11,7 +11,6 @@
 #include "api/pdf_hypertext.h"
 #include "api/pdf_lib.h"
 #include "api/pdf_params.h"
-#include "color/pdf_tgroup.h"
 #include "core/pdc_vector.h"
 #include "document/pdf_document.h"
 #include "document/pdf_nametree.h"

@@ -187,17 +187,6 @@ int pdf_check_tgroup_colorspace_in(PDF *p, const pdf_tgroup_context *ctx, int cs
     return r;
 }
 
-void pdf_reset_output_channel(PDF *p)
-{
-    if (p->objstm_flags & ~PDC_OBJSTM_XREF)
-    {
-        PDC_ASSERT(p->pdc, p->objstm_buffer != nullptr);
-        pdc__channel_push_cos(p->out, p->objstm_buffer);
-        return;
-    }
-    pdc_channel_push_plain(p->out);
-}
-
 void pdf_set_page_transgroup(PDF *p, pdc_option_result *r, pdc_transgroup *tg)
 {
     char **text = nullptr;

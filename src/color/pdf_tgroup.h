@@ -44,9 +44,4 @@ void pdf_set_page_transgroup(PDF *p, pdc_option_result *r, pdc_transgroup *tg);
 // Components of the group's blending space: 1, 3 or 4; 0 without one.
 int pdf_transgroup_components(const pdc_transgroup *tg);
 
-// After a stream object: the following objects go to the object stream being collected
-// when the document collects more than the cross-reference stream, else to the file.
-// Raises 1926 when object streams are on but none is being collected.
-void pdf_reset_output_channel(PDF *p);
-
 #endif

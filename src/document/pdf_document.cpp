@@ -234,6 +234,17 @@ int pdf_get_pdfx_oi_object(PDF *p)
     return p->document != nullptr ? p->document->pdfx_outputintent : -1;
 }
 
+void pdf_reset_output_channel(PDF *p)
+{
+    if (p->objstm_flags & ~PDC_OBJSTM_XREF)
+    {
+        PDC_ASSERT(p->pdc, p->objstm_buffer != nullptr);
+        pdc__channel_push_cos(p->out, p->objstm_buffer);
+        return;
+    }
+    pdc_channel_push_plain(p->out);
+}
+
 pdc_bool pdf_get_usestransparency(PDF *p)
 {
     return p->document == nullptr || p->document->usestransparency;

@@ -443,6 +443,10 @@ void pdf_set_pdfx_oi_object(PDF *p, int objnum);
 int pdf_get_pdfa_oi_object(PDF *p);
 int pdf_get_pdfx_oi_object(PDF *p);
 const char *pdf_get_doc_lang(PDF *p);
+// After a stream object: the following objects go to the object stream being collected
+// when the document collects more than the cross-reference stream, else to the file.
+// Raises 1926 when object streams are on but none is being collected.
+void pdf_reset_output_channel(PDF *p);
 
 // ---- pages ------------------------------------------------------------------------------------
 

@@ -10,7 +10,6 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
 #include "color/pdf_cstate.h"
-#include "color/pdf_tgroup.h"
 #include "core/pdc_hash.h"
 #include "document/pdf_document.h"
 #include "graphics/pdf_gstate.h"

@@ -7,7 +7,6 @@
 #include "api/pdf_errtab.h"
 #include "api/pdf_hypertext.h"
 #include "api/pdf_params.h"
-#include "color/pdf_tgroup.h"
 #include "document/pdf_dest.h"
 #include "document/pdf_document.h"
 #include "document/pdf_nametree.h"

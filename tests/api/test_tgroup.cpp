@@ -3,6 +3,7 @@
 
 #include "api/pdf_api.h"
 #include "color/pdf_tgroup.h"
+#include "document/pdf_document.h"
 #include "output/pdc_output.h"
 
 namespace
