@@ -2,6 +2,8 @@
 // errorpolicy=return), where PDF_fit_table used to answer _error 1906 for a cell accepted.
 #include "../graphics/gfx_test_util.h"
 
+#include <stdio.h>
+
 namespace vtest
 {
 namespace
@@ -9,12 +11,13 @@ namespace
 
 using TableNumbers = RefusalTest;
 
+// The list lives in a plain buffer: a raise of the call skips the destructors of its frame.
 int AddCell(PDF *p, const char *options)
 {
-    return PDF_add_table_cell(
-        p, -1, 1, 1, "x", 0,
-        (std::string("fittextline={fontname=Helvetica encoding=winansi fontsize=12} ") + options)
-            .c_str());
+    char list[256];
+    snprintf(list, sizeof list, "fittextline={fontname=Helvetica encoding=winansi fontsize=12} %s",
+             options);
+    return PDF_add_table_cell(p, -1, 1, 1, "x", 0, list);
 }
 
 TEST_F(TableNumbers, CellsRefuseSizesNoPdfNumberHolds)
