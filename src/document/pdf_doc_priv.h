@@ -3,7 +3,7 @@
 #ifndef VELLOX_PDF_DOC_PRIV_H
 #define VELLOX_PDF_DOC_PRIV_H
 
-#include "document/pdf_document.h"
+#include "document/pdf_docrows.h"
 #include "options/pdc_optlist.h"
 
 struct pdf_linstate;
