@@ -224,6 +224,8 @@ pdc_bool pdf_get_removefragments(PDF *p);
 // Releases a content state of a document, pattern, template or font (the content-state
 // stack's elements own them). Does not raise.
 void pdf_cleanup_ppt(PDF *p, pdf_ppt *ppt);
+// Media box height of the current page (for the flip matrix of a top-down page).
+double pdf_get_page_height(PDF *p);
 
 // ---- the services of the parts above ------------------------------------------------------------
 

@@ -81,9 +81,6 @@ static_assert(std::is_trivially_destructible_v<pdf_ppt>);
 
 // Push a content state of the given kind (and scope entry on the content-state stack).
 // Return the new content state. Raise 1000.
-pdf_ppt *pdf_push_document_ppt(PDF *p);
-pdf_ppt *pdf_push_new_page_ppt(PDF *p, pdf_ppt *ppt, int pageno, double ydir);
-pdf_ppt *pdf_push_resumption_page_ppt(PDF *p, pdf_ppt *ppt, int pageno);
 pdf_ppt *pdf_push_pattern_ppt(PDF *p, double ydir);
 pdf_ppt *pdf_push_template_ppt(PDF *p, double ydir);
 pdf_ppt *pdf_push_font_ppt(PDF *p, int font);
@@ -91,9 +88,6 @@ pdf_ppt *pdf_push_font_ppt(PDF *p, int font);
 void pdf_pop_ppt(PDF *p);
 // The current content state, null without one. Raises 1926 for an entry of unknown kind.
 pdf_ppt *pdf_current_ppt(PDF *p);
-// Sets the cached content state of the top entry from the stack, after a change that did
-// not go through the push and pop functions here. Does not raise.
-void pdf_refresh_ppt_top(PDF *p);
 pdf_gstate *pdf_current_gstate(PDF *p);
 pdf_tstate *pdf_current_tstate(PDF *p);
 pdc_matrix *pdf_current_ctm(PDF *p);
@@ -109,8 +103,6 @@ int pdf_is_resource_used(const pdf_ppt *ppt, pdf_restype type, int n);
 // The XObject slots the current stream drew, ascending, each once (borrowed until the next
 // mark); returns their number. Does not raise.
 int pdf_used_xobjects(PDF *p, const int **slots);
-// Frees what hangs off a content state but not the record itself. Does not raise.
-void pdf_cleanup_ppt_contents(PDF *p, pdf_ppt *ppt);
 
 // Ink of the current content state, collected between pdf_ink_begin and pdf_ink_end while
 // paths and images are drawn (nothing when it is not asked for). Points and the unit square
@@ -217,15 +209,8 @@ struct pdf_document
 };
 static_assert(std::is_trivially_destructible_v<pdf_document>);
 
-// The document record, created with its initial values on first use. Raises 1000.
-pdf_document *pdf_init_get_document(PDF *p);
 // The state slot of a module; the document record must exist.
 void **pdf_doc_module_state(PDF *p, pdf_doc_module_id id);
-// The information dictionary's object id for the trailer (info module). Does not raise.
-void pdf_set_info_id(PDF *p, int id);
-// Sets the open mode to bookmarks unless one was given. Does not raise.
-void pdf_set_openmode_bookmarks(PDF *p);
-pdc_bool pdf_get_plainmetadata(PDF *p);
 pdc_bool pdf_get_usestransparency(PDF *p);
 // Output intent dictionaries copied from a source document into the PDF/A and the PDF/X
 // entry: each is stored once, later numbers are ignored; -1 when none (also outside a
@@ -238,9 +223,8 @@ const char *pdf_get_doc_lang(PDF *p);
 
 // ---- pages ------------------------------------------------------------------------------------
 
-// Current page number (0 without pages state) and the number of pages. Do not raise.
+// Current page number (0 without pages state). Does not raise.
 int pdf_current_page_number(PDF *p);
-int pdf_last_page_number(PDF *p);
 // The object id of page `pageno` (0: the current page), allocated on first use; a forward
 // reference may point at most PDF_MAX_FORWARD_PAGES past the last page (else 2132).
 int pdf_get_page_id(PDF *p, int pageno);
@@ -250,38 +234,17 @@ int pdf_get_curpage_id(PDF *p);
 // The next marked-content identifier of the open page, taken when `take` is set; -1
 // without an open page. Does not raise.
 int pdf_get_page_mcid(PDF *p, int take);
-// The first page from `start` on (backwards: from `start`, -1 the last page, down to 1)
-// whose object id is `id`, else -1. Do not raise.
-int pdf_find_page_by_id(PDF *p, int start, int id);
-// Whether `id` is the object number of a page that was named but never made; known once the
-// page objects are written at the end of the document. Does not raise.
-bool pdf_page_id_unmade(PDF *p, int id);
-int pdf_find_page_by_id_backwards(PDF *p, int start, int id);
-// The document page number of page `pageno` of group `group` (null or empty: no group;
-// entries are reserved up to that page). Raises 2134 (below 1), 2136, 2140.
-int pdf_get_group_pagenumber(PDF *p, int pageno, const char *group);
-// Legacy parameters "transition" and "duration": the defaults of pages ending without their
-// own. Raise 1206, 2152.
-void pdf_set_transition(PDF *p, const char *type);
-void pdf_set_duration(PDF *p, double t);
 // Box `box` (0 ArtBox, 1 BleedBox, 2 CropBox, 3 MediaBox, 4 TrimBox) of the current page,
-// all zero when unset; setting one coordinate creates the box as a copy of the media box.
-// Setting a box that cannot be written (pdf_pagebox_writable) raises 2112; raise 1000.
+// all zero when unset. Setting a box that cannot be written (pdf_pagebox_writable) raises
+// 2112; raise 1000.
 pdc_rectangle pdf_get_pagebox(PDF *p, int box);
 void pdf_set_pagebox(PDF *p, int box, double llx, double lly, double urx, double ury);
-void pdf_set_pagebox_coord(PDF *p, int box, int coord, double value); // coord 0 llx .. 3 ury
-// The box pdf_set_pagebox_coord would make, unchanged. Does not raise.
-pdc_rectangle pdf_pagebox_with_coord(PDF *p, int box, int coord, double value);
 // Whether `r` can be written as a page box: all zero (not written), or PDF numbers whose
 // sides stay longer than zero as the writer writes them; with `open_size` a side of exactly
 // zero (a size still to come) passes too. Does not raise.
 bool pdf_pagebox_writable(PDF *p, const pdc_rectangle *r, bool open_size);
 // The rotation of the current page in degrees (0, 90, 180, 270). Does not raise.
 void pdf_set_page_rotate(PDF *p, int degrees);
-// Media box height of the current page.
-double pdf_get_page_height(PDF *p);
-// Marks the current page as containing transparency.
-void pdf_set_page_transparency(PDF *p);
 // Begins and ends a content section of the open page. Raise the output's errors.
 void pdf_begin_contents_section(PDF *p);
 // Whether the current page has begun its first content section (page options come first).
