@@ -92,7 +92,7 @@ struct pdf_cleanup_hook
 // Slots of the document part's writers of document-level objects, by its module ids.
 #define PDF_DOC_MODULE_SLOTS 32
 // Slots of the document part's rows of content states, resource kinds, page events and page
-// options, by their ids (document/pdf_document.h).
+// options, by their ids (document/pdf_docrows.h).
 #define PDF_PPT_ROW_SLOTS 8
 #define PDF_RESOURCE_ROW_SLOTS 16
 #define PDF_PAGE_ROW_SLOTS 16

@@ -812,16 +812,13 @@ void check_call_limits(rctx *r, const char *option, const double *v, int n)
             err_value(r);
 }
 
-void read_property(rctx *r, const prop_row *row)
+// A property of the Block record itself, taken unless the fill call gave it: false for one the
+// callee's option lists take.
+bool read_standard_property(rctx *r, const prop_row *row)
 {
-    PDF *p = r->p;
-    pdc_core *pdc = p->pdc;
     pdf_block *b = r->b;
     switch (row->reader)
     {
-    case R_SKIP:
-        wex_skip_object(r->ctx, nullptr);
-        return;
     case R_RECT:
     {
         double v[4];
@@ -829,7 +826,7 @@ void read_property(rctx *r, const prop_row *row)
         check_call_limits(r, row->key, v, 4);
         if (take(b, PDF_BLOCK_RECT))
             memcpy(b->rect, v, sizeof v);
-        return;
+        return true;
     }
     case R_STATUS:
     case R_SUBTYPE:
@@ -838,7 +835,7 @@ void read_property(rctx *r, const prop_row *row)
         bool subtype = row->reader == R_SUBTYPE;
         if (take(b, subtype ? PDF_BLOCK_SUBTYPE : PDF_BLOCK_STATUS))
             (subtype ? b->subtype : b->status) = k->code;
-        return;
+        return true;
     }
     case R_BGCOLOR:
     case R_BORDERCOLOR:
@@ -848,7 +845,7 @@ void read_property(rctx *r, const prop_row *row)
         bool bg = row->reader == R_BGCOLOR;
         if (take(b, bg ? PDF_BLOCK_BGCOLOR : PDF_BLOCK_BORDERCOLOR))
             (bg ? b->bgcolor : b->bordercolor) = co;
-        return;
+        return true;
     }
     case R_LINEWIDTH:
     case R_ROTATE:
@@ -858,14 +855,14 @@ void read_property(rctx *r, const prop_row *row)
         bool lw = row->reader == R_LINEWIDTH;
         if (take(b, lw ? PDF_BLOCK_LINEWIDTH : PDF_BLOCK_ROTATE))
             (lw ? b->linewidth : b->rotate) = v;
-        return;
+        return true;
     }
     case R_TEXTFLOW:
     {
         int tf = read_bool(r);
         if (take(b, PDF_BLOCK_TEXTFLOW))
             b->textflow = tf;
-        return;
+        return true;
     }
     case R_MARGIN:
     {
@@ -877,7 +874,7 @@ void read_property(rctx *r, const prop_row *row)
             b->margin[0] = m[0];
             b->margin[1] = n > 1 ? m[1] : m[0];
         }
-        return;
+        return true;
     }
     case R_DEFAULTTEXT:
     {
@@ -888,12 +885,12 @@ void read_property(rctx *r, const prop_row *row)
             b->defaulttext = text;
             b->defaulttext_len = n;
         }
-        return;
+        return true;
     }
     case R_DEFAULTFILE:
         b->defaultfile = read_text(r, 0, nullptr);
         b->given |= PDF_BLOCK_DEFAULTFILE;
-        return;
+        return true;
     case R_DEFAULTPAGE:
     {
         // a page number, as the call's option takes it
@@ -901,8 +898,60 @@ void read_property(rctx *r, const prop_row *row)
         if (!(v >= 1 && v == floor(v)))
             err_value(r);
         b->defaultpdfpage = (int)v;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// An array of OpenType feature names or of keywords, as the option list of one.
+void read_word_list(rctx *r, const prop_row *row)
+{
+    pdf_block *b = r->b;
+    vpos v;
+    enter(r, &v);
+    if (wex_tok_type(r->ctx) != wex_t_arr_open)
+    {
+        err_type(r);
         return;
     }
+    wex_next_token(r->ctx);
+    pdc_bstr *list = b->scratch;
+    pdc_bs_truncate(list, 0);
+    pdc_bs_putc(list, '{');
+    int count = 0;
+    while (wex_tok_type(r->ctx) != wex_t_arr_close)
+    {
+        if (++count > (row->reader == R_FEATURES ? 96 : 32))
+            err_type(r);
+        const char *word;
+        if (row->reader == R_KEYS)
+            word = read_keyword(r, row->keys)->word;
+        else
+        {
+            int n = 0;
+            word = read_text(r, 1, &n);
+            if (!feature_name_ok(word, n))
+                err_value(r);
+        }
+        if (count > 1)
+            pdc_bs_putc(list, ' ');
+        pdc_bs_puts(list, word);
+    }
+    pdc_bs_putc(list, '}');
+    leave(r, &v);
+    put_value(r, row, pdc_bs_get_cptr(list));
+}
+
+// A property the callee's option lists take, routed to each that knows it.
+void read_option_property(rctx *r, const prop_row *row)
+{
+    PDF *p = r->p;
+    pdc_core *pdc = p->pdc;
+    pdf_block *b = r->b;
+    switch (row->reader)
+    {
     case R_NUM:
         put_value(r, row, number_text(p, read_number(r), 0));
         return;
@@ -1011,42 +1060,8 @@ void read_property(rctx *r, const prop_row *row)
     }
     case R_FEATURES:
     case R_KEYS:
-    {
-        vpos v;
-        enter(r, &v);
-        if (wex_tok_type(r->ctx) != wex_t_arr_open)
-        {
-            err_type(r);
-            return;
-        }
-        wex_next_token(r->ctx);
-        pdc_bstr *list = b->scratch;
-        pdc_bs_truncate(list, 0);
-        pdc_bs_putc(list, '{');
-        int count = 0;
-        while (wex_tok_type(r->ctx) != wex_t_arr_close)
-        {
-            if (++count > (row->reader == R_FEATURES ? 96 : 32))
-                err_type(r);
-            const char *word;
-            if (row->reader == R_KEYS)
-                word = read_keyword(r, row->keys)->word;
-            else
-            {
-                int n = 0;
-                word = read_text(r, 1, &n);
-                if (!feature_name_ok(word, n))
-                    err_value(r);
-            }
-            if (count > 1)
-                pdc_bs_putc(list, ' ');
-            pdc_bs_puts(list, word);
-        }
-        pdc_bs_putc(list, '}');
-        leave(r, &v);
-        put_value(r, row, pdc_bs_get_cptr(list));
+        read_word_list(r, row);
         return;
-    }
     case R_RULER:
     {
         double v[32];
@@ -1064,10 +1079,18 @@ void read_property(rctx *r, const prop_row *row)
         pdc_bs_putc(b->scratch, '}');
         put_value(r, row, pdc_bs_get_cptr(b->scratch));
         return;
+    case R_SKIP:
     default:
         wex_skip_object(r->ctx, nullptr);
         return;
     }
+}
+
+
+void read_property(rctx *r, const prop_row *row)
+{
+    if (!read_standard_property(r, row))
+        read_option_property(r, row);
 }
 
 const prop_row *find_prop(const char *key, int len, int *index)

@@ -3,7 +3,7 @@
 #ifndef VELLOX_PDF_DOC_PRIV_H
 #define VELLOX_PDF_DOC_PRIV_H
 
-#include "document/pdf_document.h"
+#include "document/pdf_docrows.h"
 #include "options/pdc_optlist.h"
 
 struct pdf_linstate;
@@ -130,6 +130,42 @@ struct pdf_pages
     int n_unmade;
 };
 
+// ---- content states and pages of the document part (pdf_ppt.cpp, pdf_page.cpp) --------------
+
+// Push the document's and a page's content state (and scope entry on the content-state
+// stack). Return the new content state. Raise 1000.
+pdf_ppt *pdf_push_document_ppt(PDF *p);
+pdf_ppt *pdf_push_new_page_ppt(PDF *p, pdf_ppt *ppt, int pageno, double ydir);
+pdf_ppt *pdf_push_resumption_page_ppt(PDF *p, pdf_ppt *ppt, int pageno);
+// Sets the cached content state of the top entry from the stack, after a change that did
+// not go through the push and pop functions. Does not raise.
+void pdf_refresh_ppt_top(PDF *p);
+// Frees what hangs off a content state but not the record itself. Does not raise.
+void pdf_cleanup_ppt_contents(PDF *p, pdf_ppt *ppt);
+// The number of pages. Does not raise.
+int pdf_last_page_number(PDF *p);
+// The first page from `start` on (backwards: from `start`, -1 the last page, down to 1)
+// whose object id is `id`, else -1. Do not raise.
+int pdf_find_page_by_id(PDF *p, int start, int id);
+int pdf_find_page_by_id_backwards(PDF *p, int start, int id);
+// Whether `id` is the object number of a page that was named but never made; known once the
+// page objects are written at the end of the document. Does not raise.
+bool pdf_page_id_unmade(PDF *p, int id);
+// The document page number of page `pageno` of group `group` (null or empty: no group;
+// entries are reserved up to that page). Raises 2134 (below 1), 2136, 2140.
+int pdf_get_group_pagenumber(PDF *p, int pageno, const char *group);
+// Legacy parameters "transition" and "duration": the defaults of pages ending without their
+// own. Raise 1206, 2152.
+void pdf_set_transition(PDF *p, const char *type);
+void pdf_set_duration(PDF *p, double t);
+// Sets coordinate `coord` (0 llx .. 3 ury) of box `box` of the current page, creating the box
+// as a copy of the media box; raises as pdf_set_pagebox. The box it would make, unchanged
+// (does not raise).
+void pdf_set_pagebox_coord(PDF *p, int box, int coord, double value);
+pdc_rectangle pdf_pagebox_with_coord(PDF *p, int box, int coord, double value);
+// Marks the current page as containing transparency.
+void pdf_set_page_transparency(PDF *p);
+
 // ---- pages (pdf_page.cpp) ------------------------------------------------------------------
 
 // Creates the page state with the given group names (n may be 0). Raises 1000, 2146.
@@ -187,6 +223,13 @@ inline pdf_document *pdf_get_document(PDF *p)
 {
     return p->document;
 }
+// The record, created with its initial values on first use. Raises 1000.
+pdf_document *pdf_init_get_document(PDF *p);
+// The information dictionary's object id for the trailer (info module). Does not raise.
+void pdf_set_info_id(PDF *p, int id);
+// Sets the open mode to bookmarks unless one was given. Does not raise.
+void pdf_set_openmode_bookmarks(PDF *p);
+pdc_bool pdf_get_plainmetadata(PDF *p);
 // Frees the record with everything it owns, wiping the passwords. Does not raise.
 void pdf_delete_document(PDF *p);
 int pdf__begin_document(PDF *p, const char *filename, int len, const char *optlist);

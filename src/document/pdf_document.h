@@ -1,6 +1,7 @@
-// The document layer as other subsystems see it: the document record, the per-document
-// module registry, the content-state stack with its resource-usage marks, and the page
-// services (page numbers, object ids, boxes of the current page).
+// The document layer as other subsystems see it: the document record with the state slots of
+// the per-document modules, the content-state stack with its resource-usage marks, and the
+// page services (page numbers, object ids, boxes of the current page). What the document part
+// asks of the parts, and top registers for it, is in document/pdf_docrows.h.
 #ifndef VELLOX_PDF_DOCUMENT_H
 #define VELLOX_PDF_DOCUMENT_H
 
@@ -80,9 +81,6 @@ static_assert(std::is_trivially_destructible_v<pdf_ppt>);
 
 // Push a content state of the given kind (and scope entry on the content-state stack).
 // Return the new content state. Raise 1000.
-pdf_ppt *pdf_push_document_ppt(PDF *p);
-pdf_ppt *pdf_push_new_page_ppt(PDF *p, pdf_ppt *ppt, int pageno, double ydir);
-pdf_ppt *pdf_push_resumption_page_ppt(PDF *p, pdf_ppt *ppt, int pageno);
 pdf_ppt *pdf_push_pattern_ppt(PDF *p, double ydir);
 pdf_ppt *pdf_push_template_ppt(PDF *p, double ydir);
 pdf_ppt *pdf_push_font_ppt(PDF *p, int font);
@@ -90,9 +88,6 @@ pdf_ppt *pdf_push_font_ppt(PDF *p, int font);
 void pdf_pop_ppt(PDF *p);
 // The current content state, null without one. Raises 1926 for an entry of unknown kind.
 pdf_ppt *pdf_current_ppt(PDF *p);
-// Sets the cached content state of the top entry from the stack, after a change that did
-// not go through the push and pop functions here. Does not raise.
-void pdf_refresh_ppt_top(PDF *p);
 pdf_gstate *pdf_current_gstate(PDF *p);
 pdf_tstate *pdf_current_tstate(PDF *p);
 pdc_matrix *pdf_current_ctm(PDF *p);
@@ -108,8 +103,6 @@ int pdf_is_resource_used(const pdf_ppt *ppt, pdf_restype type, int n);
 // The XObject slots the current stream drew, ascending, each once (borrowed until the next
 // mark); returns their number. Does not raise.
 int pdf_used_xobjects(PDF *p, const int **slots);
-// Frees what hangs off a content state but not the record itself. Does not raise.
-void pdf_cleanup_ppt_contents(PDF *p, pdf_ppt *ppt);
 
 // Ink of the current content state, collected between pdf_ink_begin and pdf_ink_end while
 // paths and images are drawn (nothing when it is not asked for). Points and the unit square
@@ -134,58 +127,10 @@ int pdf_write_resource_dict(PDF *p, int objid, const int *defaultcs);
 // content.
 void pdf_mark_transparency(PDF *p);
 
-// ---- the per-document module registry ------------------------------------------------------------
+// ---- the per-document modules --------------------------------------------------------------------
 //
-// A subsystem that writes document-level objects adds one line to PDF_DOC_MODULES and
-// registers its row under that id when the library object is created (its register function
-// on the top floor, top/pdf_modules.cpp); its state hangs off the document record in the slot
-// of its id. Until a row is registered its slot holds one whose create raises 1439. The
-// rows run in id order within each phase and catalog slot. Every operation may be null.
-
-// Where in the end of the document a module writes its objects, in writing order.
-enum pdf_doc_phase
-{
-    pdf_phase_none,
-    pdf_phase_attachments,
-    pdf_phase_vgtemplates,
-    pdf_phase_images,
-    pdf_phase_tagging,
-    pdf_phase_info, // the document information; the module returns its id (pdf_set_info_id)
-    pdf_phase_encoding,
-    pdf_phase_fonts,
-    pdf_phase_extgstates,
-    // the catalog group: page tree and page labels come first, then these
-    pdf_phase_form,
-    pdf_phase_collection,
-    pdf_phase_metadata,
-    pdf_phase_dpartroot,
-    pdf_phase_nametrees, // destination, javascript, template, embedded-files trees
-    pdf_phase_outputintents,
-    pdf_phase_structtree,
-    pdf_phase_optcontent,
-    // after the catalog
-    pdf_phase_colorspaces,
-    pdf_phase_outlines, // outside object streams unless bookmarks are placed in them
-    pdf_phase_count
-};
-
-// Where a module adds its keys to the catalog dictionary, in key order.
-enum pdf_catalog_slot
-{
-    pdf_cat_none,
-    pdf_cat_dpartroot,        // after /Pages and /PageLabels
-    pdf_cat_names,            // the /Names dictionary
-    pdf_cat_viewerprefs,      // /ViewerPreferences
-    pdf_cat_outlines,         // /Outlines (after /PageLayout and /PageMode)
-    pdf_cat_openaction,       // /OpenAction and /AA
-    pdf_cat_form,             // /AcroForm, /Collection (after /URI)
-    pdf_cat_tagging,          // after /Lang: tagging entries and optional content
-    pdf_cat_outputintents,    // /OutputIntents
-    pdf_cat_search,
-    pdf_cat_metadata,
-    pdf_cat_af,
-    pdf_cat_count
-};
+// A part that writes document-level objects has one line here; its state hangs off the
+// document record in the slot of its id (its row: document/pdf_docrows.h).
 
 #define PDF_DOC_MODULES(X) /* X(name): one line per built module */                         \
     X(info) X(dparts) X(names) X(viewerprefs) X(outlines) X(opendest) X(search)            \
@@ -201,158 +146,7 @@ enum pdf_doc_module_id
     pdf_mod_count
 };
 
-struct pdf_doc_module
-{
-    const char *name;
-    // at begin_document, after the output is open and before the document scope is entered
-    void (*create)(PDF *p);
-    int phase;                   // pdf_doc_phase
-    void (*write)(PDF *p);       // at its phase
-    int catalog_slot;            // pdf_catalog_slot
-    void (*catalog)(PDF *p);     // writes its catalog keys
-    void (*cleanup)(PDF *p);     // at the end, after a failed begin and when deleted
-};
-
 static_assert(pdf_mod_count <= PDF_DOC_MODULE_SLOTS, "the library object has a slot per module");
-
-// A row whose phase and catalog slot are in range and whose name is given.
-constexpr bool pdf_doc_module_ok(const pdf_doc_module &m)
-{
-    return m.name != nullptr && m.phase >= 0 && m.phase < pdf_phase_count && m.catalog_slot >= 0 &&
-           m.catalog_slot < pdf_cat_count;
-}
-
-// Fills every module slot of the library object with its row that raises 1439; the document
-// part's register function calls it before any row is registered. Does not raise.
-void pdf_doc_init_modules(PDF *p);
-// Registers the row of module `id` (static storage). Raises 1926 for a second row, a row out
-// of range or before pdf_doc_init_modules.
-void pdf_doc_register_module(PDF *p, pdf_doc_module_id id, const pdf_doc_module *row);
-// The row of module `id`, and whether it is a registered one. Do not raise.
-const pdf_doc_module *pdf_doc_get_module(PDF *p, pdf_doc_module_id id);
-pdc_bool pdf_doc_module_registered(PDF *p, pdf_doc_module_id id);
-
-// ---- the rows of content states, resource dictionaries and pages ---------------------------------
-//
-// The parts that keep state in a content stream, list a resource kind or act when a page
-// begins, ends or is suspended register one row per slot of these tables when the library
-// object is created (top/pdf_reg_*.cpp). A table has a slot per call position, listed in the
-// order of the calls: the same parts act in another order at another point. Until a row is
-// registered its slot holds one that raises 1439 with the slot's name where it would act;
-// that row has no cleanup.
-
-// The parts' content states: set up in slot order when a content state is pushed, released
-// in reverse order.
-#define PDF_PPT_ROWS(X) X(text) X(graphics) X(color) X(font)
-
-enum pdf_ppt_row_id
-{
-#define PDF_PPT_ROW_ENUM(name) pdf_ppt_row_##name,
-    PDF_PPT_ROWS(PDF_PPT_ROW_ENUM)
-#undef PDF_PPT_ROW_ENUM
-    pdf_ppt_row_count
-};
-
-struct pdf_ppt_row
-{
-    const char *name;
-    void (*init)(PDF *p, pdf_ppt *ppt);           // a content state is pushed
-    void (*cleanup)(PDF *p, pdf_ppt *ppt);        // it is released; does not raise
-    int owner_scope;                              // the scope whose owner the part keeps, 0 none
-    void (*owner_transparent)(PDF *p, int owner); // that owner's content uses transparency
-};
-
-// The resource kinds of a resource dictionary, in writing order.
-#define PDF_RESOURCE_ROWS(X)                                                                       \
-    X(fonts) X(colorspaces) X(patterns) X(shadings) X(xobjects) X(extgstates) X(properties)
-
-enum pdf_resource_row_id
-{
-#define PDF_RESOURCE_ROW_ENUM(name) pdf_resource_row_##name,
-    PDF_RESOURCE_ROWS(PDF_RESOURCE_ROW_ENUM)
-#undef PDF_RESOURCE_ROW_ENUM
-    pdf_resource_row_count
-};
-
-struct pdf_resource_row
-{
-    const char *name;
-    // The entry of the kind for what the current stream used; `defaultcs` as given to
-    // pdf_write_resource_dict.
-    void (*write)(PDF *p, const int *defaultcs);
-};
-
-// What the parts do at a page's begin, end and suspension, in call order.
-#define PDF_PAGE_ROWS(X)                                                                           \
-    X(begin_tagged)    /* begin page, before the page state: an item for its content is open */    \
-    X(open_graphics)   /* the first section begun: a top-down page's flip matrix */                \
-    X(open_color)      /* ... a PDF/A or PDF/X page starts in the document's default black */      \
-    X(section_text)    /* a content section ends: the open text object */                          \
-    X(close_layers)    /* end page, before the last section ends: the active layer's EMC */        \
-    X(close_tagged)    /* ... the page's open item sequence, then what the client left open */     \
-    X(closed_textflow) /* the last section ended: the page's Textflow variables */                 \
-    X(suspend_tagged)  /* suspend page, before the section ends: the open item sequence */         \
-    X(suspend_layers)  /* ... the sequences of every layer the page used */
-
-enum pdf_page_row_id
-{
-#define PDF_PAGE_ROW_ENUM(name) pdf_page_row_##name,
-    PDF_PAGE_ROWS(PDF_PAGE_ROW_ENUM)
-#undef PDF_PAGE_ROW_ENUM
-    pdf_page_row_count
-};
-
-struct pdf_page_row
-{
-    const char *name;
-    void (*run)(PDF *p);
-};
-
-// The page options other parts read, each called where it stands among the options.
-#define PDF_PAGE_OPTION_ROWS(X) X(defaultspaces) X(action) X(transparencygroup)
-
-enum pdf_page_option_row_id
-{
-#define PDF_PAGE_OPTION_ROW_ENUM(name) pdf_page_option_row_##name,
-    PDF_PAGE_OPTION_ROWS(PDF_PAGE_OPTION_ROW_ENUM)
-#undef PDF_PAGE_OPTION_ROW_ENUM
-    pdf_page_option_row_count
-};
-
-struct pdf_assocfiles;
-
-// The page's records a page option fills.
-struct pdf_page_option_target
-{
-    int *default_cs;        // the page state's three profile handles; null without page state
-    char **action;          // the page's event list
-    pdc_transgroup *tgroup; // its transparency group
-};
-
-struct pdf_page_option_row
-{
-    const char *name;
-    // Reads the option from `r` into the target; does nothing when it is absent.
-    void (*apply)(PDF *p, pdc_option_result *r, const pdf_page_option_target *t);
-};
-
-static_assert(pdf_ppt_row_count <= PDF_PPT_ROW_SLOTS &&
-                  pdf_resource_row_count <= PDF_RESOURCE_ROW_SLOTS &&
-                  pdf_page_row_count <= PDF_PAGE_ROW_SLOTS &&
-                  pdf_page_option_row_count <= PDF_PAGE_OPTION_ROW_SLOTS,
-              "the library object has a slot per row");
-
-// Register the row of slot `id` (static storage, its name given). Raise 1926 for a second
-// row, a slot out of range or before pdf_doc_init_modules.
-void pdf_doc_register_row(PDF *p, pdf_ppt_row_id id, const pdf_ppt_row *row);
-void pdf_doc_register_row(PDF *p, pdf_resource_row_id id, const pdf_resource_row *row);
-void pdf_doc_register_row(PDF *p, pdf_page_row_id id, const pdf_page_row *row);
-void pdf_doc_register_row(PDF *p, pdf_page_option_row_id id, const pdf_page_option_row *row);
-// Whether the row in slot `id` (p->hooks) is a registered one. Do not raise.
-pdc_bool pdf_doc_row_registered(PDF *p, pdf_ppt_row_id id);
-pdc_bool pdf_doc_row_registered(PDF *p, pdf_resource_row_id id);
-pdc_bool pdf_doc_row_registered(PDF *p, pdf_page_row_id id);
-pdc_bool pdf_doc_row_registered(PDF *p, pdf_page_option_row_id id);
 
 // ---- the document record -------------------------------------------------------------------------
 
@@ -415,25 +209,8 @@ struct pdf_document
 };
 static_assert(std::is_trivially_destructible_v<pdf_document>);
 
-// The document record, created with its initial values on first use. Raises 1000.
-pdf_document *pdf_init_get_document(PDF *p);
-// Frees the states of the document being written: both stacks are emptied and "object"
-// pushed again. Does not raise.
-void pdf_cleanup_document(PDF *p);
-// Whether the partly written output of the document is to be removed when the object is
-// deleted: the document's "removefragments" setting, false without a document record. Does
-// not raise.
-pdc_bool pdf_get_removefragments(PDF *p);
-// Releases a content state of a document, pattern, template or font (the content-state
-// stack's elements own them). Does not raise.
-void pdf_cleanup_ppt(PDF *p, pdf_ppt *ppt);
 // The state slot of a module; the document record must exist.
 void **pdf_doc_module_state(PDF *p, pdf_doc_module_id id);
-// The information dictionary's object id for the trailer (info module). Does not raise.
-void pdf_set_info_id(PDF *p, int id);
-// Sets the open mode to bookmarks unless one was given. Does not raise.
-void pdf_set_openmode_bookmarks(PDF *p);
-pdc_bool pdf_get_plainmetadata(PDF *p);
 pdc_bool pdf_get_usestransparency(PDF *p);
 // Output intent dictionaries copied from a source document into the PDF/A and the PDF/X
 // entry: each is stored once, later numbers are ignored; -1 when none (also outside a
@@ -450,9 +227,8 @@ void pdf_reset_output_channel(PDF *p);
 
 // ---- pages ------------------------------------------------------------------------------------
 
-// Current page number (0 without pages state) and the number of pages. Do not raise.
+// Current page number (0 without pages state). Does not raise.
 int pdf_current_page_number(PDF *p);
-int pdf_last_page_number(PDF *p);
 // The object id of page `pageno` (0: the current page), allocated on first use; a forward
 // reference may point at most PDF_MAX_FORWARD_PAGES past the last page (else 2132).
 int pdf_get_page_id(PDF *p, int pageno);
@@ -462,38 +238,17 @@ int pdf_get_curpage_id(PDF *p);
 // The next marked-content identifier of the open page, taken when `take` is set; -1
 // without an open page. Does not raise.
 int pdf_get_page_mcid(PDF *p, int take);
-// The first page from `start` on (backwards: from `start`, -1 the last page, down to 1)
-// whose object id is `id`, else -1. Do not raise.
-int pdf_find_page_by_id(PDF *p, int start, int id);
-// Whether `id` is the object number of a page that was named but never made; known once the
-// page objects are written at the end of the document. Does not raise.
-bool pdf_page_id_unmade(PDF *p, int id);
-int pdf_find_page_by_id_backwards(PDF *p, int start, int id);
-// The document page number of page `pageno` of group `group` (null or empty: no group;
-// entries are reserved up to that page). Raises 2134 (below 1), 2136, 2140.
-int pdf_get_group_pagenumber(PDF *p, int pageno, const char *group);
-// Legacy parameters "transition" and "duration": the defaults of pages ending without their
-// own. Raise 1206, 2152.
-void pdf_set_transition(PDF *p, const char *type);
-void pdf_set_duration(PDF *p, double t);
 // Box `box` (0 ArtBox, 1 BleedBox, 2 CropBox, 3 MediaBox, 4 TrimBox) of the current page,
-// all zero when unset; setting one coordinate creates the box as a copy of the media box.
-// Setting a box that cannot be written (pdf_pagebox_writable) raises 2112; raise 1000.
+// all zero when unset. Setting a box that cannot be written (pdf_pagebox_writable) raises
+// 2112; raise 1000.
 pdc_rectangle pdf_get_pagebox(PDF *p, int box);
 void pdf_set_pagebox(PDF *p, int box, double llx, double lly, double urx, double ury);
-void pdf_set_pagebox_coord(PDF *p, int box, int coord, double value); // coord 0 llx .. 3 ury
-// The box pdf_set_pagebox_coord would make, unchanged. Does not raise.
-pdc_rectangle pdf_pagebox_with_coord(PDF *p, int box, int coord, double value);
 // Whether `r` can be written as a page box: all zero (not written), or PDF numbers whose
 // sides stay longer than zero as the writer writes them; with `open_size` a side of exactly
 // zero (a size still to come) passes too. Does not raise.
 bool pdf_pagebox_writable(PDF *p, const pdc_rectangle *r, bool open_size);
 // The rotation of the current page in degrees (0, 90, 180, 270). Does not raise.
 void pdf_set_page_rotate(PDF *p, int degrees);
-// Media box height of the current page.
-double pdf_get_page_height(PDF *p);
-// Marks the current page as containing transparency.
-void pdf_set_page_transparency(PDF *p);
 // Begins and ends a content section of the open page. Raise the output's errors.
 void pdf_begin_contents_section(PDF *p);
 // Whether the current page has begun its first content section (page options come first).
@@ -612,110 +367,5 @@ static_assert(std::is_trivially_destructible_v<pdf_page_blocks>);
 // The Blocks of the open page. Does not raise.
 pdf_page_blocks *pdf_current_page_blocks(PDF *p);
 
-// The writer of pages' Blocks, a service the page code uses and the top floor fills
-// (pdf_doc_services). The operations raise as the Blocks functions they stand for
-// (blocks/pdf_blocks.h).
-struct pdf_page_blocks_ops
-{
-    // checks the client's Blocks container of the option "blocks"
-    void (*check)(PDF *p, int handle);
-    // when the page ends: writes its Blocks as an object
-    void (*write_object)(PDF *p, pdf_page_blocks *pb);
-    // inside the page dictionary: the piece-info entries that refer to that object
-    void (*write_refs)(PDF *p, const pdf_page_blocks *pb);
-};
-// The registered service. Raises 1439 while there is none.
-const pdf_page_blocks_ops *pdf_page_blocks_service(PDF *p);
-
-// ---- the services of the parts above ------------------------------------------------------------
-
-struct pdf_second_pass; // document/pdf_linearize.h
-
-// Tagged output: the document's set-up with its option "rolemap", the item of its option
-// "tag" and its end, a bookmark's structure element, the page's tab order and structure. The
-// operations raise as the tagged part's functions they stand for (tagged/pdf_tagged.h).
-struct pdf_doc_tagging
-{
-    void (*begin_document)(PDF *p, int tagged, int checktags);
-    void (*set_rolemap)(PDF *p, const char *optname, int n, char **entries);
-    int (*begin_item)(PDF *p, const char *tagname, const char *optlist);
-    void (*end_document_item)(PDF *p, int id);
-    int (*item_objid)(PDF *p, int id);
-    int (*is_active)(PDF *p); // does not raise
-    int (*write_page_structure)(PDF *p);
-};
-
-// Actions of bookmarks, pages and the document, and the annotations of pages
-// (interactive/pdf_interactive.h).
-struct pdf_doc_interactive
-{
-    // an event list of `kind`: checked (ids null) or written into the ids
-    int (*parse_events)(PDF *p, int kind, int *ids, const char *optlist);
-    // /A and /AA of the open dictionary from those ids
-    int (*write_action_entries)(PDF *p, int kind, const int *ids);
-    void (*set_document_action)(PDF *p, const char *optlist);
-    int (*write_page_annots)(PDF *p, pdf_annot_list *list);
-    void (*delete_annot_list)(PDF *p, pdf_annot_list *list); // does not raise
-};
-
-// Associated files of document parts and pages, and the attachment options of the document's
-// begin and end (attach/pdf_attach.h).
-struct pdf_doc_assocfiles
-{
-    void (*parse)(PDF *p, pdc_option_result *r, pdf_assocfiles **af);
-    void (*write)(PDF *p, const pdf_assocfiles *af);
-    void (*destroy)(PDF *p, pdf_assocfiles **af); // does not raise
-    pdc_bool (*document_options)(PDF *p, pdc_option_result *r);
-};
-
-// The container of a document part's option "dpm" (nubo/pdf_nubo.h): checked as a
-// dictionary for that use, and written, which returns its object number.
-struct pdf_doc_containers
-{
-    void (*check)(PDF *p, int handle);
-    long (*write)(PDF *p, int handle);
-};
-
-// Colours (color/pdf_color.h): a bookmark's option "textcolor" as RGB (none: black), and the
-// name and object of a colour space for the separation information of pages.
-struct pdf_doc_colors
-{
-    void (*textcolor)(PDF *p, char **values, int n, double *rgb);
-    const char *(*colorspace_name)(PDF *p, int slot); // null: no such space
-    int (*colorspace_objid)(PDF *p, int slot);
-};
-
-// What the document part asks of the parts above it, in its state of the library object: each
-// pointer set by its provider's row on the top floor when the object is created; null: none, and
-// the call that needs it raises 1439.
-struct pdf_doc_services
-{
-    const pdf_page_blocks_ops *page_blocks;
-    const pdf_throwaway_document *throwaway_document;
-    const pdf_second_pass *second_pass;
-    const pdf_doc_tagging *tagging;
-    const pdf_doc_interactive *interactive;
-    const pdf_doc_assocfiles *assocfiles;
-    const pdf_doc_containers *containers;
-    const pdf_doc_colors *colors;
-};
-
-// The document part's state (PDF::doc_state), made and freed by its row: create does nothing when
-// it exists; delete does not raise.
-void pdf_create_doc_state(PDF *p);
-void pdf_delete_doc_state(PDF *p);
-// Register a provider's service (static storage). Raise 1926 for a second one or before the
-// document part's row made its state.
-void pdf_doc_register_service(PDF *p, const pdf_page_blocks_ops *ops);
-void pdf_doc_register_service(PDF *p, const pdf_throwaway_document *ops);
-void pdf_doc_register_service(PDF *p, const pdf_second_pass *ops);
-void pdf_doc_register_service(PDF *p, const pdf_doc_tagging *ops);
-void pdf_doc_register_service(PDF *p, const pdf_doc_interactive *ops);
-void pdf_doc_register_service(PDF *p, const pdf_doc_assocfiles *ops);
-void pdf_doc_register_service(PDF *p, const pdf_doc_containers *ops);
-void pdf_doc_register_service(PDF *p, const pdf_doc_colors *ops);
-// The services as registered; an object without the document part's row has none. Does not
-// raise.
-const pdf_doc_services *pdf_doc_services_get(PDF *p);
 
 #endif

@@ -233,75 +233,66 @@ static void parse_custom_properties(parse_ctx &c)
     }
 }
 
-int pdf_parse_item_property_options(PDF *p, const char *tagname, pdc_option_result *r,
-                                    int *category, pdf_item_props *props,
-                                    pdf_item_attributes *list, int *inlinevalue)
+// What the tag is, as each option is checked against it.
+struct item_kind
 {
-    pdc_core *pdc = p->pdc;
-    pdf_tags *t = pdf_tags_of(p);
-    parse_ctx c = {p, r, tagname, list, 0, 0, 0, {0, nullptr, nullptr, nullptr}};
-    props->index = -1;
-    props->parent = -1;
+    pdf_tags *t; // null before the document's tagging begins
+    int code;
+    pdf_role_entry *role; // its role-map entry, null none
+    bool artifact, suspect, note, spanlike, table, th, td, pseudo, illustration, custom;
+    bool inline_false; // "inline=false" made an inline element a paragraph
+    bool inline_level;
+};
 
-    // 1. the standard code, through the role map first
-    int code = tc_unknown;
-    pdf_role_entry *role = pdf_tagged_find_role_map(p, tagname);
-    if (role != nullptr)
+// The standard code, through the role map first; false after the error of an unknown type that
+// tag checking refuses.
+static bool resolve_tag(PDF *p, const char *tagname, int *category, item_kind &k)
+{
+    k.code = tc_unknown;
+    k.role = pdf_tagged_find_role_map(p, tagname);
+    if (k.role != nullptr)
     {
-        code = role->code;
-        *category = role->category;
+        k.code = k.role->code;
+        *category = k.role->category;
     }
-    if (role == nullptr || role->category == tag_unknown)
+    if (k.role == nullptr || k.role->category == tag_unknown)
     {
-        if (pdf_get_standard_tag_category(tagname, &code) == tag_unknown)
+        if (pdf_get_standard_tag_category(tagname, &k.code) == tag_unknown)
         {
-            if (t != nullptr && t->checktags != 0)
+            if (k.t != nullptr && k.t->checktags != 0)
             {
-                pdc_error(pdc, PDF_E_TAG_CUSTOM_ELEMENT_TYPE_REQUIRES, tagname, nullptr, nullptr,
+                pdc_error(p->pdc, PDF_E_TAG_CUSTOM_ELEMENT_TYPE_REQUIRES, tagname, nullptr, nullptr,
                           nullptr);
-                return 0;
+                return false;
             }
-            code = tc_unknown;
+            k.code = tc_unknown;
         }
     }
+    return true;
+}
 
-    // 2. flags
-    bool artifact = code == tc_Artifact, suspect = code == tc_TagSuspect, note = code == tc_Note;
-    bool spanlike = code == tc_ASpan || code == tc_VloxASpan || code == tc_Span;
-    bool table = code == tc_Table, th = code == tc_TH, td = code == tc_TD;
-    bool pseudo = *category == tag_pseudo, illustration = *category == tag_illustration;
-    bool custom = *category == tag_custom;
-    *inlinevalue = 0;
-    if (pdf_tagged_is_pdfua(p))
-        check_ua_options(p, tagname, code, r);
-
-    // 3. text conversion and coordinates
-    c.enc = pdf_get_hypertextencoding_opt(p, r, &c.codepage, pdc_true);
-    c.usercoord = p->usercoordinates;
-    pdc_bool flag = 0;
-    if (pdc_get_optvalues("usercoordinates", r, &flag, nullptr))
-        c.usercoord = flag;
-
-    // 4. custom properties
-    parse_custom_properties(c);
-
-    // 5. TagSuspect
-    if (suspect)
+// TagSuspect, then "inline", then a custom tag mapped to an inline-level or pseudo type; false
+// after the error of a TagSuspect below PDF 1.6.
+static bool parse_suspect_and_inline(parse_ctx &c, item_kind &k, int *category, int *inlinevalue)
+{
+    PDF *p = c.p;
+    pdc_core *pdc = p->pdc;
+    const char *tagname = c.tag;
+    if (k.suspect)
     {
         if (!version_at_least(p, 160))
         {
             pdc_error(pdc, PDF_E_TAG_ELEMENT_PDF16, tagname, nullptr, nullptr, nullptr);
-            return 0;
+            return false;
         }
-        if (t != nullptr)
-            t->suspects = 1;
+        if (k.t != nullptr)
+            k.t->suspects = 1;
         c.add("TagSuspect", pdc_strdup(pdc, "Ordering"), attr_name, 0);
         if (c.has("inline"))
             c.set(PDF_E_TAG_OPTION_NOT_ALLOWED, "inline", tagname);
     }
-    // 6. inline
-    bool inline_false = false;
-    if (!suspect && pdc_get_optvalues("inline", r, &flag, nullptr))
+    pdc_bool flag = 0;
+    if (!k.suspect && pdc_get_optvalues("inline", c.r, &flag, nullptr))
     {
         if (*category != tag_inline)
             c.set(PDF_E_TAG_OPTION_NOT_ALLOWED, "inline", tagname);
@@ -311,111 +302,117 @@ int pdf_parse_item_property_options(PDF *p, const char *tagname, pdc_option_resu
             if (!flag)
             {
                 *category = tag_paragraph;
-                inline_false = true;
+                k.inline_false = true;
             }
         }
     }
-    // 7. custom tags mapped to inline-level or pseudo types
+    const pdf_role_entry *role = k.role;
     if (c.ok() && role != nullptr)
     {
         int mcat = pdf_get_standard_tag_category(role->mapped, nullptr);
         if (role->category != tag_unknown)
             mcat = role->category;
         bool bad = mcat == tag_pseudo ||
-                   (mcat == tag_inline && !(strcmp(role->mapped, "Span") == 0 && inline_false));
+                   (mcat == tag_inline && !(strcmp(role->mapped, "Span") == 0 && k.inline_false));
         if (bad)
             c.set(PDF_E_TAG_CUSTOM_ELEMENT_TYPE_CANNOT, role->name);
     }
+    return true;
+}
 
-    bool inline_level = *category == tag_inline || *category == tag_pseudo;
-    // 8. accessibility texts
-    if (c.ok())
+// The accessibility texts Lang, Alt, ActualText and E; false after the error of an Alt or
+// ActualText below an item that has one, when tags are checked.
+static bool parse_accessibility_texts(parse_ctx &c, item_kind &k, int *category)
+{
+    if (!c.ok())
+        return true;
+    PDF *p = c.p;
+    pdc_core *pdc = p->pdc;
+    const char *tagname = c.tag;
+    bool allowed = k.custom || k.spanlike || (!k.pseudo && !k.suspect);
+    static const char *const texts[] = {"Lang", "Alt", "ActualText", "E"};
+    for (const char *name : texts)
     {
-        bool allowed = custom || spanlike || (!pseudo && !suspect);
-        static const char *const texts[] = {"Lang", "Alt", "ActualText", "E"};
-        for (const char *name : texts)
+        if (!c.ok() || !c.has(name))
+            continue;
+        if (!allowed)
         {
-            if (!c.ok() || !c.has(name))
-                continue;
-            if (!allowed)
-            {
-                c.set(PDF_E_TAG_OPTION_NOT_ALLOWED, name, tagname);
-                continue;
-            }
-            if (strcmp(name, "Lang") == 0)
-            {
-                char **v = nullptr;
-                pdc_get_optvalues("Lang", r, nullptr, &v);
-                if (v[0][0] == 0)
-                    c.add("Lang", nullptr, attr_text1, 0);
-                else if (!pdc_check_lang_code(pdc, v[0]))
-                    c.set(1122, pdc_strdup_tmp(pdc, v[0]));
-                else
-                    c.add("Lang", pdc_strdup(pdc, v[0]), attr_text1, 0);
-                continue;
-            }
-            bool alt = strcmp(name, "E") != 0;
-            if (alt && t != nullptr && t->checktags != 0)
-            {
-                const char *found = pdf_tagged_has_alt_or_actualtext(p);
-                if (found != nullptr)
-                {
-                    pdc_error(pdc, PDF_E_TAG_CANNOT_SET_ANCESTOR, name, found, nullptr, nullptr);
-                    return 0;
-                }
-            }
-            bool add = false;
-            if (custom)
-                add = true;
-            else if (!spanlike)
-                add = version_at_least(p, 140);
-            else if (alt)
-            {
-                if (inline_false)
-                {
-                    *category = tag_paragraph;
-                    inline_level = false;
-                }
-                add = version_at_least(p, inline_level ? 150 : 140);
-                if (!add)
-                    c.set(PDF_E_TAG_PROPERTY_INLINE_ELEMENT, name, tagname);
-            }
+            c.set(PDF_E_TAG_OPTION_NOT_ALLOWED, name, tagname);
+            continue;
+        }
+        if (strcmp(name, "Lang") == 0)
+        {
+            char **v = nullptr;
+            pdc_get_optvalues("Lang", c.r, nullptr, &v);
+            if (v[0][0] == 0)
+                c.add("Lang", nullptr, attr_text1, 0);
+            else if (!pdc_check_lang_code(pdc, v[0]))
+                c.set(1122, pdc_strdup_tmp(pdc, v[0]));
             else
+                c.add("Lang", pdc_strdup(pdc, v[0]), attr_text1, 0);
+            continue;
+        }
+        bool alt = strcmp(name, "E") != 0;
+        if (alt && k.t != nullptr && k.t->checktags != 0)
+        {
+            const char *found = pdf_tagged_has_alt_or_actualtext(p);
+            if (found != nullptr)
             {
-                add = version_at_least(p, 150) || (version_at_least(p, 140) && inline_level);
-                if (!add)
-                    c.set(PDF_E_TAG_PROPERTY_NON_INLINE, name, tagname);
+                pdc_error(pdc, PDF_E_TAG_CANNOT_SET_ANCESTOR, name, found, nullptr, nullptr);
+                return false;
             }
-            if (add)
-                c.add(name, c.text(name), attr_text, 0);
         }
-    }
-    if (custom)
-    {
-        list->taken = 0;
-        if (!c.ok())
+        bool add = false;
+        if (k.custom)
+            add = true;
+        else if (!k.spanlike)
+            add = version_at_least(p, 140);
+        else if (alt)
         {
-            pdc_error(pdc, c.v.errnum, c.v.p1, c.v.p2, c.v.p3, nullptr);
-            return 0;
+            if (k.inline_false)
+            {
+                *category = tag_paragraph;
+                k.inline_level = false;
+            }
+            add = version_at_least(p, k.inline_level ? 150 : 140);
+            if (!add)
+                c.set(PDF_E_TAG_PROPERTY_INLINE_ELEMENT, name, tagname);
         }
-        return list->count;
-    }
-
-    // 9. Title
-    if (c.ok() && c.has("Title"))
-    {
-        if (spanlike && (version_at_least(p, 150) || inline_false))
-        {
-            *category = tag_paragraph;
-            inline_level = false;
-        }
-        if (inline_level || pseudo || suspect)
-            c.set(PDF_E_TAG_OPTION_NOT_ALLOWED, "Title", tagname);
         else
-            c.add("T", c.text("Title"), attr_text, 0);
+        {
+            add = version_at_least(p, 150) || (version_at_least(p, 140) && k.inline_level);
+            if (!add)
+                c.set(PDF_E_TAG_PROPERTY_NON_INLINE, name, tagname);
+        }
+        if (add)
+            c.add(name, c.text(name), attr_text, 0);
     }
+    return true;
+}
 
-    // 10. artifacts
+static void parse_title(parse_ctx &c, item_kind &k, int *category)
+{
+    if (!c.ok() || !c.has("Title"))
+        return;
+    if (k.spanlike && (version_at_least(c.p, 150) || k.inline_false))
+    {
+        *category = tag_paragraph;
+        k.inline_level = false;
+    }
+    if (k.inline_level || k.pseudo || k.suspect)
+        c.set(PDF_E_TAG_OPTION_NOT_ALLOWED, "Title", c.tag);
+    else
+        c.add("T", c.text("Title"), attr_text, 0);
+}
+
+// The artifact's type, subtype and attachment, and the bounding box of an artifact, a table or
+// an illustration.
+static void parse_artifact(parse_ctx &c, const item_kind &k)
+{
+    PDF *p = c.p;
+    pdc_option_result *r = c.r;
+    const char *tagname = c.tag;
+    bool artifact = k.artifact;
     int atype = -1;
     if (c.ok() && pdc_get_optvalues("artifacttype", r, &atype, nullptr))
     {
@@ -439,7 +436,7 @@ int pdf_parse_item_property_options(PDF *p, const char *tagname, pdc_option_resu
     double box[4];
     if (c.ok() && pdc_get_optvalues("BBox", r, box, nullptr))
     {
-        if (!artifact && !table && !illustration)
+        if (!artifact && !k.table && !k.illustration)
             c.set(PDF_E_TAG_OPTION_NOT_ALLOWED, "BBox", tagname);
         else
         {
@@ -472,17 +469,26 @@ int pdf_parse_item_property_options(PDF *p, const char *tagname, pdc_option_resu
             c.add_array("Attached", words, nattached, attr_name, 0);
         }
     }
+}
 
-    // 11. table and layout attributes
+// The table attributes Summary, ColSpan, RowSpan, Headers and Scope, and the layout attributes
+// Height and Width.
+static void parse_table_attributes(parse_ctx &c, const item_kind &k)
+{
+    PDF *p = c.p;
+    pdc_core *pdc = p->pdc;
+    pdc_option_result *r = c.r;
+    const char *tagname = c.tag;
+    bool th = k.th, td = k.td;
     static const char *const table_opts[] = {"Summary", "ColSpan", "RowSpan", "Height", "Width",
                                              "Scope"};
-    if (c.ok() && suspect)
+    if (c.ok() && k.suspect)
         for (const char *name : table_opts)
             if (c.has(name))
                 c.set(PDF_E_TAG_OPTION_NOT_ALLOWED, name, tagname);
     if (c.ok() && c.has("Summary"))
     {
-        if (!table)
+        if (!k.table)
             c.set(PDF_E_TAG_OPTION_NOT_ALLOWED, "Summary", tagname);
         else if (!version_at_least(p, 170))
             c.set(PDF_E_TAG_PROPERTY_TAG_REQUIRES, "Summary", tagname);
@@ -510,7 +516,7 @@ int pdf_parse_item_property_options(PDF *p, const char *tagname, pdc_option_resu
         double d = 0;
         if (!c.ok() || !pdc_get_optvalues(name, r, &d, nullptr))
             continue;
-        if (!illustration && !table && !th && !td)
+        if (!k.illustration && !k.table && !th && !td)
             c.set(PDF_E_TAG_OPTION_NOT_ALLOWED, name, tagname);
         else
         {
@@ -528,7 +534,7 @@ int pdf_parse_item_property_options(PDF *p, const char *tagname, pdc_option_resu
     if (nheaders > 0)
     {
         violation hv = {0, nullptr, nullptr, nullptr};
-        if (suspect || (!th && !td))
+        if (k.suspect || (!th && !td))
             hv = {PDF_E_TAG_OPTION_NOT_ALLOWED, "Headers", tagname, nullptr};
         else if (!version_at_least(p, 150))
             hv = {PDF_E_TAG_PROPERTY_ELEMENT_TYPE, "Headers", tagname, nullptr};
@@ -537,6 +543,7 @@ int pdf_parse_item_property_options(PDF *p, const char *tagname, pdc_option_resu
         else
         {
             c.add_array("Headers", headers, nheaders, attr_text, 4);
+            pdf_tags *t = k.t;
             if (t != nullptr)
                 for (int i = 0; i < nheaders; ++i)
                 {
@@ -560,24 +567,32 @@ int pdf_parse_item_property_options(PDF *p, const char *tagname, pdc_option_resu
         else
             c.add_keyword("Scope", scope, scopetype_keylist, 4);
     }
+}
 
-    // 12. position in the tree
+// The position in the tree ("index", "parent"), the identifier, the list numbering and the
+// placement.
+static void parse_place_and_identity(parse_ctx &c, const item_kind &k, int category,
+                                     pdf_item_props *props)
+{
+    PDF *p = c.p;
+    pdc_core *pdc = p->pdc;
+    pdc_option_result *r = c.r;
+    const char *tagname = c.tag;
     static const char *const place[] = {"index", "parent"};
-    for (int k = 0; k < 2 && c.ok(); ++k)
+    for (int i = 0; i < 2 && c.ok(); ++i)
     {
         int v = -1;
-        if (!pdc_get_optvalues(place[k], r, &v, nullptr))
+        if (!pdc_get_optvalues(place[i], r, &v, nullptr))
             continue;
-        bool have_items = t != nullptr && t->items != nullptr && t->item_count > 0;
-        if (!have_items || pseudo || suspect)
-            c.set(PDF_E_TAG_OPTION_NOT_ALLOWED, place[k], tagname);
-        else if (k == 0)
+        bool have_items = k.t != nullptr && k.t->items != nullptr && k.t->item_count > 0;
+        if (!have_items || k.pseudo || k.suspect)
+            c.set(PDF_E_TAG_OPTION_NOT_ALLOWED, place[i], tagname);
+        else if (i == 0)
             props->index = v;
         else
             props->parent = v;
     }
 
-    // 13. identifier
     if (c.ok() && c.has("id"))
     {
         char *id = c.text("id");
@@ -586,7 +601,7 @@ int pdf_parse_item_property_options(PDF *p, const char *tagname, pdc_option_resu
             c.set(PDF_E_TAG_IDENTIFIER_TAG_ALREADY, pdc_strdup_tmp(pdc, id), tagname);
             pdc_free(pdc, id);
         }
-        else if (pseudo || suspect || (*category == tag_inline && !note))
+        else if (k.pseudo || k.suspect || (category == tag_inline && !k.note))
         {
             c.set(PDF_E_TAG_OPTION_NOT_ALLOWED, "id", tagname);
             pdc_free(pdc, id);
@@ -595,24 +610,79 @@ int pdf_parse_item_property_options(PDF *p, const char *tagname, pdc_option_resu
             c.add("ID", id, attr_text, 0);
     }
 
-    // 14., 15. list numbering and placement
     int kw = 0;
     if (c.ok() && pdc_get_optvalues("ListNumbering", r, &kw, nullptr))
     {
-        if (code != tc_L)
+        if (k.code != tc_L)
             c.set(PDF_E_TAG_OPTION_NOT_ALLOWED, "ListNumbering", tagname);
         else
             c.add_keyword("ListNumbering", kw, list_numbering_keylist, 2);
     }
     if (c.ok() && pdc_get_optvalues("Placement", r, &kw, nullptr))
     {
-        if (suspect || inline_level || pseudo)
+        if (k.suspect || k.inline_level || k.pseudo)
             c.set(PDF_E_TAG_OPTION_NOT_ALLOWED, "Placement", tagname);
         else
             c.add_keyword("Placement", kw, placement_keylist, 1);
     }
+}
 
-    // 16.
+int pdf_parse_item_property_options(PDF *p, const char *tagname, pdc_option_result *r,
+                                    int *category, pdf_item_props *props,
+                                    pdf_item_attributes *list, int *inlinevalue)
+{
+    pdc_core *pdc = p->pdc;
+    parse_ctx c = {p, r, tagname, list, 0, 0, 0, {0, nullptr, nullptr, nullptr}};
+    props->index = -1;
+    props->parent = -1;
+
+    item_kind k = {};
+    k.t = pdf_tags_of(p);
+    if (!resolve_tag(p, tagname, category, k))
+        return 0;
+    int code = k.code;
+    k.artifact = code == tc_Artifact;
+    k.suspect = code == tc_TagSuspect;
+    k.note = code == tc_Note;
+    k.spanlike = code == tc_ASpan || code == tc_VloxASpan || code == tc_Span;
+    k.table = code == tc_Table;
+    k.th = code == tc_TH;
+    k.td = code == tc_TD;
+    k.pseudo = *category == tag_pseudo;
+    k.illustration = *category == tag_illustration;
+    k.custom = *category == tag_custom;
+    *inlinevalue = 0;
+    if (pdf_tagged_is_pdfua(p))
+        check_ua_options(p, tagname, code, r);
+
+    // text conversion and coordinates
+    c.enc = pdf_get_hypertextencoding_opt(p, r, &c.codepage, pdc_true);
+    c.usercoord = p->usercoordinates;
+    pdc_bool flag = 0;
+    if (pdc_get_optvalues("usercoordinates", r, &flag, nullptr))
+        c.usercoord = flag;
+
+    parse_custom_properties(c);
+    if (!parse_suspect_and_inline(c, k, category, inlinevalue))
+        return 0;
+    k.inline_level = *category == tag_inline || *category == tag_pseudo;
+    if (!parse_accessibility_texts(c, k, category))
+        return 0;
+    if (k.custom)
+    {
+        list->taken = 0;
+        if (!c.ok())
+        {
+            pdc_error(pdc, c.v.errnum, c.v.p1, c.v.p2, c.v.p3, nullptr);
+            return 0;
+        }
+        return list->count;
+    }
+    parse_title(c, k, category);
+    parse_artifact(c, k);
+    parse_table_attributes(c, k);
+    parse_place_and_identity(c, k, *category, props);
+
     if (!c.ok())
     {
         props->index = -1;

@@ -1,7 +1,7 @@
 // The top floor: the subsystems as rows that PDF_new walks once the library object exists.
 // Each row's register function fills the hooks its subsystem owns in the library object
 // (api/pdf_hooks.h): the validators of its handle kinds, its parameter rows, its cleanups at
-// deletion, its writers of document-level objects (document/pdf_document.h) and the
+// deletion, its writers of document-level objects (document/pdf_docrows.h) and the
 // services the ground floor asks of it. Only the top floor names every subsystem.
 #ifndef VELLOX_PDF_MODULES_H
 #define VELLOX_PDF_MODULES_H

@@ -3,7 +3,7 @@
 #include "top/pdf_modules.h"
 
 #include "blocks/pdf_blocks.h"
-#include "document/pdf_document.h"
+#include "document/pdf_docrows.h"
 #include "pdfimport/pdf_wex.h"
 #include "textflow/pdf_textflow.h"
 

@@ -4,7 +4,7 @@
 
 #include "color/pdf_color.h"
 #include "color/pdf_tgroup.h"
-#include "document/pdf_document.h"
+#include "document/pdf_docrows.h"
 
 // ---- the ICCBased slots: an ICC profile handle as the client counts it -------------------------
 

@@ -9,7 +9,7 @@
 #include "document/pdf_dest.h"
 #include "document/pdf_docinfo.h"
 #include "document/pdf_docparts.h"
-#include "document/pdf_document.h"
+#include "document/pdf_docrows.h"
 #include "document/pdf_docxmp.h"
 #include "document/pdf_legacy.h"
 #include "document/pdf_linearize.h"

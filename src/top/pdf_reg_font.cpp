@@ -3,7 +3,7 @@
 // font part's state with the fonts and their default options.
 #include "top/pdf_modules.h"
 
-#include "document/pdf_document.h"
+#include "document/pdf_docrows.h"
 #include "font/pdf_font.h"
 #include "fontfile/fnt_cmap.h"
 

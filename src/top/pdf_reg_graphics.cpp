@@ -3,7 +3,7 @@
 // and the paths, which outlive documents.
 #include "top/pdf_modules.h"
 
-#include "document/pdf_document.h"
+#include "document/pdf_docrows.h"
 #include "graphics/pdf_gstate.h"
 #include "graphics/pdf_path.h"
 

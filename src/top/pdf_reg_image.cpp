@@ -3,7 +3,7 @@
 // documents.
 #include "top/pdf_modules.h"
 
-#include "document/pdf_document.h"
+#include "document/pdf_docrows.h"
 #include "image/pdf_image.h"
 #include "image/pdf_template.h"
 

@@ -2,7 +2,7 @@
 // of forms and document actions.
 #include "top/pdf_modules.h"
 
-#include "document/pdf_document.h"
+#include "document/pdf_docrows.h"
 #include "interactive/pdf_interactive.h"
 
 static int action_is_valid(PDF *p, int handle)

@@ -4,7 +4,7 @@
 #include "top/pdf_modules.h"
 
 #include "attach/pdf_attach.h"
-#include "document/pdf_document.h"
+#include "document/pdf_docrows.h"
 #include "layers/pdf_layer.h"
 #include "layers/pdf_layerimport.h"
 #include "media/pdf_media.h"

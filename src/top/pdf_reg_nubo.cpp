@@ -2,7 +2,7 @@
 // object numbers, and the containers at deletion.
 #include "top/pdf_modules.h"
 
-#include "document/pdf_document.h"
+#include "document/pdf_docrows.h"
 #include "nubo/pdf_nubo.h"
 
 static const pdf_doc_module nubo_row = {"nubo",       nullptr, pdf_phase_none,       nullptr,

@@ -1,7 +1,7 @@
 // The table part's hooks: table handles and the tables of a document.
 #include "top/pdf_modules.h"
 
-#include "document/pdf_document.h"
+#include "document/pdf_docrows.h"
 #include "table/pdf_table.h"
 
 static const pdf_doc_module tables_row = {"tables",     nullptr, pdf_phase_none,    nullptr,

@@ -5,7 +5,7 @@
 
 #include "api/pdf_errtab.h"
 #include "api/pdf_strlist.h"
-#include "document/pdf_document.h"
+#include "document/pdf_docrows.h"
 #include "tagged/pdf_tagged.h"
 
 static const char *tagged_get_parameter(PDF *p, const char *, int, int)

@@ -2,7 +2,7 @@
 // Textflow variables, which outlive documents.
 #include "top/pdf_modules.h"
 
-#include "document/pdf_document.h"
+#include "document/pdf_docrows.h"
 #include "textflow/pdf_textflow.h"
 
 static const pdf_doc_module textflows_row = {"textflows",  nullptr, pdf_phase_none,       nullptr,

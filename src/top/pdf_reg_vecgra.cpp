@@ -3,7 +3,7 @@
 // what a graphic gives the template made of it, SVG files as font sources.
 #include "top/pdf_modules.h"
 
-#include "document/pdf_document.h"
+#include "document/pdf_docrows.h"
 #include "font/pdf_font.h"
 #include "image/pdf_template.h"
 #include "vecgra/pdf_svg_svgfont.h"

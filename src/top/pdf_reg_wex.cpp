@@ -3,7 +3,7 @@
 // written, and the rewriters of a linearized or optimized document's second pass.
 #include "top/pdf_modules.h"
 
-#include "document/pdf_document.h"
+#include "document/pdf_docrows.h"
 #include "document/pdf_linearize.h"
 #include "pdfimport/pdf_wex.h"
 #include "pdfimport/wex_linearize.h"

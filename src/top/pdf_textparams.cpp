@@ -4,7 +4,7 @@
 // gone.
 #include "top/pdf_modules.h"
 
-#include "document/pdf_document.h"
+#include "document/pdf_docrows.h"
 #include "text/pdf_text.h"
 #include "text/pdf_textconv.h"
 #include "text/pdf_textline.h"

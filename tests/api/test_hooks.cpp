@@ -10,7 +10,7 @@
 #include "api/pdf_api.h"
 #include "api/pdf_hooks.h"
 #include "api/pdf_params.h"
-#include "document/pdf_document.h"
+#include "document/pdf_docrows.h"
 #include "document/pdf_linearize.h"
 #include "font/pdf_font.h"
 #include "image/pdf_template.h"

@@ -4,7 +4,7 @@
 #include "../api/api_test_util.h"
 
 #include "api/pdf_api.h"
-#include "document/pdf_document.h"
+#include "document/pdf_docrows.h"
 #include "pdfimport/pdf_wex.h"
 
 namespace
