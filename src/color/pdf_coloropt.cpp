@@ -533,11 +533,13 @@ void pdf_write_coloropt_array(PDF *p, const pdf_coloropt *co)
     if (co->type == color_spot)
     {
         double h = pdc->hastobepos ? v[0] - 1 : v[0];
-        bool ok = h >= 0 && h < p->colorspaces_number && (double) (int) h == h &&
-                  pdf_validate_color_handle(p, (int) h) == 0;
+        bool ok = h >= 0 && h < pdf_color_state_of(p)->colorspaces_number && (double)(int)h == h &&
+                  pdf_validate_color_handle(p, (int)h) == 0;
         if (ok)
         {
-            int alt = pdf_get_colorspace(p, p->colorspaces[(int) h].u.sep.alternate.cs)->type;
+            int alt =
+                pdf_get_colorspace(p, pdf_color_state_of(p)->colorspaces[(int)h].u.sep.alternate.cs)
+                    ->type;
             ok = alt == pdf_cs_gray || alt == pdf_cs_rgb || alt == pdf_cs_cmyk || alt == pdf_cs_lab;
         }
         PDC_ASSERT(pdc, ok);

@@ -249,11 +249,13 @@ int check_profile(PDF *p, icc_reader *rd, const void *data, size_t length, const
         get_iccprofile_id((const unsigned char *)data, length, info->id);
         int clash = 0;
         if (usage == PDF_ICC_USAGE_ICCBASED)
-            clash = p->iccprofiles[0].embedded && p->iccprofiles[0].n == 4 &&
-                    memcmp(p->iccprofiles[0].id, info->id, 16) == 0;
+            clash = pdf_color_state_of(p)->iccprofiles[0].embedded &&
+                    pdf_color_state_of(p)->iccprofiles[0].n == 4 &&
+                    memcmp(pdf_color_state_of(p)->iccprofiles[0].id, info->id, 16) == 0;
         else
-            for (int i = 1; i < p->iccprofiles_number && !clash; i++)
-                clash = p->iccprofiles[i].n == 4 && memcmp(p->iccprofiles[i].id, info->id, 16) == 0;
+            for (int i = 1; i < pdf_color_state_of(p)->iccprofiles_number && !clash; i++)
+                clash = pdf_color_state_of(p)->iccprofiles[i].n == 4 &&
+                        memcmp(pdf_color_state_of(p)->iccprofiles[i].id, info->id, 16) == 0;
         if (clash)
         {
             pdc_set_errmsg(pdc, PDF_E_PDFX_ICC_PROFILE_CMYK, nullptr, nullptr, nullptr, nullptr);
@@ -303,7 +305,7 @@ int check_profile(PDF *p, icc_reader *rd, const void *data, size_t length, const
 
 pdf_iccprofile *profile_of(PDF *p, int h)
 {
-    return &p->iccprofiles[h];
+    return &pdf_color_state_of(p)->iccprofiles[h];
 }
 
 // Undoes a record that a memory raise left half filled: slot 0 becomes empty again, a new
@@ -319,8 +321,8 @@ void discard_record(PDF *p, int h)
     memset(r, 0, sizeof *r);
     r->objnum = -1;
     r->intent_objnum = -1;
-    if (h != 0 && h == p->iccprofiles_number - 1)
-        p->iccprofiles_number--;
+    if (h != 0 && h == pdf_color_state_of(p)->iccprofiles_number - 1)
+        pdf_color_state_of(p)->iccprofiles_number--;
 }
 
 // What one load request asks for beyond the name.
@@ -540,8 +542,9 @@ int load_icc(PDF *p, const void *data, size_t length, const char *name, const ch
 
 int find_iccprofile(PDF *p, const char *name)
 {
-    for (int i = 1; i < p->iccprofiles_number; i++)
-        if (p->iccprofiles[i].name != nullptr && strcmp(p->iccprofiles[i].name, name) == 0)
+    for (int i = 1; i < pdf_color_state_of(p)->iccprofiles_number; i++)
+        if (pdf_color_state_of(p)->iccprofiles[i].name != nullptr &&
+            strcmp(pdf_color_state_of(p)->iccprofiles[i].name, name) == 0)
             return i;
     return -1;
 }
@@ -715,28 +718,30 @@ const pdf_stdintent *pdf_find_standard_intent(const char *name)
 int pdf_new_iccprofile(PDF *p)
 {
     pdf_color_state *cs = pdf_color_state_of(p);
-    if (p->iccprofiles_number == cs->iccprofiles_capacity)
+    if (pdf_color_state_of(p)->iccprofiles_number == cs->iccprofiles_capacity)
     {
         size_t cap = pdc_mul_size(p->pdc, (size_t)cs->iccprofiles_capacity, 2, "pdf_new_iccprofile");
-        p->iccprofiles = (pdf_iccprofile *)pdc_realloc(
-            p->pdc, p->iccprofiles, pdc_mul_size(p->pdc, cap, sizeof(pdf_iccprofile), "pdf_new_iccprofile"),
+        pdf_color_state_of(p)->iccprofiles = (pdf_iccprofile *)pdc_realloc(
+            p->pdc, pdf_color_state_of(p)->iccprofiles,
+            pdc_mul_size(p->pdc, cap, sizeof(pdf_iccprofile), "pdf_new_iccprofile"),
             "pdf_new_iccprofile");
         cs->iccprofiles_capacity = (int)cap;
     }
-    int h = p->iccprofiles_number;
-    pdf_iccprofile *r = &p->iccprofiles[h];
+    int h = pdf_color_state_of(p)->iccprofiles_number;
+    pdf_iccprofile *r = &pdf_color_state_of(p)->iccprofiles[h];
     memset(r, 0, sizeof *r);
     r->objnum = -1;
-    p->iccprofiles_number++;
+    pdf_color_state_of(p)->iccprofiles_number++;
     return h;
 }
 
 int pdf_validate_iccprofile_handle(PDF *p, int h)
 {
-    if (p->iccprofiles == nullptr || h < 0 || h >= p->iccprofiles_number)
+    if (pdf_iccprofiles_if_any(p) == nullptr || h < 0 ||
+        h >= pdf_color_state_of(p)->iccprofiles_number)
         return 1118;
     // slot 0 counts once an output intent fills it
-    return p->iccprofiles[h].n > 0 ? 0 : 1118;
+    return pdf_color_state_of(p)->iccprofiles[h].n > 0 ? 0 : 1118;
 }
 
 int pdf_get_srgb_iccprofile(PDF *p)
@@ -754,17 +759,17 @@ int pdf_get_srgb_iccprofile(PDF *p)
 
 int pdf_get_iccprofile_objnum(PDF *p, int h)
 {
-    return p->iccprofiles[h].objnum;
+    return pdf_color_state_of(p)->iccprofiles[h].objnum;
 }
 
 int pdf_get_iccprofile_n(PDF *p, int h)
 {
-    return p->iccprofiles[h].n;
+    return pdf_color_state_of(p)->iccprofiles[h].n;
 }
 
 const pdc_byte *pdf_get_iccprofile_digest(PDF *p, int h)
 {
-    return p->iccprofiles[h].digest;
+    return pdf_color_state_of(p)->iccprofiles[h].digest;
 }
 
 int pdf__load_iccprofile(PDF *p, const char *profilename, const char *optlist)
@@ -836,7 +841,7 @@ int pdf__load_iccprofile(PDF *p, const char *profilename, const char *optlist)
     else
     {
         pdf_check_scope(p, pdf_state_document, pdc_true);
-        if (p->iccprofiles[0].name != nullptr)
+        if (pdf_color_state_of(p)->iccprofiles[0].name != nullptr)
         {
             pdc_error(pdc, p->pdfa != 0 ? PDF_E_PDFA_OUTPUT_INTENT_SPECIFIED
                                     : PDF_E_PDFX_OUTPUT_INTENT_SPECIFIED,
@@ -892,7 +897,7 @@ void pdf_set_default_space(PDF *p, int kind, int icc)
         pdc_error(p->pdc, PDF_E_PDFX_COLOR_NOT_ALLOWED, names[kind], nullptr, nullptr, nullptr);
         return;
     }
-    if (p->iccprofiles[icc].n != ncomp[kind])
+    if (pdf_color_state_of(p)->iccprofiles[icc].n != ncomp[kind])
         pdc_error(p->pdc, PDF_E_COLOR_SETTING_DEFAULT_REQUIRES, spaces[kind], counts[kind], nullptr,
                   nullptr);
 }
@@ -916,9 +921,9 @@ void pdf_get_iccprofile_id(PDF *p, const pdc_byte *data, size_t length, pdc_byte
 
 int pdf_get_outputintent_id(PDF *p, pdc_byte id[16])
 {
-    if (p->iccprofiles == nullptr || p->iccprofiles[0].n == 0)
+    if (pdf_iccprofiles_if_any(p) == nullptr || pdf_color_state_of(p)->iccprofiles[0].n == 0)
         return 0;
-    memcpy(id, p->iccprofiles[0].id, 16);
+    memcpy(id, pdf_color_state_of(p)->iccprofiles[0].id, 16);
     return 1;
 }
 
@@ -931,7 +936,8 @@ int pdf_load_wex_iccprofile(PDF *p, const pdc_byte *data, size_t length, int rai
 
 void pdf_embed_wex_iccprofile(PDF *p, const pdc_byte *data, size_t length)
 {
-    if (p->iccprofiles == nullptr || p->iccprofiles[0].n == 0 || p->iccprofiles[0].objnum != -1)
+    if (pdf_iccprofiles_if_any(p) == nullptr || pdf_color_state_of(p)->iccprofiles[0].n == 0 ||
+        pdf_color_state_of(p)->iccprofiles[0].objnum != -1)
         return;
     write_iccprofile(p, 0, data, length);
 }
@@ -939,14 +945,14 @@ void pdf_embed_wex_iccprofile(PDF *p, const pdc_byte *data, size_t length)
 void pdf_set_outputintent_components(PDF *p, int n)
 {
     p->outputintent = n;
-    if (p->iccprofiles != nullptr)
-        p->iccprofiles[0].n = n;
+    if (pdf_iccprofiles_if_any(p) != nullptr)
+        pdf_color_state_of(p)->iccprofiles[0].n = n;
 }
 
 void pdf_mark_outputintent_embedded(PDF *p)
 {
-    if (p->iccprofiles != nullptr)
-        p->iccprofiles[0].embedded = 1;
+    if (pdf_iccprofiles_if_any(p) != nullptr)
+        pdf_color_state_of(p)->iccprofiles[0].embedded = 1;
 }
 
 int pdf_check_wex_iccprofile(PDF *p, const pdc_byte *data, size_t length, int errpol)

@@ -238,7 +238,7 @@ int pdf_parse_item_property_options(PDF *p, const char *tagname, pdc_option_resu
                                     pdf_item_attributes *list, int *inlinevalue)
 {
     pdc_core *pdc = p->pdc;
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     parse_ctx c = {p, r, tagname, list, 0, 0, 0, {0, nullptr, nullptr, nullptr}};
     props->index = -1;
     props->parent = -1;
