@@ -18,8 +18,6 @@ struct pdc_vtr;
 // Records of subsystems that fill them in; null until those subsystems exist.
 struct pdf_document;  // per-document record (document part)
 struct pdf_ppt;       // content state of a document, page, pattern, template or font
-struct pdf_colorspace;
-struct pdf_iccprofile;
 
 // The state one feature alone reads, in a record its folder defines and owns: created by the
 // feature's row when the object is created, freed by that row's cleanup at the last stage.
