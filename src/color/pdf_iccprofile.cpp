@@ -162,6 +162,7 @@ void get_iccprofile_id(const unsigned char *data, size_t length, pdc_byte id[16]
 int check_profile(PDF *p, icc_reader *rd, const void *data, size_t length, const char *name,
                   int usage, icc_info *info)
 {
+    pdf_color_state *cst = pdf_color_state_of(p);
     pdc_core *pdc = p->pdc;
     char b1[32], b2[32];
     rd->fp = pdf_new_icmFileMem(pdc, data, length);
@@ -249,13 +250,12 @@ int check_profile(PDF *p, icc_reader *rd, const void *data, size_t length, const
         get_iccprofile_id((const unsigned char *)data, length, info->id);
         int clash = 0;
         if (usage == PDF_ICC_USAGE_ICCBASED)
-            clash = pdf_color_state_of(p)->iccprofiles[0].embedded &&
-                    pdf_color_state_of(p)->iccprofiles[0].n == 4 &&
-                    memcmp(pdf_color_state_of(p)->iccprofiles[0].id, info->id, 16) == 0;
+            clash = cst->iccprofiles[0].embedded && cst->iccprofiles[0].n == 4 &&
+                    memcmp(cst->iccprofiles[0].id, info->id, 16) == 0;
         else
-            for (int i = 1; i < pdf_color_state_of(p)->iccprofiles_number && !clash; i++)
-                clash = pdf_color_state_of(p)->iccprofiles[i].n == 4 &&
-                        memcmp(pdf_color_state_of(p)->iccprofiles[i].id, info->id, 16) == 0;
+            for (int i = 1; i < cst->iccprofiles_number && !clash; i++)
+                clash =
+                    cst->iccprofiles[i].n == 4 && memcmp(cst->iccprofiles[i].id, info->id, 16) == 0;
         if (clash)
         {
             pdc_set_errmsg(pdc, PDF_E_PDFX_ICC_PROFILE_CMYK, nullptr, nullptr, nullptr, nullptr);
@@ -312,6 +312,7 @@ pdf_iccprofile *profile_of(PDF *p, int h)
 // last record is removed.
 void discard_record(PDF *p, int h)
 {
+    pdf_color_state *cst = pdf_color_state_of(p);
     pdf_iccprofile *r = profile_of(p, h);
     pdc_free(p->pdc, r->condition);
     pdc_free(p->pdc, r->name);
@@ -321,8 +322,8 @@ void discard_record(PDF *p, int h)
     memset(r, 0, sizeof *r);
     r->objnum = -1;
     r->intent_objnum = -1;
-    if (h != 0 && h == pdf_color_state_of(p)->iccprofiles_number - 1)
-        pdf_color_state_of(p)->iccprofiles_number--;
+    if (h != 0 && h == cst->iccprofiles_number - 1)
+        cst->iccprofiles_number--;
 }
 
 // What one load request asks for beyond the name.
@@ -542,9 +543,9 @@ int load_icc(PDF *p, const void *data, size_t length, const char *name, const ch
 
 int find_iccprofile(PDF *p, const char *name)
 {
-    for (int i = 1; i < pdf_color_state_of(p)->iccprofiles_number; i++)
-        if (pdf_color_state_of(p)->iccprofiles[i].name != nullptr &&
-            strcmp(pdf_color_state_of(p)->iccprofiles[i].name, name) == 0)
+    pdf_color_state *cst = pdf_color_state_of(p);
+    for (int i = 1; i < cst->iccprofiles_number; i++)
+        if (cst->iccprofiles[i].name != nullptr && strcmp(cst->iccprofiles[i].name, name) == 0)
             return i;
     return -1;
 }
@@ -718,30 +719,30 @@ const pdf_stdintent *pdf_find_standard_intent(const char *name)
 int pdf_new_iccprofile(PDF *p)
 {
     pdf_color_state *cs = pdf_color_state_of(p);
-    if (pdf_color_state_of(p)->iccprofiles_number == cs->iccprofiles_capacity)
+    if (cs->iccprofiles_number == cs->iccprofiles_capacity)
     {
         size_t cap = pdc_mul_size(p->pdc, (size_t)cs->iccprofiles_capacity, 2, "pdf_new_iccprofile");
-        pdf_color_state_of(p)->iccprofiles = (pdf_iccprofile *)pdc_realloc(
-            p->pdc, pdf_color_state_of(p)->iccprofiles,
+        cs->iccprofiles = (pdf_iccprofile *)pdc_realloc(
+            p->pdc, cs->iccprofiles,
             pdc_mul_size(p->pdc, cap, sizeof(pdf_iccprofile), "pdf_new_iccprofile"),
             "pdf_new_iccprofile");
         cs->iccprofiles_capacity = (int)cap;
     }
-    int h = pdf_color_state_of(p)->iccprofiles_number;
-    pdf_iccprofile *r = &pdf_color_state_of(p)->iccprofiles[h];
+    int h = cs->iccprofiles_number;
+    pdf_iccprofile *r = &cs->iccprofiles[h];
     memset(r, 0, sizeof *r);
     r->objnum = -1;
-    pdf_color_state_of(p)->iccprofiles_number++;
+    cs->iccprofiles_number++;
     return h;
 }
 
 int pdf_validate_iccprofile_handle(PDF *p, int h)
 {
-    if (pdf_iccprofiles_if_any(p) == nullptr || h < 0 ||
-        h >= pdf_color_state_of(p)->iccprofiles_number)
+    pdf_color_state *cst = p->color_state;
+    if (pdf_iccprofiles_if_any(p) == nullptr || h < 0 || h >= cst->iccprofiles_number)
         return 1118;
     // slot 0 counts once an output intent fills it
-    return pdf_color_state_of(p)->iccprofiles[h].n > 0 ? 0 : 1118;
+    return cst->iccprofiles[h].n > 0 ? 0 : 1118;
 }
 
 int pdf_get_srgb_iccprofile(PDF *p)
@@ -921,9 +922,10 @@ void pdf_get_iccprofile_id(PDF *p, const pdc_byte *data, size_t length, pdc_byte
 
 int pdf_get_outputintent_id(PDF *p, pdc_byte id[16])
 {
-    if (pdf_iccprofiles_if_any(p) == nullptr || pdf_color_state_of(p)->iccprofiles[0].n == 0)
+    pdf_color_state *cst = p->color_state;
+    if (pdf_iccprofiles_if_any(p) == nullptr || cst->iccprofiles[0].n == 0)
         return 0;
-    memcpy(id, pdf_color_state_of(p)->iccprofiles[0].id, 16);
+    memcpy(id, cst->iccprofiles[0].id, 16);
     return 1;
 }
 
@@ -936,8 +938,9 @@ int pdf_load_wex_iccprofile(PDF *p, const pdc_byte *data, size_t length, int rai
 
 void pdf_embed_wex_iccprofile(PDF *p, const pdc_byte *data, size_t length)
 {
-    if (pdf_iccprofiles_if_any(p) == nullptr || pdf_color_state_of(p)->iccprofiles[0].n == 0 ||
-        pdf_color_state_of(p)->iccprofiles[0].objnum != -1)
+    pdf_color_state *cst = p->color_state;
+    if (pdf_iccprofiles_if_any(p) == nullptr || cst->iccprofiles[0].n == 0 ||
+        cst->iccprofiles[0].objnum != -1)
         return;
     write_iccprofile(p, 0, data, length);
 }

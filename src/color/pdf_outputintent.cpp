@@ -23,15 +23,15 @@ void pdf_delete_color_state(PDF *p)
 static void init_iccprofiles(PDF *p)
 {
     pdf_color_state *cs = pdf_color_state_of(p);
-    pdf_color_state_of(p)->iccprofiles_number = 0;
+    cs->iccprofiles_number = 0;
     cs->iccprofiles_capacity = PDF_ICC_INIT_CAPACITY;
-    pdf_color_state_of(p)->iccprofiles = static_cast<pdf_iccprofile *>(
+    cs->iccprofiles = static_cast<pdf_iccprofile *>(
         pdc_malloc(p->pdc, sizeof(pdf_iccprofile) * PDF_ICC_INIT_CAPACITY, "pdf_init_iccprofiles"));
-    pdf_iccprofile *oi = &pdf_color_state_of(p)->iccprofiles[0];
+    pdf_iccprofile *oi = &cs->iccprofiles[0];
     memset(oi, 0, sizeof *oi);
     oi->objnum = -1;
     oi->intent_objnum = -1;
-    pdf_color_state_of(p)->iccprofiles_number = 1;
+    cs->iccprofiles_number = 1;
 }
 
 static void cleanup_records(pdc_core *pdc, pdf_iccprofile *records, int count)
@@ -51,14 +51,13 @@ static void cleanup_records(pdc_core *pdc, pdf_iccprofile *records, int count)
 
 static void cleanup_iccprofiles(PDF *p)
 {
+    pdf_color_state *cst = p->color_state;
     if (pdf_iccprofiles_if_any(p) == nullptr)
         return;
-    cleanup_records(p->pdc, pdf_color_state_of(p)->iccprofiles,
-                    pdf_color_state_of(p)->iccprofiles_number);
-    pdf_color_state_of(p)->iccprofiles = nullptr;
-    pdf_color_state_of(p)->iccprofiles_number = 0;
-    if (p->color_state != nullptr)
-        p->color_state->iccprofiles_capacity = 0;
+    cleanup_records(p->pdc, cst->iccprofiles, cst->iccprofiles_number);
+    cst->iccprofiles = nullptr;
+    cst->iccprofiles_number = 0;
+    cst->iccprofiles_capacity = 0;
 }
 
 // A copy of `s` in dst's core memory, or null.
@@ -69,11 +68,12 @@ static char *dup_string(pdc_core *pdc, const char *s)
 
 void pdf_clone_iccprofiles(PDF *dst, PDF *src)
 {
+    pdf_color_state *src_cst = src->color_state;
     if (pdf_iccprofiles_if_any(src) == nullptr)
         return;
     pdc_core *pdc = dst->pdc;
     pdf_color_state *cs = pdf_color_state_of(dst);
-    int count = pdf_color_state_of(src)->iccprofiles_number;
+    int count = src_cst->iccprofiles_number;
     pdc_try_room(pdc);
     pdf_iccprofile *volatile records = static_cast<pdf_iccprofile *>(pdc_calloc(
         pdc, pdc_mul_size(pdc, (size_t)count, sizeof(pdf_iccprofile), "pdf_clone_iccprofiles"),
@@ -82,7 +82,7 @@ void pdf_clone_iccprofiles(PDF *dst, PDF *src)
     {
         for (int i = 0; i < count; ++i)
         {
-            const pdf_iccprofile *s = &pdf_color_state_of(src)->iccprofiles[i];
+            const pdf_iccprofile *s = &src_cst->iccprofiles[i];
             pdf_iccprofile *d = &records[i];
             *d = *s;
             d->condition = d->name = d->description = d->registry = nullptr;
@@ -113,9 +113,9 @@ void pdf_clone_iccprofiles(PDF *dst, PDF *src)
         return;
     }
     cleanup_iccprofiles(dst);
-    pdf_color_state_of(dst)->iccprofiles = records;
+    cs->iccprofiles = records;
     cs->iccprofiles_capacity = count;
-    pdf_color_state_of(dst)->iccprofiles_number = count;
+    cs->iccprofiles_number = count;
     dst->outputintent = src->outputintent;
 }
 
