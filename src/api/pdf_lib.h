@@ -18,10 +18,6 @@ struct pdc_vtr;
 // Records of subsystems that fill them in; null until those subsystems exist.
 struct pdf_document;  // per-document record (document part)
 struct pdf_ppt;       // content state of a document, page, pattern, template or font
-struct pdf_tags;      // tagging state
-struct pdf_nubo;      // containers of the object-creation calls
-struct pdf_colorspace;
-struct pdf_iccprofile;
 
 // The state one feature alone reads, in a record its folder defines and owns: created by the
 // feature's row when the object is created, freed by that row's cleanup at the last stage.
@@ -37,6 +33,8 @@ struct pdf_wex_state;         // pdfimport/wex_priv.h
 struct pdf_layers_state;      // layers/pdf_layer_priv.h
 struct pdf_attach_state;      // attach/pdf_attach_priv.h
 struct pdf_media_state;       // media/pdf_3d.cpp
+struct pdf_tagged_state;      // tagged/pdf_tagged_priv.h, made when a document begins
+struct pdf_nubo_state;        // nubo/pdf_nubo_priv.h, made on the first container
 
 struct pdf_vecgra_state;      // vecgra/pdf_vecgra.h
 
@@ -87,14 +85,8 @@ struct PDF
     int flush; // 0 none, 1 page, 2 content, 3 heavy
 
     int fonts_number;
-    int encoding_id;      // the document's shared PDFDocEncoding dictionary, -1 none
-    int encoding_written; // 1 once that dictionary is in the output
+    int encoding_id; // the document's shared PDFDocEncoding dictionary, -1 none
 
-    pdf_colorspace *colorspaces;
-    int colorspaces_capacity;
-    int colorspaces_number;
-    pdf_iccprofile *iccprofiles;
-    int iccprofiles_number;
     int iccbased_cs[3]; // colour-space slots of iccbasedgray/rgb/cmyk, -1 unset
 
     // string-list store
@@ -118,15 +110,10 @@ struct PDF
     int kerning;
 
     int autospace; // -1 until set: then only the line ends of tagged textflows take the space
-    pdf_tags *tags;
     int avoiddatestamp;
-    pdf_nubo *nubo;
 
     int doc_count;    // documents begun with this object (document layer)
     int pdfx_edition; // year of the PDF/X level
-
-    // colour
-    const struct pdf_spot_tables *spot_tables; // null: the built-in PANTONE and HKS tables
 
     struct pdc_cosbuf *objstm_buffer; // object stream being collected, set by the document part
 
@@ -147,6 +134,8 @@ struct PDF
     pdf_layers_state *layers_state;
     pdf_attach_state *attach_state;
     pdf_media_state *media_state;
+    pdf_tagged_state *tagged_state;
+    pdf_nubo_state *nubo_state;
 
     // what metadata, which keeps no state of its own, asks of the document part: set by the
     // top floor when the object is created; null: none (metadata/pdf_metadata.h)

@@ -292,6 +292,9 @@ int pdf_add_iccbasedcolor(PDF *p, int icc, int kind);
 void pdf_set_iccbased_slot(PDF *p, int kind, int icc);
 // That slot, -1 when unset or outside a document. Does not raise.
 int pdf_get_iccbased_slot(PDF *p, int kind);
+// Gives the slot of `kind` back the value pdf_get_iccbased_slot answered; nothing outside a
+// document. Does not raise.
+void pdf_restore_iccbased_slot(PDF *p, int kind, int slot);
 // The object number of the built-in sRGB profile's ICCBased colour space, for a
 // transparency group. Raises the loader's errors and 1926.
 int pdf_get_srgb_tgroup_objid(PDF *p);

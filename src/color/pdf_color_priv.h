@@ -62,18 +62,36 @@ struct pdf_pattern_list;
 struct pdf_shading_list;
 
 // The colour part's state in the library object (PDF::color_state), made by its row; the
-// lists are the document's. The ICC profile list and its length stay in the library object;
-// only the list's capacity is here, so code that grows the list reads both.
+// lists are the document's.
 struct pdf_color_state
 {
-    int iccprofiles_capacity;   // entries PDF::iccprofiles has room for
+    pdf_colorspace *colorspaces; // by slot, null outside a document
+    int colorspaces_capacity;
+    int colorspaces_number;
+    pdf_iccprofile *iccprofiles; // by handle; entry 0 is the output intent
+    int iccprofiles_capacity;
+    int iccprofiles_number;
     pdf_pattern_list *patterns; // null until the document's first pattern
     pdf_shading_list *shadings; // null until its first shading
+    const pdf_spot_tables *spot_tables; // null: the built-in PANTONE and HKS tables
 };
 static_assert(std::is_trivially_destructible_v<pdf_color_state>);
 
 // The record, or 1439 in an object made without the colour row.
-pdf_color_state *pdf_color_state_of(PDF *p);
+inline pdf_color_state *pdf_color_state_of(PDF *p)
+{
+    return pdf_required_state(p, p->color_state, "colour");
+}
+// The document's colour spaces or ICC profile records; null outside a document or without
+// the colour row. Does not raise.
+inline pdf_colorspace *pdf_colorspaces_if_any(PDF *p)
+{
+    return pdf_state_member(p->color_state, &pdf_color_state::colorspaces);
+}
+inline pdf_iccprofile *pdf_iccprofiles_if_any(PDF *p)
+{
+    return pdf_state_member(p->color_state, &pdf_color_state::iccprofiles);
+}
 
 // One built-in standard output intent: the identifier that selects it, its condition text,
 // the registry name and the publisher of its characterization data (each may be null).

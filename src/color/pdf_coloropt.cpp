@@ -525,6 +525,7 @@ static void write_typed_values(PDF *p, int cstype, const double *v)
 
 void pdf_write_coloropt_array(PDF *p, const pdf_coloropt *co)
 {
+    pdf_color_state *cst = pdf_color_state_of(p);
     pdc_core *pdc = p->pdc;
     pdc_output *out = p->out;
     const double *v = co->value;
@@ -533,11 +534,11 @@ void pdf_write_coloropt_array(PDF *p, const pdf_coloropt *co)
     if (co->type == color_spot)
     {
         double h = pdc->hastobepos ? v[0] - 1 : v[0];
-        bool ok = h >= 0 && h < p->colorspaces_number && (double) (int) h == h &&
-                  pdf_validate_color_handle(p, (int) h) == 0;
+        bool ok = h >= 0 && h < cst->colorspaces_number && (double)(int)h == h &&
+                  pdf_validate_color_handle(p, (int)h) == 0;
         if (ok)
         {
-            int alt = pdf_get_colorspace(p, p->colorspaces[(int) h].u.sep.alternate.cs)->type;
+            int alt = pdf_get_colorspace(p, cst->colorspaces[(int)h].u.sep.alternate.cs)->type;
             ok = alt == pdf_cs_gray || alt == pdf_cs_rgb || alt == pdf_cs_cmyk || alt == pdf_cs_lab;
         }
         PDC_ASSERT(pdc, ok);

@@ -28,12 +28,12 @@ const pdf_colorspace *base_of(PDF *p, int slot)
 
 int intent_components(PDF *p)
 {
-    return p->iccprofiles != nullptr ? p->iccprofiles[0].n : 0;
+    return pdf_iccprofiles_if_any(p) != nullptr ? pdf_color_state_of(p)->iccprofiles[0].n : 0;
 }
 
 int intent_embedded(PDF *p)
 {
-    return p->iccprofiles != nullptr && p->iccprofiles[0].embedded;
+    return pdf_iccprofiles_if_any(p) != nullptr && pdf_color_state_of(p)->iccprofiles[0].embedded;
 }
 
 // Records `errnum` with the kind name; returns 0.

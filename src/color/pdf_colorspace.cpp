@@ -45,10 +45,11 @@ static bool has_object(const pdf_colorspace *cs)
 
 void pdf_init_colorspaces(PDF *p)
 {
-    p->colorspaces_number = 0;
-    p->colorspaces_capacity = PDF_CS_INIT_CAPACITY;
-    p->colorspaces = static_cast<pdf_colorspace *>(pdc_malloc(
-        p->pdc, sizeof(pdf_colorspace) * PDF_CS_INIT_CAPACITY, "pdf_init_colorspaces"));
+    pdf_color_state *cst = pdf_color_state_of(p);
+    cst->colorspaces_number = 0;
+    cst->colorspaces_capacity = PDF_CS_INIT_CAPACITY;
+    cst->colorspaces = static_cast<pdf_colorspace *>(
+        pdc_malloc(p->pdc, sizeof(pdf_colorspace) * PDF_CS_INIT_CAPACITY, "pdf_init_colorspaces"));
     pdf_colorspace cs;
     memset(&cs, 0, sizeof cs);
     for (int type = pdf_cs_gray; type <= pdf_cs_cmyk; ++type)
@@ -60,30 +61,32 @@ void pdf_init_colorspaces(PDF *p)
 
 void pdf_cleanup_colorspaces(PDF *p)
 {
-    if (p->colorspaces == nullptr)
+    pdf_color_state *cst = p->color_state;
+    if (pdf_colorspaces_if_any(p) == nullptr)
         return;
-    for (int i = 0; i < p->colorspaces_number; ++i)
+    for (int i = 0; i < cst->colorspaces_number; ++i)
     {
-        pdf_colorspace *cs = &p->colorspaces[i];
+        pdf_colorspace *cs = &cst->colorspaces[i];
         if (cs->type == pdf_cs_indexed)
             pdc_free(p->pdc, cs->u.indexed.palette);
         else if (cs->type == pdf_cs_separation)
             pdc_free(p->pdc, cs->u.sep.name);
     }
-    pdc_free(p->pdc, p->colorspaces);
-    p->colorspaces = nullptr;
-    p->colorspaces_number = 0;
-    p->colorspaces_capacity = 0;
+    pdc_free(p->pdc, cst->colorspaces);
+    cst->colorspaces = nullptr;
+    cst->colorspaces_number = 0;
+    cst->colorspaces_capacity = 0;
 }
 
 const pdf_colorspace *pdf_get_colorspace(PDF *p, int slot)
 {
-    if (slot < 0 || slot >= p->colorspaces_number)
+    pdf_color_state *cst = pdf_color_state_of(p);
+    if (slot < 0 || slot >= cst->colorspaces_number)
     {
         pdf_raise_unknown_cs(p, "pdf_get_colorspace", slot, -1);
-        return &p->colorspaces[0];
+        return &cst->colorspaces[0];
     }
-    return &p->colorspaces[slot];
+    return &cst->colorspaces[slot];
 }
 
 int pdf_color_components(PDF *p, int slot)
@@ -112,9 +115,10 @@ int pdf_color_components(PDF *p, int slot)
 
 const char *pdf_get_colorspace_param(PDF *p, int slot)
 {
-    if (slot < 0 || slot >= p->colorspaces_number)
+    pdf_color_state *cst = pdf_color_state_of(p);
+    if (slot < 0 || slot >= cst->colorspaces_number)
         return nullptr;
-    const pdf_colorspace *cs = &p->colorspaces[slot];
+    const pdf_colorspace *cs = &cst->colorspaces[slot];
     return cs->type == pdf_cs_separation ? cs->u.sep.name : nullptr;
 }
 
@@ -125,9 +129,10 @@ int pdf_get_colorspace_objid(PDF *p, int slot)
 
 int pdf_validate_color_handle(PDF *p, int handle)
 {
-    if (p->colorspaces == nullptr || handle < 0 || handle >= p->colorspaces_number)
+    pdf_color_state *cst = p->color_state;
+    if (pdf_colorspaces_if_any(p) == nullptr || handle < 0 || handle >= cst->colorspaces_number)
         return 1118;
-    return p->colorspaces[handle].type == pdf_cs_separation ? 0 : 1118;
+    return cst->colorspaces[handle].type == pdf_cs_separation ? 0 : 1118;
 }
 
 static int colorspace_equal(PDF *p, const pdf_colorspace *a, const pdf_colorspace *b)
@@ -162,12 +167,13 @@ static int colorspace_equal(PDF *p, const pdf_colorspace *a, const pdf_colorspac
 // length the base does not have; refuse it before anything is registered.
 static void check_indexed(PDF *p, const pdf_colorspace *cs)
 {
+    pdf_color_state *cst = pdf_color_state_of(p);
     int size = cs->u.indexed.palette_size, base = cs->u.indexed.base;
     bool ok = size >= 1 && size <= PDF_MAX_INDEXED_SIZE && base >= 0 &&
-              base < p->colorspaces_number && cs->u.indexed.palette != nullptr;
+              base < cst->colorspaces_number && cs->u.indexed.palette != nullptr;
     if (ok)
     {
-        int t = p->colorspaces[base].type;
+        int t = cst->colorspaces[base].type;
         ok = t != pdf_cs_indexed && t != pdf_cs_pattern;
     }
     PDC_ASSERT(p->pdc, ok);
@@ -175,31 +181,34 @@ static void check_indexed(PDF *p, const pdf_colorspace *cs)
 
 int pdf_add_colorspace(PDF *p, const pdf_colorspace *cs, int setused)
 {
+    pdf_color_state *cst = pdf_color_state_of(p);
     pdc_core *pdc = p->pdc;
     if (!known_type(cs->type))
     {
-        pdf_raise_unknown_cs(p, "pdf_add_colorspace", p->colorspaces_number, cs->type);
+        pdf_raise_unknown_cs(p, "pdf_add_colorspace", cst->colorspaces_number, cs->type);
         return -1;
     }
     if (cs->type == pdf_cs_indexed)
         check_indexed(p, cs);
-    for (int i = 0; i < p->colorspaces_number; ++i)
+    for (int i = 0; i < cst->colorspaces_number; ++i)
     {
-        if (colorspace_equal(p, &p->colorspaces[i], cs))
+        if (colorspace_equal(p, &cst->colorspaces[i], cs))
         {
             if (setused)
                 pdf_set_resource_used(p, pdf_res_colorspace, i);
             return i;
         }
     }
-    int n = p->colorspaces_number;
-    if (n == p->colorspaces_capacity)
+    int n = cst->colorspaces_number;
+    if (n == cst->colorspaces_capacity)
     {
-        size_t cap = pdc_mul_size(pdc, (size_t) p->colorspaces_capacity, 2, "pdf_grow_colorspaces");
-        p->colorspaces = static_cast<pdf_colorspace *>(pdc_realloc(
-            pdc, p->colorspaces, pdc_mul_size(pdc, cap, sizeof(pdf_colorspace), "pdf_grow_colorspaces"),
-            "pdf_grow_colorspaces"));
-        p->colorspaces_capacity = (int) cap;
+        size_t cap =
+            pdc_mul_size(pdc, (size_t)cst->colorspaces_capacity, 2, "pdf_grow_colorspaces");
+        cst->colorspaces = static_cast<pdf_colorspace *>(
+            pdc_realloc(pdc, cst->colorspaces,
+                        pdc_mul_size(pdc, cap, sizeof(pdf_colorspace), "pdf_grow_colorspaces"),
+                        "pdf_grow_colorspaces"));
+        cst->colorspaces_capacity = (int)cap;
     }
     // Everything that can fail comes before the entry counts, so a failure registers
     // nothing and leaves nothing half owned.
@@ -236,9 +245,9 @@ int pdf_add_colorspace(PDF *p, const pdf_colorspace *cs, int setused)
     default:
         break;
     }
-    p->colorspaces[n] = e;
-    p->colorspaces_number = n + 1;
-    pdf_colorspace *entry = &p->colorspaces[n];
+    cst->colorspaces[n] = e;
+    cst->colorspaces_number = n + 1;
+    pdf_colorspace *entry = &cst->colorspaces[n];
     if (has_object(entry))
     {
         entry->obj_id = pdc_alloc_id(p->out);
@@ -353,14 +362,15 @@ static void write_separation(PDF *p, const pdf_colorspace *cs)
 
 void pdf_write_colorspace(PDF *p, int slot, int direct)
 {
+    pdf_color_state *cst = pdf_color_state_of(p);
     pdc_output *out = p->out;
-    if (slot < 0 || slot >= p->colorspaces_number)
+    if (slot < 0 || slot >= cst->colorspaces_number)
     {
         pdc_error(p->pdc, PDF_E_INT_UNKNOWN_COLOR_SPACE, "pdf_write_colorspace",
                   pdc_errprintf(p->pdc, "%d", slot), "(unknown)", nullptr);
         return;
     }
-    const pdf_colorspace *cs = &p->colorspaces[slot];
+    const pdf_colorspace *cs = &cst->colorspaces[slot];
     if (has_object(cs) && !direct)
     {
         pdc_printf(out, " %d 0 R", cs->obj_id);
@@ -411,7 +421,7 @@ void pdf_write_colorspace(PDF *p, int slot, int direct)
 // Writes the lookup stream of an Indexed slot once and frees the palette.
 void pdf_write_palette(PDF *p, int slot)
 {
-    pdf_colorspace *cs = &p->colorspaces[slot];
+    pdf_colorspace *cs = &pdf_color_state_of(p)->colorspaces[slot];
     if (cs->type != pdf_cs_indexed || cs->u.indexed.palette_written)
         return;
     pdc_output *out = p->out;
@@ -428,10 +438,11 @@ void pdf_write_palette(PDF *p, int slot)
 
 void pdf_write_colorspaces(PDF *p)
 {
+    pdf_color_state *cst = pdf_color_state_of(p);
     pdc_output *out = p->out;
-    for (int i = 0; i < p->colorspaces_number; ++i)
+    for (int i = 0; i < cst->colorspaces_number; ++i)
     {
-        const pdf_colorspace *cs = &p->colorspaces[i];
+        const pdf_colorspace *cs = &cst->colorspaces[i];
         if (!has_object(cs))
             continue;
         pdc_begin_obj(out, cs->obj_id);
@@ -476,7 +487,8 @@ void pdf_write_resource_entries(PDF *p, pdf_restype type, const char *key, const
 
 static int colorspace_objid(PDF *p, int slot)
 {
-    return slot < p->colorspaces_number ? p->colorspaces[slot].obj_id : -1;
+    pdf_color_state *cst = pdf_color_state_of(p);
+    return slot < cst->colorspaces_number ? cst->colorspaces[slot].obj_id : -1;
 }
 
 void pdf_write_colorspace_resources(PDF *p, const int *defaults)

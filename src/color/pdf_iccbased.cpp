@@ -18,7 +18,7 @@ int pdf_add_iccbasedcolor(PDF *p, int icc, int kind)
 {
     pdc_core *pdc = p->pdc;
     pdf_check_handle(p, icc, pdc_iccprofilehandle);
-    if (p->pdfx >= 3 && !(p->iccprofiles[0].embedded))
+    if (p->pdfx >= 3 && !(pdf_color_state_of(p)->iccprofiles[0].embedded))
     {
         pdc_error(pdc, PDF_E_PDFX_PANTONE_HKS_ICC, nullptr, nullptr, nullptr, nullptr);
         return -1;
@@ -33,7 +33,7 @@ int pdf_add_iccbasedcolor(PDF *p, int icc, int kind)
         pdc_error(pdc, PDF_E_PDFX_COLOR_NOT_ALLOWED, kind_names[kind], nullptr, nullptr, nullptr);
         return -1;
     }
-    const pdf_iccprofile *r = &p->iccprofiles[icc];
+    const pdf_iccprofile *r = &pdf_color_state_of(p)->iccprofiles[icc];
     if (r->n != kind_components[kind])
     {
         pdc_error(pdc, PDF_E_COLOR_ICC_PROFILE_HANDLE, r->name != nullptr ? r->name : "",
@@ -56,9 +56,15 @@ void pdf_set_iccbased_slot(PDF *p, int kind, int icc)
 
 int pdf_get_iccbased_slot(PDF *p, int kind)
 {
-    if (p->colorspaces == nullptr || kind < 0 || kind > 2)
+    if (pdf_colorspaces_if_any(p) == nullptr || kind < 0 || kind > 2)
         return -1;
     return p->iccbased_cs[kind];
+}
+
+void pdf_restore_iccbased_slot(PDF *p, int kind, int slot)
+{
+    if (pdf_colorspaces_if_any(p) != nullptr && kind >= 0 && kind <= 2)
+        p->iccbased_cs[kind] = slot;
 }
 
 int pdf_get_srgb_tgroup_objid(PDF *p)

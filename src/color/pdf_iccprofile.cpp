@@ -162,6 +162,7 @@ void get_iccprofile_id(const unsigned char *data, size_t length, pdc_byte id[16]
 int check_profile(PDF *p, icc_reader *rd, const void *data, size_t length, const char *name,
                   int usage, icc_info *info)
 {
+    pdf_color_state *cst = pdf_color_state_of(p);
     pdc_core *pdc = p->pdc;
     char b1[32], b2[32];
     rd->fp = pdf_new_icmFileMem(pdc, data, length);
@@ -249,11 +250,12 @@ int check_profile(PDF *p, icc_reader *rd, const void *data, size_t length, const
         get_iccprofile_id((const unsigned char *)data, length, info->id);
         int clash = 0;
         if (usage == PDF_ICC_USAGE_ICCBASED)
-            clash = p->iccprofiles[0].embedded && p->iccprofiles[0].n == 4 &&
-                    memcmp(p->iccprofiles[0].id, info->id, 16) == 0;
+            clash = cst->iccprofiles[0].embedded && cst->iccprofiles[0].n == 4 &&
+                    memcmp(cst->iccprofiles[0].id, info->id, 16) == 0;
         else
-            for (int i = 1; i < p->iccprofiles_number && !clash; i++)
-                clash = p->iccprofiles[i].n == 4 && memcmp(p->iccprofiles[i].id, info->id, 16) == 0;
+            for (int i = 1; i < cst->iccprofiles_number && !clash; i++)
+                clash =
+                    cst->iccprofiles[i].n == 4 && memcmp(cst->iccprofiles[i].id, info->id, 16) == 0;
         if (clash)
         {
             pdc_set_errmsg(pdc, PDF_E_PDFX_ICC_PROFILE_CMYK, nullptr, nullptr, nullptr, nullptr);
@@ -303,13 +305,14 @@ int check_profile(PDF *p, icc_reader *rd, const void *data, size_t length, const
 
 pdf_iccprofile *profile_of(PDF *p, int h)
 {
-    return &p->iccprofiles[h];
+    return &pdf_color_state_of(p)->iccprofiles[h];
 }
 
 // Undoes a record that a memory raise left half filled: slot 0 becomes empty again, a new
 // last record is removed.
 void discard_record(PDF *p, int h)
 {
+    pdf_color_state *cst = pdf_color_state_of(p);
     pdf_iccprofile *r = profile_of(p, h);
     pdc_free(p->pdc, r->condition);
     pdc_free(p->pdc, r->name);
@@ -319,8 +322,8 @@ void discard_record(PDF *p, int h)
     memset(r, 0, sizeof *r);
     r->objnum = -1;
     r->intent_objnum = -1;
-    if (h != 0 && h == p->iccprofiles_number - 1)
-        p->iccprofiles_number--;
+    if (h != 0 && h == cst->iccprofiles_number - 1)
+        cst->iccprofiles_number--;
 }
 
 // What one load request asks for beyond the name.
@@ -540,8 +543,9 @@ int load_icc(PDF *p, const void *data, size_t length, const char *name, const ch
 
 int find_iccprofile(PDF *p, const char *name)
 {
-    for (int i = 1; i < p->iccprofiles_number; i++)
-        if (p->iccprofiles[i].name != nullptr && strcmp(p->iccprofiles[i].name, name) == 0)
+    pdf_color_state *cst = pdf_color_state_of(p);
+    for (int i = 1; i < cst->iccprofiles_number; i++)
+        if (cst->iccprofiles[i].name != nullptr && strcmp(cst->iccprofiles[i].name, name) == 0)
             return i;
     return -1;
 }
@@ -715,28 +719,30 @@ const pdf_stdintent *pdf_find_standard_intent(const char *name)
 int pdf_new_iccprofile(PDF *p)
 {
     pdf_color_state *cs = pdf_color_state_of(p);
-    if (p->iccprofiles_number == cs->iccprofiles_capacity)
+    if (cs->iccprofiles_number == cs->iccprofiles_capacity)
     {
         size_t cap = pdc_mul_size(p->pdc, (size_t)cs->iccprofiles_capacity, 2, "pdf_new_iccprofile");
-        p->iccprofiles = (pdf_iccprofile *)pdc_realloc(
-            p->pdc, p->iccprofiles, pdc_mul_size(p->pdc, cap, sizeof(pdf_iccprofile), "pdf_new_iccprofile"),
+        cs->iccprofiles = (pdf_iccprofile *)pdc_realloc(
+            p->pdc, cs->iccprofiles,
+            pdc_mul_size(p->pdc, cap, sizeof(pdf_iccprofile), "pdf_new_iccprofile"),
             "pdf_new_iccprofile");
         cs->iccprofiles_capacity = (int)cap;
     }
-    int h = p->iccprofiles_number;
-    pdf_iccprofile *r = &p->iccprofiles[h];
+    int h = cs->iccprofiles_number;
+    pdf_iccprofile *r = &cs->iccprofiles[h];
     memset(r, 0, sizeof *r);
     r->objnum = -1;
-    p->iccprofiles_number++;
+    cs->iccprofiles_number++;
     return h;
 }
 
 int pdf_validate_iccprofile_handle(PDF *p, int h)
 {
-    if (p->iccprofiles == nullptr || h < 0 || h >= p->iccprofiles_number)
+    pdf_color_state *cst = p->color_state;
+    if (pdf_iccprofiles_if_any(p) == nullptr || h < 0 || h >= cst->iccprofiles_number)
         return 1118;
     // slot 0 counts once an output intent fills it
-    return p->iccprofiles[h].n > 0 ? 0 : 1118;
+    return cst->iccprofiles[h].n > 0 ? 0 : 1118;
 }
 
 int pdf_get_srgb_iccprofile(PDF *p)
@@ -754,17 +760,17 @@ int pdf_get_srgb_iccprofile(PDF *p)
 
 int pdf_get_iccprofile_objnum(PDF *p, int h)
 {
-    return p->iccprofiles[h].objnum;
+    return pdf_color_state_of(p)->iccprofiles[h].objnum;
 }
 
 int pdf_get_iccprofile_n(PDF *p, int h)
 {
-    return p->iccprofiles[h].n;
+    return pdf_color_state_of(p)->iccprofiles[h].n;
 }
 
 const pdc_byte *pdf_get_iccprofile_digest(PDF *p, int h)
 {
-    return p->iccprofiles[h].digest;
+    return pdf_color_state_of(p)->iccprofiles[h].digest;
 }
 
 int pdf__load_iccprofile(PDF *p, const char *profilename, const char *optlist)
@@ -836,7 +842,7 @@ int pdf__load_iccprofile(PDF *p, const char *profilename, const char *optlist)
     else
     {
         pdf_check_scope(p, pdf_state_document, pdc_true);
-        if (p->iccprofiles[0].name != nullptr)
+        if (pdf_color_state_of(p)->iccprofiles[0].name != nullptr)
         {
             pdc_error(pdc, p->pdfa != 0 ? PDF_E_PDFA_OUTPUT_INTENT_SPECIFIED
                                     : PDF_E_PDFX_OUTPUT_INTENT_SPECIFIED,
@@ -892,7 +898,7 @@ void pdf_set_default_space(PDF *p, int kind, int icc)
         pdc_error(p->pdc, PDF_E_PDFX_COLOR_NOT_ALLOWED, names[kind], nullptr, nullptr, nullptr);
         return;
     }
-    if (p->iccprofiles[icc].n != ncomp[kind])
+    if (pdf_color_state_of(p)->iccprofiles[icc].n != ncomp[kind])
         pdc_error(p->pdc, PDF_E_COLOR_SETTING_DEFAULT_REQUIRES, spaces[kind], counts[kind], nullptr,
                   nullptr);
 }
@@ -916,9 +922,10 @@ void pdf_get_iccprofile_id(PDF *p, const pdc_byte *data, size_t length, pdc_byte
 
 int pdf_get_outputintent_id(PDF *p, pdc_byte id[16])
 {
-    if (p->iccprofiles == nullptr || p->iccprofiles[0].n == 0)
+    pdf_color_state *cst = p->color_state;
+    if (pdf_iccprofiles_if_any(p) == nullptr || cst->iccprofiles[0].n == 0)
         return 0;
-    memcpy(id, p->iccprofiles[0].id, 16);
+    memcpy(id, cst->iccprofiles[0].id, 16);
     return 1;
 }
 
@@ -931,7 +938,9 @@ int pdf_load_wex_iccprofile(PDF *p, const pdc_byte *data, size_t length, int rai
 
 void pdf_embed_wex_iccprofile(PDF *p, const pdc_byte *data, size_t length)
 {
-    if (p->iccprofiles == nullptr || p->iccprofiles[0].n == 0 || p->iccprofiles[0].objnum != -1)
+    pdf_color_state *cst = p->color_state;
+    if (pdf_iccprofiles_if_any(p) == nullptr || cst->iccprofiles[0].n == 0 ||
+        cst->iccprofiles[0].objnum != -1)
         return;
     write_iccprofile(p, 0, data, length);
 }
@@ -939,14 +948,14 @@ void pdf_embed_wex_iccprofile(PDF *p, const pdc_byte *data, size_t length)
 void pdf_set_outputintent_components(PDF *p, int n)
 {
     p->outputintent = n;
-    if (p->iccprofiles != nullptr)
-        p->iccprofiles[0].n = n;
+    if (pdf_iccprofiles_if_any(p) != nullptr)
+        pdf_color_state_of(p)->iccprofiles[0].n = n;
 }
 
 void pdf_mark_outputintent_embedded(PDF *p)
 {
-    if (p->iccprofiles != nullptr)
-        p->iccprofiles[0].embedded = 1;
+    if (pdf_iccprofiles_if_any(p) != nullptr)
+        pdf_color_state_of(p)->iccprofiles[0].embedded = 1;
 }
 
 int pdf_check_wex_iccprofile(PDF *p, const pdc_byte *data, size_t length, int errpol)

@@ -20,23 +20,18 @@ void pdf_delete_color_state(PDF *p)
     pdf_delete_state(p, &p->color_state);
 }
 
-pdf_color_state *pdf_color_state_of(PDF *p)
-{
-    return pdf_required_state(p, p->color_state, "colour");
-}
-
 static void init_iccprofiles(PDF *p)
 {
     pdf_color_state *cs = pdf_color_state_of(p);
-    p->iccprofiles_number = 0;
+    cs->iccprofiles_number = 0;
     cs->iccprofiles_capacity = PDF_ICC_INIT_CAPACITY;
-    p->iccprofiles = static_cast<pdf_iccprofile *>(pdc_malloc(
-        p->pdc, sizeof(pdf_iccprofile) * PDF_ICC_INIT_CAPACITY, "pdf_init_iccprofiles"));
-    pdf_iccprofile *oi = &p->iccprofiles[0];
+    cs->iccprofiles = static_cast<pdf_iccprofile *>(
+        pdc_malloc(p->pdc, sizeof(pdf_iccprofile) * PDF_ICC_INIT_CAPACITY, "pdf_init_iccprofiles"));
+    pdf_iccprofile *oi = &cs->iccprofiles[0];
     memset(oi, 0, sizeof *oi);
     oi->objnum = -1;
     oi->intent_objnum = -1;
-    p->iccprofiles_number = 1;
+    cs->iccprofiles_number = 1;
 }
 
 static void cleanup_records(pdc_core *pdc, pdf_iccprofile *records, int count)
@@ -56,13 +51,13 @@ static void cleanup_records(pdc_core *pdc, pdf_iccprofile *records, int count)
 
 static void cleanup_iccprofiles(PDF *p)
 {
-    if (p->iccprofiles == nullptr)
+    pdf_color_state *cst = p->color_state;
+    if (pdf_iccprofiles_if_any(p) == nullptr)
         return;
-    cleanup_records(p->pdc, p->iccprofiles, p->iccprofiles_number);
-    p->iccprofiles = nullptr;
-    p->iccprofiles_number = 0;
-    if (p->color_state != nullptr)
-        p->color_state->iccprofiles_capacity = 0;
+    cleanup_records(p->pdc, cst->iccprofiles, cst->iccprofiles_number);
+    cst->iccprofiles = nullptr;
+    cst->iccprofiles_number = 0;
+    cst->iccprofiles_capacity = 0;
 }
 
 // A copy of `s` in dst's core memory, or null.
@@ -73,11 +68,12 @@ static char *dup_string(pdc_core *pdc, const char *s)
 
 void pdf_clone_iccprofiles(PDF *dst, PDF *src)
 {
-    if (src->iccprofiles == nullptr)
+    pdf_color_state *src_cst = src->color_state;
+    if (pdf_iccprofiles_if_any(src) == nullptr)
         return;
     pdc_core *pdc = dst->pdc;
     pdf_color_state *cs = pdf_color_state_of(dst);
-    int count = src->iccprofiles_number;
+    int count = src_cst->iccprofiles_number;
     pdc_try_room(pdc);
     pdf_iccprofile *volatile records = static_cast<pdf_iccprofile *>(pdc_calloc(
         pdc, pdc_mul_size(pdc, (size_t)count, sizeof(pdf_iccprofile), "pdf_clone_iccprofiles"),
@@ -86,7 +82,7 @@ void pdf_clone_iccprofiles(PDF *dst, PDF *src)
     {
         for (int i = 0; i < count; ++i)
         {
-            const pdf_iccprofile *s = &src->iccprofiles[i];
+            const pdf_iccprofile *s = &src_cst->iccprofiles[i];
             pdf_iccprofile *d = &records[i];
             *d = *s;
             d->condition = d->name = d->description = d->registry = nullptr;
@@ -117,9 +113,9 @@ void pdf_clone_iccprofiles(PDF *dst, PDF *src)
         return;
     }
     cleanup_iccprofiles(dst);
-    dst->iccprofiles = records;
+    cs->iccprofiles = records;
     cs->iccprofiles_capacity = count;
-    dst->iccprofiles_number = count;
+    cs->iccprofiles_number = count;
     dst->outputintent = src->outputintent;
 }
 
@@ -155,17 +151,17 @@ void pdf_check_pdfx_outputintent(PDF *p)
 
 int pdf_get_outputcondition_components(PDF *p)
 {
-    return p->iccprofiles != nullptr ? p->iccprofiles[0].n : 0;
+    return pdf_iccprofiles_if_any(p) != nullptr ? pdf_color_state_of(p)->iccprofiles[0].n : 0;
 }
 
 void pdf_write_outputintents(PDF *p)
 {
-    if (p->iccprofiles == nullptr)
+    if (pdf_iccprofiles_if_any(p) == nullptr)
         return;
     // an output intent copied from a source document takes the place of our own
     if (p->pdfx != 0 ? pdf_get_pdfx_oi_object(p) != -1 : pdf_get_pdfa_oi_object(p) != -1)
         return;
-    pdf_iccprofile *oi = &p->iccprofiles[0];
+    pdf_iccprofile *oi = &pdf_color_state_of(p)->iccprofiles[0];
     if ((oi->name == nullptr || oi->name[0] == 0) && !oi->embedded)
         return;
     pdc_output *out = p->out;
@@ -202,7 +198,9 @@ void pdf_write_outputintents(PDF *p)
 
 void pdf_outputintents_catalog(PDF *p)
 {
-    int ids[3] = {p->iccprofiles != nullptr ? p->iccprofiles[0].intent_objnum : -1,
+    int ids[3] = {pdf_iccprofiles_if_any(p) != nullptr
+                      ? pdf_color_state_of(p)->iccprofiles[0].intent_objnum
+                      : -1,
                   pdf_get_pdfx_oi_object(p), pdf_get_pdfa_oi_object(p)};
     if (ids[0] == -1 && ids[1] == -1 && ids[2] == -1)
         return;

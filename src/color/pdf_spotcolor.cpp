@@ -14,7 +14,8 @@ static const pdf_spot_tables builtin_spot_tables = {
 
 const pdf_spot_tables *pdf_get_spot_tables(PDF *p)
 {
-    return p->spot_tables != nullptr ? p->spot_tables : &builtin_spot_tables;
+    pdf_color_state *cst = pdf_color_state_of(p);
+    return cst->spot_tables != nullptr ? cst->spot_tables : &builtin_spot_tables;
 }
 
 // Old PANTONE suffixes and their current form. A name ending in "CV" may be either a
@@ -161,15 +162,17 @@ static int make_registered_spotcolor(PDF *p, const char *spotname)
 
 int pdf_get_spotcolor(PDF *p, const char *spotname)
 {
-    for (int i = 0; i < p->colorspaces_number; ++i)
+    pdf_color_state *cst = p->color_state;
+    for (int i = 0; i < cst->colorspaces_number; ++i)
     {
-        const pdf_colorspace *cs = &p->colorspaces[i];
+        const pdf_colorspace *cs = &cst->colorspaces[i];
         if (cs->type == pdf_cs_separation && strcmp(cs->u.sep.name, spotname) == 0)
             return i;
     }
     int h = make_registered_spotcolor(p, spotname);
     bool pdfx345 = p->pdfx >= 3 && p->pdfx <= 5;
-    const pdf_iccprofile *intent = p->iccprofiles != nullptr ? &p->iccprofiles[0] : nullptr;
+    const pdf_iccprofile *intent =
+        pdf_iccprofiles_if_any(p) != nullptr ? &cst->iccprofiles[0] : nullptr;
     // library colours are Lab: only an ICC output intent tells a printer what they mean
     if (h != -1 && pdfx345 && (intent == nullptr || !intent->embedded))
     {

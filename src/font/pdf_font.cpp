@@ -238,8 +238,9 @@ void pdf_cleanup_document_fonts(PDF *p)
 {
     // the shared encoding number belonged to the finished document
     p->encoding_id = -1;
-    p->encoding_written = 0;
     pdf_font_state *fs = p->font_state;
+    if (fs != nullptr)
+        fs->encoding_written = 0;
     if (fs == nullptr || fs->fonts == nullptr)
         return;
     bool kept = false;

@@ -23,6 +23,7 @@ struct pdf_font_state
     pdf_font_options *defaultfontoptions; // null until fonts exist
     fnt_cmapstack *cmapstack; // CMaps of CID fonts, created on first use
     const pdf_font_sources *sources; // set by the top floor (pdf_set_font_sources), null none
+    int encoding_written; // 1 once the shared PDFDocEncoding dictionary (PDF::encoding_id) is out
 };
 static_assert(std::is_trivially_destructible_v<pdf_font_state>);
 

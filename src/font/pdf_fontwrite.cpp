@@ -2,6 +2,7 @@
 // the encoding dictionary, the ToUnicode CMap and the font descriptor; the /Font entries of
 // resource dictionaries.
 #include "font/pdf_font.h"
+#include "font/pdf_font_priv.h"
 #include "font/pdf_subset.h"
 
 #include "api/pdf_errtab.h"
@@ -290,7 +291,7 @@ void pdf_put_encoding(PDF *p, pdf_font *font, int id)
                             pdc_get_encoding_vector(pdc, pdc_pdfdoc)->chars, 0, 255,
                             pdc_get_encoding_vector(pdc, pdc_stdenc));
         p->encoding_id = id;
-        p->encoding_written = 1;
+        pdf_font_state_of(p)->encoding_written = 1;
         return;
     }
     pdc_set_encoding_glyphnames(pdc, pdc_winansi);
@@ -631,7 +632,7 @@ void pdf_put_font(PDF *p, pdf_font *font)
         if (p->encoding_id == -1)
             p->encoding_id = pdc_alloc_id(out);
         pdc_objref(out, "/Encoding", p->encoding_id);
-        if (!p->encoding_written)
+        if (!pdf_font_state_of(p)->encoding_written)
             encoding = p->encoding_id;
     }
     else
@@ -690,7 +691,7 @@ void pdf_put_font(PDF *p, pdf_font *font)
 
 void pdf_write_pending_encoding(PDF *p)
 {
-    if (p->encoding_id != -1 && !p->encoding_written)
+    if (p->encoding_id != -1 && !pdf_font_state_of(p)->encoding_written)
     {
         pdc_logg_cond(p->pdc, 2, trc_font, "\tPDFDocEncoding dictionary\n");
         pdf_put_encoding(p, nullptr, p->encoding_id);

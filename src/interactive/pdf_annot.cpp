@@ -40,10 +40,6 @@ constexpr pdc_keyword_entry pdf_annottype_pdfkeylist[] = {
     {"RichMedia", ann_richmedia}, {nullptr, 0}};
 static_assert(pdc_keytable_ok(pdf_annottype_pdfkeylist));
 
-constexpr pdc_keyword_entry pdf_borderstyle_keylist[] = {
-    {"solid", 0}, {"dashed", 1}, {"beveled", 2}, {"inset", 3}, {"underline", 4}, {nullptr, 0}};
-constexpr pdc_keyword_entry pdf_highlight_keylist[] = {
-    {"none", 0}, {"invert", 1}, {"outline", 2}, {"push", 3}, {nullptr, 0}};
 constexpr pdc_keyword_entry pdf_statemodel_pdfkeylist[] = {{"Marked", 2}, {"Review", 1}, {nullptr, 0}};
 constexpr pdc_keyword_entry pdf_state_pdfkeylist[] = {
     {"Marked", 2},    {"Unmarked", 3},  {"Accepted", 4}, {"Rejected", 5},
@@ -59,10 +55,7 @@ constexpr int markup_mask = 0xBFFD;
 constexpr int all_types = 0x7FFFF;
 constexpr int textmarkup = ann_highlight | ann_underline | ann_squiggly | ann_strikeout;
 
-constexpr pdc_keyword_entry display_keylist[] = {
-    {"visible", 1}, {"hidden", 2}, {"noprint", 4}, {"noview", 8}, {nullptr, 0}};
 constexpr pdc_keyword_entry reply_keylist[] = {{"reply", 0}, {"group", 1}, {nullptr, 0}};
-constexpr pdc_keyword_entry quadding_keylist[] = {{"left", 0}, {"center", 1}, {"right", 2}, {nullptr, 0}};
 constexpr pdc_keyword_entry keytype_keylist[] = {{"boolean", 0}, {"string", 1}, {"name", 2}, {nullptr, 0}};
 constexpr pdc_keyword_entry text_icons[] = {
     {"Comment", 0}, {"Help", 1}, {"Key", 2}, {"Insert", 3}, {"NewParagraph", 4}, {"Note", 5},
@@ -106,7 +99,7 @@ constexpr pdc_option_def create_annot_options[] = {
     {"linewidth", pdc_integerlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
     {"opacity", pdc_scalarlist, PDC_OPTF_PDF14 | PDC_OPTF_PERCENT, 1, 1, 0.0, 1.0, nullptr, 0},
     {"highlight", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_highlight_keylist, 0},
-    {"display", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, display_keylist, 0},
+    {"display", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_display_keylist, 0},
     {"zoom", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"rotate", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"readonly", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -115,7 +108,7 @@ constexpr pdc_option_def create_annot_options[] = {
     {"open", pdc_booleanlist, PDC_OPTF_PDF14, 1, 1, 0.0, 0.0, nullptr, 0},
     {"createdate", pdc_booleanlist, PDC_OPTF_PDF15, 1, 1, 0.0, 0.0, nullptr, 0},
     {"fillcolor", pdc_stringlist, 0, 1, 5, 0.0, 127, nullptr, 0},
-    {"alignment", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, quadding_keylist, 0},
+    {"alignment", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_quadding_keylist, 0},
     {"replyto", pdc_keywordlist, PDC_OPTF_PDF16, 1, 1, 0.0, 0.0, reply_keylist, 0},
     {"inreplyto", pdc_stringlist, PDC_OPTF_PDF15 | PDC_OPTF_NEEDEDAFTERPREV, 1, 1, 0.0, 65535,
      nullptr, 0},

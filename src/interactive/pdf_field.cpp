@@ -20,30 +20,13 @@
 #include "text/pdf_textline.h"
 #include "image/pdf_image.h"
 
-constexpr pdc_keyword_entry pdf_fieldtype_keylist[] = {
-    {"group", fld_group},         {"pushbutton", fld_pushbutton}, {"checkbox", fld_checkbox},
-    {"radiobutton", fld_radiobutton}, {"listbox", fld_listbox},   {"combobox", fld_combobox},
-    {"textfield", fld_textfield}, {"signature", fld_signature},   {nullptr, 0}};
-static_assert(pdc_keytable_ok(pdf_fieldtype_keylist));
+static_assert(pdc_keytable_ok(pdf_fieldtype_keylist) && pdc_keytable_ok(pdf_grouptype_keylist));
 
 namespace
 {
-constexpr int all_fields = 127;
 constexpr int buttons = fld_checkbox | fld_radiobutton;
 constexpr int lists = fld_listbox | fld_combobox;
 
-constexpr pdc_keyword_entry grouptype_keylist[] = {
-    {"mixed", 0},         {"pushbutton", fld_pushbutton}, {"checkbox", fld_checkbox},
-    {"radiobutton", fld_radiobutton}, {"listbox", fld_listbox}, {"combobox", fld_combobox},
-    {"textfield", fld_textfield}, {"signature", fld_signature}, {nullptr, 0}};
-// copies of the annotations' tables: the table check needs them in this unit
-constexpr pdc_keyword_entry borderstyle_keylist[] = {
-    {"solid", 0}, {"dashed", 1}, {"beveled", 2}, {"inset", 3}, {"underline", 4}, {nullptr, 0}};
-constexpr pdc_keyword_entry highlight_keylist[] = {
-    {"none", 0}, {"invert", 1}, {"outline", 2}, {"push", 3}, {nullptr, 0}};
-constexpr pdc_keyword_entry display_keylist[] = {
-    {"visible", 1}, {"hidden", 2}, {"noprint", 4}, {"noview", 8}, {nullptr, 0}};
-constexpr pdc_keyword_entry quadding_keylist[] = {{"left", 0}, {"center", 1}, {"right", 2}, {nullptr, 0}};
 constexpr pdc_keyword_entry maxchar_keylist[] = {{"unlimited", PDF_FIELD_UNLIMITED}, {nullptr, 0}};
 constexpr pdc_keyword_entry fontsize_keylist[] = {{"auto", 0}, {nullptr, 0}};
 constexpr pdc_keyword_entry buttonstyle_keylist[] = {
@@ -71,16 +54,16 @@ static_assert(pdc_check_option_table(barcode_options));
 constexpr pdc_option_def create_field_options[] = {
     {"fieldwarning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, errpol_keylist, 0},
-    {"fieldtype", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, grouptype_keylist, 0},
+    {"fieldtype", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_grouptype_keylist, 0},
     {"usercoordinates", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"backgroundcolor", pdc_stringlist, 0, 1, 5, 0.0, 127, nullptr, 0},
     {"bordercolor", pdc_stringlist, 0, 1, 5, 0.0, 127, nullptr, 0},
     {"linewidth", pdc_integerlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
-    {"borderstyle", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, borderstyle_keylist, 0},
+    {"borderstyle", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_borderstyle_keylist, 0},
     {"dasharray", pdc_scalarlist, 0, 1, 2, 1.5e-05, 1e18, nullptr, 0},
-    {"highlight", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, highlight_keylist, 0},
+    {"highlight", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_highlight_keylist, 0},
     {"orientate", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_orientate_keylist, 0},
-    {"display", pdc_keywordlist, PDC_OPTF_BITMASK, 1, 4, 0.0, 0.0, display_keylist, 0},
+    {"display", pdc_keywordlist, PDC_OPTF_BITMASK, 1, 4, 0.0, 0.0, pdf_display_keylist, 0},
     {"readonly", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"required", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"exportable", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0},
@@ -103,7 +86,7 @@ constexpr pdc_option_def create_field_options[] = {
     {"strokecolor", pdc_stringlist, 0, 1, 5, 0.0, 127, nullptr, 0},
     {"font", pdc_fonthandle, 0, 1, 1, 0.0, 0.0, nullptr, 0},
     {"fontsize", pdc_scalarlist, 0, 1, 1, 0.0, 1e18, fontsize_keylist, 0},
-    {"alignment", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, quadding_keylist, 0},
+    {"alignment", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_quadding_keylist, 0},
     {"maxchar", pdc_integerlist, 0, 1, 1, 1.0, 65535, maxchar_keylist, 0},
     {"charspacing", pdc_scalarlist, 0, 1, 1, -1e18, 1e18, nullptr, 0},
     {"topindex", pdc_integerlist, 0, 1, 1, 0.0, 65535, nullptr, 0},
@@ -144,9 +127,9 @@ struct option_mask
     int mask;
 };
 constexpr option_mask option_masks[] = {
-    {"readonly", all_fields & ~fld_pushbutton},
-    {"required", all_fields & ~fld_pushbutton},
-    {"exportable", all_fields & ~fld_pushbutton},
+    {"readonly", pdf_all_fieldtypes & ~fld_pushbutton},
+    {"required", pdf_all_fieldtypes & ~fld_pushbutton},
+    {"exportable", pdf_all_fieldtypes & ~fld_pushbutton},
     {"editable", fld_combobox},
     {"sorted", lists},
     {"unisonselect", fld_radiobutton},
@@ -168,8 +151,8 @@ constexpr option_mask option_masks[] = {
     {"itemname", buttons},
     {"itemnamelist", lists},
     {"itemtextlist", lists},
-    {"defaultvalue", all_fields & ~fld_pushbutton},
-    {"currentvalue", all_fields & ~fld_pushbutton},
+    {"defaultvalue", pdf_all_fieldtypes & ~fld_pushbutton},
+    {"currentvalue", pdf_all_fieldtypes & ~fld_pushbutton},
     {"caption", fld_pushbutton},
     {"barcode", fld_textfield},
     {"icon", fld_pushbutton},
@@ -472,7 +455,7 @@ void join_group(PDF *p, pdf_fieldnode *parent, pdf_field *f, const char *typewor
         return;
     if (g->fieldtype != f->type)
         pdc_error(pdc, PDF_E_FIELD_TYPE_NOT_MATCH, typeword, name,
-                  pdc_get_keyword(g->fieldtype, grouptype_keylist), nullptr);
+                  pdc_get_keyword(g->fieldtype, pdf_grouptype_keylist), nullptr);
     int has = f->itemname != nullptr;
     if ((f->type & buttons) && g->kidindex > 0 && g->itemnames != has)
         pdc_error(pdc, PDF_E_FIELD_EITHER_ALL_NONE, nullptr, nullptr, nullptr, nullptr);

@@ -10,19 +10,38 @@
 
 struct pdc_avl;
 
+// The field types, each with its bit, its keyword and the field type written for it. A new
+// type is one more row: the keyword lists, the mask of all types and the written names follow.
+#define PDF_FIELD_TYPES(X)                                                                         \
+    X(pushbutton, 1, "Btn")                                                                        \
+    X(checkbox, 2, "Btn")                                                                          \
+    X(radiobutton, 4, "Btn")                                                                       \
+    X(listbox, 8, "Ch")                                                                            \
+    X(combobox, 16, "Ch")                                                                          \
+    X(textfield, 32, "Tx")                                                                         \
+    X(signature, 64, "Sig")
+
 // Field types as bits; group 0.
 enum pdf_field_type
 {
     fld_group = 0,
-    fld_pushbutton = 1,
-    fld_checkbox = 2,
-    fld_radiobutton = 4,
-    fld_listbox = 8,
-    fld_combobox = 16,
-    fld_textfield = 32,
-    fld_signature = 64
+#define PDF_FIELD_TYPE_ENUM(name, bit, ft) fld_##name = bit,
+    PDF_FIELD_TYPES(PDF_FIELD_TYPE_ENUM)
+#undef PDF_FIELD_TYPE_ENUM
 };
-extern const pdc_keyword_entry pdf_fieldtype_keylist[];
+// Every field type.
+constexpr int pdf_all_fieldtypes = 0
+#define PDF_FIELD_TYPE_BIT(name, bit, ft) | fld_##name
+    PDF_FIELD_TYPES(PDF_FIELD_TYPE_BIT)
+#undef PDF_FIELD_TYPE_BIT
+    ;
+// The keywords of the field types and "group" (or "mixed", the type of a group's fields).
+#define PDF_FIELD_TYPE_KEY(name, bit, ft) {#name, fld_##name},
+inline constexpr pdc_keyword_entry pdf_fieldtype_keylist[] = {
+    {"group", fld_group}, PDF_FIELD_TYPES(PDF_FIELD_TYPE_KEY){nullptr, 0}};
+inline constexpr pdc_keyword_entry pdf_grouptype_keylist[] = {
+    {"mixed", 0}, PDF_FIELD_TYPES(PDF_FIELD_TYPE_KEY){nullptr, 0}};
+#undef PDF_FIELD_TYPE_KEY
 
 #define PDF_FIELD_UNLIMITED 65536
 

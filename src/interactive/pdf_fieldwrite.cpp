@@ -24,19 +24,18 @@ constexpr const char *lockmode_names[] = {"None", "All", "Include", "Exclude"};
 // ZapfDingbats characters of the button styles check, cross, diamond, circle, star, square
 constexpr char style_chars[] = "48ulHn";
 
+// The field type written for a field type's bit; null for anything else.
 const char *pdf_fieldtype_name(int type)
 {
     switch (type)
     {
-    case fld_listbox:
-    case fld_combobox:
-        return "Ch";
-    case fld_textfield:
-        return "Tx";
-    case fld_signature:
-        return "Sig";
+#define PDF_FIELD_TYPE_NAME(name, bit, ft)                                                         \
+    case fld_##name:                                                                               \
+        return ft;
+        PDF_FIELD_TYPES(PDF_FIELD_TYPE_NAME)
+#undef PDF_FIELD_TYPE_NAME
     default:
-        return "Btn";
+        return nullptr;
     }
 }
 
@@ -371,7 +370,9 @@ void write_common_entries(PDF *p, pdf_fieldnode *n)
     if (f->standalone && f->fieldtype != 0)
     {
         int ft = f->fieldtype;
-        pdc_printf(out, "/FT/%s", pdf_fieldtype_name(ft));
+        const char *ftname = pdf_fieldtype_name(ft);
+        PDC_ASSERT(p->pdc, ftname != nullptr);
+        pdc_printf(out, "/FT/%s", ftname != nullptr ? ftname : "");
         if ((ft & lists) && f->sorted)
             sort_items(p, f);
         if (ft & (fld_combobox | fld_textfield))

@@ -18,9 +18,8 @@ constexpr pdc_keyword_entry userunit_keylist[] = {
 constexpr pdc_keyword_entry vertalign_keylist[] = {
     {"top", 8}, {"middle", 2}, {"bottom", 9}, {nullptr, 0}};
 constexpr pdc_keyword_entry textalign_keylist[] = {
-    {"left", 1}, {"center", 2}, {"right", 3}, {"justify", 4}, {"justify-all", 6}, {"decimal", 7},
-    {nullptr, 0}};
-constexpr pdc_keyword_entry quadding_keylist[] = {{"left", 0}, {"center", 1}, {"right", 2}, {nullptr, 0}};
+    {"left", 1},        {"center", 2},  {"right", 3}, {"justify", 4},
+    {"justify-all", 6}, {"decimal", 7}, {nullptr, 0}};
 
 // The rich text of annotations comes from the text of a textflow not yet placed.
 constexpr pdc_option_def richtext_options[] = {
@@ -388,7 +387,7 @@ void pdf_write_default_style_of(PDF *p, int fontslot, double fontsize, int align
     char num[64];
     pdc_sprintf(pdc, PDC_FMT_PDFNUM, num, sizeof num, "font-weight:%d;font-size:%fpt;", font->ft.weight, fontsize);
     puts_(&b, num);
-    pdf_tmptext_printf(&b, "text-align:%s;", pdc_get_keyword(alignment, quadding_keylist));
+    pdf_tmptext_printf(&b, "text-align:%s;", pdc_get_keyword(alignment, pdf_quadding_keylist));
     const double *v = fill->value;
     double rgb[3] = {v[0], v[1], v[2]};
     if (fill->type == color_gray)

@@ -16,16 +16,17 @@ static bool holds_cntnr(int type)
 
 // ---- state and lookup ---------------------------------------------------------------------
 
-pdf_nubo *pdf_nubo_state(PDF *p)
+pdf_nubo_state *pdf_nubo_state_of(PDF *p)
 {
-    if (p->nubo == nullptr)
-        p->nubo = (pdf_nubo *)pdc_calloc(p->pdc, sizeof(pdf_nubo), "pdf_nubo_state");
-    return p->nubo;
+    if (p->nubo_state == nullptr)
+        p->nubo_state =
+            (pdf_nubo_state *)pdc_calloc(p->pdc, sizeof(pdf_nubo_state), "pdf_nubo_state_of");
+    return p->nubo_state;
 }
 
 int pdf_nubo_find_cntnr(PDF *p, int handle)
 {
-    const pdf_nubo *st = p->nubo;
+    const pdf_nubo_state *st = p->nubo_state;
     if (st == nullptr)
         return -1;
     int lo = 0, hi = st->count - 1;
@@ -46,7 +47,7 @@ int pdf_nubo_find_cntnr(PDF *p, int handle)
 pdf_nubo_cntnr *pdf_nubo_get_cntnr(PDF *p, int handle)
 {
     int i = pdf_nubo_find_cntnr(p, handle);
-    return i < 0 ? nullptr : p->nubo->cntnrs[i];
+    return i < 0 ? nullptr : p->nubo_state->cntnrs[i];
 }
 
 pdf_nubo_cntnr *pdf_nubo_cntnr_of(PDF *p, int handle)
@@ -107,7 +108,7 @@ int pdf_nubo_dict_find(const pdf_nubo_cntnr *c, const char *key)
 pdf_nubo_cntnr *pdf_nubo_new_cntnr(PDF *p, int type, int usage)
 {
     pdc_core *pdc = p->pdc;
-    pdf_nubo *st = pdf_nubo_state(p);
+    pdf_nubo_state *st = pdf_nubo_state_of(p);
     PDC_ASSERT(pdc, type >= pdf_nubo_array && type <= pdf_nubo_stream);
     if (st->count == st->capacity)
     {
@@ -162,7 +163,7 @@ static void free_cntnr(PDF *p, pdf_nubo_cntnr *c)
 
 void pdf_nubo_delete_cntnr_at(PDF *p, int index)
 {
-    pdf_nubo *st = p->nubo;
+    pdf_nubo_state *st = p->nubo_state;
     free_cntnr(p, st->cntnrs[index]);
     memmove(&st->cntnrs[index], &st->cntnrs[index + 1],
             sizeof(void *) * (size_t)(st->count - index - 1));
@@ -228,7 +229,7 @@ static void stack_push(PDF *p, nubo_stack *s, int value)
 
 void pdf_nubo_do_recursive_delete(PDF *p, int handle)
 {
-    pdf_nubo *st = p->nubo;
+    pdf_nubo_state *st = p->nubo_state;
     int idx = pdf_nubo_find_cntnr(p, handle);
     if (idx < 0)
         return;
@@ -262,7 +263,7 @@ void pdf_nubo_do_recursive_delete(PDF *p, int handle)
 
 void pdf_nubo_end_document(PDF *p)
 {
-    pdf_nubo *st = p->nubo;
+    pdf_nubo_state *st = p->nubo_state;
     for (int i = 0; st != nullptr && i < st->count; ++i)
     {
         st->cntnrs[i]->objnum = -1;
@@ -272,14 +273,14 @@ void pdf_nubo_end_document(PDF *p)
 
 void pdf_nubo_cleanup(PDF *p)
 {
-    pdf_nubo *st = p->nubo;
+    pdf_nubo_state *st = p->nubo_state;
     if (st == nullptr)
         return;
     for (int i = 0; i < st->count; ++i)
         free_cntnr(p, st->cntnrs[i]);
     pdc_free(p->pdc, st->cntnrs);
     pdc_free(p->pdc, st);
-    p->nubo = nullptr;
+    p->nubo_state = nullptr;
 }
 
 // ---- the direct-cycle search ---------------------------------------------------------------
@@ -289,7 +290,7 @@ void pdf_nubo_cleanup(PDF *p)
 // target, linear in what it reaches, instead of a check of the whole graph.
 int pdf_nubo_would_cycle(PDF *p, int into, int handle)
 {
-    pdf_nubo *st = p->nubo;
+    pdf_nubo_state *st = p->nubo_state;
     if (into == handle)
     {
         pdc_logg_cond(p->pdc, 1, trc_nubo,
@@ -516,7 +517,7 @@ long pdf_nubo_write_cntnr(PDF *p, int handle)
     PDC_ASSERT(pdc, c != nullptr);
     if (c == nullptr)
         return -1;
-    pdf_nubo *st = p->nubo;
+    pdf_nubo_state *st = p->nubo_state;
     for (int i = 0; i < st->count; ++i)
         st->cntnrs[i]->visited = 0;
     if (c->objnum == -1)
@@ -554,7 +555,7 @@ void pdf_nubo_dump(PDF *p, const char *name)
     pdc_core *pdc = p->pdc;
     if (!pdc_logg_is_enabled(pdc, 2, trc_nubo))
         return;
-    const pdf_nubo *st = p->nubo;
+    const pdf_nubo_state *st = p->nubo_state;
     if (st == nullptr)
     {
         pdc_logg(pdc, "\t'%s': No NUBO objects present\n", name);

@@ -34,7 +34,7 @@ static_assert(pdc_keytable_ok(pdf_nubo_insert_type));
 #define PDF_NUBO_MAX_ARRAY 1048576
 #define PDF_NUBO_MAX_KEY 127
 
-struct pdf_nubo
+struct pdf_nubo_state
 {
     pdf_nubo_cntnr **cntnrs; // ascending handles
     int count, capacity;
@@ -43,7 +43,7 @@ struct pdf_nubo
 };
 
 // The state, created on first use. Raises 1000.
-pdf_nubo *pdf_nubo_state(PDF *p);
+pdf_nubo_state *pdf_nubo_state_of(PDF *p);
 // The container of `handle`, borrowed; raises 3900 naming the client's handle (null after
 // the raise) when there is none.
 pdf_nubo_cntnr *pdf_nubo_cntnr_of(PDF *p, int handle);

@@ -407,7 +407,7 @@ static void do_insert(PDF *p, pdc_option_result *r, pdf_nubo_cntnr *c, int inser
 int pdf__nubo_new(PDF *p, const char *optlist)
 {
     pdc_core *pdc = p->pdc;
-    pdf_nubo *st = pdf_nubo_state(p);
+    pdf_nubo_state *st = pdf_nubo_state_of(p);
     pdc_option_result *r = pdc_parse_optionlist(pdc, optlist, nubo_new_options, pdc_true);
     int type = pdf_nubo_array, usage = pdf_nubo_usage_any;
     pdc_get_optvalues("containertype", r, &type, nullptr);
@@ -428,7 +428,7 @@ int pdf__nubo_new(PDF *p, const char *optlist)
 static pdf_nubo_cntnr *changeable_cntnr(PDF *p, int handle, int frozen_error)
 {
     pdc_core *pdc = p->pdc;
-    pdf_nubo_state(p);
+    pdf_nubo_state_of(p);
     pdf_nubo_cntnr *c = pdf_nubo_cntnr_of(p, handle);
     if (c != nullptr && c->frozen)
         pdc_error(pdc, frozen_error, pdc_get_keyword(c->type, pdf_nubo_new_type),
@@ -492,7 +492,7 @@ void pdf__nubo_remove(PDF *p, int handle, const char *optlist)
 void pdf__nubo_delete(PDF *p, int handle, const char *optlist)
 {
     pdc_core *pdc = p->pdc;
-    pdf_nubo_state(p);
+    pdf_nubo_state_of(p);
     int recursive = 0;
     if (optlist != nullptr && *optlist != 0)
     {

@@ -281,7 +281,6 @@ void wex_note_extent(wex_context *ctx, const fileloc *dict, int64_t start, int64
 void wex_search_trailer(wex_context *ctx, int64_t header);
 void wex_read_xref(wex_context *ctx, int64_t header);
 void wex_rebuild_xref(wex_context *ctx, int64_t header);
-void wex_xref_rebuild(wex_context *ctx, int64_t base);
 
 // ---- object streams ----------------------------------------------------------------------------
 

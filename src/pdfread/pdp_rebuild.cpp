@@ -77,7 +77,8 @@ static int rebuild_skip_object(wex_context *ctx, int objnum, rebuild_state *st)
                 wex_skip_stream_data(ctx, objnum);
                 if (objstm && objnum > 0)
                 {
-                    pdc_grow(ctx->pdc, &st->objstms, &st->capos, (size_t)st->nos + 1, "wex_xref_rebuild");
+                    pdc_grow(ctx->pdc, &st->objstms, &st->capos, (size_t)st->nos + 1,
+                             "wex_rebuild_xref");
                     st->objstms[st->nos++] = objnum;
                 }
                 if (xref && root && objnum > 0)
@@ -126,8 +127,8 @@ static void sanitize_trailers(pdc_core *pdc, rebuild_state *st, int64_t startxre
     size_t cap = 16;
     while (cap < (size_t)st->ntr * 2)
         cap *= 2;
-    int *slots = (int *)pdc_malloc_tmp(pdc, pdc_mul_size(pdc, cap, sizeof(int), "wex_xref_rebuild"),
-                                       "wex_xref_rebuild", NULL, NULL);
+    int *slots = (int *)pdc_malloc_tmp(pdc, pdc_mul_size(pdc, cap, sizeof(int), "wex_rebuild_xref"),
+                                       "wex_rebuild_xref", NULL, NULL);
     for (size_t j = 0; j < cap; ++j)
         slots[j] = -1;
     size_t mask = cap - 1;
@@ -306,7 +307,7 @@ static void scan_trailer(wex_context *ctx, rebuild_state *st, const fileloc *xre
     wex_next_token(ctx);
     if (s->type != wex_t_dict_open)
         return;
-    pdc_grow(pdc, &st->tr, &st->captr, (size_t)st->ntr + 1, "wex_xref_rebuild");
+    pdc_grow(pdc, &st->tr, &st->captr, (size_t)st->ntr + 1, "wex_rebuild_xref");
     wex_trailer *tr = &st->tr[st->ntr++];
     memset(tr, 0, sizeof *tr);
     tr->xref_loc = *xref_loc;
@@ -421,7 +422,8 @@ static const wex_trailer *choose_trailer(pdc_core *pdc, const rebuild_state *st)
     return &st->tr[st->ntr - 1];
 }
 
-void wex_xref_rebuild(wex_context *ctx, int64_t base)
+// The scan of the whole file behind wex_rebuild_xref, which sets the lenient reading around it.
+static void rebuild_unguarded(wex_context *ctx, int64_t base)
 {
     wex_source *s = ctx->src;
     pdc_core *pdc = ctx->pdc;
@@ -432,7 +434,7 @@ void wex_xref_rebuild(wex_context *ctx, int64_t base)
     wex_xref_set_count(ctx, 0);
     ctx->relen_active = 1;
 
-    rebuild_state *st = (rebuild_state *)pdc_calloc_tmp(pdc, sizeof *st, "wex_xref_rebuild", pdc,
+    rebuild_state *st = (rebuild_state *)pdc_calloc_tmp(pdc, sizeof *st, "wex_rebuild_xref", pdc,
                                                         rebuild_state_free);
     wex_fileloc_init(&st->xrefdict);
     rebuild_scan sc;
@@ -477,7 +479,7 @@ void wex_rebuild_xref(wex_context *ctx, int64_t header)
     rebuild_prefix(ctx);
     if (setjmp(pdc_jbuf(ctx->pdc, 0)) == 0)
     {
-        wex_xref_rebuild(ctx, header);
+        rebuild_unguarded(ctx, header);
     }
     if (pdc_catch_intern(ctx->pdc))
     {

@@ -4,14 +4,13 @@
 #include <setjmp.h>
 #include <string.h>
 
+#include "core/pdc_geom.h"
 #include "core/pdc_util.h"
 #include "options/pdc_unicode.h"
 #include "svg/svg_parser_priv.h"
 
 namespace
 {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // The system colours, sorted by name.
 constexpr struct
@@ -670,46 +669,6 @@ void compose(const double f[6], const double l[6], double r[6])
     memcpy(r, t, sizeof t);
 }
 
-void kind_matrix(int kind, const double *p, double m[6])
-{
-    double id[6] = {1, 0, 0, 1, 0, 0};
-    memcpy(m, id, sizeof id);
-    double rad = p[0] * kPi / 180.0;
-    switch (kind)
-    {
-    case SVG_TRAFO_MATRIX:
-        memcpy(m, p, 6 * sizeof(double));
-        break;
-    case SVG_TRAFO_ROTATE:
-        m[0] = m[3] = cos(rad);
-        m[1] = sin(rad);
-        m[2] = -m[1];
-        break;
-    case SVG_TRAFO_SCALE1:
-        m[0] = m[3] = p[0];
-        break;
-    case SVG_TRAFO_SCALE:
-        m[0] = p[0];
-        m[3] = p[1];
-        break;
-    case SVG_TRAFO_SKEWX:
-        m[2] = tan(rad);
-        break;
-    case SVG_TRAFO_SKEWY:
-        m[1] = tan(rad);
-        break;
-    case SVG_TRAFO_TRANSLATE1:
-        m[4] = p[0];
-        break;
-    case SVG_TRAFO_TRANSLATE:
-        m[4] = p[0];
-        m[5] = p[1];
-        break;
-    default:
-        break;
-    }
-}
-
 // One transform function whose keyword is the current token: its kind and numbers.
 void trafo_function(svg_parser *sp, int *kind, double p[6])
 {
@@ -737,7 +696,7 @@ void trafo_function(svg_parser *sp, int *kind, double p[6])
         {
             double cx = svg_tok_number_sep(sp), cy = svg_get_number_sep(sp);
             double r[6], t1[6] = {1, 0, 0, 1, cx, cy}, t2[6] = {1, 0, 0, 1, -cx, -cy};
-            kind_matrix(SVG_TRAFO_ROTATE, p, r);
+            svg_trafo_kind_matrix(SVG_TRAFO_ROTATE, p, r);
             compose(t1, r, r);
             compose(r, t2, p);
             *kind = SVG_TRAFO_MATRIX;
@@ -794,13 +753,13 @@ bool ctor_trafo(svg_parser *sp, svg_an *v)
         }
         if (nfunc++ == 1)
         {
-            kind_matrix(t->kind, t->p, m);
+            svg_trafo_kind_matrix(t->kind, t->p, m);
             t->kind = SVG_TRAFO_MATRIX;
         }
         int kind = 0;
         double p[6] = {0, 0, 0, 0, 0, 0}, fm[6];
         trafo_function(sp, &kind, p);
-        kind_matrix(kind, p, fm);
+        svg_trafo_kind_matrix(kind, p, fm);
         compose(m, fm, m);
     }
     if (nfunc > 1)
@@ -1162,6 +1121,46 @@ const char *svg_link_file(const svg_an *v)
     }
 }
 
+bool svg_trafo_kind_matrix(int kind, const double p[6], double m[6])
+{
+    pdc_matrix M;
+    pdc_identity_matrix(&M);
+    bool known = true;
+    switch (kind)
+    {
+    case SVG_TRAFO_MATRIX:
+        M = {p[0], p[1], p[2], p[3], p[4], p[5]};
+        break;
+    case SVG_TRAFO_ROTATE:
+        pdc_rotation_matrix(p[0], &M);
+        break;
+    case SVG_TRAFO_SCALE1:
+        pdc_scale_matrix(p[0], p[0], &M);
+        break;
+    case SVG_TRAFO_SCALE:
+        pdc_scale_matrix(p[0], p[1], &M);
+        break;
+    case SVG_TRAFO_SKEWX: // c = tan(angle)
+        pdc_skew_matrix(0.0, p[0], &M);
+        break;
+    case SVG_TRAFO_SKEWY: // b = tan(angle)
+        pdc_skew_matrix(p[0], 0.0, &M);
+        break;
+    case SVG_TRAFO_TRANSLATE1:
+        pdc_translation_matrix(p[0], 0.0, &M);
+        break;
+    case SVG_TRAFO_TRANSLATE:
+        pdc_translation_matrix(p[0], p[1], &M);
+        break;
+    default:
+        known = false;
+        break;
+    }
+    const double out[6] = {M.a, M.b, M.c, M.d, M.e, M.f};
+    memcpy(m, out, sizeof out);
+    return known;
+}
+
 void svg_trafo_matrix(const svg_an *v, double m[6])
 {
     const svg_trafo *t = v->u.trafo;
@@ -1169,7 +1168,7 @@ void svg_trafo_matrix(const svg_an *v, double m[6])
     if (t == nullptr)
         memcpy(m, none, sizeof none);
     else
-        kind_matrix(t->kind, t->p, m);
+        svg_trafo_kind_matrix(t->kind, t->p, m);
 }
 
 int svg_value_equal(pdc_core *pdc, const svg_an *a, const svg_an *b)

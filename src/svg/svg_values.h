@@ -292,6 +292,10 @@ const svg_an *svg_default_value(svg_parser *sp, int index);
 const char *svg_link_file(const svg_an *v);
 // The matrix a b c d e f of a transform value of any kind. Does not raise.
 void svg_trafo_matrix(const svg_an *v, double m[6]);
+// The matrix a b c d e f of transform kind `kind` (SVG_TRAFO_*) with the numbers p; false
+// (and the identity) for a number that is no kind. Rotations by right angles come out
+// exact. Does not raise.
+bool svg_trafo_kind_matrix(int kind, const double p[6], double m[6]);
 // Whether two link values name the same thing: 0 when their link kinds differ; for equal
 // kinds 1 when the target node, virtual file or file name is the same. Raises 1926 for link
 // kinds other than data, local and file.

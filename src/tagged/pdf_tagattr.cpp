@@ -295,7 +295,7 @@ void pdf_put_item_attributes(PDF *p, int id)
 
 void pdf_tagged_set_item_bbox(PDF *p, int id, const pdc_rectangle *r)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     pdf_struct_item *it = pdf_item_at(p, id);
     if (it == nullptr || t->active < 0)
         return;
@@ -359,7 +359,7 @@ const char *pdf_tagged_find_inherited_attribute(PDF *p, const char *const *names
 {
     if (!pdf_tagged_items_enabled(p))
         return nullptr;
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     int id = t->active;
     for (int steps = 0; id >= 0 && steps <= t->item_count; ++steps)
     {

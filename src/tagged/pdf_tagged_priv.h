@@ -240,7 +240,7 @@ struct pdf_item_props
     int parent; // -1 automatic
 };
 
-struct pdf_tags
+struct pdf_tagged_state
 {
     int tagged;
     int cleaning;
@@ -292,7 +292,7 @@ struct pdf_tag_template_page
     int tpl;     // XObject slot of the template that draws the page
     int doc, pageno, xobject;
 };
-static_assert(std::is_trivially_destructible_v<pdf_tags>);
+static_assert(std::is_trivially_destructible_v<pdf_tagged_state>);
 
 // A tagged source page drawn in template scope: recorded for the template's placement; true
 // when recorded. Raises 1000 and 1118 for a bad document handle.
@@ -319,15 +319,15 @@ template <typename T> inline void pdf_tagged_free_array(pdc_core *pdc, T *&arr, 
     count = cap = 0;
 }
 
-inline pdf_tags *pdf_tags_of(PDF *p)
+inline pdf_tagged_state *pdf_tagged_state_of(PDF *p)
 {
-    return p->tags;
+    return p->tagged_state;
 }
 int pdf_tagged_items_enabled(PDF *p);
 int pdf_tagged_item_is_open(PDF *p, int id);
 // The state when the document is tagged, has items and `id` is open (end calls also leave
 // the in-text mode); raises 3022, 3060, 3010.
-pdf_tags *pdf_tagged_check_open_item(PDF *p, int id, int endcall);
+pdf_tagged_state *pdf_tagged_check_open_item(PDF *p, int id, int endcall);
 const char *pdf_get_item_tagname(PDF *p, int id);
 pdf_struct_item *pdf_item_at(PDF *p, int id); // null outside 0 .. count-1
 pdf_role_entry *pdf_tagged_find_role_map(PDF *p, const char *name);

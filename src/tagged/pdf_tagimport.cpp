@@ -387,7 +387,7 @@ void resolve_tag(PDF *p, pdf_tag_import *imp, int i)
         return;
     }
     it->category = pdf_get_standard_tag_category(it->tagname, &it->code);
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (it->category == tag_unknown && t->rolemap != nullptr)
     {
         pdf_role_entry *e = pdf_tagged_find_role_map(p, it->tagname);
@@ -1233,7 +1233,7 @@ int pdf_tagged_append_role(PDF *p, pdf_role_entry **roles, int *count, int *cap,
 
 pdf_tag_import *pdf_tagged_find_import(PDF *p, int doc)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr)
         return nullptr;
     for (int i = 0; i < t->import_count; ++i)
@@ -1398,7 +1398,7 @@ const char *pdf_tagged_import_get_lang(const pdf_tag_import *imp, int i)
 int pdf_tagged_import_start(PDF *p, int doc, int checktags, const char *processtags)
 {
     pdc_core *pdc = p->pdc;
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr)
         return 0;
     pdf_wex *d = pdf_wexdoc_of(p, doc);
@@ -1438,7 +1438,7 @@ int pdf_tagged_import_start(PDF *p, int doc, int checktags, const char *processt
 
 int pdf_tagged_import_stop(PDF *p, int doc)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr)
         return 0;
     for (int i = 0; i < t->import_count; ++i)
@@ -1463,7 +1463,7 @@ int pdf_tagged_import_stop(PDF *p, int doc)
 
 void pdf_tagged_end_imports(PDF *p)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr)
         return;
     for (int i = 0; i < t->import_count; ++i)
@@ -1473,7 +1473,7 @@ void pdf_tagged_end_imports(PDF *p)
 
 void pdf_tagged_imports_end_document(PDF *p)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr)
         return;
     // the XObjects belong to the document that ended: their numbers come back in the next

@@ -35,7 +35,7 @@ const char *num_text(PDF *p, int n)
 // that a page opened early keeps its structure. Raises 1118 for a bad handle.
 pdf_tag_import *import_of(PDF *p, int doc)
 {
-    if (!pdf_tagged_is_active(p) || p->tags->import_count == 0)
+    if (!pdf_tagged_is_active(p) || p->tagged_state->import_count == 0)
         return nullptr;
     pdf_wexdoc_of(p, doc);
     return pdf_tagged_find_import(p, doc);
@@ -192,7 +192,7 @@ int merge_rolemap(PDF *p, pdf_tag_import *imp, int pageid, int commit)
                 }
                 if (commit && pdf_tagged_find_role_map(p, e->name) == nullptr)
                 {
-                    pdf_tags *t = p->tags;
+                    pdf_tagged_state *t = p->tagged_state;
                     pdf_tagged_append_role(p, &t->rolemap, &t->role_count, &t->role_capacity,
                                            e->name, e->mapped, e->code, e->category);
                 }
@@ -212,7 +212,7 @@ bool makes_item(const tag_import_item *it);
 // document's headings and those before it. 0 with the reason recorded.
 int check_heading_levels(PDF *p, pdf_tag_import *imp, int pageid, int headings)
 {
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     const int deepest = t->deepest_heading;
     bool ok = walk_placed(imp, pageid,
                           [&](int i)
@@ -326,7 +326,7 @@ const char *placed_name(PDF *p, const tag_import_item *it)
     {
         if (pdf_tagged_find_role_map(p, "Vlox_Sect") == nullptr)
         {
-            pdf_tags *t = p->tags;
+            pdf_tagged_state *t = p->tagged_state;
             pdf_tagged_append_role(p, &t->rolemap, &t->role_count, &t->role_capacity, "Vlox_Sect",
                                    "Sect", 5, tag_grouping);
         }
@@ -567,7 +567,7 @@ void read_element_entries(PDF *p, pdf_tag_import *imp, int i)
 void element_attributes(PDF *p, pdf_tag_import *imp, int i)
 {
     pdc_core *pdc = p->pdc;
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     read_element_entries(p, imp, i);
     if (!t->pending.taken)
         pdf_free_item_properties(pdc, &t->pending);
@@ -632,7 +632,7 @@ bool placed_on(const pdf_tag_import *imp, int i, int pageid)
 void place_elements(PDF *p, pdf_tag_import *imp, int pageid, int xobject, int ptkey)
 {
     pdc_core *pdc = p->pdc;
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     wex_context *ctx = pdf_wexdoc_of(p, imp->doc)->ctx;
     struct frame
     {
@@ -755,7 +755,7 @@ template <typename F> bool walk_placed(pdf_tag_import *imp, int pageid, F f)
 int read_placed_entries(PDF *p, pdf_tag_import *imp, int pageid)
 {
     pdc_core *pdc = p->pdc;
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     // a level that cannot be opened raises before the state below is set aside
     pdc_try_room(pdc);
     const pdf_item_attributes saved = t->pending;
@@ -888,7 +888,7 @@ int pdf_tagged_prepare_page_import(PDF *p, int doc, int pageno, int xobject)
 
 int pdf_tagged_import_form_key(PDF *p, wex_context *ctx, int objnum)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr || !pdf_tagged_is_active(p))
         return -1;
     for (int n = 0; n < t->import_count; ++n)
@@ -911,7 +911,7 @@ int pdf_tagged_import_form_key(PDF *p, wex_context *ctx, int objnum)
 
 int pdf_tagged_import_stream_key(PDF *p, int stream)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     for (int n = 0; t != nullptr && n < t->import_count; ++n)
     {
         const pdf_tag_import *imp = t->imports[n];
@@ -1010,7 +1010,7 @@ int current_template(PDF *p)
 
 void add_template_page(PDF *p, int tpl, int doc, int pageno, int xobject)
 {
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     pdf_tagged_grow_t(p, &t->tpl_pages, &t->tpl_capacity, t->tpl_count, 4,
                       "pdf_tagged_template_page");
     t->tpl_pages[t->tpl_count++] = {tpl, doc, pageno, xobject};
@@ -1032,7 +1032,7 @@ bool pdf_tagged_defer_import_to_template(PDF *p, int doc, int pageno, int xobjec
 
 bool pdf_tagged_place_template_pages(PDF *p, int tpl)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr || t->tpl_count == 0 || !pdf_tagged_items_enabled(p))
         return false;
     const int outer = current_template(p);
@@ -1073,7 +1073,7 @@ bool pdf_tagged_place_template_pages(PDF *p, int tpl)
 
 void pdf_tagged_expect_import(PDF *p, int on, int doc, int pageno, int xobject, const char *docname)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr)
         return;
     t->import_pending = on;
@@ -1126,7 +1126,7 @@ double pdf_tagged_import_info_number(PDF *p, int keyword, int doc, int pageno, i
 {
     pdc_core *pdc = p->pdc;
     pdf_wexdoc_of(p, doc);
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     const bool enabled = pdf_tagged_items_enabled(p);
     if (keyword == 52)
     {

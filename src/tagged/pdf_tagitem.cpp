@@ -17,13 +17,13 @@
 
 int pdf_tagged_items_enabled(PDF *p)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     return t != nullptr && t->tagged && t->enabled && t->items != nullptr;
 }
 
 pdf_struct_item *pdf_item_at(PDF *p, int id)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr || t->items == nullptr || id < 0 || id >= t->item_count)
         return nullptr;
     return &t->items[id];
@@ -31,7 +31,7 @@ pdf_struct_item *pdf_item_at(PDF *p, int id)
 
 int pdf_tagged_item_is_open(PDF *p, int id)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr)
         return 0;
     if (t->item_count == 0)
@@ -103,7 +103,7 @@ void pdf_add_kid_item(PDF *p, int child, int parent, int index)
     par->kid_count++;
     // an open kid below an ended item (imported structure): its ancestors must be looked
     // into again when they end
-    for (int a = parent, steps = 0; steps <= p->tags->item_count; ++steps)
+    for (int a = parent, steps = 0; steps <= p->tagged_state->item_count; ++steps)
     {
         pdf_struct_item *anc = pdf_item_at(p, a);
         if (anc == nullptr || !anc->settled)
@@ -133,7 +133,7 @@ void pdf_remove_kid_item(PDF *p, int child, int parent)
 
 void pdf_allocate_parenttree_array(PDF *p)
 {
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     if (t->ptree == nullptr && t->ptree_objid == -1)
         t->ptree_objid = pdc_alloc_id(p->out);
     pdf_tagged_grow_t(p, &t->ptree, &t->ptree_capacity, t->ptree_count, PDF_KIDS_INIT,
@@ -145,7 +145,7 @@ int pdf_tagged_get_block_item(PDF *p, int id)
     pdf_struct_item *it = pdf_item_at(p, id);
     if (it == nullptr || !it->inline_flag)
         return id;
-    return it->parent >= 0 ? it->parent : p->tags->default_parent;
+    return it->parent >= 0 ? it->parent : p->tagged_state->default_parent;
 }
 
 // ---- release -----------------------------------------------------------------------------------
@@ -160,7 +160,7 @@ static int has_attr(const pdf_struct_item *it, const char *name)
 
 void pdf_tagged_release_item(PDF *p, int keep_if_ids, int id)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr || !t->enabled || t->items == nullptr)
         return;
     pdf_struct_item *it = pdf_item_at(p, id);
@@ -200,7 +200,7 @@ void pdf_tagged_release_item(PDF *p, int keep_if_ids, int id)
 
 // The first released slot, or -1. The search starts where no earlier slot can be free, so
 // items begun one after the other cost no scan of the whole array.
-static int find_free_item(pdf_tags *t)
+static int find_free_item(pdf_tagged_state *t)
 {
     for (int i = t->free_hint; i < t->item_count; ++i)
         if (t->items[i].tagname == nullptr && t->items[i].closed)
@@ -224,7 +224,7 @@ static void raise_3008(PDF *p, const char *tag, int parent)
 // The checks of a parent candidate; raises 3008.
 static void check_parent(PDF *p, const char *tag, int code, int cat, int imported, int parent)
 {
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     // the range first: an explicit parent comes from the client
     pdf_struct_item *par = pdf_item_at(p, parent);
     if (par == nullptr || par->tagname == nullptr)
@@ -254,7 +254,7 @@ static int checked_parent(PDF *p, const char *tagname, const pdf_item_props *pro
                           int m)
 {
     pdc_core *pdc = p->pdc;
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     int parent = -1;
     if (props->parent != -1)
     {
@@ -310,7 +310,7 @@ int pdf_begin_parsed_item(PDF *p, const char *tagname, const pdf_item_props *pro
                           int m)
 {
     pdc_core *pdc = p->pdc;
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     int code = tc_unknown;
     int enclosing = -1, interrupted = -1, interrupted_mc = 0;
 
@@ -512,7 +512,7 @@ void pdf_tagged_check_item_parent(PDF *p, const char *tagname, int code, int c, 
 int pdf__begin_item(PDF *p, const char *tagname, const char *optlist)
 {
     pdc_core *pdc = p->pdc;
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     pdc_logg_cond(pdc, 3, trc_tagging, "\tBegin item [%s]: optlist={%s}\n",
                   tagname != nullptr ? tagname : "", optlist != nullptr ? optlist : "");
     if (t == nullptr || !t->tagged)
@@ -642,7 +642,7 @@ int pdf__begin_item(PDF *p, const char *tagname, const char *optlist)
 
 int pdf_tagged_begin_reference_item(PDF *p, const char *tagname)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t != nullptr)
         t->reference_item = 1;
     int id = pdf__begin_item(p, tagname, "");
@@ -675,7 +675,7 @@ static int find_open_kid(PDF *p, int id, bool *open_below)
     pdf_walk_frame local[32];
     pdf_walk_frame *stack = local;
     int cap = 32, depth = 0;
-    const int limit = p->tags->item_count;
+    const int limit = p->tagged_state->item_count;
     *open_below = false;
     stack[depth++] = {id, 0};
     while (depth > 0)
@@ -760,10 +760,10 @@ static void check_alt_content(PDF *p, int id)
         }
 }
 
-pdf_tags *pdf_tagged_check_open_item(PDF *p, int id, int endcall)
+pdf_tagged_state *pdf_tagged_check_open_item(PDF *p, int id, int endcall)
 {
     pdc_core *pdc = p->pdc;
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr || !t->tagged)
     {
         pdc_error(pdc, PDF_E_TAG_STRUCTURE_OPERATIONS_REQUIRE, nullptr, nullptr, nullptr, nullptr);
@@ -787,7 +787,7 @@ pdf_tags *pdf_tagged_check_open_item(PDF *p, int id, int endcall)
 void pdf__end_item(PDF *p, int id)
 {
     pdc_core *pdc = p->pdc;
-    pdf_tags *t = pdf_tagged_check_open_item(p, id, 1);
+    pdf_tagged_state *t = pdf_tagged_check_open_item(p, id, 1);
     if (t == nullptr)
         return;
     pdf_struct_item *it = &t->items[id];

@@ -96,7 +96,7 @@ void begin_sequence(PDF *p, const char *tag, const char *optlist, bool client)
                   tag != nullptr ? tag : "", optlist != nullptr ? optlist : "");
     pdf_item_attributes *list = parse_mc(p, &tag, optlist);
     pdf_tagged_check_content(p, pdf_content_mc, "PDF_begin_mc");
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr || !t->in_text)
         pdf_end_text(p);
     // layer sequences nest inside structure sequences, never across them
@@ -115,7 +115,7 @@ void begin_sequence(PDF *p, const char *tag, const char *optlist, bool client)
 // the sequence is there. Does not raise.
 void put_emc(PDF *p)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr || !t->in_text)
         pdf_end_text(p);
     pdc_puts(p->out, "EMC\n");
@@ -236,7 +236,7 @@ int pdf_tagged_is_mc_open(PDF *p)
 {
     if (!pdf_tagged_items_enabled(p))
         return 0;
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     if (t->page_flag)
         return 1;
     if (pdf_get_page_mcid(p, 0) == -1)
@@ -251,7 +251,7 @@ void pdf_tagged_item_begin_mc(PDF *p)
 {
     if (!pdf_tagged_items_enabled(p))
         return;
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     int id = t->active;
     pdf_struct_item *it = pdf_item_at(p, id);
     if (it == nullptr)
@@ -313,7 +313,7 @@ void pdf_tagged_item_end_mc(PDF *p)
 {
     if (!pdf_tagged_items_enabled(p))
         return;
-    pdf_struct_item *it = pdf_item_at(p, p->tags->active);
+    pdf_struct_item *it = pdf_item_at(p, p->tagged_state->active);
     if (it == nullptr || it->mc_count == 0 || it->mc[it->mc_count - 1].closed)
         return;
     it->mc[it->mc_count - 1].closed = 1;
@@ -325,7 +325,7 @@ void pdf_tagged_check_content(PDF *p, int kind, const char *caller)
     if (!pdf_tagged_items_enabled(p))
         return;
     pdc_core *pdc = p->pdc;
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     pdf_struct_item *it = pdf_item_at(p, t->active);
     pdc_logg_cond(pdc, 3, trc_tagging, "\tContent kind %d from %s\n", kind,
                   caller != nullptr ? caller : "");
@@ -385,7 +385,7 @@ void pdf_tagged_check_content(PDF *p, int kind, const char *caller)
 
 int pdf_tagged_check_annot_parent(PDF *p, int kind)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr || !pdf_tagged_items_enabled(p) || t->checktags == 0 || (kind != 6 && kind != 7))
         return 1;
     pdf_struct_item *it = pdf_item_at(p, t->active);
@@ -418,7 +418,7 @@ const pdf_mc_sequence *open_sequence_here(PDF *p, const pdf_struct_item **item)
 {
     if (!pdf_tagged_is_active(p) || !pdf_tagged_items_enabled(p))
         return nullptr;
-    const pdf_struct_item *it = pdf_item_at(p, p->tags->active);
+    const pdf_struct_item *it = pdf_item_at(p, p->tagged_state->active);
     if (it == nullptr || it->mc_count == 0)
         return nullptr;
     const pdf_mc_sequence *s = &it->mc[it->mc_count - 1];
@@ -467,7 +467,7 @@ void pdf_tagged_before_save(PDF *p)
 
 void pdf_tagged_end_page_mc(PDF *p)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (!pdf_tagged_is_active(p))
         return;
     t->page_flag = 1;
@@ -495,7 +495,7 @@ void pdf_tagged_mark_state(PDF *p, pdf_tagged_mark *m)
     m->serial = 0;
     if (!pdf_tagged_items_enabled(p))
         return;
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     m->active = t->active;
     m->serial = t->begun;
     const pdf_struct_item *it = pdf_item_at(p, t->active);
@@ -508,7 +508,7 @@ namespace
 // (those are what failed): their content stays theirs, nothing more goes into them.
 void abandon_items(PDF *p, const pdf_tagged_mark *m)
 {
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     for (int guard = t->item_count; guard > 0; --guard)
     {
         pdf_struct_item *it = pdf_item_at(p, t->active);

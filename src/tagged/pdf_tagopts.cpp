@@ -236,7 +236,7 @@ static void parse_custom_properties(parse_ctx &c)
 // What the tag is, as each option is checked against it.
 struct item_kind
 {
-    pdf_tags *t; // null before the document's tagging begins
+    pdf_tagged_state *t; // null before the document's tagging begins
     int code;
     pdf_role_entry *role; // its role-map entry, null none
     bool artifact, suspect, note, spanlike, table, th, td, pseudo, illustration, custom;
@@ -543,7 +543,7 @@ static void parse_table_attributes(parse_ctx &c, const item_kind &k)
         else
         {
             c.add_array("Headers", headers, nheaders, attr_text, 4);
-            pdf_tags *t = k.t;
+            pdf_tagged_state *t = k.t;
             if (t != nullptr)
                 for (int i = 0; i < nheaders; ++i)
                 {
@@ -637,7 +637,7 @@ int pdf_parse_item_property_options(PDF *p, const char *tagname, pdc_option_resu
     props->parent = -1;
 
     item_kind k = {};
-    k.t = pdf_tags_of(p);
+    k.t = pdf_tagged_state_of(p);
     if (!resolve_tag(p, tagname, category, k))
         return 0;
     int code = k.code;

@@ -103,7 +103,7 @@ int pdf_tagged_check_parent_child(PDF *, int mode, int force, int cc, int ccat, 
 
 int pdf_tagged_check_ruby_warichu(PDF *p, int cc, int ccat, int cimp, int pc, int pcat, int pimp)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr || t->checktags == 0 || (cimp && pimp) ||
         (ccat != tag_japanese && pcat != tag_japanese))
         return 1;
@@ -118,7 +118,7 @@ int pdf_tagged_check_ruby_warichu(PDF *p, int cc, int ccat, int cimp, int pc, in
 
 int pdf_tagged_check_direct_content(PDF *p, int category, int code, const char *tagname)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     pdc_core *pdc = p->pdc;
     if (t == nullptr || t->checktags == 0)
         return 1;
@@ -156,7 +156,7 @@ static int item_depth(PDF *p, int x)
     int d = 0;
     int y = it->parent;
     // bounded: a parent chain never holds more ids than the array
-    for (int steps = 0; y >= 1 && steps <= p->tags->item_count; ++steps)
+    for (int steps = 0; y >= 1 && steps <= p->tagged_state->item_count; ++steps)
     {
         ++d;
         y = parent_of(p, y);
@@ -166,7 +166,7 @@ static int item_depth(PDF *p, int x)
 
 static int item_relation(PDF *p, int target)
 {
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     int a = t->active;
     int da = item_depth(p, a), dt = item_depth(p, target);
     int budget = t->item_count + 1;
@@ -201,7 +201,7 @@ static int item_relation(PDF *p, int target)
 
 static int branch_below_common(PDF *p, int target)
 {
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     int x = t->active;
     int a = parent_of(p, t->active), b = parent_of(p, target);
     if (a < 0)
@@ -259,7 +259,7 @@ void pdf_tagged_deactivate_item(PDF *p, int id)
     pdf_walk_frame local[32];
     pdf_walk_frame *stack = local;
     int cap = 32, depth = 0;
-    const int limit = p->tags->item_count;
+    const int limit = p->tagged_state->item_count;
     if (!deactivate_one(p, id))
         return;
     stack[depth++] = {id, 0};
@@ -278,13 +278,13 @@ void pdf_tagged_deactivate_item(PDF *p, int id)
             continue;
         }
         --depth;
-        p->tags->active = it->parent >= 0 ? it->parent : p->tags->default_parent;
+        p->tagged_state->active = it->parent >= 0 ? it->parent : p->tagged_state->default_parent;
     }
 }
 
 static void reactivate_item(PDF *p, int id)
 {
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     pdf_struct_item *it = pdf_item_at(p, id);
     if (!it->deactivated)
         return;
@@ -306,7 +306,7 @@ static void reactivate_item(PDF *p, int id)
 void pdf__activate_item(PDF *p, int id)
 {
     pdc_core *pdc = p->pdc;
-    pdf_tags *t = pdf_tagged_check_open_item(p, id, 0);
+    pdf_tagged_state *t = pdf_tagged_check_open_item(p, id, 0);
     if (t == nullptr)
         return;
     pdf_struct_item *it = &t->items[id];
@@ -354,13 +354,13 @@ void pdf__activate_item(PDF *p, int id)
 
 int pdf_get_activeitemid(PDF *p)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     return t != nullptr ? t->active : -1;
 }
 
 int pdf_get_activeitemindex(PDF *p)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr || t->active < 0)
         return -1;
     pdf_struct_item *it = pdf_item_at(p, t->active);
@@ -375,14 +375,14 @@ int pdf_get_activeitemindex(PDF *p)
 
 int pdf_get_activeitemkidcount(PDF *p)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     pdf_struct_item *it = t != nullptr ? pdf_item_at(p, t->active) : nullptr;
     return it != nullptr ? it->kid_count : -1;
 }
 
 static int active_category(PDF *p)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     pdf_struct_item *it = t != nullptr ? pdf_item_at(p, t->active) : nullptr;
     if (it == nullptr || it->tagname == nullptr)
         return -1;
@@ -401,7 +401,7 @@ int pdf_tagged_active_is_pseudo(PDF *p)
 
 int pdf_get_active_parent_item(PDF *p)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr)
         return -1;
     pdf_struct_item *it = pdf_item_at(p, t->active);
@@ -415,7 +415,7 @@ int pdf_get_item_objid(PDF *p, int id)
     if (!pdf_tagged_items_enabled(p))
         return -1;
     if (id == -1)
-        id = p->tags->active;
+        id = p->tagged_state->active;
     pdf_struct_item *it = pdf_item_at(p, id);
     if (it == nullptr || it->closed || it->tagname == nullptr)
         return -1;
@@ -424,7 +424,7 @@ int pdf_get_item_objid(PDF *p, int id)
 
 int pdf_tagged_check_open_items(PDF *p)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr || !t->tagged)
         return 1;
     for (int i = 0; i < t->item_count; ++i)
@@ -437,7 +437,7 @@ const char *pdf_get_activeitemname(PDF *p)
 {
     if (!pdf_tagged_items_enabled(p))
         return nullptr;
-    return pdf_get_item_tagname(p, p->tags->active);
+    return pdf_get_item_tagname(p, p->tagged_state->active);
 }
 
 const char *pdf_get_activeitemstandardname(PDF *p)
@@ -453,7 +453,7 @@ const char *pdf_get_activeitemstandardname(PDF *p)
 
 int pdf_tagged_find_id_item(PDF *p, const char *ident)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (!pdf_tagged_items_enabled(p) || t->ids == nullptr || ident == nullptr)
         return -1;
     for (int i = 0; i < t->id_count; ++i)
@@ -466,7 +466,7 @@ int pdf_tagged_find_table_ancestor(PDF *p, int item)
 {
     if (!pdf_tagged_items_enabled(p))
         return -1;
-    for (int steps = 0; steps <= p->tags->item_count; ++steps)
+    for (int steps = 0; steps <= p->tagged_state->item_count; ++steps)
     {
         pdf_struct_item *it = pdf_item_at(p, item);
         if (it == nullptr)
@@ -482,7 +482,7 @@ int pdf_tagged_find_table_ancestor(PDF *p, int item)
 
 void pdf_tagged_check_table_headers(PDF *p, int table)
 {
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     pdc_core *pdc = p->pdc;
     if (t->checktags == 0 || t->headers == nullptr)
         return;

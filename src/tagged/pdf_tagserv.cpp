@@ -63,7 +63,7 @@ void pdf_tagged_update_item_bbox(PDF *p, const pdc_rectangle *r, const pdc_matri
 {
     if (!pdf_tagged_is_active(p) || r == nullptr)
         return;
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     pdf_struct_item *it = pdf_item_at(p, t->active);
     if (it == nullptr || it->tagname == nullptr || it->deactivated)
         return;
@@ -93,7 +93,7 @@ void pdf_tagged_update_item_bbox(PDF *p, const pdc_rectangle *r, const pdc_matri
 
 void pdf_tagged_begin_path(PDF *p)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr)
         return;
     t->has_pathbox = 0;
@@ -103,7 +103,7 @@ void pdf_tagged_begin_path(PDF *p)
 
 void pdf_tagged_add_path_point(PDF *p, double x, double y)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr || !t->path_on_page)
         return;
     double *b = t->pathbox;
@@ -122,7 +122,7 @@ void pdf_tagged_add_path_point(PDF *p, double x, double y)
 
 void pdf_tagged_end_path(PDF *p, int painted)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr || !t->has_pathbox)
         return;
     t->has_pathbox = 0;
@@ -134,9 +134,9 @@ void pdf_tagged_end_path(PDF *p, int painted)
 
 int pdf_tagged_begin_layout_artifact(PDF *p, const pdc_rectangle *r)
 {
-    if (!pdf_tagged_is_active(p) || p->tags->item_count == 0 || p->tags->active < 0)
+    if (!pdf_tagged_is_active(p) || p->tagged_state->item_count == 0 || p->tagged_state->active < 0)
         return -1;
-    pdf_struct_item *it = pdf_item_at(p, p->tags->active);
+    pdf_struct_item *it = pdf_item_at(p, p->tagged_state->active);
     int code = 0;
     int cat = pdf_tagged_item_category(p, it->tagname, &code);
     if (code == tc_Artifact)
@@ -157,7 +157,7 @@ int pdf_tagged_begin_layout_artifact(PDF *p, const pdc_rectangle *r)
 
 int pdf_tagged_begin_actualtext_item(PDF *p, const char *text, int flags)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (!pdf_tagged_is_active(p) || t->item_count == 0 || t->active < 0 || text == nullptr)
         return -1;
     if (t->checktags != 0 && pdf_tagged_has_alt_or_actualtext(p) != nullptr)
@@ -198,7 +198,7 @@ int pdf_tagged_begin_actualtext_item(PDF *p, const char *text, int flags)
 
 int pdf_tagged_add_object_ref(PDF *p, int kind, int objid, const char *name, const char *tagopts)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr || !t->tagged)
         return -1;
     if (pdf_tagged_is_pdfua(p) && kind == 6 && pdf_get_state(p) == pdf_state_page)
@@ -237,7 +237,7 @@ int pdf_tagged_add_object_ref(PDF *p, int kind, int objid, const char *name, con
 
 int pdf_tagged_add_parenttree_slot(PDF *p)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr || !t->tagged)
         return -1;
     pdf_allocate_parenttree_array(p);
@@ -248,7 +248,7 @@ int pdf_tagged_add_parenttree_slot(PDF *p)
 
 void pdf_tagged_place_parenttree_slot(PDF *p, int key)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr || key < 0 || key >= t->ptree_count || t->ptree[key] != -1)
         return;
     for (int i = 0; i < t->placed_count; ++i)
@@ -334,8 +334,8 @@ pdf_tbcell_item_options *pdf_parse_tbcell_item_optlist(PDF *p, const char *optli
 static void copy_item(PDF *src, int s, PDF *dst, int k, int parent, int kid)
 {
     pdc_core *pdc = dst->pdc;
-    pdf_tags *dt = dst->tags;
-    const pdf_struct_item *si = &src->tags->items[s];
+    pdf_tagged_state *dt = dst->tagged_state;
+    const pdf_struct_item *si = &src->tagged_state->items[s];
     pdf_struct_item *di = &dt->items[k];
     memset(di, 0, sizeof *di);
     di->code = si->code;
@@ -395,8 +395,8 @@ static void copy_item(PDF *src, int s, PDF *dst, int k, int parent, int kid)
 
 void pdf_clone_tagged_hierarchy(PDF *src, PDF *dst)
 {
-    pdf_tags *st = pdf_tags_of(src);
-    pdf_tags *dt = pdf_tags_of(dst);
+    pdf_tagged_state *st = pdf_tagged_state_of(src);
+    pdf_tagged_state *dt = pdf_tagged_state_of(dst);
     if (st == nullptr || dt == nullptr || st->active < 1)
         return;
     int n = 0;
@@ -432,7 +432,7 @@ void pdf_clone_tagged_hierarchy(PDF *src, PDF *dst)
 
 void pdf_tagged_end_cloned_items(PDF *p)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr || t->items == nullptr)
         return;
     for (int i = 0; i < t->item_count; ++i)

@@ -185,7 +185,7 @@ const char *pdf_get_reserved_tag(PDF *p, int category, int code)
 
 pdf_role_entry *pdf_tagged_find_role_map(PDF *p, const char *name)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr || t->rolemap == nullptr || name == nullptr)
         return nullptr;
     for (int i = 0; i < t->role_count; ++i)
@@ -214,7 +214,7 @@ int pdf_tagged_item_category(PDF *p, const char *name, int *code)
 
 int pdf_tagged_get_tag_category(PDF *p, const char *name, int *code)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr)
         return -1;
     int cat = pdf_get_standard_tag_category(name, code);
@@ -251,15 +251,16 @@ int pdf_tagged_strong_structure(PDF *p)
 
 void pdf_init_tagged(PDF *p)
 {
-    if (p->tags != nullptr)
+    if (p->tagged_state != nullptr)
         return;
-    p->tags = static_cast<pdf_tags *>(pdc_calloc(p->pdc, sizeof(pdf_tags), "pdf_init_tagged"));
+    p->tagged_state = static_cast<pdf_tagged_state *>(
+        pdc_calloc(p->pdc, sizeof(pdf_tagged_state), "pdf_init_tagged"));
 }
 
 void pdf_tagged_begin_document(PDF *p, int tagged, int checktags)
 {
     pdf_init_tagged(p);
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     // whatever a previous document left goes first; the imports stay with their sources
     pdf_cleanup_tagged(p);
     pdf_tag_import **imports = t->imports;
@@ -288,7 +289,7 @@ static void free_idents(pdc_core *pdc, pdf_tag_ident *&v, int &count, int &cap)
 
 void pdf_cleanup_tagged(PDF *p)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr)
         return;
     pdc_core *pdc = p->pdc;
@@ -320,23 +321,23 @@ void pdf_cleanup_tagged(PDF *p)
 
 void pdf_delete_tagged(PDF *p)
 {
-    if (p->tags == nullptr)
+    if (p->tagged_state == nullptr)
         return;
     pdf_cleanup_tagged(p);
     pdf_tagged_end_imports(p);
-    pdc_free(p->pdc, p->tags);
-    p->tags = nullptr;
+    pdc_free(p->pdc, p->tagged_state);
+    p->tagged_state = nullptr;
 }
 
 int pdf_tagged_is_active(PDF *p)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     return t != nullptr && t->tagged && t->enabled;
 }
 
 void pdf_tagged_check_begin_page(PDF *p)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (pdf_tagged_is_active(p) && (t->items == nullptr || !pdf_tagged_item_is_open(p, t->active)))
         pdc_error(p->pdc, PDF_E_TAG_NO_ROOT_ELEMENT, nullptr, nullptr, nullptr, nullptr);
 }
@@ -347,7 +348,7 @@ void pdf_tagged_check_begin_page(PDF *p)
 static void set_role_entry(PDF *p, const char *optname, const char *entry, char **words, int n)
 {
     pdc_core *pdc = p->pdc;
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     if (n != 2)
     {
         pdc_error(pdc, PDF_E_TAG_SUBOPTION_LIST_OPTION, optname, "2", entry, nullptr);
@@ -452,7 +453,7 @@ void pdf_tagged_set_rolemap(PDF *p, const char *optname, int n, char **entries)
 
 int pdf_tagged_check_ua_h(PDF *p)
 {
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     pdc_core *pdc = p->pdc;
     if (!pdf_tagged_strong_structure(p))
     {
@@ -486,7 +487,7 @@ int pdf_tagged_check_ua_heading(PDF *p, const char *name, int code)
         pdc_set_errmsg(pdc, PDF_E_PDFUA_ELEMENT_NOT_USED, name, nullptr, nullptr, nullptr);
         return 0;
     }
-    if (code - p->tags->deepest_heading < 2)
+    if (code - p->tagged_state->deepest_heading < 2)
         return 1;
     pdc_set_errmsg(pdc, PDF_E_PDFUA_HEADING_LEVEL_NOT,
                    pdc_errprintf(pdc, "H%d", code - tc_H0 - 1), nullptr,
@@ -496,7 +497,7 @@ int pdf_tagged_check_ua_heading(PDF *p, const char *name, int code)
 
 void pdf_tagged_check_items_closed(PDF *p)
 {
-    pdf_tags *t = pdf_tags_of(p);
+    pdf_tagged_state *t = pdf_tagged_state_of(p);
     if (t == nullptr || !t->tagged)
         return;
     for (int i = 0; i < t->item_count; ++i)

@@ -16,7 +16,7 @@
 
 namespace
 {
-bool page_closed(const pdf_tags *t, int page)
+bool page_closed(const pdf_tagged_state *t, int page)
 {
     for (int i = t->closed_count - 1; i >= 0; --i)
         if (t->closed_pages[i] == page)
@@ -45,7 +45,7 @@ int compare_pairs(const void *a, const void *b)
 
 static void write_item(PDF *p, int id)
 {
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     pdc_output *out = p->out;
     pdf_struct_item *it = &t->items[id];
     pdc_begin_obj(out, it->objid);
@@ -114,9 +114,9 @@ static void write_item(PDF *p, int id)
 void pdf_tagged_write_structelems(PDF *p)
 {
     int page = pdf_get_curpage_id(p);
-    if (!pdf_tagged_items_enabled(p) || p->tags->item_count == 0)
+    if (!pdf_tagged_items_enabled(p) || p->tagged_state->item_count == 0)
         return;
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     pdc_output *out = p->out;
     // elements go into the collected object stream only when "tags" asks for it
     bool plain = !(p->objstm_flags & PDC_OBJSTM_TAGS);
@@ -147,7 +147,7 @@ static int get_page_structparents(PDF *p)
 {
     if (!pdf_tagged_items_enabled(p))
         return -1;
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     int page = pdf_get_curpage_id(p);
     for (int i = 0; i < t->item_count; ++i)
     {
@@ -164,7 +164,7 @@ static int get_page_structparents(PDF *p)
 // The array of the page (key -1) or of a placed imported page with its parent-tree key.
 static int write_page_node_structparent(PDF *p, int key)
 {
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     pdc_core *pdc = p->pdc;
     pdc_output *out = p->out;
     int page = pdf_get_curpage_id(p);
@@ -224,7 +224,7 @@ static int write_page_node_structparent(PDF *p, int key)
 
 static void add_page_parenttree_entries(PDF *p)
 {
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     // pending keys of imported pages placed on this page
     for (int i = 0; i < t->placed_count; ++i)
     {
@@ -246,7 +246,7 @@ int pdf_tagged_write_page_structure(PDF *p)
     if (sp != -1)
         add_page_parenttree_entries(p);
     else
-        p->tags->placed_count = 0;
+        p->tagged_state->placed_count = 0;
     pdf_tagged_write_structelems(p);
     return sp;
 }
@@ -260,7 +260,7 @@ static void end_deactivated_item(PDF *p, int id)
     pdf_walk_frame local[32];
     pdf_walk_frame *stack = local;
     int cap = 32, depth = 0;
-    const int limit = p->tags->item_count;
+    const int limit = p->tagged_state->item_count;
     auto pending = [p](int k) {
         const pdf_struct_item *it = pdf_item_at(p, k);
         return it != nullptr && !it->closed && it->deactivated;
@@ -293,9 +293,9 @@ void pdf_tagged_end_deactivated_items(PDF *p)
 {
     if (!pdf_tagged_items_enabled(p))
         return;
-    for (int i = 0; i < p->tags->item_count; ++i)
+    for (int i = 0; i < p->tagged_state->item_count; ++i)
     {
-        pdf_struct_item *it = &p->tags->items[i];
+        pdf_struct_item *it = &p->tagged_state->items[i];
         if (it->tagname != nullptr && it->objid != -1 && !it->closed && it->deactivated)
             end_deactivated_item(p, i);
     }
@@ -303,7 +303,7 @@ void pdf_tagged_end_deactivated_items(PDF *p)
 
 static void write_parenttree(PDF *p)
 {
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     if (t->ptree_count == 0 || t->ptree_objid == -1)
         return;
     pdc_output *out = p->out;
@@ -343,7 +343,7 @@ void pdf_tagged_write_document(PDF *p)
 
 static void write_idtree(PDF *p, int id)
 {
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     pdc_core *pdc = p->pdc;
     pdf_nametree *volatile tree = pdf_new_nametree(p);
     if (setjmp(pdc_jbuf(pdc, 0)) == 0)
@@ -365,7 +365,7 @@ void pdf_tagged_write_structtreeroot(PDF *p)
 {
     if (!pdf_tagged_items_enabled(p))
         return;
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     pdc_output *out = p->out;
     int rolemap = -1;
     if (t->role_count > 0)
@@ -404,7 +404,7 @@ void pdf_tagged_write_catalog_entries(PDF *p)
 {
     if (!pdf_tagged_items_enabled(p))
         return;
-    pdf_tags *t = p->tags;
+    pdf_tagged_state *t = p->tagged_state;
     pdc_output *out = p->out;
     pdc_objref(out, "/StructTreeRoot", t->treeroot_objid);
     pdc_puts(out, "/MarkInfo<</Marked true");

@@ -126,41 +126,6 @@ int pdf_svg_font_weight_of_class(int cls)
     return 0;
 }
 
-bool pdf_svg_transform_matrix(int type, const double *nums, int count, pdc_matrix *M)
-{
-    static const int needed[] = {6, 1, -1, 1, 2, 1, 1, 1, 2};
-    if (type < 0 || type > 8 || needed[type] < 0 || count < needed[type])
-        return false;
-    switch (type)
-    {
-    case 0:
-        *M = {nums[0], nums[1], nums[2], nums[3], nums[4], nums[5]};
-        break;
-    case 1:
-        pdc_rotation_matrix(nums[0], M);
-        break;
-    case 3:
-        pdc_scale_matrix(nums[0], nums[0], M);
-        break;
-    case 4:
-        pdc_scale_matrix(nums[0], nums[1], M);
-        break;
-    case 5: // skewX: c = tan(angle)
-        pdc_skew_matrix(0.0, nums[0], M);
-        break;
-    case 6: // skewY: b = tan(angle)
-        pdc_skew_matrix(nums[0], 0.0, M);
-        break;
-    case 7:
-        pdc_translation_matrix(nums[0], 0.0, M);
-        break;
-    default:
-        pdc_translation_matrix(nums[0], nums[1], M);
-        break;
-    }
-    return true;
-}
-
 // ---- property processors ---------------------------------------------------------------------
 
 namespace
@@ -486,7 +451,9 @@ bool pdf_svg_get_transform(pdf_svg_context *ctx, pdc_matrix *M, const svg_an *v)
 {
     pdc_matrix T;
     const svg_trafo *t = v->u.trafo;
-    bool known = t && pdf_svg_transform_matrix(t->kind, t->p, 6, &T);
+    double m[6] = {1, 0, 0, 1, 0, 0};
+    bool known = t && svg_trafo_kind_matrix(t->kind, t->p, m);
+    T = {m[0], m[1], m[2], m[3], m[4], m[5]};
     if (ctx->loglevel >= 5)
     {
         pdc_logg(ctx->core, "\t\t\ttransform of type=%d processing:", t ? t->kind : -1);

@@ -162,12 +162,6 @@ double pdf_svg_font_size_keyword(int keyword);
 // The weight (100..900) of a weight class, 0 for a class without one (4). Does not raise.
 int pdf_svg_font_weight_of_class(int cls);
 
-// The matrix of one transform value of `type` with its numbers (the reader's transform codes:
-// 0 matrix, 1 rotate, 3 scale with one number, 4 scale, 5 skewX, 6 skewY, 7 translate with
-// one number, 8 translate) into `M`. Returns false for an unknown type or too few numbers.
-// Does not raise.
-bool pdf_svg_transform_matrix(int type, const double *nums, int count, pdc_matrix *M);
-
 // ---- processors and helpers on a render context ----------------------------------------------
 
 // A length or angle of the element in user units or degrees: the unit table with the current

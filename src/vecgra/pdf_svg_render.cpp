@@ -786,8 +786,7 @@ void pdf_svg_restore_rgb_space(pdf_vecgra *vg)
     if (!vg->rgbspacesaved)
         return;
     PDF *p = vg->p;
-    if (p->colorspaces != nullptr)
-        p->iccbased_cs[1] = vg->savedrgbspace;
+    pdf_restore_iccbased_slot(p, 1, vg->savedrgbspace);
     vg->savedrgbspace = -1;
     vg->rgbspacesaved = 0;
 }

@@ -129,8 +129,10 @@ TEST(ColorAlloc, ProfileListCopy)
         env.fail_at = -1;
         if (errnum == 0)
         {
-            ASSERT_EQ(dst->iccprofiles_number, src->iccprofiles_number);
-            const pdf_iccprofile &d = dst->iccprofiles[0], &s = src->iccprofiles[0];
+            ASSERT_EQ(pdf_color_state_of(dst)->iccprofiles_number,
+                      pdf_color_state_of(src)->iccprofiles_number);
+            const pdf_iccprofile &d = pdf_color_state_of(dst)->iccprofiles[0],
+                                 &s = pdf_color_state_of(src)->iccprofiles[0];
             EXPECT_STREQ(d.name, s.name);
             EXPECT_NE(d.name, s.name);
             EXPECT_STREQ(d.condition, "sRGB IEC61966-2.1");
@@ -143,8 +145,8 @@ TEST(ColorAlloc, ProfileListCopy)
         else
         {
             EXPECT_EQ(errnum, 1000);
-            EXPECT_EQ(dst->iccprofiles_number, 1) << "unchanged";
-            EXPECT_EQ(dst->iccprofiles[0].name, nullptr);
+            EXPECT_EQ(pdf_color_state_of(dst)->iccprofiles_number, 1) << "unchanged";
+            EXPECT_EQ(pdf_color_state_of(dst)->iccprofiles[0].name, nullptr);
         }
         PDF_delete(dst);
         PDF_delete(src);

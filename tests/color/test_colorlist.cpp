@@ -6,6 +6,7 @@
 
 #include "api/pdf_lib.h"
 #include "color/pdf_color.h"
+#include "color/pdf_color_priv.h"
 #include "color_test_util.h"
 
 namespace
@@ -36,7 +37,7 @@ TEST_F(ListTest, EqualSpacesShareASlotAndTheListGrows)
     std::string path = DrawPage("list",
                                 [&]
                                 {
-                                    EXPECT_EQ(3, p->colorspaces_number);
+                                    EXPECT_EQ(3, pdf_color_state_of(p)->colorspaces_number);
                                     pdf_colorspace lab = Space(pdf_cs_lab);
                                     int d50 = pdf_add_colorspace(p, &lab, 0);
                                     EXPECT_EQ(d50, pdf_add_colorspace(p, &lab, 0));
@@ -52,11 +53,11 @@ TEST_F(ListTest, EqualSpacesShareASlotAndTheListGrows)
                                     int a = PDF_makespotcolor(p, "Same", 0);
                                     PDF_setcolor(p, "fill", "rgb", 0, 1, 0, 0);
                                     EXPECT_EQ(a, PDF_makespotcolor(p, "Same", 0));
-                                    int before = p->colorspaces_number;
+                                    int before = pdf_color_state_of(p)->colorspaces_number;
                                     for (int i = before; i < 17; ++i)
                                         PDF_makespotcolor(p, ("Ink " + std::to_string(i)).c_str(), 0);
-                                    EXPECT_EQ(17, p->colorspaces_number);
-                                    EXPECT_EQ(32, p->colorspaces_capacity);
+                                    EXPECT_EQ(17, pdf_color_state_of(p)->colorspaces_number);
+                                    EXPECT_EQ(32, pdf_color_state_of(p)->colorspaces_capacity);
                                     EXPECT_STREQ("Same", pdf_get_colorspace_param(p, a));
                                     EXPECT_EQ(a, PDF_makespotcolor(p, "Same", 0));
                                 });
@@ -76,7 +77,10 @@ TEST_F(ListTest, IndexedSpacesWriteTheirPaletteOnce)
                                     a = Indexed(1, 256, palette);
                                     b = Indexed(1, 256, palette);
                                     // only a named palette object is shared
-                                    EXPECT_EQ(b, Indexed(1, 256, palette, p->colorspaces[b].u.indexed.palette_id));
+                                    EXPECT_EQ(b, Indexed(1, 256, palette,
+                                                         pdf_color_state_of(p)
+                                                             ->colorspaces[b]
+                                                             .u.indexed.palette_id));
                                 },
                                 "compatibility=1.4");
     EXPECT_NE(a, b);

@@ -6,6 +6,7 @@
 
 #include "api/pdf_lib.h"
 #include "color/pdf_color.h"
+#include "color/pdf_color_priv.h"
 #include "color_test_util.h"
 #include "icc_test_util.h"
 
@@ -202,7 +203,7 @@ struct LibraryTest : ColorTest
         EXPECT_EQ(1, PDF_begin_document(p, "", 0, ""));
         PDF_begin_page_ext(p, 595, 842, "");
         if (tables)
-            p->spot_tables = &kTables;
+            pdf_color_state_of(p)->spot_tables = &kTables;
         return PDF_makespotcolor(p, name, 0);
     }
     const pdf_colorspace *Sep(int h) { return pdf_get_colorspace(p, h); }
@@ -250,7 +251,7 @@ TEST_F(LibraryTest, OldSuffixesAreRewritten)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(1, PDF_begin_document(p, "", 0, ""));
         PDF_begin_page_ext(p, 595, 842, "");
-        p->spot_tables = &kTables;
+        pdf_color_state_of(p)->spot_tables = &kTables;
         p->preserveoldpantonenames = c.preserve;
         const pdf_colorspace *cs = Sep(PDF_makespotcolor(p, c.name, 0));
         EXPECT_STREQ(c.colorant, cs->u.sep.name);
@@ -264,7 +265,7 @@ TEST_F(LibraryTest, HksInPdfx1aTakesTheCmykTable)
 {
     EXPECT_EQ(1, PDF_begin_document(p, "", 0, ""));
     PDF_begin_page_ext(p, 595, 842, "");
-    p->spot_tables = &kTables;
+    pdf_color_state_of(p)->spot_tables = &kTables;
     p->pdfx = 1;
     const pdf_colorspace *cs = Sep(PDF_makespotcolor(p, "HKS 13 K", 0));
     const pdf_color &alt = cs->u.sep.alternate;
@@ -279,7 +280,7 @@ TEST_F(LibraryTest, LibraryColoursNeedAnIccOutputIntentInPdfx3)
 {
     EXPECT_EQ(1, PDF_begin_document(p, "", 0, ""));
     PDF_begin_page_ext(p, 595, 842, "");
-    p->spot_tables = &kTables;
+    pdf_color_state_of(p)->spot_tables = &kTables;
     p->pdfx = 3;
     std::string msg;
     EXPECT_EQ(2714, Errnum([&] { PDF_makespotcolor(p, "HKS 13 K", 0); }, &msg));
@@ -294,7 +295,7 @@ TEST_F(LibraryTest, LibraryColoursAreTakenWithAnIccOutputIntentInPdfx4)
     EXPECT_EQ(1, PDF_begin_document(p, "", 0, "pdfx=PDF/X-4"));
     ASSERT_EQ(0, vtest::icc::LoadCmykOutputIntent(p, icc)) << PDF_get_errmsg(p);
     PDF_begin_page_ext(p, 595, 842, "");
-    p->spot_tables = &kTables;
+    pdf_color_state_of(p)->spot_tables = &kTables;
     const pdf_colorspace *cs = Sep(PDF_makespotcolor(p, "HKS 13 K", 0));
     EXPECT_EQ(pdf_cs_lab, pdf_get_colorspace(p, cs->u.sep.alternate.cs)->type);
 }
@@ -334,7 +335,7 @@ TEST_F(LibraryTest, NamesOutsideTheTablesBecomeCustomSpotColours)
         EXPECT_EQ(1, PDF_begin_document(p, "", 0, ""));
         PDF_begin_page_ext(p, 595, 842, "");
         if (c.tables)
-            p->spot_tables = &kTables;
+            pdf_color_state_of(p)->spot_tables = &kTables;
         p->spotcolorlookup = c.lookup;
         PDF_setcolor(p, "fill", "rgb", 0.2, 0.4, 0.6, 0);
         const pdf_colorspace *cs = Sep(PDF_makespotcolor(p, c.name, 0));

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "font/pdf_font_priv.h"
 #include "options/pdc_encoding.h"
 #include "output/pdc_output.h"
 
@@ -168,7 +169,7 @@ TEST_F(PdfDocEncTest, EveryDocumentGetsItsOwnAndKeptFontsFollow)
         Show(times, 150);
         End();
         EXPECT_EQ(-1, p->encoding_id);
-        EXPECT_EQ(0, p->encoding_written);
+        EXPECT_EQ(0, pdf_font_state_of(p)->encoding_written);
         std::vector<std::string> refs = EncodingRefs(qdf);
         ASSERT_EQ(2u, refs.size()) << qdf;
         EXPECT_EQ(refs[0], refs[1]);

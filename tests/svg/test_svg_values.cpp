@@ -445,6 +445,28 @@ TEST_F(SvgValuesKept, ValuesFallBackToTheirInitialValue)
     EXPECT_EQ(svg_value(sp, r2, svg_prop_lookup("font-family")), nullptr);
 }
 
+// Rotations by right angles are exact where the reader folds them into a matrix too, so that
+// a rotated box stays a box for the renderer.
+TEST_F(SvgValuesKept, FoldedRightAngleRotationsAreExact)
+{
+    Parse("<g transform='rotate(90 10 10)'/><g transform='rotate(-90) translate(1)'/>"
+          "<g transform='rotate(180 5 0)'/>");
+    const double want[][6] = {{0, 1, -1, 0, 20, 0}, {0, -1, 1, 0, 0, -1}, {-1, 0, 0, -1, 10, 0}};
+    const svg_e_node *g = svg_root(sp)->first_child->first_child;
+    for (const double(&w)[6] : want)
+    {
+        ASSERT_NE(g, nullptr);
+        const svg_an *t = svg_node_value(g, SVG_A_TRANSFORM);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->u.trafo->kind, SVG_TRAFO_MATRIX);
+        double m[6];
+        svg_trafo_matrix(t, m);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(m[i], w[i]) << "element " << (&w - want) << " [" << i << "]";
+        g = g->next;
+    }
+}
+
 TEST_F(SvgValuesKept, SystemLanguageMatchesTheDocumentLanguage)
 {
     Parse("<switch><g systemLanguage='en'/><g systemLanguage='en-GB'/><g systemLanguage='EN'/>"

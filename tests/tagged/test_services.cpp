@@ -167,14 +167,14 @@ TEST_F(TagTest, ParentTreeSlotsResolveWhereTheyArePlaced)
     Content();
     PDF_end_item(p, para);
     EndPage();
-    std::string before = pdf_tags_of(p)->ptree[key] == -1 ? "pending" : "resolved";
+    std::string before = pdf_tagged_state_of(p)->ptree[key] == -1 ? "pending" : "resolved";
     Page();
     pdf_tagged_place_parenttree_slot(p, key); // ... placed on page 2
     para = PDF_begin_item(p, "P", "");
     Content();
     PDF_end_item(p, para);
     EndPage();
-    std::string after = pdf_tags_of(p)->ptree[key] == -1 ? "pending" : "resolved";
+    std::string after = pdf_tagged_state_of(p)->ptree[key] == -1 ? "pending" : "resolved";
     PDF_end_item(p, 0);
     End();
     ASSERT_EQ(0, PDF_get_errnum(p)) << PDF_get_errmsg(p);
@@ -320,7 +320,7 @@ TEST_F(TagTest, CopiedHierarchyEndsInnermostFirst)
     PDF_begin_page_ext(q, 100, 100, "");
     // a few numbers in the destination first, so that copied numbers would collide
     pdf_clone_tagged_hierarchy(p, q);
-    pdf_tags *t = pdf_tags_of(q);
+    pdf_tagged_state *t = pdf_tagged_state_of(q);
     ASSERT_EQ(4, t->item_count);
     EXPECT_STREQ("Span", t->items[1].tagname);
     EXPECT_STREQ("P", t->items[2].tagname);

@@ -58,41 +58,48 @@ TEST(VgProps, FontKeywordTables)
     EXPECT_EQ(pdf_svg_font_weight_of_class(4), 0);
 }
 
-TEST(VgProps, TransformMatricesByType)
+// The renderer takes the reader's one conversion of transform kinds.
+TEST(VgProps, TransformMatricesByKind)
 {
     const double s30 = 0.5, t45 = 1.0;
     struct
     {
         const char *what;
-        int type;
+        int kind;
         double nums[6];
-        int count;
-        pdc_matrix expected;
+        double expected[6];
     } cases[] = {
-        {"matrix", 0, {1, 2, 3, 4, 5, 6}, 6, {1, 2, 3, 4, 5, 6}},
-        {"rotate 30", 1, {30}, 1, {cos(M_PI / 6), s30, -s30, cos(M_PI / 6), 0, 0}},
-        {"scale(s)", 3, {2}, 1, {2, 0, 0, 2, 0, 0}},
-        {"scale(sx sy)", 4, {2, 3}, 2, {2, 0, 0, 3, 0, 0}},
-        {"skewX puts tan into c", 5, {45}, 1, {1, 0, t45, 1, 0, 0}},
-        {"skewY puts tan into b", 6, {45}, 1, {1, t45, 0, 1, 0, 0}},
-        {"translate(5) moves along x", 7, {5}, 1, {1, 0, 0, 1, 5, 0}},
-        {"translate(5 6)", 8, {5, 6}, 2, {1, 0, 0, 1, 5, 6}},
+        {"matrix", SVG_TRAFO_MATRIX, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}},
+        {"rotate 30", SVG_TRAFO_ROTATE, {30}, {cos(M_PI / 6), s30, -s30, cos(M_PI / 6), 0, 0}},
+        {"scale(s)", SVG_TRAFO_SCALE1, {2}, {2, 0, 0, 2, 0, 0}},
+        {"scale(sx sy)", SVG_TRAFO_SCALE, {2, 3}, {2, 0, 0, 3, 0, 0}},
+        {"skewX puts tan into c", SVG_TRAFO_SKEWX, {45}, {1, 0, t45, 1, 0, 0}},
+        {"skewY puts tan into b", SVG_TRAFO_SKEWY, {45}, {1, t45, 0, 1, 0, 0}},
+        {"translate(5) moves along x", SVG_TRAFO_TRANSLATE1, {5}, {1, 0, 0, 1, 5, 0}},
+        {"translate(5 6)", SVG_TRAFO_TRANSLATE, {5, 6}, {1, 0, 0, 1, 5, 6}},
     };
     for (const auto &c : cases)
     {
-        pdc_matrix M;
-        ASSERT_TRUE(pdf_svg_transform_matrix(c.type, c.nums, c.count, &M)) << c.what;
-        const double got[6] = {M.a, M.b, M.c, M.d, M.e, M.f};
-        const double want[6] = {c.expected.a, c.expected.b, c.expected.c,
-                                c.expected.d, c.expected.e, c.expected.f};
+        double m[6];
+        ASSERT_TRUE(svg_trafo_kind_matrix(c.kind, c.nums, m)) << c.what;
         for (int i = 0; i < 6; ++i)
-            EXPECT_NEAR(got[i], want[i], 1e-12) << c.what << " [" << i << "]";
+            EXPECT_NEAR(m[i], c.expected[i], 1e-12) << c.what << " [" << i << "]";
     }
-    pdc_matrix M;
-    const double one = 1;
-    EXPECT_FALSE(pdf_svg_transform_matrix(2, &one, 1, &M)) << "rotation about a point";
-    EXPECT_FALSE(pdf_svg_transform_matrix(4, &one, 1, &M)) << "too few numbers";
-    EXPECT_FALSE(pdf_svg_transform_matrix(9, &one, 1, &M)) << "unknown type";
+    // right angles come out exact, so that rotated boxes stay boxes
+    const double angles[][6] = {{90}, {180}, {-90}, {270}};
+    const double exact[][4] = {{0, 1, -1, 0}, {-1, 0, 0, -1}, {0, -1, 1, 0}, {0, -1, 1, 0}};
+    for (int k = 0; k < 4; ++k)
+    {
+        double m[6];
+        ASSERT_TRUE(svg_trafo_kind_matrix(SVG_TRAFO_ROTATE, angles[k], m));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(m[i], exact[k][i]) << "rotate " << angles[k][0] << " [" << i << "]";
+    }
+    double m[6];
+    const double one[6] = {1};
+    EXPECT_FALSE(svg_trafo_kind_matrix(2, one, m)) << "no kind: rotation about a point is a matrix";
+    EXPECT_FALSE(svg_trafo_kind_matrix(9, one, m)) << "unknown kind";
+    EXPECT_EQ(m[0], 1.0) << "the identity for an unknown kind";
 }
 
 } // namespace
