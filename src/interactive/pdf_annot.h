@@ -17,14 +17,15 @@ enum
     custom_open = 16384
 };
 
-// The keywords annotations and form fields share.
-inline constexpr pdc_keyword_entry pdf_borderstyle_keylist[] = {
+// The keywords annotations and form fields share (constexpr, one copy per file: a table of
+// the header in a static check of an option table stays a constant expression).
+constexpr pdc_keyword_entry pdf_borderstyle_keylist[] = {
     {"solid", 0}, {"dashed", 1}, {"beveled", 2}, {"inset", 3}, {"underline", 4}, {nullptr, 0}};
-inline constexpr pdc_keyword_entry pdf_highlight_keylist[] = {
+constexpr pdc_keyword_entry pdf_highlight_keylist[] = {
     {"none", 0}, {"invert", 1}, {"outline", 2}, {"push", 3}, {nullptr, 0}};
-inline constexpr pdc_keyword_entry pdf_display_keylist[] = {
+constexpr pdc_keyword_entry pdf_display_keylist[] = {
     {"visible", 1}, {"hidden", 2}, {"noprint", 4}, {"noview", 8}, {nullptr, 0}};
-inline constexpr pdc_keyword_entry pdf_quadding_keylist[] = {
+constexpr pdc_keyword_entry pdf_quadding_keylist[] = {
     {"left", 0}, {"center", 1}, {"right", 2}, {nullptr, 0}};
 extern const pdc_keyword_entry pdf_statemodel_pdfkeylist[];
 extern const pdc_keyword_entry pdf_state_pdfkeylist[];

@@ -37,9 +37,9 @@ constexpr int pdf_all_fieldtypes = 0
     ;
 // The keywords of the field types and "group" (or "mixed", the type of a group's fields).
 #define PDF_FIELD_TYPE_KEY(name, bit, ft) {#name, fld_##name},
-inline constexpr pdc_keyword_entry pdf_fieldtype_keylist[] = {
+constexpr pdc_keyword_entry pdf_fieldtype_keylist[] = {
     {"group", fld_group}, PDF_FIELD_TYPES(PDF_FIELD_TYPE_KEY){nullptr, 0}};
-inline constexpr pdc_keyword_entry pdf_grouptype_keylist[] = {
+constexpr pdc_keyword_entry pdf_grouptype_keylist[] = {
     {"mixed", 0}, PDF_FIELD_TYPES(PDF_FIELD_TYPE_KEY){nullptr, 0}};
 #undef PDF_FIELD_TYPE_KEY
 

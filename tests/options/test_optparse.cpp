@@ -465,6 +465,12 @@ TEST_F(Parser, TablesTakingTurnsFindTheirRows)
         big.push_back({names[i].c_str(), pdc_booleanlist, 0, 1, 1, 0.0, 0.0, nullptr, 0});
     big.push_back(PDC_OPT_TERMINATE);
     const int last = PDC_OPTINDEX_ROWS + 15;
+    // the results point into the tables: they go before the tables do, however the test ends
+    struct Release
+    {
+        pdc_core *pdc;
+        ~Release() { pdc_tmlist_cleanup(pdc); }
+    } release{pdc};
 
     for (int round = 0; round < 3; ++round)
     {
