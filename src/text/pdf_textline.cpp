@@ -369,150 +369,185 @@ static void place_leaders(PDF *p, pdf_text_options *to, pdf_fit_options *fit,
     to->mask |= PDF_TO_BIT(to_font) | PDF_TO_BIT(to_fontsize) | PDF_TO_BIT(to_charspacing);
 }
 
-int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_options *fit,
-                          const pdc_matrix *base, pdc_ushort *gtext, int n, int flags,
-                          int raise)
+// What the sections of a fit share: the line's measures, the box, and the matrix that grows
+// from the reference point to the line's first glyph. Plain data, so that a raise in any
+// section leaves nothing to destroy.
+struct tl_fit
 {
-    pdc_core *pdc = p->pdc;
-    int logg5 = pdc_logg_is_enabled(pdc, 5, trc_text);
-    pdf_font *font = pdf_get_font(p, to->font);
-    pdf_ppt *ppt = pdf_current_ppt(p);
-    double ydir = pdf_get_ydirection(p);
-    int measure = (flags & PDF_TF_MEASURE) != 0;
-    int q = fit->orientate / 90, odd = q % 2;
-    int vert = font->ft.vertical;
+    pdf_font *font;
+    double ydir;
+    int measure, q, odd, vert, flags;
+    double w, h, bottom;
+    double bw, bh;
+    int hasw, hash, hasmargin;
+    pdc_vector boxrel, textrel, elemsize, scale;
+    pdc_rectangle elembox;
+    pdc_matrix M;
+    const pdc_matrix *ctm;
+    pdc_matrix ML;
+    bool haveML;
+    bool clipped;
+    pdc_rectangle cliprect;
+    pdc_matrix clipM;
+    pdc_rectangle elemrect;
+    pdc_matrix C;
+    double x1, y1, margin[2];
+};
 
-    pdf_calculate_text_options(p, to, 0, 1.0, 1e-6, odd ? fit->boxsize[0] : fit->boxsize[1], 0);
-    if (!measure)
+// The text options the line is measured and drawn with, and its width and height as the box
+// sees them: the matchbox's height stands for a horizontal line's. Returns the kerning the
+// call gave, which a line on a path turns off while it is set.
+static int measure_in_box(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_options *fit,
+                          pdc_ushort *gtext, int n, tl_fit *s)
+{
+    pdf_calculate_text_options(p, to, 0, 1.0, 1e-6,
+                               s->odd ? fit->boxsize[0] : fit->boxsize[1], 0);
+    if (!s->measure)
         pdf_set_text_options(p, to, 0);
     // glyphs on a path stand apart: pair kerning does not apply
     int kerning = to->kerning;
     if (fit->textpath != -1)
         to->kerning = 0;
     to->featureset.w[0] |= 1u;
-    if (measure)
+    if (s->measure)
     {
         fr->pathglyphs = gtext;
         fr->npathglyphs = n;
     }
+    s->h = 0;
+    s->w = pdf_calculate_textwidth(p, gtext, 0, n - 1, s->flags & ~PDF_TF_XADVANCE, to, &s->h);
+    s->w = pdf_remove_last_charspacing(s->w, to);
+    double top = 0;
+    s->bottom = 0;
+    pdf_get_mbox_boxheight(p, fit->matchbox, to, &top, &s->bottom);
+    if (!s->vert)
+        s->h = fabs(top) + fabs(s->bottom);
+    return kerning;
+}
 
-    double h = 0;
-    double w = pdf_calculate_textwidth(p, gtext, 0, n - 1, flags & ~PDF_TF_XADVANCE, to, &h);
-    w = pdf_remove_last_charspacing(w, to);
-    double top = 0, bottom = 0;
-    pdf_get_mbox_boxheight(p, fit->matchbox, to, &top, &bottom);
-    if (!vert)
-        h = fabs(top) + fabs(bottom);
-
-    if (fit->textpath != -1)
+// A line on a path is set glyph by glyph along it: none of the box's sections apply.
+static int fit_on_path(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_options *fit,
+                       const pdc_ushort *gtext, int n, int kerning, const tl_fit *s)
+{
+    // glyphs of raw CMap bytes cannot be set one by one
+    if (pdf_font_keeps_cmap_codes(s->font))
     {
-        // glyphs of raw CMap bytes cannot be set one by one
-        if (pdf_font_keeps_cmap_codes(font))
-        {
-            to->kerning = kerning;
-            pdc_error(pdc, PDF_E_TEXT_PATHTEXT_CJK, nullptr, nullptr, nullptr, nullptr);
-            return 0;
-        }
-        double len = pdf_fit_textline_on_path(p, gtext, 0, n - 1, flags & ~PDF_TF_XADVANCE, to,
-                                              fit, w, h, 0.0, vert ? 0.0 : fabs(bottom));
-        if (measure)
-        {
-            fr->pathlength = len;
-            fr->pathoptions = fit->textpathopts;
-            fit->textpathopts = nullptr;
-            fr->height = h;
-        }
         to->kerning = kerning;
-        return 1;
-    }
-
-    double bw = fit->boxsize[0] - 2 * fit->margin[0];
-    double bh = fit->boxsize[1] - 2 * fit->margin[1];
-    if (bw < 0)
-        bw = 0;
-    if (bh < 0)
-        bh = 0;
-    int hasw = bw > TL_EPS, hash = bh > TL_EPS;
-    int hasmargin = fit->margin[0] > TL_EPS || fit->margin[1] > TL_EPS;
-    pdc_rectangle fitbox;
-    pdc_rect_init(&fitbox, 0, 0, bw, bh);
-    pdc_vector boxrel = {fit->position[0] / 100, fit->position[1] / 100};
-    pdc_vector textrel = boxrel;
-    pdc_vector elemsize = odd ? pdc_vector{h, w} : pdc_vector{w, h};
-    pdc_rectangle elembox;
-    pdc_vector scale = {1, 1};
-
-    if (fit->alignchar != 0 &&
-        !align_on_char(p, font, to, fit, gtext, n, flags, w, q, measure, raise, &textrel))
+        pdc_error(p->pdc, PDF_E_TEXT_PATHTEXT_CJK, nullptr, nullptr, nullptr, nullptr);
         return 0;
-
-    bool justified = false;
-    if (fit->fitmethod == pdc_tauto && fit->justifymethod != 0 && !vert && hasw &&
-        fabs(w) >= TL_EPS && fit->stamp == 0 && fit->alignchar == 0)
-    {
-        justified = true;
-        pdc_place_element(pdc_nofit, fit->shrinklimit, &fitbox, &boxrel, &elemsize, &textrel,
-                          1.0, &elembox, &scale);
-        if (measure)
-            store_fitsizes(fr, w, h, &scale, &elemsize);
-        double gap = bw - (elembox.urx - elembox.llx);
-        if (fabs(gap) >= TL_EPS)
-        {
-            int spaces = 0;
-            if (font->spacegid != 0)
-                for (int k = 0; k < n; ++k)
-                    if (gtext[k] == font->spacegid)
-                        ++spaces;
-            bool done = true;
-            // The page's text state takes the line's value for the operators. The line's own
-            // mask marks it too, so that a line without q/Q puts the page's value back.
-            auto justify = [&](double value, int code)
-            {
-                if (measure)
-                    return;
-                pdf_set_tstate(p, value, code);
-                to->mask |= PDF_TO_BIT(code);
-            };
-            if ((fit->justifymethod & PDF_JUSTIFY_WORDSPACING) && spaces > 0)
-            {
-                to->wordspacing += gap / spaces;
-                justify(to->wordspacing, to_wordspacing);
-            }
-            else if ((fit->justifymethod & PDF_JUSTIFY_CHARSPACING) && n > 1)
-            {
-                to->charspacing += gap / (n - 1);
-                justify(to->charspacing, to_charspacing);
-            }
-            else if (fit->justifymethod & PDF_JUSTIFY_HORIZSCALING)
-            {
-                to->horizscaling *= bw / (elembox.urx - elembox.llx);
-                justify(to->horizscaling, to_horizscaling);
-            }
-            else
-                done = false;
-            if (done)
-            {
-                w += gap;
-                elembox.llx = 0;
-                elembox.urx = w;
-            }
-        }
     }
-    if (!justified)
+    double len = pdf_fit_textline_on_path(p, gtext, 0, n - 1, s->flags & ~PDF_TF_XADVANCE, to,
+                                          fit, s->w, s->h, 0.0,
+                                          s->vert ? 0.0 : fabs(s->bottom));
+    if (s->measure)
+    {
+        fr->pathlength = len;
+        fr->pathoptions = fit->textpathopts;
+        fit->textpathopts = nullptr;
+        fr->height = s->h;
+    }
+    to->kerning = kerning;
+    return 1;
+}
+
+// A justified line fills the inner box's width by word spacing, character spacing or
+// horizontal scaling, the first of them the line can use. False when the line is no
+// candidate, and the fit method places it instead.
+static bool justify_line(PDF *p, pdf_fitres *fr, pdf_text_options *to,
+                         const pdf_fit_options *fit, const pdc_ushort *gtext, int n,
+                         const pdc_rectangle *fitbox, tl_fit *s)
+{
+    if (!(fit->fitmethod == pdc_tauto && fit->justifymethod != 0 && !s->vert && s->hasw &&
+          fabs(s->w) >= TL_EPS && fit->stamp == 0 && fit->alignchar == 0))
+        return false;
+    pdc_place_element(pdc_nofit, fit->shrinklimit, fitbox, &s->boxrel, &s->elemsize,
+                      &s->textrel, 1.0, &s->elembox, &s->scale);
+    if (s->measure)
+        store_fitsizes(fr, s->w, s->h, &s->scale, &s->elemsize);
+    double gap = s->bw - (s->elembox.urx - s->elembox.llx);
+    if (fabs(gap) < TL_EPS)
+        return true;
+    int spaces = 0;
+    if (s->font->spacegid != 0)
+        for (int k = 0; k < n; ++k)
+            if (gtext[k] == s->font->spacegid)
+                ++spaces;
+    bool done = true;
+    int measure = s->measure;
+    // The page's text state takes the line's value for the operators. The line's own mask
+    // marks it too, so that a line without q/Q puts the page's value back.
+    auto justify = [&](double value, int code)
+    {
+        if (measure)
+            return;
+        pdf_set_tstate(p, value, code);
+        to->mask |= PDF_TO_BIT(code);
+    };
+    if ((fit->justifymethod & PDF_JUSTIFY_WORDSPACING) && spaces > 0)
+    {
+        to->wordspacing += gap / spaces;
+        justify(to->wordspacing, to_wordspacing);
+    }
+    else if ((fit->justifymethod & PDF_JUSTIFY_CHARSPACING) && n > 1)
+    {
+        to->charspacing += gap / (n - 1);
+        justify(to->charspacing, to_charspacing);
+    }
+    else if (fit->justifymethod & PDF_JUSTIFY_HORIZSCALING)
+    {
+        to->horizscaling *= s->bw / (s->elembox.urx - s->elembox.llx);
+        justify(to->horizscaling, to_horizscaling);
+    }
+    else
+        done = false;
+    if (done)
+    {
+        s->w += gap;
+        s->elembox.llx = 0;
+        s->elembox.urx = s->w;
+    }
+    return true;
+}
+
+// Where the line sits in the inner box and at what scale. 0 when the line must not be placed.
+static int place_in_box(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_options *fit,
+                        const pdc_ushort *gtext, int n, int raise, tl_fit *s)
+{
+    pdc_core *pdc = p->pdc;
+    s->bw = fit->boxsize[0] - 2 * fit->margin[0];
+    s->bh = fit->boxsize[1] - 2 * fit->margin[1];
+    if (s->bw < 0)
+        s->bw = 0;
+    if (s->bh < 0)
+        s->bh = 0;
+    s->hasw = s->bw > TL_EPS;
+    s->hash = s->bh > TL_EPS;
+    s->hasmargin = fit->margin[0] > TL_EPS || fit->margin[1] > TL_EPS;
+    pdc_rectangle fitbox;
+    pdc_rect_init(&fitbox, 0, 0, s->bw, s->bh);
+    s->boxrel = {fit->position[0] / 100, fit->position[1] / 100};
+    s->textrel = s->boxrel;
+    s->elemsize = s->odd ? pdc_vector{s->h, s->w} : pdc_vector{s->w, s->h};
+    s->scale = {1, 1};
+
+    if (fit->alignchar != 0 && !align_on_char(p, s->font, to, fit, gtext, n, s->flags, s->w,
+                                              s->q, s->measure, raise, &s->textrel))
+        return 0;
+    if (!justify_line(p, fr, to, fit, gtext, n, &fitbox, s))
     {
         int method = fit->fitmethod;
-        if (!(hasw && hash))
+        if (!(s->hasw && s->hash))
             method = pdc_nofit;
-        pdc_place_element(method, fit->shrinklimit, &fitbox, &boxrel, &elemsize, &textrel, 1.0,
-                          &elembox, &scale);
+        pdc_place_element(method, fit->shrinklimit, &fitbox, &s->boxrel, &s->elemsize,
+                          &s->textrel, 1.0, &s->elembox, &s->scale);
         // a measure reports the scale the fit needs, which a Block's trial refuses
-        if (measure)
-            store_fitsizes(fr, w, h, &scale, &elemsize);
+        if (s->measure)
+            store_fitsizes(fr, s->w, s->h, &s->scale, &s->elemsize);
         else
-            keep_scale_writable(pdc, &scale);
+            keep_scale_writable(pdc, &s->scale);
     }
     char justify[64];
-    if (logg5)
+    if (pdc_logg_is_enabled(pdc, 5, trc_text))
         pdc_logg(pdc,
                  "\t\tFitting input parameter:\n\t\t\tfitmethod = %s\n\t\t\tjustifymethod = "
                  "%s\n\t\t\tshrinklimit = %f\n\t\t\trefpoint = %f, %f\n\t\t\tboxsize = %f, "
@@ -521,48 +556,51 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
                  "%f\n\t\t\telemscale = %f, %f\n",
                  pdf_fit_keyword(fit->fitmethod, pdf_fitmethod_keylist),
                  pdf_justify_words(justify, sizeof justify, fit->justifymethod),
-                 fit->shrinklimit,
-                 fit->refpoint[0], fit->refpoint[1], bw, bh, boxrel.x, boxrel.y, elemsize.x,
-                 elemsize.y, textrel.x, textrel.y, elembox.llx, elembox.lly, elembox.urx,
-                 elembox.ury, scale.x, scale.y);
+                 fit->shrinklimit, fit->refpoint[0], fit->refpoint[1], s->bw, s->bh,
+                 s->boxrel.x, s->boxrel.y, s->elemsize.x, s->elemsize.y, s->textrel.x,
+                 s->textrel.y, s->elembox.llx, s->elembox.lly, s->elembox.urx, s->elembox.ury,
+                 s->scale.x, s->scale.y);
+    return 1;
+}
 
-    // embedding matrix: refpoint, base, rotation
-    pdc_matrix M;
-    pdc_translation_matrix(fit->refpoint[0], fit->refpoint[1], &M);
+// The embedding matrix: the reference point, inside a stamp's base, turned by rotate. A border
+// and a clip are drawn in the box's own coordinates, so the matrix goes onto the page first.
+static void embedding_matrix(PDF *p, const pdf_fit_options *fit, const pdc_matrix *base,
+                             tl_fit *s)
+{
+    pdc_translation_matrix(fit->refpoint[0], fit->refpoint[1], &s->M);
     if (base != nullptr)
     {
         // the translation acts inside the base's coordinates
-        pdc_matrix T = M;
-        pdc_multiply_matrix3(&M, &T, base);
+        pdc_matrix T = s->M;
+        pdc_multiply_matrix3(&s->M, &T, base);
     }
     if (fabs(fit->rotate) >= TL_EPS)
-        rotate_first(ydir * fit->rotate, &M);
+        rotate_first(s->ydir * fit->rotate, &s->M);
 
-    const pdc_matrix *ctm = ppt != nullptr ? pdf_current_ctm(p) : nullptr;
-    pdc_matrix ML;
-    bool haveML = false;
-    if (fit->leader != nullptr && hasw && ctm != nullptr)
+    s->ctm = pdf_current_ppt(p) != nullptr ? pdf_current_ctm(p) : nullptr;
+    s->haveML = false;
+    if (fit->leader != nullptr && s->hasw && s->ctm != nullptr)
     {
-        pdc_multiply_matrix3(&ML, &M, ctm);
-        haveML = true;
+        pdc_multiply_matrix3(&s->ML, &s->M, s->ctm);
+        s->haveML = true;
     }
+    if (s->measure)
+        return;
     if (fit->showborder || fit->fitmethod == pdc_clip || fit->fitmethod == pdc_slice)
     {
-        if (!measure)
-        {
-            pdf_concat_raw(p, &M);
-            pdc_identity_matrix(&M);
-        }
+        pdf_concat_raw(p, &s->M);
+        pdc_identity_matrix(&s->M);
     }
-    if (fit->showborder && !measure)
+    if (fit->showborder)
     {
         pdc_rectangle r;
-        pdc_rect_init(&r, 0, 0, fit->boxsize[0], ydir * fit->boxsize[1]);
+        pdc_rect_init(&r, 0, 0, fit->boxsize[0], s->ydir * fit->boxsize[1]);
         int art = pdf_tagged_begin_layout_artifact(p, &r);
-        if (hash)
+        if (s->hash)
         {
-            if (hasmargin)
-                pdf__rect(p, fit->margin[0], ydir * fit->margin[1], bw, bh);
+            if (s->hasmargin)
+                pdf__rect(p, fit->margin[0], s->ydir * fit->margin[1], s->bw, s->bh);
             pdf__rect(p, 0, 0, fit->boxsize[0], fit->boxsize[1]);
             pdf__stroke(p);
             if (art >= 0)
@@ -571,134 +609,154 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
         if (art >= 0)
             pdf__end_item(p, art);
     }
-    // the clipping box and the matrix it is given in; the matchbox is cut to it below
-    bool clipped = fit->stamp == 0 && (fit->fitmethod == pdc_clip || fit->fitmethod == pdc_slice);
-    pdc_rectangle cliprect;
-    pdc_matrix clipM;
-    if (clipped)
+}
+
+// The clipping box of clip and slice and the matrix it is given in, which the matchbox is cut
+// to later; then the matrix moves into the inner box.
+static void clipping_box(PDF *p, const pdf_fit_options *fit, tl_fit *s)
+{
+    s->clipped = fit->stamp == 0 && (fit->fitmethod == pdc_clip || fit->fitmethod == pdc_slice);
+    if (s->clipped)
     {
         double cw = fit->boxsize[0] < TL_EPS ? TL_NOCLIP : fit->boxsize[0];
         double ch = fit->boxsize[1] < TL_EPS ? TL_NOCLIP : fit->boxsize[1];
-        if (!measure)
+        if (!s->measure)
         {
             pdf__rect(p, 0, 0, cw, ch);
             pdf__clip(p);
         }
-        pdc_rect_init(&cliprect, 0, 0, cw, ydir * ch);
-        clipM = M;
-        if (ctm != nullptr)
-            pdc_multiply_matrix3(&clipM, &M, ctm);
+        pdc_rect_init(&s->cliprect, 0, 0, cw, s->ydir * ch);
+        s->clipM = s->M;
+        if (s->ctm != nullptr)
+            pdc_multiply_matrix3(&s->clipM, &s->M, s->ctm);
     }
-    if (hasmargin)
+    if (s->hasmargin)
     {
-        double tx = hasw ? fit->margin[0] : fit->margin[0] * (1 - 2 * fit->position[0] / 100);
-        double ty = ydir * (hash ? fit->margin[1]
-                                 : fit->margin[1] * (1 - 2 * fit->position[1] / 100));
-        translate_first(tx, ty, &M);
+        double tx = s->hasw ? fit->margin[0] : fit->margin[0] * (1 - 2 * fit->position[0] / 100);
+        double ty = s->ydir * (s->hash ? fit->margin[1]
+                                       : fit->margin[1] * (1 - 2 * fit->position[1] / 100));
+        translate_first(tx, ty, &s->M);
     }
+}
 
-    if (fit->stamp != 0 && hash && fabs(w) >= TL_EPS)
+// A stamp runs across the box's diagonal: the line is fitted again, as a plain line in the
+// stamp's own box, inside the matrix so far.
+static int fit_stamp(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_options *fit,
+                     pdc_ushort *gtext, int n, int flags, int raise, const tl_fit *s)
+{
+    double a = s->vert ? s->h / s->w : s->w / to->fontsize;
+    double L = 0, H = 0, x0 = 0, y0 = 0;
+    pdc_fit_textflow_geometry(s->bw, s->bh, a, &L, &H, &x0, &y0);
+    to->fontsize = H;
+    to->pcmask &= ~PDF_TO_BIT(to_fontsize);
+    pdf_fit_options saved = *fit;
+    fit->boxsize[0] = L;
+    fit->boxsize[1] = H;
+    if (fit->stamp == 1)
     {
-        double a = vert ? h / w : w / to->fontsize;
-        double L = 0, H = 0, x0 = 0, y0 = 0;
-        pdc_fit_textflow_geometry(bw, bh, a, &L, &H, &x0, &y0);
-        to->fontsize = H;
-        to->pcmask &= ~PDF_TO_BIT(to_fontsize);
-        pdf_fit_options saved = *fit;
-        fit->boxsize[0] = L;
-        fit->boxsize[1] = H;
-        if (fit->stamp == 1)
-        {
-            fit->refpoint[0] = x0;
-            fit->refpoint[1] = 0;
-        }
-        else
-        {
-            fit->refpoint[0] = 0;
-            fit->refpoint[1] = ydir * (bh - y0);
-        }
-        fit->rotate = atan2(fit->stamp * (bh - y0), bw - x0) * 180 / M_PI;
-        fit->fitmethod = pdc_meet;
-        fit->position[0] = fit->position[1] = 50;
-        fit->margin[0] = fit->margin[1] = 0;
-        fit->alignchar = 0;
-        fit->stamp = 0;
-        int result = pdf_fit_textline_core(p, fr, to, fit, &M, gtext, n, flags, raise);
-        *fit = saved;
-        return result;
+        fit->refpoint[0] = x0;
+        fit->refpoint[1] = 0;
     }
+    else
+    {
+        fit->refpoint[0] = 0;
+        fit->refpoint[1] = s->ydir * (s->bh - y0);
+    }
+    fit->rotate = atan2(fit->stamp * (s->bh - y0), s->bw - x0) * 180 / M_PI;
+    fit->fitmethod = pdc_meet;
+    fit->position[0] = fit->position[1] = 50;
+    fit->margin[0] = fit->margin[1] = 0;
+    fit->alignchar = 0;
+    fit->stamp = 0;
+    int result = pdf_fit_textline_core(p, fr, to, fit, &s->M, gtext, n, flags, raise);
+    *fit = saved;
+    return result;
+}
 
-    // orientation: start at the corner the line begins in
-    elembox.lly *= ydir;
-    elembox.ury *= ydir;
+// The matchbox is given in the line's own coordinates, cut to the clipping box when there is
+// one.
+static void place_matchbox(PDF *p, const pdf_fit_options *fit, const tl_fit *s)
+{
+    pdc_rectangle r = s->elemrect;
+    if (s->clipped)
+    {
+        pdc_matrix now = s->M, inv, X;
+        if (s->ctm != nullptr)
+            pdc_multiply_matrix3(&now, &s->M, pdf_current_ctm(p));
+        pdc_invert_matrix(p->pdc, &inv, &now);
+        pdc_multiply_matrix3(&X, &s->clipM, &inv);
+        pdc_rectangle c;
+        pdc_rect_transform_into(&X, &s->cliprect, &c);
+        pdc_rect_intersect(&r, &s->elemrect, &c);
+    }
+    pdf_place_textline_mbox(p, fit->matchbox, &r, s->measure, s->measure ? &s->C : nullptr);
+}
+
+// Orientation: the line starts at the corner of its placed box it begins in, turned by
+// orientate, and is scaled last; the matchbox and a tagged item take the unscaled box.
+static void orientate_line(PDF *p, pdf_fitres *fr, const pdf_fit_options *fit, tl_fit *s)
+{
+    pdc_core *pdc = p->pdc;
+    double ydir = s->ydir;
+    s->elembox.lly *= ydir;
+    s->elembox.ury *= ydir;
     pdc_vector pts[5];
-    pdc_rect2polyline(nullptr, &elembox, pts);
-    translate_first(pts[q].x, pts[q].y, &M);
+    pdc_rect2polyline(nullptr, &s->elembox, pts);
+    translate_first(pts[s->q].x, pts[s->q].y, &s->M);
     if (fit->orientate != 0)
-        rotate_first(ydir * fit->orientate, &M);
-    double ew = elembox.urx - elembox.llx, eh = elembox.ury - elembox.lly;
-    double margin[2] = {fit->margin[0], fit->margin[1]};
-    if (odd)
+        rotate_first(ydir * fit->orientate, &s->M);
+    double ew = s->elembox.urx - s->elembox.llx, eh = s->elembox.ury - s->elembox.lly;
+    s->margin[0] = fit->margin[0];
+    s->margin[1] = fit->margin[1];
+    if (s->odd)
     {
         double t = ew;
         ew = eh * ydir;
         eh = t * ydir;
-        margin[0] = fit->margin[1];
-        margin[1] = fit->margin[0];
+        s->margin[0] = fit->margin[1];
+        s->margin[1] = fit->margin[0];
     }
-    pdc_rectangle elemrect;
-    pdc_rect_init(&elemrect, 0, 0, ew, eh);
-    pdc_matrix C = M;
-    if (measure)
+    pdc_rect_init(&s->elemrect, 0, 0, ew, eh);
+    s->C = s->M;
+    if (s->measure)
     {
-        if (ctm != nullptr)
-            pdc_multiply_matrix3(&C, &M, ctm);
-        pdc_rect2polyline_ext(&C, &elemrect, fr->corners);
+        if (s->ctm != nullptr)
+            pdc_multiply_matrix3(&s->C, &s->M, s->ctm);
+        pdc_rect2polyline_ext(&s->C, &s->elemrect, fr->corners);
     }
     else if (fit->matchbox != nullptr || pdf_tagged_is_active(p))
     {
-        pdf_concat_raw(p, &M);
-        pdc_identity_matrix(&M);
+        pdf_concat_raw(p, &s->M);
+        pdc_identity_matrix(&s->M);
         if (pdf_tagged_is_active(p))
-            pdf_tagged_update_item_bbox(p, &elemrect, nullptr);
+            pdf_tagged_update_item_bbox(p, &s->elemrect, nullptr);
     }
     if (fit->matchbox != nullptr)
-    {
-        pdc_rectangle r = elemrect;
-        if (clipped)
-        {
-            pdc_matrix now = M, inv, X;
-            if (ctm != nullptr)
-                pdc_multiply_matrix3(&now, &M, pdf_current_ctm(p));
-            pdc_invert_matrix(pdc, &inv, &now);
-            pdc_multiply_matrix3(&X, &clipM, &inv);
-            pdc_rectangle c;
-            pdc_rect_transform_into(&X, &cliprect, &c);
-            pdc_rect_intersect(&r, &elemrect, &c);
-        }
-        pdf_place_textline_mbox(p, fit->matchbox, &r, measure, measure ? &C : nullptr);
-    }
+        place_matchbox(p, fit, s);
 
-    if (fabs(scale.x - 1) >= TL_EPS || fabs(scale.y - 1) >= TL_EPS)
+    if (fabs(s->scale.x - 1) >= TL_EPS || fabs(s->scale.y - 1) >= TL_EPS)
     {
         pdc_matrix S;
-        pdc_scale_matrix(scale.x, scale.y, &S);
-        premultiply(&S, &M);
+        pdc_scale_matrix(s->scale.x, s->scale.y, &S);
+        premultiply(&S, &s->M);
     }
-    double x1 = vert ? w * 0.5 : 0, y1 = vert ? ydir * h : ydir * fabs(bottom);
-    if (logg5)
+    s->x1 = s->vert ? s->w * 0.5 : 0;
+    s->y1 = s->vert ? ydir * s->h : ydir * fabs(s->bottom);
+    if (pdc_logg_is_enabled(pdc, 5, trc_text))
         pdc_logg(pdc,
                  "\t\tReference point:\n\t\t\tx = %f\n\t\t\ty = %f\n\t\tEmbedding matrix "
                  "components of textline fitting:\n\t\t\ta = %f\n\t\t\tb = %f\n\t\t\tc = "
                  "%f\n\t\t\td = %f\n\t\t\te = %f\n\t\t\tf = %f\n",
-                 x1, y1, M.a, M.b, M.c, M.d, M.e, M.f);
-    if (measure)
-    {
-        measure_results(p, fr, font, to, &M, ctm, x1, y1, w, h, ydir, margin);
-        return 1;
-    }
+                 s->x1, s->y1, s->M.a, s->M.b, s->M.c, s->M.d, s->M.e, s->M.f);
+}
 
-    pdf_concat_raw(p, &M);
+// Output: the text, under its shadow when it has one, its leaders and its link.
+static void output_line(PDF *p, pdf_text_options *to, pdf_fit_options *fit,
+                        const pdc_ushort *gtext, int n, const tl_fit *s)
+{
+    int flags = s->flags;
+    double x1 = s->x1, y1 = s->y1;
+    pdf_concat_raw(p, &s->M);
     if (!(flags & PDF_TF_FALLBACK))
         flags |= PDF_TF_LASTRUN;
     int passes = fit->shadow != nullptr ? 2 : 1;
@@ -708,9 +766,9 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
         // the shadow is an artifact of its own: the line's marked content opens after it
         if (pass == 1)
             span = pdf_set_tagged_flag_and_mc(p, to, &flags);
-        pdf_put_textline_pass(p, gtext, n, flags & ~PDF_TF_XADVANCE, x1, y1, w, h,
+        pdf_put_textline_pass(p, gtext, n, flags & ~PDF_TF_XADVANCE, x1, y1, s->w, s->h,
                               pass == 2 ? fit->shadow : nullptr, to);
-        if (fit->leader != nullptr && hasw && !vert && haveML)
+        if (fit->leader != nullptr && s->hasw && !s->vert && s->haveML)
         {
             // the leaders are artifacts after the text: the line's content ends before them
             if (pass == 1 && pdf_tagged_is_active(p))
@@ -720,7 +778,7 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
                 span = 0;
                 pdf_tagged_close_item_mc(p);
             }
-            place_leaders(p, to, fit, &ML, bw, bh, ydir, x1, y1, pass);
+            place_leaders(p, to, fit, &s->ML, s->bw, s->bh, s->ydir, x1, y1, pass);
         }
         if (pass == 2)
             pdf_end_shadow(p, fit->shadow, to);
@@ -730,9 +788,39 @@ int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_
     if (to->link != nullptr && !(flags & PDF_TF_FALLBACK))
     {
         double fs = to->fontsize;
-        pdf_create_link(p, to->linktype, x1, y1 + ydir * fs / 1000 * font->ft.m.descender, x1 + w,
-                        y1 + ydir * fs, nullptr, to->link, 0);
+        pdf_create_link(p, to->linktype, x1, y1 + s->ydir * fs / 1000 * s->font->ft.m.descender,
+                        x1 + s->w, y1 + s->ydir * fs, nullptr, to->link, 0);
     }
+}
+
+// One fit of a line, for a measure (PDF_TF_MEASURE fills fr) or for output, section by section.
+int pdf_fit_textline_core(PDF *p, pdf_fitres *fr, pdf_text_options *to, pdf_fit_options *fit,
+                          const pdc_matrix *base, pdc_ushort *gtext, int n, int flags,
+                          int raise)
+{
+    tl_fit s;
+    s.font = pdf_get_font(p, to->font);
+    s.ydir = pdf_get_ydirection(p);
+    s.measure = (flags & PDF_TF_MEASURE) != 0;
+    s.q = fit->orientate / 90;
+    s.odd = s.q % 2;
+    s.vert = s.font->ft.vertical;
+    s.flags = flags;
+
+    int kerning = measure_in_box(p, fr, to, fit, gtext, n, &s);
+    if (fit->textpath != -1)
+        return fit_on_path(p, fr, to, fit, gtext, n, kerning, &s);
+    if (!place_in_box(p, fr, to, fit, gtext, n, raise, &s))
+        return 0;
+    embedding_matrix(p, fit, base, &s);
+    clipping_box(p, fit, &s);
+    if (fit->stamp != 0 && s.hash && fabs(s.w) >= TL_EPS)
+        return fit_stamp(p, fr, to, fit, gtext, n, flags, raise, &s);
+    orientate_line(p, fr, fit, &s);
+    if (s.measure)
+        measure_results(p, fr, s.font, to, &s.M, s.ctm, s.x1, s.y1, s.w, s.h, s.ydir, s.margin);
+    else
+        output_line(p, to, fit, gtext, n, &s);
     return 1;
 }
 
