@@ -648,242 +648,319 @@ static int next_stop(tf_ctx *c, int k, int *la)
     return j;
 }
 
+// What the steps of measure_line share while it walks the breakpoints of one line: the sums
+// since the last tab, the last candidate end, the first overflow. Plain data, so that a raise
+// in any step leaves nothing to destroy.
+struct tf_mline
+{
+    int attr;
+    tf_opts *oc;
+    int justify;
+    double x, spacesum, maxsum, minsum;
+    int chars;
+    int adjust_from;
+    double tabx; // tab stop of the last tab
+    tf_tab tab;
+    int ntabs;
+    tf_cand last;
+    int firstover, overattr, overpos;
+    double overx;
+    double spacing;
+    int fixed;
+    int visible;
+    int prevg; // last glyph before the segment, for kerning at the join
+    double mbdepth;
+    int capped; // a segment was measured only in part: the line must end inside the word
+    int atlast; // or at the last candidate
+};
+
+static void begin_mline(tf_ctx *c, const pdf_tf_fitpos *start, tf_line *ln, tf_mline *s)
+{
+    memset(ln, 0, sizeof *ln);
+    ln->hscale = 1.0;
+    c->nwsegs = 0;
+    *s = {};
+    s->attr = start->attr;
+    s->oc = opts_of(c, s->attr);
+    s->justify = s->oc->o->alignment == 4;
+    s->adjust_from = start->bp;
+    s->last.k = -1;
+    s->firstover = -1;
+    s->overattr = s->attr;
+    s->spacing = s->oc->leading;
+    s->fixed = s->oc->o->fixedleading || c->nshapes > 0;
+    s->prevg = -1;
+    if (c->decor != nullptr && c->decor[start->bp].mbox != 0)
+        s->mbdepth = mbox_depth(c, c->decor[start->bp].mbox, s->oc);
+}
+
+// The next breakpoint the general step must see: beyond the line's reach the next break
+// opportunity, whose options decide how the line ends; else past the plain words that fit.
+static int next_general(tf_ctx *c, const pdf_tf_fitpos *start, double L, int k, tf_mline *s)
+{
+    if (s->capped)
+    {
+        // beyond its reach the line ends at the next break opportunity: the options in
+        // force there decide how, the widths on the way do not
+        int la;
+        k = next_stop(c, k, &la);
+        if (la >= 0)
+        {
+            s->attr = la;
+            s->oc = opts_of(c, s->attr);
+            s->justify = s->oc->o->alignment == 4;
+        }
+    }
+    else if (s->oc->widths != nullptr && c->tf->shaped == nullptr && !s->oc->to.kerning &&
+             !s->tab.active)
+    {
+        k = plain_words(c, start, L, s->oc, k, &s->x, &s->spacesum, &s->maxsum, &s->minsum,
+                        &s->chars, &s->spacing, s->fixed, &s->visible, &s->prevg, &s->last,
+                        s->attr);
+    }
+    return k;
+}
+
+// Width of the segment [first, end) before breakpoint k, measured only up to the line's
+// reach once the line cannot hold it; notes its visibility, leading and decimal tab.
+static double measure_segment(tf_ctx *c, double L, int k, int first, int end, tf_mline *s)
+{
+    const pdf_textflow *tf = c->tf;
+    tf_opts *oc = s->oc;
+    double reach = 0, w = 0;
+    if (!s->capped)
+    {
+        if (end > first)
+            note_wseg(c, k, first, eff_width(&s->tab, s->x), s->attr);
+        if (!c->fullwidth && !s->tab.active)
+            reach = line_reach(oc, L, s->spacesum, s->minsum, s->tabx);
+        if (reach > 0 && end - first > 2 * tf_reachlen)
+            w = reach_width(c, oc, k, first, end, reach - s->x, &s->capped);
+        else
+            w = segment_width(c, oc, k, first, end);
+        if (reach > 0 && s->x + w > reach)
+            s->capped = 1;
+    }
+    if (s->prevg >= 0 && end > first && oc->to.kerning)
+        w += join_kerning(c, oc, (pdc_ushort)s->prevg, tf->text[first]);
+    if (w > TF_EPS || (end > first))
+    {
+        s->visible = 1;
+        if (!s->fixed && oc->leading > s->spacing)
+            s->spacing = oc->leading;
+    }
+    if (s->tab.active && s->tab.align == 7 && s->tab.predec < 0 && end > first)
+    {
+        double d = decimal_offset(c, oc, first, end);
+        if (d >= 0)
+            s->tab.predec = s->tab.width + d;
+    }
+    return w;
+}
+
+enum { ml_go_on, ml_finish, ml_done };
+
+// The line overflows at breakpoint k: it ends at the last candidate, with squeezed spaces,
+// inside a split word or as the adjust method says. ml_done when a split decided the line.
+static int overflow_line(tf_ctx *c, tf_line *ln, double L, int k, int first, int end, int reason,
+                         double W, double hyph, int mandatory, tf_mline *s)
+{
+    const pdf_textflow *tf = c->tf;
+    tf_opts *oc = s->oc;
+    int adjust = 0;
+    int klast = overflow_end(c, ln, oc, L, W, hyph, &s->last, s->spacesum, s->minsum, mandatory,
+                             s->justify, s->tabx, &adjust);
+    if (klast)
+    {
+        s->atlast = 1;
+        int lk = s->last.k;
+        ln->endbp = lk;
+        ln->endpos = tf->bps[lk].position;
+        ln->reason = s->last.reason;
+        ln->width = s->last.width;
+        ln->hyphen = s->last.hyphen > 0;
+        s->spacing = s->last.spacing;
+        s->attr = s->last.attr;
+    }
+    else if (adjust == 3)
+    {
+        // word split: the longest prefix of the first overflowing segment
+        int sk = s->firstover >= 0 ? s->firstover : k;
+        int sfirst = s->firstover >= 0 ? s->overpos : first;
+        double b0 = s->firstover >= 0 ? s->overx : eff_width(&s->tab, s->x);
+        s->attr = s->overattr;
+        if (split_word(c, ln, oc, L, sk, sfirst, b0, s->overattr, s->adjust_from, s->spacing,
+                       s->visible, s->mbdepth, 0))
+            return ml_finish;
+        // earlier runs of the word filled the line: one of them takes the split
+        for (int i = c->nwsegs - 1; i >= 0 && ln->splitfail; --i)
+        {
+            const tf_wseg *ws = &c->wsegs[i];
+            if (ws->k >= sk)
+                continue;
+            memset(ln, 0, sizeof *ln);
+            ln->hscale = 1.0;
+            split_word(c, ln, oc, L, ws->k, ws->first, ws->x, ws->attr, s->adjust_from,
+                       s->spacing, s->visible, s->mbdepth, 1);
+        }
+        return ml_done;
+    }
+    else if (s->capped)
+    {
+        return ml_finish;
+    }
+    else
+    {
+        ln->endbp = k;
+        ln->endpos = end;
+        ln->reason = reason;
+        ln->width = W;
+        ln->hyphen = hyph > 0;
+        ln->clip = adjust == 1;
+    }
+    ln->align = oc->o->alignment;
+    return ml_finish;
+}
+
+// The options breakpoint k brings: a matchbox's gap and depth, a space, a left indent.
+static void take_options(tf_ctx *c, int k, int reason, tf_mline *s)
+{
+    const pdf_breakpoint *bp = &c->tf->bps[k];
+    s->attr = k;
+    s->oc = opts_of(c, s->attr);
+    tf_opts *oc = s->oc;
+    s->prevg = -1;
+    s->justify = oc->o->alignment == 4;
+    double gap = mbox_gap(c, k, oc);
+    if (c->decor != nullptr && bp->attrs->pair.tf.matchbox == 1)
+    {
+        double dm = mbox_depth(c, c->decor[k].mbox, oc);
+        s->mbdepth = dm > s->mbdepth ? dm : s->mbdepth;
+    }
+    if (bp->attrs->pair.tf.setmask & (1u << 13))
+        gap += space_value(c, oc);
+    s->x += gap;
+    if (s->tab.active)
+        s->tab.width += gap;
+    if ((bp->attrs->pair.tf.setmask & (1u << 17)) && !(reason & PDF_BP_HORTAB))
+    {
+        double li = box_value(c, oc->o, oc->o->leftindent, 17);
+        double cur = eff_width(&s->tab, s->x);
+        s->tab.active = 0;
+        if (li > cur)
+        {
+            s->x = li;
+            s->adjust_from = k;
+            c->nwsegs = 0;
+            s->spacesum = s->maxsum = s->minsum = 0;
+            s->chars = 0;
+            s->tabx = li;
+        }
+    }
+}
+
+// Past breakpoint k, whose segment ends at xend: its spaces, its tab and its options.
+static void pass_breakpoint(tf_ctx *c, int k, int first, int end, int reason, double xend,
+                            tf_mline *s)
+{
+    const pdf_textflow *tf = c->tf;
+    const pdf_breakpoint *bp = &tf->bps[k];
+    tf_opts *oc = s->oc;
+    int ns = bp->numspaces;
+    if (ns > 0 && end > first && oc->to.kerning)
+        xend += join_kerning(c, oc, tf->text[end - 1], oc->spacecode);
+    s->prevg = ns > 0 ? oc->spacecode : end > first ? tf->text[end - 1] : s->prevg;
+    s->x = xend + ns * oc->spacewidth;
+    if (s->tab.active)
+        s->tab.width += ns * oc->spacewidth;
+    s->spacesum += ns * oc->spacewidth;
+    s->maxsum += ns * oc->maxspace;
+    s->minsum += ns * oc->minspace;
+    s->chars += ns;
+    if (reason & PDF_BP_HORTAB)
+    {
+        double abs = eff_width(&s->tab, s->x);
+        double stop = tab_position(c, oc, s->ntabs, abs);
+        begin_tab(&s->tab, oc, s->ntabs, stop, abs);
+        s->x = s->tab.align == 1 ? stop : abs;
+        if (s->tab.align == 1)
+            s->tab.active = 0;
+        s->tabx = stop;
+        ++s->ntabs;
+        s->adjust_from = k;
+        c->nwsegs = 0;
+        s->spacesum = s->maxsum = s->minsum = 0;
+        s->chars = 0;
+        s->prevg = -1;
+    }
+    if (bp->attrs != nullptr && (reason & PDF_BP_NEWATTRS))
+        take_options(c, k, reason, s);
+}
+
+// One breakpoint of the line: its segment, and whether the line ends there.
+static int step_breakpoint(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln, int k,
+                           tf_mline *s)
+{
+    const pdf_textflow *tf = c->tf;
+    const pdf_breakpoint *bp = &tf->bps[k];
+    int first = k == start->bp + 1 ? start->pos : tf->bps[k - 1].position;
+    int end = bp->position;
+    int reason = reason_of(c, k);
+    double w = measure_segment(c, L, k, first, end, s);
+    tf_opts *oc = s->oc;
+    double hyph = (reason & PDF_BP_SFTHYPHEN) ? oc->hyphenwidth : 0;
+    double xend = s->x + w;
+    if (s->tab.active)
+        s->tab.width += w;
+    double W = eff_width(&s->tab, xend) + hyph;
+    s->chars += end - first;
+    if (s->firstover < 0 && W > L + TF_EPS)
+    {
+        s->firstover = k;
+        s->overx = eff_width(&s->tab, s->x);
+        s->overattr = s->attr;
+        s->overpos = first;
+    }
+    int mandatory = (reason & reason_mandatory) || k == tf->nbps - 1;
+    if (reason >= PDF_BP_BREAKOPP || mandatory)
+    {
+        if (W > L + TF_EPS)
+            return overflow_line(c, ln, L, k, first, end, reason, W, hyph, mandatory, s);
+        if (mandatory)
+        {
+            forced_end(ln, oc, bp, k, end, reason, L, W, hyph, s->spacesum, s->maxsum, s->chars);
+            return ml_finish;
+        }
+        if (reason < PDF_BP_NEXTLINE)
+        {
+            s->last = {k, W, s->spacesum, s->maxsum, s->minsum, s->chars, hyph, s->spacing,
+                       reason, s->attr};
+            c->nwsegs = 0;
+        }
+    }
+    pass_breakpoint(c, k, first, end, reason, xend, s);
+    return ml_go_on;
+}
+
 // Decides the line that starts at `start` in the interval of length L beginning at x0 (box
 // coordinates of the line's left edge, indents applied).
 void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
 {
     pdf_textflow *tf = c->tf;
-    memset(ln, 0, sizeof *ln);
-    ln->hscale = 1.0;
-    c->nwsegs = 0;
-    int attr = start->attr;
-    tf_opts *oc = opts_of(c, attr);
-    int justify = oc->o->alignment == 4;
-    double x = 0, spacesum = 0, maxsum = 0, minsum = 0;
-    int chars = 0;
-    int adjust_from = start->bp;
-    double tabx = 0; // tab stop of the last tab
-    tf_tab tab = {};
-    int ntabs = 0;
-    tf_cand last = {};
-    last.k = -1;
-    int firstover = -1, overattr = attr, overpos = 0;
-    double overx = 0;
-    double spacing = oc->leading;
-    int fixed = oc->o->fixedleading || c->nshapes > 0;
-    int visible = 0;
+    tf_mline s;
+    begin_mline(c, start, ln, &s);
     int nbps = tf->nbps;
-    int prevg = -1; // last glyph before the segment, for kerning at the join
-    double mbdepth = 0;
-    int capped = 0; // a segment was measured only in part: the line must end inside the word
-    int atlast = 0; // or at the last candidate
-    if (c->decor != nullptr && c->decor[start->bp].mbox != 0)
-        mbdepth = mbox_depth(c, c->decor[start->bp].mbox, oc);
     int k;
     for (k = start->bp + 1; k < nbps; ++k)
     {
-        if (capped)
-        {
-            // beyond its reach the line ends at the next break opportunity: the options in
-            // force there decide how, the widths on the way do not
-            int la;
-            k = next_stop(c, k, &la);
-            if (la >= 0)
-            {
-                attr = la;
-                oc = opts_of(c, attr);
-                justify = oc->o->alignment == 4;
-            }
-        }
-        else if (oc->widths != nullptr && tf->shaped == nullptr && !oc->to.kerning &&
-                 !tab.active)
-        {
-            k = plain_words(c, start, L, oc, k, &x, &spacesum, &maxsum, &minsum, &chars,
-                            &spacing, fixed, &visible, &prevg, &last, attr);
-        }
-        const pdf_breakpoint *bp = &tf->bps[k];
-        int first = k == start->bp + 1 ? start->pos : tf->bps[k - 1].position;
-        int end = bp->position;
-        int reason = reason_of(c, k);
-        double reach = 0, w = 0;
-        if (!capped)
-        {
-            if (end > first)
-                note_wseg(c, k, first, eff_width(&tab, x), attr);
-            if (!c->fullwidth && !tab.active)
-                reach = line_reach(oc, L, spacesum, minsum, tabx);
-            if (reach > 0 && end - first > 2 * tf_reachlen)
-                w = reach_width(c, oc, k, first, end, reach - x, &capped);
-            else
-                w = segment_width(c, oc, k, first, end);
-            if (reach > 0 && x + w > reach)
-                capped = 1;
-        }
-        if (prevg >= 0 && end > first && oc->to.kerning)
-            w += join_kerning(c, oc, (pdc_ushort)prevg, tf->text[first]);
-        if (w > TF_EPS || (end > first))
-        {
-            visible = 1;
-            if (!fixed && oc->leading > spacing)
-                spacing = oc->leading;
-        }
-        if (tab.active && tab.align == 7 && tab.predec < 0 && end > first)
-        {
-            double d = decimal_offset(c, oc, first, end);
-            if (d >= 0)
-                tab.predec = tab.width + d;
-        }
-        double hyph = (reason & PDF_BP_SFTHYPHEN) ? oc->hyphenwidth : 0;
-        double xend = x + w;
-        if (tab.active)
-            tab.width += w;
-        double W = eff_width(&tab, xend) + hyph;
-        chars += end - first;
-        if (firstover < 0 && W > L + TF_EPS)
-        {
-            firstover = k;
-            overx = eff_width(&tab, x);
-            overattr = attr;
-            overpos = first;
-        }
-        int mandatory = (reason & reason_mandatory) || k == nbps - 1;
-        if (reason >= PDF_BP_BREAKOPP || mandatory)
-        {
-            if (W <= L + TF_EPS)
-            {
-                if (mandatory)
-                {
-                    forced_end(ln, oc, bp, k, end, reason, L, W, hyph, spacesum, maxsum, chars);
-                    break;
-                }
-                if (reason < PDF_BP_NEXTLINE)
-                {
-                    last = {k, W, spacesum, maxsum, minsum, chars, hyph, spacing, reason, attr};
-                    c->nwsegs = 0;
-                }
-            }
-            else
-            {
-                // the line overflows here: the last candidate, squeezed spaces or an adjust method
-                int adjust = 0;
-                int klast = overflow_end(c, ln, oc, L, W, hyph, &last, spacesum, minsum, mandatory,
-                                         justify, tabx, &adjust);
-                if (klast)
-                {
-                    atlast = 1;
-                    int lk = last.k;
-                    ln->endbp = lk;
-                    ln->endpos = tf->bps[lk].position;
-                    ln->reason = last.reason;
-                    ln->width = last.width;
-                    ln->hyphen = last.hyphen > 0;
-                    spacing = last.spacing;
-                    attr = last.attr;
-                }
-                else if (adjust == 3)
-                {
-                    // word split: the longest prefix of the first overflowing segment
-                    int sk = firstover >= 0 ? firstover : k;
-                    int sfirst = firstover >= 0 ? overpos : first;
-                    double b0 = firstover >= 0 ? overx : eff_width(&tab, x);
-                    attr = overattr;
-                    if (split_word(c, ln, oc, L, sk, sfirst, b0, overattr, adjust_from, spacing,
-                                   visible, mbdepth, 0))
-                        break;
-                    // earlier runs of the word filled the line: one of them takes the split
-                    for (int i = c->nwsegs - 1; i >= 0 && ln->splitfail; --i)
-                    {
-                        const tf_wseg *ws = &c->wsegs[i];
-                        if (ws->k >= sk)
-                            continue;
-                        memset(ln, 0, sizeof *ln);
-                        ln->hscale = 1.0;
-                        split_word(c, ln, oc, L, ws->k, ws->first, ws->x, ws->attr, adjust_from,
-                                   spacing, visible, mbdepth, 1);
-                    }
-                    return;
-                }
-                else if (capped)
-                {
-                    break;
-                }
-                else
-                {
-                    ln->endbp = k;
-                    ln->endpos = end;
-                    ln->reason = reason;
-                    ln->width = W;
-                    ln->hyphen = hyph > 0;
-                    ln->clip = adjust == 1;
-                }
-                ln->align = oc->o->alignment;
-                break;
-            }
-        }
-        // the breakpoint's spaces, tab and options
-        int ns = bp->numspaces;
-        if (ns > 0 && end > first && oc->to.kerning)
-            xend += join_kerning(c, oc, tf->text[end - 1], oc->spacecode);
-        prevg = ns > 0 ? oc->spacecode : end > first ? tf->text[end - 1] : prevg;
-        x = xend + ns * oc->spacewidth;
-        if (tab.active)
-            tab.width += ns * oc->spacewidth;
-        spacesum += ns * oc->spacewidth;
-        maxsum += ns * oc->maxspace;
-        minsum += ns * oc->minspace;
-        chars += ns;
-        if (reason & PDF_BP_HORTAB)
-        {
-            double abs = eff_width(&tab, x);
-            double stop = tab_position(c, oc, ntabs, abs);
-            begin_tab(&tab, oc, ntabs, stop, abs);
-            x = tab.align == 1 ? stop : abs;
-            if (tab.align == 1)
-                tab.active = 0;
-            tabx = stop;
-            ++ntabs;
-            adjust_from = k;
-            c->nwsegs = 0;
-            spacesum = maxsum = minsum = 0;
-            chars = 0;
-        }
-        if (reason & PDF_BP_HORTAB)
-            prevg = -1;
-        if (bp->attrs != nullptr && (reason & PDF_BP_NEWATTRS))
-        {
-            attr = k;
-            oc = opts_of(c, attr);
-            prevg = -1;
-            justify = oc->o->alignment == 4;
-            double gap = mbox_gap(c, k, oc);
-            if (c->decor != nullptr && bp->attrs->pair.tf.matchbox == 1)
-            {
-                double dm = mbox_depth(c, c->decor[k].mbox, oc);
-                mbdepth = dm > mbdepth ? dm : mbdepth;
-            }
-            if (bp->attrs->pair.tf.setmask & (1u << 13))
-                gap += space_value(c, oc);
-            x += gap;
-            if (tab.active)
-                tab.width += gap;
-            if ((bp->attrs->pair.tf.setmask & (1u << 17)) && !(reason & PDF_BP_HORTAB))
-            {
-                double li = box_value(c, oc->o, oc->o->leftindent, 17);
-                double cur = eff_width(&tab, x);
-                tab.active = 0;
-                if (li > cur)
-                {
-                    x = li;
-                    adjust_from = k;
-                    c->nwsegs = 0;
-                    spacesum = maxsum = minsum = 0;
-                    chars = 0;
-                    tabx = li;
-                }
-            }
-        }
+        k = next_general(c, start, L, k, &s);
+        int r = step_breakpoint(c, start, L, ln, k, &s);
+        if (r == ml_done)
+            return;
+        if (r == ml_finish)
+            break;
     }
-    if (capped && !atlast)
+    if (s.capped && !s.atlast)
     {
         // the width decides where the line ends after all: measured in full
         c->fullwidth = 1;
@@ -897,18 +974,18 @@ void measure_line(tf_ctx *c, const pdf_tf_fitpos *start, double L, tf_line *ln)
         ln->endbp = k;
         ln->endpos = tf->bps[k].position;
         ln->reason = reason_of(c, k);
-        ln->width = eff_width(&tab, x);
-        ln->align = oc->o->alignment == 4 ? 1 : oc->o->alignment;
+        ln->width = eff_width(&s.tab, s.x);
+        ln->align = s.oc->o->alignment == 4 ? 1 : s.oc->o->alignment;
     }
-    ln->adjust_from = adjust_from;
-    ln->spacing = spacing;
-    ln->visible = visible;
-    ln->mboxadd = mbdepth > spacing ? mbdepth - spacing : 0;
+    ln->adjust_from = s.adjust_from;
+    ln->spacing = s.spacing;
+    ln->visible = s.visible;
+    ln->mboxadd = s.mbdepth > s.spacing ? s.mbdepth - s.spacing : 0;
     int e = ln->endbp;
     const pdf_breakpoint *eb = &tf->bps[e];
     ln->next.bp = e;
     ln->next.pos = eb->position;
-    ln->next.attr = (eb->attrs != nullptr && (eb->reason & PDF_BP_NEWATTRS)) ? e : attr;
+    ln->next.attr = (eb->attrs != nullptr && (eb->reason & PDF_BP_NEWATTRS)) ? e : s.attr;
     ln->next.parastart = (ln->reason & PDF_BP_NEXTPARA) != 0;
 }
 
