@@ -670,7 +670,7 @@ void take_movie_options(PDF *p, pdf_annot *a, pdc_option_result *r)
     {
         if (n == 1)
             pos[1] = pos[0];
-        pdf_get_position_values(p, pos, 2);
+        pdc_get_position_values(p->pdc, pos, 2);
         a->windowpos[0] = pos[0];
         a->windowpos[1] = pos[1];
     }

@@ -53,7 +53,7 @@ appearances parse_templates(PDF *p, const char *list)
     int n = pdc_get_optvalues("position", r, ap.position, nullptr);
     if (n > 0)
     {
-        pdf_get_position_values(p, ap.position, n);
+        pdc_get_position_values(p->pdc, ap.position, n);
         if (n == 1)
             ap.position[1] = ap.position[0];
     }

@@ -750,7 +750,7 @@ void take_options(field_ctx &c, pdf_formstate *fs, pdf_fieldnode *node, pdf_fiel
     n = take(c, "position", d, nullptr);
     if (n > 0)
     {
-        pdf_get_position_values(p, d, n);
+        pdc_get_position_values(p->pdc, d, n);
         f->position[0] = d[0];
         f->position[1] = n == 2 ? d[1] : d[0];
     }

@@ -338,6 +338,17 @@ int pdc_parse_optval(pdc_option_result *result, int k, pdc_resopt *resopt, int p
 // The handle as the client counts it ("hastobepos" counts from 1). Does not raise.
 int pdc_get_client_handle(pdc_core *pdc, int handle);
 
+// Position keywords: left/right and bottom/top carry their axis in the code.
+#define PDF_POS_LEFT 1000
+#define PDF_POS_RIGHT 1100
+#define PDF_POS_BOTTOM 2000
+#define PDF_POS_TOP 2100
+#define PDF_POS_AUTO (-1000)
+
+// Converts one or two position values (keyword codes included) into percentages in place.
+// Raises 1416 and 1418 for a value beyond the range of a PDF number.
+void pdc_get_position_values(pdc_core *pdc, double *values, int count);
+
 // ---- queries
 // --------------------------------------------------------------------------------------
 

@@ -38,6 +38,39 @@ int pdc_get_client_handle(pdc_core *pdc, int handle)
     return pdc->hastobepos ? handle + 1 : handle;
 }
 
+void pdc_get_position_values(pdc_core *pdc, double *values, int count)
+{
+    // a percentage beyond what a PDF number holds cannot place anything
+    constexpr double limit = 2147483647.0;
+    double pos[2] = {0, 0};
+    if (count > 2)
+        count = 2;
+    for (int i = 0; i < count; ++i)
+    {
+        double d = values[i];
+        if (d > limit || d < -limit)
+        {
+            pdc_error(pdc, d > 0 ? 1418 : 1416, "position", pdc_errprintf(pdc, "%g", d),
+                      pdc_errprintf(pdc, "%g", d > 0 ? limit : -limit), nullptr);
+            return;
+        }
+        int code = (int) d;
+        if (code == PDF_POS_LEFT || code == PDF_POS_RIGHT)
+            pos[0] = d - PDF_POS_LEFT;
+        else if (code == PDF_POS_BOTTOM || code == PDF_POS_TOP)
+            pos[1] = d - PDF_POS_BOTTOM;
+        else
+            pos[i] = d;
+        if (count == 1)
+            pos[0] = pos[1] = code == PDF_POS_BOTTOM || code == PDF_POS_TOP ? pos[1] : pos[0];
+    }
+    // auto is a horizontal choice; vertically it means bottom (0 %)
+    if (pos[1] == PDF_POS_AUTO)
+        pos[1] = 0;
+    values[0] = pos[0];
+    values[1] = pos[1];
+}
+
 // Cuts a trailing 'r' (relative) or '%' off a number and records the mark of number
 // `bit`. 0, or the number of the error recorded.
 static int take_mark(pdc_core *pdc, const pdc_option_def *def, pdc_resopt *ro, char *text, int bit,

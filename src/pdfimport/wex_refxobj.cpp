@@ -297,7 +297,7 @@ int take_options(PDF *p, pdf_refxobj *r, pdc_option_result *res, int *doc, int *
     if (npos == 1)
         r->position[1] = r->position[0];
     if (npos > 0)
-        pdf_get_position_values(p, r->position, 2);
+        pdc_get_position_values(p->pdc, r->position, 2);
     if (pdc_get_optvalues("target", res, &r->target, nullptr))
     {
         const pdf_wex *d = pdf_wexdoc_of(p, r->target);

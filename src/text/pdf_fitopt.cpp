@@ -55,40 +55,6 @@ void pdf_cleanup_fit_options(PDF *p, pdf_fit_options *fit)
     fit->matchbox = nullptr;
 }
 
-void pdf_get_position_values(PDF *p, double *values, int count)
-{
-    // a percentage beyond what a PDF number holds cannot place anything
-    constexpr double limit = 2147483647.0;
-    double pos[2] = {0, 0};
-    if (count > 2)
-        count = 2;
-    for (int i = 0; i < count; ++i)
-    {
-        double d = values[i];
-        if (d > limit || d < -limit)
-        {
-            pdc_core *pdc = p->pdc;
-            pdc_error(pdc, d > 0 ? 1418 : 1416, "position", pdc_errprintf(pdc, "%g", d),
-                      pdc_errprintf(pdc, "%g", d > 0 ? limit : -limit), nullptr);
-            return;
-        }
-        int code = (int) d;
-        if (code == PDF_POS_LEFT || code == PDF_POS_RIGHT)
-            pos[0] = d - PDF_POS_LEFT;
-        else if (code == PDF_POS_BOTTOM || code == PDF_POS_TOP)
-            pos[1] = d - PDF_POS_BOTTOM;
-        else
-            pos[i] = d;
-        if (count == 1)
-            pos[0] = pos[1] = code == PDF_POS_BOTTOM || code == PDF_POS_TOP ? pos[1] : pos[0];
-    }
-    // auto is a horizontal choice; vertically it means bottom (0 %)
-    if (pos[1] == PDF_POS_AUTO)
-        pos[1] = 0;
-    values[0] = pos[0];
-    values[1] = pos[1];
-}
-
 int pdf_is_upright_orientated(const pdf_fit_options *fit)
 {
     return fit->orientate == 0 || fit->orientate == 180 ? 1 : 0;
@@ -200,7 +166,7 @@ void pdf_get_fit_options(PDF *p, int textflow, int noeffect, pdf_fit_options *fi
             n = pdc_get_optvalues("position", res, dv, nullptr);
             if (n > 0)
             {
-                pdf_get_position_values(p, dv, n);
+                pdc_get_position_values(p->pdc, dv, n);
                 fit->position[0] = dv[0];
                 fit->position[1] = dv[1];
                 fit->mask |= PDF_FIT_POSITION;

@@ -8,13 +8,6 @@
 #include "core/pdc_keyword.h"
 #include "options/pdc_optlist.h"
 
-// Position keywords: left/right and bottom/top carry their axis in the code.
-#define PDF_POS_LEFT 1000
-#define PDF_POS_RIGHT 1100
-#define PDF_POS_BOTTOM 2000
-#define PDF_POS_TOP 2100
-#define PDF_POS_AUTO (-1000)
-
 constexpr pdc_keyword_entry pdf_fitmethod_keylist[] = {
     {"nofit", 0}, {"clip", 1}, {"auto", 5}, {"slice", 2}, {"meet", 3}, {"entire", 4},
     {nullptr, 0}};

@@ -213,10 +213,6 @@ void pdf_get_fit_options(PDF *p, int textflow, int noeffect, pdf_fit_options *fi
                          pdc_option_result *res);
 // Frees the shadow and leader records; the pointers become null. Does not raise.
 void pdf_cleanup_fit_options(PDF *p, pdf_fit_options *fit);
-// Converts one or two position values (keyword codes included) into percentages in place.
-// Raises 1416 and 1418 for a value beyond the range of a PDF number.
-// Does not raise.
-void pdf_get_position_values(PDF *p, double *values, int count);
 // 1 for north and south. Does not raise.
 int pdf_is_upright_orientated(const pdf_fit_options *fit);
 // A positive height unchanged, else the font height its keyword code names, against the

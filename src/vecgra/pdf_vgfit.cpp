@@ -104,7 +104,7 @@ static void read_fit_options(pdf_vecgra *vg, pdc_option_result *r, double x, dou
     pdc_get_optvalues("boxsize", r, f->boxsize, nullptr);
     if ((n = pdc_get_optvalues("position", r, dv, nullptr)) > 0)
     {
-        pdf_get_position_values(p, dv, n);
+        pdc_get_position_values(p->pdc, dv, n);
         f->position[0] = dv[0];
         f->position[1] = n == 2 ? dv[1] : dv[0];
     }
