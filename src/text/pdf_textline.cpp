@@ -271,6 +271,9 @@ static int align_on_char(PDF *p, pdf_font *font, pdf_text_options *to, pdf_fit_o
 // smallest scale the matrix holds, with warning 1114, and the call goes on.
 static void keep_scale_writable(pdc_core *pdc, pdc_vector *scale)
 {
+    // the usual fit scales by 1 or more: no power to compute on every line
+    if (fabs(scale->x) >= 1 && fabs(scale->y) >= 1)
+        return;
     const double least = pow(10.0, -pdc->floatdigits);
     if ((scale->x == 0 || fabs(scale->x) >= least) && (scale->y == 0 || fabs(scale->y) >= least))
         return;
